@@ -1,0 +1,11 @@
+#include "core/component.h"
+
+namespace tav {
+
+void component::restart()
+{
+    stop();
+    start();
+}
+
+} // namespace tav

@@ -1,0 +1,23 @@
+// Program-wide log helpers: each finds the log component on the root entity and forwards
+// to it. Without a root entity or log component (tests, early start-up) an entry is dropped.
+#pragma once
+
+#include "core/log_level.h"
+
+#include <exception>
+#include <string_view>
+
+#include <boost/system/error_code.hpp>
+
+namespace tav {
+
+class status_exception;
+
+void log_message(log_level level, std::string_view text);
+void log_exception(log_level level, const std::exception& e);
+void log_error_code(log_level level, const boost::system::error_code& ec);
+void log_status(const status_exception& e);
+void log_print(std::string_view text);
+void log_flush();
+
+} // namespace tav

@@ -1,0 +1,67 @@
+// The server's only logger: one server-wide component that writes each entry to the screen
+// (coloured on a terminal) and appends it to one file per level in the log folder. Callable
+// from any thread: the flags are atomic, the folder is set once at start-up before worker
+// threads exist, and each entry opens, appends and closes its file. Never throws.
+#pragma once
+
+#include "core/component.h"
+#include "core/log_level.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <boost/system/error_code.hpp>
+
+namespace tav {
+
+class status_exception;
+
+enum class log_flags : std::uint32_t
+{
+    files = 1,
+    screen = 2,
+};
+
+class log_component : public component
+{
+public:
+    explicit log_component(const std::shared_ptr<entity>& owner);
+
+    virtual void log_status(const status_exception& e);
+    // Writes the text and a newline to stdout, whatever the flags.
+    virtual void print(std::string_view text);
+    virtual void log(log_level level, std::string_view text);
+    void log(log_level level, const std::exception& e) { log(level, std::string_view(e.what())); }
+    void log(log_level level, const boost::system::error_code& ec) { log(level, std::string_view(ec.message())); }
+
+    template <typename T> void verbose(const T& what) { log(log_level::verbose, what); }
+    template <typename T> void debug(const T&) {}
+    template <typename T> void info(const T& what) { log(log_level::info, what); }
+    template <typename T> void warning(const T& what) { log(log_level::warning, what); }
+    template <typename T> void error(const T& what) { log(log_level::error, what); }
+    template <typename T> void fatal(const T& what) { log(log_level::fatal, what); }
+    template <typename T> void audit(const T& what) { log(log_level::audit, what); }
+
+    // Every entry is written out at once, so there is nothing left to flush.
+    void flush() {}
+
+    std::string file_path(log_level level) const;
+
+    void set_folder(std::string folder) { folder_ = std::move(folder); }
+    const std::string& get_folder() const { return folder_; }
+    void set_flag(log_flags flag) { flags_.fetch_or(static_cast<std::uint32_t>(flag)); }
+    void clear_flag(log_flags flag) { flags_.fetch_and(~static_cast<std::uint32_t>(flag)); }
+    bool has_flag(log_flags flag) const { return (flags_.load() & static_cast<std::uint32_t>(flag)) != 0; }
+
+private:
+    void write_screen(log_level level, std::string_view text);
+    void write_file(log_level level, std::string_view text);
+
+    std::string folder_;
+    std::atomic<std::uint32_t> flags_{0};
+};
+
+} // namespace tav

@@ -1,0 +1,84 @@
+// A set of 64 permission bits in one atomic word; every change is one atomic operation, so
+// a value may be shared between threads. The bit numbers are stored in the role table and
+// must never be renumbered.
+#pragma once
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+
+namespace tav {
+
+class permissions
+{
+public:
+    // Bits that the server's checks read.
+    static constexpr std::uint64_t room_text = 0x1;
+    static constexpr std::uint64_t direct_text = 0x4;
+    static constexpr std::uint64_t room_file_read = 0x8;
+    static constexpr std::uint64_t room_file_write = 0x10;
+    static constexpr std::uint64_t secret_channel = 0x80;
+    static constexpr std::uint64_t public_channel = 0x100;
+    static constexpr std::uint64_t server_roles = 0x200;
+    static constexpr std::uint64_t server_admin = 0x400;
+    static constexpr std::uint64_t remove_user = 0x1000;
+    static constexpr std::uint64_t room_voice = 0x2000;
+    static constexpr std::uint64_t room_text_file = 0x4000;
+    static constexpr std::uint64_t quantum = 0x40000;
+    static constexpr std::uint64_t note = 0x80000;
+
+    permissions() = default;
+    permissions(const permissions& other) : bits_(other.get()) {}
+    explicit permissions(std::uint64_t bits) : bits_(bits) {}
+    virtual ~permissions() = default;
+
+    permissions& operator=(const permissions& other)
+    {
+        if (this != &other)
+            bits_.exchange(other.get());
+        return *this;
+    }
+    permissions& operator=(std::uint64_t bits)
+    {
+        bits_.exchange(bits);
+        return *this;
+    }
+
+    std::uint64_t get() const { return bits_.load(); }
+    void set(std::uint64_t bits) { bits_.exchange(bits); }
+    // Clears every bit and returns the bits held before.
+    virtual std::uint64_t clear() { return bits_.exchange(0); }
+
+    bool has(std::uint64_t mask) const { return (get() & mask) == mask; }
+    bool empty() const { return get() == 0; }
+    int count() const { return std::popcount(get()); }
+
+    permissions& add(std::uint64_t mask)
+    {
+        bits_.fetch_or(mask);
+        return *this;
+    }
+    permissions& add(const permissions& mask) { return add(mask.get()); }
+    permissions& mask(std::uint64_t mask)
+    {
+        bits_.fetch_and(mask);
+        return *this;
+    }
+    permissions& mask(const permissions& other) { return mask(other.get()); }
+    // Sets the bits of the mask; returns exactly the bits that were newly set.
+    std::uint64_t insert(std::uint64_t mask) { return ~bits_.fetch_or(mask) & mask; }
+    // Clears the bits of the mask; returns the whole word as it was before.
+    std::uint64_t erase(std::uint64_t mask) { return bits_.fetch_and(~mask); }
+
+    friend bool operator==(const permissions& a, const permissions& b) { return a.get() == b.get(); }
+    friend bool operator==(const permissions& a, std::uint64_t b) { return a.get() == b; }
+    friend permissions operator|(const permissions& a, const permissions& b) { return permissions(a.get() | b.get()); }
+    friend permissions operator|(const permissions& a, std::uint64_t b) { return permissions(a.get() | b); }
+    friend permissions operator&(const permissions& a, const permissions& b) { return permissions(a.get() & b.get()); }
+    friend permissions operator&(const permissions& a, std::uint64_t b) { return permissions(a.get() & b); }
+
+private:
+    std::atomic<std::uint64_t> bits_{0};
+};
+
+} // namespace tav
