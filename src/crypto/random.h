@@ -1,0 +1,37 @@
+// Random bytes for the whole server. Every call makes its own generator, seeded from the
+// operating system, and wipes it afterwards: no generator is shared between threads or
+// kept between calls. The post-quantum schemes draw their own entropy elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace CryptoPP {
+template <class T, class A> class SecBlock;
+template <class T, bool> class AllocatorWithCleanup;
+class Integer;
+using SecByteBlock = SecBlock<unsigned char, AllocatorWithCleanup<unsigned char, false>>;
+} // namespace CryptoPP
+
+namespace tav {
+
+// Exactly n random bytes.
+std::string random_bytes(std::uint64_t n);
+// A random count of random bytes, the count drawn uniformly from [minimum, maximum].
+std::string random_string(std::uint64_t minimum, std::uint64_t maximum);
+// minimum + step * k bytes, k drawn from [0, (maximum - minimum) / step - 1]: maximum itself
+// is never reached.
+std::string random_string(std::uint64_t minimum, std::uint64_t maximum, std::uint64_t step);
+
+CryptoPP::SecByteBlock random_block(std::uint64_t n);
+// Unsigned big-endian, minimum length, at least one byte.
+CryptoPP::SecByteBlock integer_to_block(const CryptoPP::Integer& value);
+CryptoPP::SecByteBlock make_block(const void* data, std::size_t size);
+
+// The first or last n bytes; an empty view when the view is shorter than n.
+std::string_view view_head(std::size_t n, std::string_view view);
+std::string_view view_tail(std::size_t n, std::string_view view);
+
+} // namespace tav
