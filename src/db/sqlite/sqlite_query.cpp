@@ -112,11 +112,6 @@ bool sqlite_query::next_sql(std::string_view sql)
     return next();
 }
 
-bool sqlite_query::readable(int index) const
-{
-    return index >= 0 && index < sqlite3_data_count(statement_);
-}
-
 bool sqlite_query::is_null(int index)
 {
     return column_type(index) == SQLITE_NULL;
@@ -140,17 +135,17 @@ const char* sqlite_query::column_name(int index)
 
 int sqlite_query::column_length(int index)
 {
-    return readable(index) ? sqlite3_column_bytes(statement_, index) : 0;
+    return sqlite3_column_bytes(statement_, index);
 }
 
 int sqlite_query::column_type(int index)
 {
-    return readable(index) ? sqlite3_column_type(statement_, index) : SQLITE_NULL;
+    return sqlite3_column_type(statement_, index);
 }
 
 const void* sqlite_query::get_blob(int index)
 {
-    return readable(index) ? sqlite3_column_blob(statement_, index) : nullptr;
+    return sqlite3_column_blob(statement_, index);
 }
 
 bool sqlite_query::get_bool(int index)
@@ -165,7 +160,7 @@ char sqlite_query::get_char(int index)
 
 double sqlite_query::get_double(int index)
 {
-    return readable(index) ? sqlite3_column_double(statement_, index) : 0.0;
+    return sqlite3_column_double(statement_, index);
 }
 
 float sqlite_query::get_float(int index)
@@ -185,12 +180,12 @@ std::int16_t sqlite_query::get_int16(int index)
 
 std::int32_t sqlite_query::get_int32(int index)
 {
-    return readable(index) ? sqlite3_column_int(statement_, index) : 0;
+    return sqlite3_column_int(statement_, index);
 }
 
 std::int64_t sqlite_query::get_int64(int index)
 {
-    return readable(index) ? sqlite3_column_int64(statement_, index) : 0;
+    return sqlite3_column_int64(statement_, index);
 }
 
 std::string sqlite_query::get_string(int index)
@@ -200,8 +195,6 @@ std::string sqlite_query::get_string(int index)
 
 std::string_view sqlite_query::get_string_view(int index)
 {
-    if (!readable(index))
-        return {};
     // Blob first, then the length: that order keeps the bytes in their stored form.
     const void* data = sqlite3_column_blob(statement_, index);
     int size = sqlite3_column_bytes(statement_, index);
@@ -212,7 +205,7 @@ std::string_view sqlite_query::get_string_view(int index)
 
 const char* sqlite_query::get_c_str(int index)
 {
-    const unsigned char* text = readable(index) ? sqlite3_column_text(statement_, index) : nullptr;
+    const unsigned char* text = sqlite3_column_text(statement_, index);
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
