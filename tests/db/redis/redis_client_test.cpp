@@ -1,36 +1,18 @@
 #include "db/redis/redis_connection.h"
 #include "db/redis/redis_exception.h"
 #include "db/redis/redis_transaction.h"
+#include "db/closed_port.h"
 #include "db/redis/redis_test_server.h"
 
 #include <hiredis/hiredis.h>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <sstream>
 
 namespace tav {
 namespace {
-
-// A loopback port that nothing listens on: bound once to learn a free number, then closed.
-std::uint16_t closed_port()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 long long ttl(redis_command& command, const std::string& key)
 {
@@ -300,7 +282,7 @@ TEST_F(redis_client_test, refused_leases_leave_the_pool_unchanged)
     }
     pool.clear();
 
-    pool.configure(settings.host, settings.password, closed_port(), 5);
+    pool.configure(settings.host, settings.password, test::closed_port(), 5);
     try
     {
         redis_connection_proxy proxy;
