@@ -68,8 +68,8 @@ int maria_connection::execute(std::string_view sql)
 {
     if (!mysql_)
         throw maria_exception("MariaDB connection is closed");
-    const int result = mysql_real_query(mysql_, sql.data(), sql.size());
-    maria_check(result);
+    // The result as code, with the server's text so that the failure can be told apart.
+    maria_check(mysql_, mysql_real_query(mysql_, sql.data(), sql.size()));
     return static_cast<int>(mysql_affected_rows(mysql_));
 }
 

@@ -30,7 +30,8 @@ public:
 
     bool valid() const override { return mysql_ != nullptr; }
     void close() override;
-    // One statement that returns no rows; throws maria_exception with the call's result.
+    // One statement that returns no rows; throws maria_exception with the call's result as code
+    // and the server's error text.
     int execute(std::string_view sql) override;
     bool ping() override;
     bool try_execute(std::string_view sql) override;

@@ -15,7 +15,7 @@ void run(sql_connection* connection, std::string_view sql)
     auto* handle = connection ? static_cast<MYSQL*>(connection->handle()) : nullptr;
     if (!handle)
         throw maria_exception("MariaDB connection is closed");
-    maria_check(mysql_real_query(handle, sql.data(), sql.size()));
+    maria_check(handle, mysql_real_query(handle, sql.data(), sql.size()));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // A transaction on one MariaDB connection: "BEGIN", "COMMIT" and "ROLLBACK" sent straight to
-// the connector. A failure throws maria_exception with the call's result and leaves the open
-// flag as it was, so a transaction whose commit failed still rolls back when destroyed. The
-// destructor never throws. Owned like sql_transaction.
+// the connector. A failure throws maria_exception (the call's result, the server's text) and
+// leaves the open flag as it was, so a transaction whose commit failed still rolls back when
+// destroyed. The destructor never throws. Owned like sql_transaction.
 #pragma once
 
 #include "db/sql_transaction.h"
