@@ -11,15 +11,6 @@
 
 namespace tav {
 
-namespace {
-
-sqlite3* native(const sql_connection* connection)
-{
-    return connection ? static_cast<sqlite3*>(connection->handle()) : nullptr;
-}
-
-} // namespace
-
 sqlite_query::sqlite_query(sql_connection* connection) : sql_query(connection) {}
 
 sqlite_query::sqlite_query(const std::shared_ptr<sql_connection>& connection) : sql_query(connection) {}
@@ -48,7 +39,7 @@ void sqlite_query::close()
         sqlite3_stmt* statement = statement_;
         statement_ = nullptr;
         // Finalize always frees the statement; its result repeats the last step's error.
-        sqlite_check_sql(sql, native(connection_), sqlite3_finalize(statement));
+        sqlite_check_sql(sql, sqlite_handle(connection_), sqlite3_finalize(statement));
     }
 }
 
@@ -61,7 +52,7 @@ void sqlite_query::prepare(std::string_view sql)
 void sqlite_query::prepare_native(std::string_view sql)
 {
     sql_ = sql;
-    sqlite3* db = native(connection_);
+    sqlite3* db = sqlite_handle(connection_);
     if (!db)
         throw sqlite_exception(SQLITE_MISUSE, "No database connection to prepare on");
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
@@ -76,7 +67,7 @@ int sqlite_query::reset()
 
 int sqlite_query::execute()
 {
-    sqlite3* db = native(connection_);
+    sqlite3* db = sqlite_handle(connection_);
     int result = sqlite3_step(statement_);
     if (result == SQLITE_DONE)
         return sqlite3_changes(db);
@@ -103,7 +94,7 @@ bool sqlite_query::next()
         return false;
     // A failing step (busy past the timeout, a corrupt page, a run-time error) is not the end
     // of the rows: a caller would act on a false "not found", a zero count or a short list.
-    throw sqlite_exception(native(connection_), result);
+    throw sqlite_exception(sqlite_handle(connection_), result);
 }
 
 bool sqlite_query::next_sql(std::string_view sql)
