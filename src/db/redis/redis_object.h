@@ -2,7 +2,7 @@
 // context or reply into a redis_exception. Stateless; safe from any thread.
 #pragma once
 
-#include "core/validator.h"
+#include "message/validator.h"
 
 struct redisContext;
 struct redisReply;
@@ -12,7 +12,7 @@ namespace tav {
 class redis_object : public validator
 {
 public:
-    ~redis_object() override = default;
+    virtual ~redis_object() = default;
 
     // Throws when the context is missing or carries an error.
     static void check(const redisContext* context);
