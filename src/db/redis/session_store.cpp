@@ -26,6 +26,24 @@ void log_failure(const std::exception& e)
     log_exception(log_level::error, e);
 }
 
+// Runs the operation on a lease of its own. A lease that cannot be had throws; a failing
+// command or an unreadable value is logged and answers `fallback`.
+template <typename Result, typename Operation>
+Result on_lease(Result fallback, Operation operation)
+{
+    redis_connection_proxy proxy;
+    try
+    {
+        redis_command command(proxy.connection());
+        return operation(command);
+    }
+    catch (const std::exception& e)
+    {
+        log_failure(e);
+    }
+    return fallback;
+}
+
 } // namespace
 
 std::string session_store_prefix()
@@ -90,21 +108,10 @@ std::shared_ptr<session_row> session_store_get(std::string_view key)
 {
     if (key.empty())
         return nullptr;
-
-    redis_connection_proxy proxy;
-    try
-    {
-        redis_command command(proxy.connection());
+    return on_lease(std::shared_ptr<session_row>(), [&](redis_command& command) -> std::shared_ptr<session_row> {
         const auto value = command.get(redis_key(key));
-        if (value.empty())
-            return nullptr;
-        return session_store_unpack(key, value);
-    }
-    catch (const std::exception& e)
-    {
-        log_failure(e);
-    }
-    return nullptr;
+        return value.empty() ? nullptr : session_store_unpack(key, value);
+    });
 }
 
 std::vector<std::shared_ptr<session_row>> session_store_get_all()
@@ -112,11 +119,12 @@ std::vector<std::shared_ptr<session_row>> session_store_get_all()
     std::vector<std::shared_ptr<session_row>> rows;
     try
     {
-        redis_connection_proxy proxy;
-        redis_command command(proxy.connection());
-        const auto start = session_store_prefix();
-        for (const auto& key : command.scan(redis_escape_pattern(start) + "*"))
-            rows.push_back(session_store_get(std::string_view(key).substr(start.size())));
+        on_lease(0, [&](redis_command& command) {
+            const auto start = session_store_prefix();
+            for (const auto& key : command.scan(redis_escape_pattern(start) + "*"))
+                rows.push_back(session_store_get(std::string_view(key).substr(start.size())));
+            return 0;
+        });
     }
     catch (const std::exception& e)
     {
@@ -127,61 +135,33 @@ std::vector<std::shared_ptr<session_row>> session_store_get_all()
 
 bool session_store_exists(std::string_view key)
 {
-    redis_connection_proxy proxy;
-    try
-    {
-        redis_command command(proxy.connection());
-        return command.exists(redis_key(key));
-    }
-    catch (const std::exception& e)
-    {
-        log_failure(e);
-    }
-    return false;
+    return on_lease(false, [&](redis_command& command) { return command.exists(redis_key(key)); });
 }
 
 void session_store_expire(std::string_view key)
 {
-    redis_connection_proxy proxy;
-    try
-    {
-        redis_command command(proxy.connection());
+    on_lease(0, [&](redis_command& command) {
         command.expire(redis_key(key), session_store_expiry_seconds);
-    }
-    catch (const std::exception& e)
-    {
-        log_failure(e);
-    }
+        return 0;
+    });
 }
 
 void session_store_remove(std::string_view key)
 {
-    redis_connection_proxy proxy;
-    try
-    {
-        redis_command command(proxy.connection());
+    on_lease(0, [&](redis_command& command) {
         command.del(redis_key(key));
-    }
-    catch (const std::exception& e)
-    {
-        log_failure(e);
-    }
+        return 0;
+    });
 }
 
 void session_store_flush()
 {
-    redis_connection_proxy proxy;
-    try
-    {
-        redis_command command(proxy.connection());
+    on_lease(0, [&](redis_command& command) {
         // Only the store's own rows: the server may hold other data in any database.
         for (const auto& key : command.scan(redis_escape_pattern(session_store_prefix()) + "*"))
             command.del(key);
-    }
-    catch (const std::exception& e)
-    {
-        log_failure(e);
-    }
+        return 0;
+    });
 }
 
 } // namespace tav
