@@ -1,5 +1,6 @@
 #include "crypto/pqc/dilithium.h"
 
+#include "crypto/pqc/bit_packing.h"
 #include "crypto/pqc/fips202.h"
 #include "crypto/pqc/pqc_random.h"
 
@@ -375,62 +376,28 @@ void matrix_pointwise_montgomery(polyveck& t, const polyvecl matrix[k], const po
     }
 }
 
-// Packing: little-endian bit strings of fixed-width fields --------------------------------
+// Packing ----------------------------------------------------------------------------------
 
-template <unsigned int bits, class to_field>
-void pack(std::uint8_t* out, const poly& a, to_field field)
-{
-    constexpr std::uint64_t mask = (1u << bits) - 1;
-    std::uint64_t pending = 0;
-    unsigned int filled = 0;
-    for (auto c : a.c) {
-        pending |= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(field(c))) & mask) << filled;
-        filled += bits;
-        while (filled >= 8) {
-            *out++ = static_cast<std::uint8_t>(pending);
-            pending >>= 8;
-            filled -= 8;
-        }
-    }
-}
-
-template <unsigned int bits, class from_field>
-void unpack(poly& a, const std::uint8_t* in, from_field value)
-{
-    constexpr std::uint64_t mask = (1u << bits) - 1;
-    std::uint64_t pending = 0;
-    unsigned int filled = 0;
-    for (auto& c : a.c) {
-        while (filled < bits) {
-            pending |= std::uint64_t(*in++) << filled;
-            filled += 8;
-        }
-        c = value(static_cast<std::int32_t>(pending & mask));
-        pending >>= bits;
-        filled -= bits;
-    }
-}
-
-void pack_t1(std::uint8_t* out, const poly& a) { pack<10>(out, a, [](std::int32_t c) { return c; }); }
-void unpack_t1(poly& a, const std::uint8_t* in) { unpack<10>(a, in, [](std::int32_t v) { return v; }); }
+void pack_t1(std::uint8_t* out, const poly& a) { pack_bits<10>(out, a.c, [](std::int32_t c) { return std::uint32_t(c); }); }
+void unpack_t1(poly& a, const std::uint8_t* in) { unpack_bits<10>(a.c, in, [](std::uint32_t v) { return std::int32_t(v); }); }
 
 void pack_t0(std::uint8_t* out, const poly& a)
 {
-    pack<d>(out, a, [](std::int32_t c) { return (1 << (d - 1)) - c; });
+    pack_bits<d>(out, a.c, [](std::int32_t c) { return std::uint32_t((1 << (d - 1)) - c); });
 }
 
 void unpack_t0(poly& a, const std::uint8_t* in)
 {
-    unpack<d>(a, in, [](std::int32_t v) { return (1 << (d - 1)) - v; });
+    unpack_bits<d>(a.c, in, [](std::uint32_t v) { return (1 << (d - 1)) - std::int32_t(v); });
 }
 
-void pack_eta(std::uint8_t* out, const poly& a) { pack<3>(out, a, [](std::int32_t c) { return eta - c; }); }
-void unpack_eta(poly& a, const std::uint8_t* in) { unpack<3>(a, in, [](std::int32_t v) { return eta - v; }); }
+void pack_eta(std::uint8_t* out, const poly& a) { pack_bits<3>(out, a.c, [](std::int32_t c) { return std::uint32_t(eta - c); }); }
+void unpack_eta(poly& a, const std::uint8_t* in) { unpack_bits<3>(a.c, in, [](std::uint32_t v) { return eta - std::int32_t(v); }); }
 
-void pack_z(std::uint8_t* out, const poly& a) { pack<20>(out, a, [](std::int32_t c) { return gamma1 - c; }); }
-void unpack_z(poly& a, const std::uint8_t* in) { unpack<20>(a, in, [](std::int32_t v) { return gamma1 - v; }); }
+void pack_z(std::uint8_t* out, const poly& a) { pack_bits<20>(out, a.c, [](std::int32_t c) { return std::uint32_t(gamma1 - c); }); }
+void unpack_z(poly& a, const std::uint8_t* in) { unpack_bits<20>(a.c, in, [](std::uint32_t v) { return gamma1 - std::int32_t(v); }); }
 
-void pack_w1(std::uint8_t* out, const poly& a) { pack<4>(out, a, [](std::int32_t c) { return c; }); }
+void pack_w1(std::uint8_t* out, const poly& a) { pack_bits<4>(out, a.c, [](std::int32_t c) { return std::uint32_t(c); }); }
 
 void pack_w1_vector(std::uint8_t* out, const polyveck& w1)
 {
