@@ -1,6 +1,5 @@
 #include "crypto/dilithium_keys.h"
 
-#include "core/hex.h"
 #include "core/security_exception.h"
 #include "crypto/key_bytes.h"
 #include "crypto/pqc/dilithium.h"
@@ -81,11 +80,8 @@ void dilithium_keys::set_public_key(const void* data, std::size_t size)
 std::ostream& dilithium_keys_print(std::ostream& out, const dilithium_keys& keys)
 {
     out << "[dilithium_keys]\n";
-    out << "private_key: ";
-    if (!keys.private_key().empty())
-        out << keys.private_key().size() << " bytes";
-    out << "\n";
-    out << "public_key: " << (keys.public_key().empty() ? std::string() : to_hex(keys.public_key())) << "\n";
+    print_private_key(out, "private_key", keys.private_key());
+    print_public_key(out, "public_key", keys.public_key());
     return out;
 }
 

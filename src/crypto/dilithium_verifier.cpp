@@ -1,6 +1,5 @@
 #include "crypto/dilithium_verifier.h"
 
-#include "core/hex.h"
 #include "core/security_exception.h"
 #include "crypto/key_bytes.h"
 #include "crypto/pqc/dilithium.h"
@@ -80,7 +79,7 @@ void dilithium_verifier::set_public_key(const void* data, std::size_t size)
 std::ostream& dilithium_verifier_print(std::ostream& out, const dilithium_verifier& verifier)
 {
     out << "[dilithium_verifier]\n";
-    out << "public_key: " << (verifier.public_key().empty() ? std::string() : to_hex(verifier.public_key())) << "\n";
+    print_public_key(out, "public_key", verifier.public_key());
     return out;
 }
 

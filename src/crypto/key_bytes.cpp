@@ -1,8 +1,11 @@
 #include "crypto/key_bytes.h"
 
+#include "core/hex.h"
 #include "core/security_exception.h"
 
 #include <sodium/utils.h>
+
+#include <ostream>
 
 namespace tav {
 
@@ -26,6 +29,22 @@ void store_key(std::string& target, const void* data, std::size_t size, std::siz
     if (size != expected)
         throw security_exception(error);
     target.assign(static_cast<const char*>(data), size);
+}
+
+void print_private_key(std::ostream& out, std::string_view label, std::string_view key)
+{
+    out << label << ": ";
+    if (!key.empty())
+        out << key.size() << " bytes";
+    out << '\n';
+}
+
+void print_public_key(std::ostream& out, std::string_view label, std::string_view key)
+{
+    out << label << ": ";
+    if (!key.empty())
+        out << to_hex(key);
+    out << '\n';
 }
 
 } // namespace tav

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -15,5 +17,11 @@ void wipe_key(std::string& key);
 void store_key(std::string& target, std::string&& key, std::size_t size, const char* error);
 // Copies size bytes from data when size equals expected; otherwise as above.
 void store_key(std::string& target, const void* data, std::size_t size, std::size_t expected, const char* error);
+
+// The lines of the key printers: "label: ", then the key, then a line feed. A private key
+// shows only its length ("4864 bytes"): a secret never reaches a log or a screen. A public
+// key shows in lower-case hexadecimal. An empty key shows nothing after the label.
+void print_private_key(std::ostream& out, std::string_view label, std::string_view key);
+void print_public_key(std::ostream& out, std::string_view label, std::string_view key);
 
 } // namespace tav

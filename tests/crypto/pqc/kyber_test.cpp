@@ -42,10 +42,7 @@ bytes rejection_secret(const kyber_pair& pair, const bytes& ciphertext)
 
 TEST(kyber, reproduces_the_known_answer)
 {
-    std::uint8_t entropy[48];
-    for (int i = 0; i < 48; ++i)
-        entropy[i] = static_cast<std::uint8_t>(i);
-    test::nist_drbg drbg(entropy);
+    auto drbg = test::nist_drbg::counting();
     std::uint8_t seed[48];
     drbg.random_bytes(seed, sizeof seed);
     drbg.init(seed);

@@ -18,6 +18,15 @@ class nist_drbg
 public:
     explicit nist_drbg(const std::uint8_t entropy[48]) { init(entropy); }
 
+    // Where the known-answer files start: entropy bytes 0 to 47.
+    static nist_drbg counting()
+    {
+        std::uint8_t entropy[48];
+        for (int i = 0; i < 48; ++i)
+            entropy[i] = static_cast<std::uint8_t>(i);
+        return nist_drbg(entropy);
+    }
+
     void init(const std::uint8_t entropy[48])
     {
         std::memset(key_, 0, sizeof key_);
