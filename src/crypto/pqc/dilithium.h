@@ -10,7 +10,7 @@
 
 namespace tav {
 
-// Key and signature sizes are part of the handshake: never change them.
+// Key and signature sizes travel in the handshake: never change them.
 inline constexpr std::size_t dilithium_public_key_bytes = 2592;
 inline constexpr std::size_t dilithium_private_key_bytes = 4864;
 inline constexpr std::size_t dilithium_signature_bytes = 4595;

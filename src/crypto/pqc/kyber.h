@@ -9,7 +9,7 @@
 
 namespace tav {
 
-// Sizes are part of the handshake: never change them.
+// These sizes travel in the handshake: never change them.
 inline constexpr std::size_t kyber_public_key_bytes = 1568;
 inline constexpr std::size_t kyber_private_key_bytes = 3168;
 inline constexpr std::size_t kyber_ciphertext_bytes = 1568;
