@@ -1,0 +1,356 @@
+#include "loopback.h"
+
+#include "crypto/aes_gcm.h"
+#include "crypto/random.h"
+#include "net/socket_error_exception.h"
+#include "net/socket_error_packet.h"
+
+#include <boost/asio/error.hpp>
+
+namespace tav::test {
+namespace {
+
+const std::string session_key(32, '\x42');
+
+std::future<error_code> start(const std::shared_ptr<pqc_socket>& socket,
+                              void (pqc_socket::*operation)(async_socket::error_callback))
+{
+    auto promise = std::make_shared<std::promise<error_code>>();
+    auto future = promise->get_future();
+    ((*socket).*operation)([socket, promise](const error_code& ec) { promise->set_value(ec); });
+    return future;
+}
+
+std::future<error_code> start_accept(const std::shared_ptr<pqc_socket>& socket)
+{
+    return start(socket, &tcp_async_socket::accept);
+}
+
+std::future<error_code> start_close(const std::shared_ptr<pqc_socket>& socket)
+{
+    return start(socket, &tcp_async_socket::close);
+}
+
+std::future<error_code> start_cancel(const std::shared_ptr<pqc_socket>& socket)
+{
+    return start(socket, &tcp_async_socket::cancel);
+}
+
+TEST(pqc_socket, a_new_connection_is_closed_and_empty)
+{
+    boost::asio::io_context io;
+    auto socket = std::make_shared<pqc_socket>(io);
+    EXPECT_FALSE(socket->is_open());
+    EXPECT_TRUE(socket->is_closed());
+    EXPECT_EQ(socket->address().to_string(), "0.0.0.0");
+    EXPECT_EQ(socket->port(), 0);
+    EXPECT_FALSE(socket->has_key());
+    EXPECT_TRUE(socket->session_id.empty());
+    EXPECT_TRUE(socket->peer_hash.empty());
+    EXPECT_EQ(socket->time_limit, 5'000'000'000u);
+
+    error_code accepted;
+    socket->accept([&](const error_code& ec) { accepted = ec; });
+    io.run();
+    EXPECT_EQ(accepted, boost::asio::error::bad_descriptor);
+}
+
+TEST(pqc_socket, start_timer_needs_a_shared_owner)
+{
+    boost::asio::io_context io;
+    pqc_socket socket(io);
+    EXPECT_THROW(socket.start_timer(), std::bad_weak_ptr);
+    EXPECT_THROW(socket.accept(), std::bad_weak_ptr);
+}
+
+using server_connection = loopback;
+
+TEST_F(server_connection, accept_records_the_peer_until_close)
+{
+    auto accepted = start_accept(socket);
+    ASSERT_FALSE(wait(accepted));
+    EXPECT_EQ(socket->address(), client.local_endpoint().address());
+    EXPECT_EQ(socket->port(), client.local_endpoint().port());
+
+    auto closed = start_close(socket);
+    EXPECT_FALSE(wait(closed));
+    EXPECT_FALSE(socket->is_open());
+    EXPECT_EQ(socket->address().to_string(), "0.0.0.0");
+    EXPECT_EQ(socket->port(), 0);
+    auto again = start_close(socket);
+    EXPECT_EQ(wait(again), boost::asio::error::bad_descriptor);
+}
+
+TEST_F(server_connection, reads_frames_as_received_before_the_key)
+{
+    const std::string first = random_bytes(40);
+    const std::string second = "second";
+    send(frame(first) + frame(second)); // one segment, two frames
+    auto one = start_read(socket);
+    auto got = wait(one);
+    EXPECT_FALSE(got.ec);
+    EXPECT_EQ(got.payload, first);
+    auto two = start_read(socket);
+    got = wait(two);
+    EXPECT_FALSE(got.ec);
+    EXPECT_EQ(got.payload, second);
+}
+
+TEST_F(server_connection, frame_lengths_are_checked_before_the_payload)
+{
+    struct row
+    {
+        const char* name;
+        bool keyed;
+        std::uint32_t length;
+        bool accepted;
+    };
+    // Before the key nothing larger than a handshake response is taken; after it, frames up
+    // to 1 MiB (a sealed message of 1,048,548 bytes).
+    const row rows[] = {
+        {"zero", false, 0, false},
+        {"zero keyed", true, 0, false},
+        {"largest handshake", false, 13028, true},
+        {"over the handshake limit", false, 13029, false},
+        {"limit keyed", true, 1'048'576, true},
+        {"over the limit keyed", true, 1'048'577, false},
+    };
+    aes_gcm cipher(session_key);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        socket->set_key(r.keyed ? std::string_view(session_key) : std::string_view());
+        std::string payload;
+        std::string plain;
+        if (r.accepted) {
+            plain = random_bytes(r.keyed ? r.length - 28 : r.length);
+            payload = r.keyed ? cipher.encrypt(plain) : plain;
+            ASSERT_EQ(payload.size(), r.length);
+        }
+        // A refused header is followed by a good frame: only the 4 header bytes were taken.
+        send(tcp_message_header::to_string(r.length) + payload);
+        auto read = start_read(socket);
+        auto got = wait(read);
+        if (r.accepted) {
+            EXPECT_FALSE(got.ec) << got.ec.message();
+            EXPECT_TRUE(got.payload == plain);
+            continue;
+        }
+        EXPECT_EQ(got.ec, socket_error::invalid_data);
+        EXPECT_TRUE(got.payload.empty());
+        const std::string next = r.keyed ? cipher.encrypt(std::string_view("next")) : "next";
+        send(frame(next));
+        auto after = start_read(socket);
+        got = wait(after);
+        EXPECT_FALSE(got.ec);
+        EXPECT_EQ(got.payload, "next");
+    }
+}
+
+TEST_F(server_connection, keyed_reads_open_sealed_frames_and_refuse_clear_ones)
+{
+    socket->set_key(session_key);
+    aes_gcm cipher(session_key);
+    struct row
+    {
+        const char* name;
+        std::string payload;
+        error_code ec;
+        std::string plain;
+    };
+    std::string forged = cipher.encrypt(std::string_view("request"));
+    forged[20] ^= 0x01;
+    const row rows[] = {
+        {"sealed", cipher.encrypt(std::string_view("a request")), {}, "a request"},
+        // Under 28 bytes nothing was sealed: an error packet or a forged clear request.
+        {"clear request", "\x82\x01\x02", socket_error::invalid_decryption, ""},
+        {"error packet", make_socket_error_packet(socket_error::invalid_access), socket_error::invalid_decryption,
+         ""},
+        {"27 bytes", std::string(27, 'x'), socket_error::invalid_decryption, ""},
+        {"flipped bit", forged, socket_error::exception, ""},
+        {"wrong key", aes_gcm(std::string(32, 'w')).encrypt(std::string_view("request")), socket_error::exception,
+         ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        send(frame(r.payload));
+        auto read = start_read(socket);
+        auto got = wait(read);
+        EXPECT_EQ(got.ec, r.ec);
+        EXPECT_EQ(got.payload, r.plain);
+    }
+}
+
+TEST_F(server_connection, writes_sealed_messages_and_clear_error_packets)
+{
+    const auto message = std::make_shared<std::string>(random_bytes(100));
+    auto plain = start_write(socket, message);
+    EXPECT_EQ(wait(plain).count, 104u);
+    EXPECT_EQ(receive_frame(), *message);
+
+    socket->set_key(session_key);
+    auto sealed = start_write(socket, message);
+    auto result = wait(sealed);
+    EXPECT_FALSE(result.ec);
+    EXPECT_EQ(result.count, 132u);
+    const std::string payload = receive_frame();
+    ASSERT_EQ(payload.size(), 128u);
+    EXPECT_EQ(aes_gcm(session_key).decrypt(std::string_view(payload)), *message);
+
+    for (auto code : {socket_error::invalid_size, socket_error::invalid_access, socket_error::none}) {
+        auto promise = std::make_shared<std::promise<write_result>>();
+        auto future = promise->get_future();
+        socket->dispatch([s = socket, promise, code] {
+            s->write(code, [s, promise](const error_code& ec, std::size_t count) { promise->set_value({ec, count}); });
+        });
+        result = wait(future);
+        EXPECT_FALSE(result.ec);
+        EXPECT_GE(result.count, 5u);
+        EXPECT_LE(result.count, 31u);
+        const std::string packet = receive_frame();
+        EXPECT_EQ(packet.size() + 4, result.count);
+        EXPECT_EQ(decode_socket_error_packet(packet.data(), packet.size()), static_cast<int>(code));
+    }
+
+    // Nothing to seal: refused, nothing sent.
+    auto empty = start_write(socket, std::make_shared<std::string>());
+    result = wait(empty);
+    EXPECT_EQ(result.ec, socket_error::invalid_encryption);
+    EXPECT_EQ(result.count, 0u);
+
+    // An empty pointer: no write and no callback.
+    bool called = false;
+    socket->write(std::shared_ptr<std::string>(), [&](const error_code&, std::size_t) { called = true; });
+    auto flushed = std::make_shared<std::promise<void>>();
+    auto flushed_future = flushed->get_future();
+    socket->post([flushed] { flushed->set_value(); });
+    flushed_future.wait();
+    EXPECT_FALSE(called);
+}
+
+TEST_F(server_connection, one_write_in_flight)
+{
+    socket->set_key(session_key);
+    // Large enough that the first write is still going out when the second one starts.
+    const auto big = std::make_shared<std::string>(random_bytes(1'000'000));
+    const auto small = std::make_shared<std::string>("small");
+    std::future<write_result> first;
+    std::future<write_result> second;
+    auto started = std::make_shared<std::promise<void>>();
+    auto started_future = started->get_future();
+    socket->dispatch([&, started] {
+        first = start_write(socket, big);
+        second = start_write(socket, small);
+        started->set_value();
+    });
+    started_future.wait();
+    auto refused = wait(second);
+    EXPECT_EQ(refused.ec, boost::asio::error::already_started);
+    EXPECT_EQ(refused.count, 0u);
+    // A read is refused as well while the write is out.
+    std::future<read_result> read;
+    auto tried = std::make_shared<std::promise<void>>();
+    auto tried_future = tried->get_future();
+    socket->dispatch([&, tried] {
+        read = start_read(socket);
+        tried->set_value();
+    });
+    tried_future.wait();
+
+    // The first message arrives whole.
+    const std::string payload = receive_frame();
+    EXPECT_EQ(aes_gcm(session_key).decrypt(std::string_view(payload)), *big);
+    auto done = wait(first);
+    EXPECT_FALSE(done.ec);
+    EXPECT_EQ(done.count, big->size() + 32);
+    auto read_result = wait(read);
+    EXPECT_EQ(read_result.ec, boost::asio::error::already_started);
+}
+
+TEST_F(server_connection, write_read_hands_an_error_packet_reply_over)
+{
+    socket->set_key(session_key);
+    auto promise = std::make_shared<std::promise<read_result>>();
+    auto future = promise->get_future();
+    const auto request = std::make_shared<std::string>("handshake");
+    socket->write_read(request, [s = socket, promise](const error_code& ec, std::string_view reply) {
+        promise->set_value({ec, std::string(reply)});
+    });
+    EXPECT_EQ(aes_gcm(session_key).decrypt(std::string_view(receive_frame())), "handshake");
+    const std::string packet = make_socket_error_packet(socket_error::invalid_signature);
+    send(frame(packet));
+    auto got = wait(future);
+    EXPECT_FALSE(got.ec);
+    EXPECT_EQ(got.payload, packet);
+    EXPECT_EQ(socket_error_exception(got.payload.data(), got.payload.size()).get(), 14);
+}
+
+TEST_F(server_connection, a_stalled_read_times_out)
+{
+    socket->time_limit = 50'000'000; // 50 ms a step
+    send(tcp_message_header::to_string(100) + "only part of it");
+    auto read = start_read(socket);
+    auto got = wait(read);
+    EXPECT_EQ(got.ec, boost::asio::error::operation_aborted);
+    EXPECT_TRUE(got.payload.empty());
+    EXPECT_TRUE(socket->is_open());
+}
+
+TEST_F(server_connection, cancel_aborts_a_read_and_the_next_read_works)
+{
+    socket->time_limit = 0;
+    auto read = start_read(socket);
+    auto cancelled = start_cancel(socket);
+    EXPECT_FALSE(wait(cancelled));
+    auto got = wait(read);
+    EXPECT_EQ(got.ec, boost::asio::error::operation_aborted);
+    EXPECT_TRUE(socket->is_open());
+
+    send(frame("after"));
+    auto next = start_read(socket);
+    got = wait(next);
+    EXPECT_FALSE(got.ec);
+    EXPECT_EQ(got.payload, "after");
+}
+
+TEST_F(server_connection, close_aborts_pending_reads_and_frees_the_connection)
+{
+    socket->time_limit = 0;
+    auto read = start_read(socket);
+    // The argument-less close holds the connection itself until it has run.
+    socket->close();
+    auto got = wait(read);
+    EXPECT_EQ(got.ec, boost::asio::error::operation_aborted);
+    EXPECT_FALSE(socket->is_open());
+    // A write after the close fails through its callback.
+    auto late = start_write(socket, std::make_shared<std::string>("late"));
+    EXPECT_EQ(wait(late).ec, boost::asio::error::bad_descriptor);
+    auto cancelled = start_cancel(socket);
+    EXPECT_EQ(wait(cancelled), boost::asio::error::bad_descriptor);
+}
+
+TEST_F(server_connection, peer_gone_ends_a_read_with_end_of_file)
+{
+    send(std::string("\x00\x00", 2));
+    client.close();
+    auto read = start_read(socket);
+    auto got = wait(read);
+    EXPECT_EQ(got.ec, boost::asio::error::eof);
+    EXPECT_TRUE(got.payload.empty());
+}
+
+TEST_F(server_connection, dropped_while_reading_it_lives_until_the_read_ends)
+{
+    // The owner lets go while a read is pending: the callback keeps it alive, and the end
+    // of the read (here the peer's close) frees it without touching freed memory.
+    socket->time_limit = 0;
+    std::weak_ptr<pqc_socket> weak = socket;
+    auto read = start_read(socket);
+    socket.reset();
+    EXPECT_FALSE(weak.expired());
+    client.close();
+    auto got = wait(read);
+    EXPECT_EQ(got.ec, boost::asio::error::eof);
+}
+
+} // namespace
+} // namespace tav::test
