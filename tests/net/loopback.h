@@ -80,13 +80,38 @@ inline std::string frame(std::string_view payload)
     return tcp_message_header::to_string(static_cast<std::uint32_t>(payload.size())) + std::string(payload);
 }
 
+// An event loop run by three worker threads until it runs out of work.
+class event_loop
+{
+public:
+    event_loop()
+    {
+        for (int i = 0; i < 3; ++i)
+            workers_.emplace_back([this] { io.run(); });
+    }
+    ~event_loop() { join(); }
+
+    // Lets the loop end once nothing is pending, and waits for that.
+    void join()
+    {
+        guard_.reset();
+        for (auto& worker : workers_)
+            if (worker.joinable())
+                worker.join();
+    }
+
+    boost::asio::io_context io;
+
+private:
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{io.get_executor()};
+    std::vector<std::thread> workers_;
+};
+
 class loopback : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 3; ++i)
-            workers_.emplace_back([this] { io.run(); });
         socket = std::make_shared<pqc_socket>(io);
         acceptor_.emplace(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
         client.connect(acceptor_->local_endpoint());
@@ -102,9 +127,7 @@ protected:
         std::weak_ptr<pqc_socket> weak = socket;
         socket.reset();
         acceptor_.reset();
-        guard_.reset();
-        for (auto& worker : workers_)
-            worker.join();
+        loop_.join();
         EXPECT_TRUE(weak.expired()) << "the connection outlived its owners";
     }
 
@@ -120,15 +143,14 @@ protected:
         return payload;
     }
 
-    boost::asio::io_context io;
+    event_loop loop_;
+    boost::asio::io_context& io = loop_.io;
     std::shared_ptr<pqc_socket> socket;
     boost::asio::io_context client_io;
     tcp::socket client{client_io};
 
 private:
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{io.get_executor()};
     std::optional<tcp::acceptor> acceptor_;
-    std::vector<std::thread> workers_;
 };
 
 } // namespace tav::test

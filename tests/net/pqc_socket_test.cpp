@@ -230,40 +230,34 @@ TEST_F(server_connection, writes_sealed_messages_and_clear_error_packets)
 TEST_F(server_connection, one_write_in_flight)
 {
     socket->set_key(session_key);
-    // Large enough that the first write is still going out when the second one starts.
-    const auto big = std::make_shared<std::string>(random_bytes(1'000'000));
-    const auto small = std::make_shared<std::string>("small");
+    const auto first_message = std::make_shared<std::string>(random_bytes(65'536));
+    const auto second_message = std::make_shared<std::string>("second");
     std::future<write_result> first;
     std::future<write_result> second;
+    std::future<read_result> read;
     auto started = std::make_shared<std::promise<void>>();
     auto started_future = started->get_future();
+    // From one strand function: the first write's completion cannot run before the others
+    // are asked for, so they meet it in flight.
     socket->dispatch([&, started] {
-        first = start_write(socket, big);
-        second = start_write(socket, small);
+        first = start_write(socket, first_message);
+        second = start_write(socket, second_message);
+        read = start_read(socket);
         started->set_value();
     });
     started_future.wait();
     auto refused = wait(second);
     EXPECT_EQ(refused.ec, boost::asio::error::already_started);
     EXPECT_EQ(refused.count, 0u);
-    // A read is refused as well while the write is out.
-    std::future<read_result> read;
-    auto tried = std::make_shared<std::promise<void>>();
-    auto tried_future = tried->get_future();
-    socket->dispatch([&, tried] {
-        read = start_read(socket);
-        tried->set_value();
-    });
-    tried_future.wait();
+    EXPECT_EQ(wait(read).ec, boost::asio::error::already_started);
 
-    // The first message arrives whole.
+    // The first message arrives whole, and nothing after it.
     const std::string payload = receive_frame();
-    EXPECT_EQ(aes_gcm(session_key).decrypt(std::string_view(payload)), *big);
+    EXPECT_EQ(aes_gcm(session_key).decrypt(std::string_view(payload)), *first_message);
     auto done = wait(first);
     EXPECT_FALSE(done.ec);
-    EXPECT_EQ(done.count, big->size() + 32);
-    auto read_result = wait(read);
-    EXPECT_EQ(read_result.ec, boost::asio::error::already_started);
+    EXPECT_EQ(done.count, first_message->size() + 32);
+    EXPECT_EQ(client.available(), 0u);
 }
 
 TEST_F(server_connection, write_read_hands_an_error_packet_reply_over)
@@ -350,6 +344,87 @@ TEST_F(server_connection, dropped_while_reading_it_lives_until_the_read_ends)
     client.close();
     auto got = wait(read);
     EXPECT_EQ(got.ec, boost::asio::error::eof);
+}
+
+TEST_F(server_connection, restart_timer_aborts_at_once_and_calls_back_later)
+{
+    socket->time_limit = 0;
+    auto read = start_read(socket);
+    socket->restart_timer(1'000'000'000, [] {});
+    EXPECT_EQ(wait(read).ec, boost::asio::error::operation_aborted);
+    EXPECT_TRUE(socket->is_open());
+
+    // With nothing else going on (the aborted read's end stops the timer too), the function
+    // runs once the duration is over.
+    auto fired = std::make_shared<std::promise<void>>();
+    auto fired_future = fired->get_future();
+    socket->restart_timer(1'000'000, [fired] { fired->set_value(); });
+    EXPECT_EQ(fired_future.wait_for(patience), std::future_status::ready);
+}
+
+TEST_F(server_connection, dispatch_runs_inline_on_the_strand_and_post_never_does)
+{
+    auto order = std::make_shared<std::vector<std::string>>();
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    socket->post([s = socket, order, done] {
+        EXPECT_TRUE(s->running_in_strand());
+        s->dispatch([order] { order->push_back("dispatched"); });
+        s->post([order, done] {
+            order->push_back("posted");
+            done->set_value();
+        });
+        s->defer([order] { order->push_back("deferred"); });
+        order->push_back("returned");
+    });
+    future.wait();
+    EXPECT_FALSE(socket->running_in_strand());
+    ASSERT_GE(order->size(), 3u);
+    EXPECT_EQ((*order)[0], "dispatched");
+    EXPECT_EQ((*order)[1], "returned");
+    EXPECT_EQ((*order)[2], "posted");
+}
+
+std::future<error_code> start_open(const std::shared_ptr<pqc_socket>& socket, const std::string& host,
+                                   std::uint16_t port)
+{
+    auto promise = std::make_shared<std::promise<error_code>>();
+    auto future = promise->get_future();
+    socket->open(host, port, [socket, promise](const error_code& ec) { promise->set_value(ec); });
+    return future;
+}
+
+TEST(pqc_socket, open_connects_by_address_or_name)
+{
+    event_loop loop;
+    tcp::acceptor acceptor(loop.io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    const std::uint16_t port = acceptor.local_endpoint().port();
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        auto socket = std::make_shared<pqc_socket>(loop.io);
+        auto opened = start_open(socket, host, port);
+        tcp::socket peer(loop.io);
+        acceptor.accept(peer);
+        EXPECT_FALSE(wait(opened));
+        EXPECT_TRUE(socket->is_open());
+        EXPECT_EQ(socket->address().to_string(), "127.0.0.1");
+        EXPECT_EQ(socket->port(), port);
+        auto closed = start(socket, &tcp_async_socket::close);
+        EXPECT_FALSE(wait(closed));
+    }
+
+    // Nobody listens: the attempted endpoint stays recorded.
+    acceptor.close();
+    auto socket = std::make_shared<pqc_socket>(loop.io);
+    auto refused = start_open(socket, "127.0.0.1", port);
+    EXPECT_EQ(wait(refused), boost::asio::error::connection_refused);
+    EXPECT_EQ(socket->port(), port);
+
+    auto promise = std::make_shared<std::promise<error_code>>();
+    auto future = promise->get_future();
+    socket->open(tcp::resolver::results_type(), [socket, promise](const error_code& ec) { promise->set_value(ec); });
+    EXPECT_EQ(wait(future), boost::asio::error::not_found);
+    EXPECT_EQ(socket->port(), 0);
 }
 
 } // namespace
