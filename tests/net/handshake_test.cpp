@@ -5,6 +5,8 @@
 #include "net/key_hash.h"
 
 #include "core/security_exception.h"
+#include "crypto/ed25519_object.h"
+#include "crypto/ed25519_verifier.h"
 #include "crypto/random.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,61 @@ TEST(handshake, key_hash_takes_dilithium_ed25519_kyber_in_that_order)
     EXPECT_EQ(hash, make_key_hash(std::string(2592, 'd'), std::string(32, 'e'), std::string(1568, 'k')));
     EXPECT_NE(hash, make_key_hash(std::string(1568, 'k'), std::string(32, 'e'), std::string(2592, 'd')));
     EXPECT_TRUE(handshake_request_view().key_hash().empty());
+}
+
+// Gives the packet padding, so that bytes past the fixed part exist to be changed.
+void pad(handshake& packet)
+{
+    while (packet.size() == packet.min_size())
+        packet.allocate();
+}
+
+// Whether both signatures of the received bytes verify with the keys they carry.
+template <typename View>
+bool signatures_hold(const std::string& bytes)
+{
+    View view(bytes.data(), bytes.size());
+    ed25519_verifier ed25519(view.ed25519_public_key());
+    return ed25519.verify(view.signed_data(), view.ed25519_signature());
+}
+
+template <typename Packet, typename View>
+void check_signed_part(Packet& packet, std::size_t signed_size, std::size_t dilithium_signature_offset)
+{
+    ed25519_object keys(true);
+    packet.set_ed25519_public_key(keys.public_key());
+    packet.set_ed25519_signature(keys.sign(packet.signed_data()));
+    const std::string sent(packet.data());
+    ASSERT_TRUE(signatures_hold<View>(sent));
+    struct row
+    {
+        std::size_t offset;
+        bool holds;
+    };
+    for (row r : {row{0, false}, row{signed_size - 1, false}, row{signed_size, false},
+                  row{dilithium_signature_offset, true}, row{packet.min_size(), true}, row{sent.size() - 1, true}}) {
+        SCOPED_TRACE(r.offset);
+        std::string changed = sent;
+        changed[r.offset] = static_cast<char>(changed[r.offset] ^ 0x20);
+        EXPECT_EQ(signatures_hold<View>(changed), r.holds);
+    }
+}
+
+TEST(handshake, signatures_cover_exactly_the_keys)
+{
+    handshake_request request;
+    pad(request);
+    request.set_kyber_public_key(random_bytes(1568));
+    request.set_dilithium_public_key(random_bytes(2592));
+    check_signed_part<handshake_request, handshake_request_view>(request, 4192, 4256);
+
+    handshake_response response;
+    pad(response);
+    response.set_session_id(random_bytes(4));
+    response.set_kyber_cipher_text(random_bytes(1568));
+    response.set_kyber_public_key(random_bytes(1568));
+    response.set_dilithium_public_key(random_bytes(2592));
+    check_signed_part<handshake_response, handshake_response_view>(response, 5764, 5828);
 }
 
 } // namespace
