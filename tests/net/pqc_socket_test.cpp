@@ -1,5 +1,8 @@
 #include "loopback.h"
 
+#include "core/context_component.h"
+#include "core/exception.h"
+#include "core/shared_entity.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/random.h"
 #include "net/socket_error_exception.h"
@@ -53,6 +56,16 @@ TEST(pqc_socket, a_new_connection_is_closed_and_empty)
     socket->accept([&](const error_code& ec) { accepted = ec; });
     io.run();
     EXPECT_EQ(accepted, boost::asio::error::bad_descriptor);
+}
+
+TEST(pqc_socket, made_from_an_entity_it_uses_the_event_loop_above_it)
+{
+    auto root = std::make_shared<shared_entity>();
+    auto context = root->add<context_component>();
+    auto user = std::make_shared<shared_entity>(root);
+    auto socket = std::make_shared<pqc_socket>(user);
+    EXPECT_EQ(&socket->get_state().executor.context(), &context->get_io_context());
+    EXPECT_THROW(pqc_socket(std::make_shared<shared_entity>()), exception);
 }
 
 TEST(pqc_socket, start_timer_needs_a_shared_owner)
