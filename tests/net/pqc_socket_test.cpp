@@ -302,6 +302,17 @@ TEST_F(server_connection, a_stalled_read_times_out)
     EXPECT_TRUE(socket->is_open());
 }
 
+TEST_F(server_connection, a_write_to_a_peer_that_stops_reading_times_out)
+{
+    socket->time_limit = 50'000'000;
+    // Far more than the loopback's socket buffers take in.
+    const auto message = std::make_shared<std::string>(64 << 20, 'm');
+    auto write = start_write(socket, message);
+    auto result = wait(write);
+    EXPECT_EQ(result.ec, boost::asio::error::operation_aborted);
+    EXPECT_LT(result.count, message->size());
+}
+
 TEST_F(server_connection, cancel_aborts_a_read_and_the_next_read_works)
 {
     socket->time_limit = 0;
