@@ -129,6 +129,10 @@ protected:
     std::string buffer;
     // A read or write is in flight. Touched only on the strand.
     bool busy = false;
+    // Set by cancel, close and the timer's expiry, cleared when a frame operation starts. A
+    // read or write is made of several steps, and a cancel that falls between two of them
+    // finds nothing pending to abort: the next step sees this mark and stops instead.
+    bool aborted = false;
 
     // Calls the callback with already_started when a frame operation is in flight.
     bool refuse_if_busy(const count_callback& callback);

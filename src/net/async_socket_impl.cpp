@@ -53,6 +53,7 @@ void async_socket_impl<Protocol>::cancel(error_callback callback)
         guarded(
             [&] {
                 stop_timer();
+                aborted = true;
                 socket_->resolver.cancel();
                 // Throws EBADF without a descriptor.
                 socket_->stream_socket.cancel();
@@ -83,6 +84,7 @@ void async_socket_impl<Protocol>::close(error_callback callback)
                 // A failing shutdown (the peer reset the connection) leaves the descriptor
                 // open; the destructor or a later close ends it.
                 stream.shutdown(Protocol::socket::shutdown_both);
+                aborted = true;
                 stream.close();
                 socket_->peer_endpoint = endpoint_type();
                 callback({});
@@ -97,6 +99,7 @@ void async_socket_impl<Protocol>::restart_timer(const std::uint64_t& duration, f
     boost::asio::dispatch(state_->strand, [this, duration, fn = std::move(fn)] {
         try {
             stop_timer();
+            aborted = true;
             socket_->resolver.cancel();
             socket_->stream_socket.cancel();
             auto& timer = state_->wait_timer;

@@ -37,6 +37,9 @@ private:
     int exceptions_;
 };
 
+// Up to this much per step of a multi-step read or write, as Asio's own transfer_all.
+constexpr std::size_t step_size = 65536;
+
 } // namespace
 
 const std::size_t tcp_async_socket::max_handshake_frame_size = handshake_response::max_length;
@@ -103,6 +106,20 @@ void tcp_async_socket::read(view_callback callback)
     });
 }
 
+std::function<std::size_t(const boost::system::error_code&, std::size_t)> tcp_async_socket::step_condition()
+{
+    // Runs on the strand between the steps of a read or write.
+    return [this](const error_code& ec, std::size_t) -> std::size_t { return ec || aborted ? 0 : step_size; };
+}
+
+error_code tcp_async_socket::outcome(const error_code& ec, std::size_t count, std::size_t expected) const
+{
+    // Stopped between two steps by a cancel: short, though no step failed.
+    if (!ec && aborted && count < expected)
+        return boost::asio::error::operation_aborted;
+    return ec;
+}
+
 std::size_t tcp_async_socket::frame_limit() const
 {
     return has_key() ? tcp_message_header::max_size() : max_handshake_frame_size;
@@ -115,14 +132,16 @@ void tcp_async_socket::read_frame(view_callback callback)
     read_buffer.resize(tcp_message_header::header_size());
     start_timer();
     const busy_guard starting(busy);
+    aborted = false;
     boost::asio::async_read(
-        socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
-        boost::asio::bind_executor(state_->strand, [this, callback = std::move(callback)](const error_code& ec,
+        socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()), step_condition(),
+        boost::asio::bind_executor(state_->strand, [this, callback = std::move(callback)](error_code ec,
                                                                                         std::size_t count) {
             guarded(
                 [&] {
                     busy = false;
                     stop_timer();
+                    ec = outcome(ec, count, tcp_message_header::header_size());
                     if (ec) {
                         callback(ec, {});
                         return;
@@ -149,12 +168,13 @@ void tcp_async_socket::read_payload(std::size_t size, const view_callback& callb
     start_timer();
     const busy_guard starting(busy);
     boost::asio::async_read(
-        socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
-        boost::asio::bind_executor(state_->strand, [this, callback](const error_code& ec, std::size_t count) {
+        socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()), step_condition(),
+        boost::asio::bind_executor(state_->strand, [this, size, callback](error_code ec, std::size_t count) {
             guarded(
                 [&] {
                     busy = false;
                     stop_timer();
+                    ec = outcome(ec, count, size);
                     if (ec) {
                         callback(ec, {});
                         return;
@@ -182,17 +202,19 @@ void tcp_async_socket::write_frame(const void* data, std::size_t size, count_cal
     auto header = std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
     start_timer();
     const busy_guard starting(busy);
+    aborted = false;
     const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(*header),
                                                            boost::asio::buffer(data, size)};
+    const std::size_t total = header->size() + size;
     boost::asio::async_write(
-        socket_->stream_socket, buffers,
-        boost::asio::bind_executor(state_->strand, [this, header, callback = std::move(callback)](
-                                                       const error_code& ec, std::size_t count) {
+        socket_->stream_socket, buffers, step_condition(),
+        boost::asio::bind_executor(state_->strand, [this, header, total, callback = std::move(callback)](
+                                                       error_code ec, std::size_t count) {
             guarded(
                 [&] {
                     busy = false;
                     stop_timer();
-                    callback(ec, count);
+                    callback(outcome(ec, count, total), count);
                 },
                 [&](const error_code& failure) { callback(failure, count); });
         }));

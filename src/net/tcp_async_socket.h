@@ -9,6 +9,7 @@
 #include "net/async_socket_impl.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,11 @@ protected:
     std::string read_buffer;
 
 private:
+    // Transfers everything unless the operation was cancelled between two steps.
+    std::function<std::size_t(const boost::system::error_code&, std::size_t)> step_condition();
+    // A transfer cut short by a cancel between steps reports operation aborted.
+    boost::system::error_code outcome(const boost::system::error_code& ec, std::size_t count,
+                                      std::size_t expected) const;
     std::size_t frame_limit() const;
     void read_payload(std::size_t size, const view_callback& callback);
 };

@@ -337,7 +337,8 @@ TEST_F(server_connection, close_aborts_pending_reads_and_frees_the_connection)
     // The argument-less close holds the connection itself until it has run.
     socket->close();
     auto got = wait(read);
-    EXPECT_EQ(got.ec, boost::asio::error::operation_aborted);
+    // The shutdown before the close may let the read see the end of the stream first.
+    EXPECT_TRUE(got.ec == boost::asio::error::operation_aborted || got.ec == boost::asio::error::eof) << got.ec;
     EXPECT_FALSE(socket->is_open());
     // A write after the close fails through its callback.
     auto late = start_write(socket, std::make_shared<std::string>("late"));

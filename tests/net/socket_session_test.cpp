@@ -81,7 +81,8 @@ TEST_F(session_record, the_last_owner_closes_the_connection)
         session->connection = socket;
         session->update();
     }
-    EXPECT_EQ(wait(read).ec, boost::asio::error::operation_aborted);
+    const error_code ec = wait(read).ec;
+    EXPECT_TRUE(ec == boost::asio::error::operation_aborted || ec == boost::asio::error::eof) << ec;
     EXPECT_FALSE(socket->is_open());
 }
 
