@@ -8,7 +8,7 @@
 #include <cryptopp/files.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/gcm.h>
-#include <cryptopp/osrng.h>
+#include <sodium/randombytes.h>
 #include <sodium/utils.h>
 
 #include <algorithm>
@@ -40,12 +40,13 @@ const CryptoPP::byte* bytes(const std::string& text)
 
 // header | IV | ciphertext | tag, with header | IV as the additional data. The key is set
 // before the output is touched, so a key of a bad length leaves the output as it was.
+// The IV comes straight from the operating system's generator, which is safe on every
+// thread; seeding a generator of our own for each frame cost more than sealing a small one.
 std::size_t seal(const std::string& key, const void* data, std::size_t size, const void* header,
     std::size_t header_size, std::string& output)
 {
-    CryptoPP::AutoSeededRandomPool pool;
     CryptoPP::SecByteBlock iv(aes_gcm::iv_bytes);
-    pool.GenerateBlock(iv, iv.size());
+    randombytes_buf(iv, iv.size());
     gcm::Encryption cipher;
     cipher.SetKeyWithIV(bytes(key), key.size(), iv, iv.size());
 
@@ -237,9 +238,8 @@ std::uint64_t aes_gcm::encrypt_file(const path& input, const path& output, std::
         return 0;
 
     CryptoPP::FileSink sink(output.string().c_str(), true);
-    CryptoPP::AutoSeededRandomPool pool;
     CryptoPP::SecByteBlock iv(iv_size());
-    pool.GenerateBlock(iv, iv.size());
+    randombytes_buf(iv, iv.size());
     sink.Put(iv, iv.size());
 
     gcm::Encryption cipher;

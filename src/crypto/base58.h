@@ -5,17 +5,13 @@
 // are quadratic: meant for identifiers, not bulk data. Stateless; nothing throws.
 #pragma once
 
+#include "crypto/secblock_fwd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-namespace CryptoPP {
-template <class T, class A> class SecBlock;
-template <class T, bool> class AllocatorWithCleanup;
-using SecByteBlock = SecBlock<unsigned char, AllocatorWithCleanup<unsigned char, false>>;
-} // namespace CryptoPP
 
 namespace tav {
 

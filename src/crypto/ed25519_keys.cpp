@@ -89,7 +89,7 @@ std::string_view ed25519_keys::private_key() const
 
 std::string_view ed25519_keys::public_key() const
 {
-    return public_ ? ed25519_util::public_key_of(*public_) : std::string_view{};
+    return ed25519_util::public_key_of(public_);
 }
 
 void ed25519_keys::set_private_key(std::string_view key)
@@ -114,10 +114,7 @@ void ed25519_keys::set_public_key(std::string_view key)
 
 void ed25519_keys::set_public_key(const void* key, std::size_t size)
 {
-    if (!key || size != public_key_size)
-        throw security_exception("Invalid ed25519 public key");
-    public_.reset();
-    public_ = std::make_unique<CryptoPP::ed25519Verifier>(bytes(key));
+    ed25519_util::set_public_key(public_, key, size);
 }
 
 std::ostream& operator<<(std::ostream& out, const ed25519_keys& keys)

@@ -2,7 +2,7 @@
 
 #include "crypto/ed25519_util.h"
 
-#include <cryptopp/osrng.h>
+#include <cryptopp/cryptlib.h>
 #include <cryptopp/xed25519.h>
 
 namespace tav {
@@ -17,8 +17,8 @@ std::string ed25519_object::sign(const void* message, std::size_t size)
     if (!signer() || !message || !size)
         return {};
     std::string signature(signature_size, '\0');
-    CryptoPP::AutoSeededRandomPool pool;
-    const std::size_t length = signer()->SignMessage(pool, static_cast<const CryptoPP::byte*>(message), size,
+    // Ed25519 signing is deterministic: it draws nothing from the generator, so none is seeded.
+    const std::size_t length = signer()->SignMessage(CryptoPP::NullRNG(), static_cast<const CryptoPP::byte*>(message), size,
         reinterpret_cast<CryptoPP::byte*>(signature.data()));
     if (length == 0)
         return {};

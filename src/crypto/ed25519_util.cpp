@@ -1,6 +1,7 @@
 #include "crypto/ed25519_util.h"
 
 #include "core/hex.h"
+#include "core/security_exception.h"
 
 #include <cryptopp/xed25519.h>
 
@@ -14,10 +15,20 @@ bool is_zero(std::string_view key)
     return std::all_of(key.begin(), key.end(), [](char c) { return c == 0; });
 }
 
-std::string_view public_key_of(const CryptoPP::ed25519Verifier& verifier)
+std::string_view public_key_of(const std::unique_ptr<CryptoPP::ed25519Verifier>& verifier)
 {
-    const auto& key = static_cast<const CryptoPP::ed25519PublicKey&>(verifier.GetPublicKey());
+    if (!verifier)
+        return {};
+    const auto& key = static_cast<const CryptoPP::ed25519PublicKey&>(verifier->GetPublicKey());
     return {reinterpret_cast<const char*>(key.GetPublicKeyBytePtr()), CryptoPP::ed25519PublicKey::PUBLIC_KEYLENGTH};
+}
+
+void set_public_key(std::unique_ptr<CryptoPP::ed25519Verifier>& verifier, const void* key, std::size_t size)
+{
+    if (!key || size != CryptoPP::ed25519PublicKey::PUBLIC_KEYLENGTH)
+        throw security_exception("Invalid ed25519 public key");
+    verifier.reset();
+    verifier = std::make_unique<CryptoPP::ed25519Verifier>(static_cast<const CryptoPP::byte*>(key));
 }
 
 bool verify(const CryptoPP::ed25519Verifier& verifier, const void* message, std::size_t message_size,

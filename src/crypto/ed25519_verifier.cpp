@@ -1,6 +1,5 @@
 #include "crypto/ed25519_verifier.h"
 
-#include "core/security_exception.h"
 #include "crypto/ed25519_util.h"
 
 #include <cryptopp/osrng.h>
@@ -70,7 +69,7 @@ bool ed25519_verifier::valid(unsigned level) const
 
 std::string_view ed25519_verifier::public_key() const
 {
-    return key_ ? ed25519_util::public_key_of(*key_) : std::string_view{};
+    return ed25519_util::public_key_of(key_);
 }
 
 void ed25519_verifier::set_public_key(std::string_view key)
@@ -80,10 +79,7 @@ void ed25519_verifier::set_public_key(std::string_view key)
 
 void ed25519_verifier::set_public_key(const void* key, std::size_t size)
 {
-    if (!key || size != public_key_size)
-        throw security_exception("Invalid ed25519 public key");
-    key_.reset();
-    key_ = std::make_unique<CryptoPP::ed25519Verifier>(static_cast<const CryptoPP::byte*>(key));
+    ed25519_util::set_public_key(key_, key, size);
 }
 
 std::ostream& operator<<(std::ostream& out, const ed25519_verifier& verifier)

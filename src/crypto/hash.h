@@ -3,18 +3,14 @@
 // and serves one thread at a time. Nothing here throws.
 #pragma once
 
+#include "crypto/secblock_fwd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-
-namespace CryptoPP {
-template <class T, class A> class SecBlock;
-template <class T, bool> class AllocatorWithCleanup;
-using SecByteBlock = SecBlock<unsigned char, AllocatorWithCleanup<unsigned char, false>>;
-} // namespace CryptoPP
 
 namespace tav {
 
