@@ -135,11 +135,4 @@ std::ostream& operator<<(std::ostream& out, const data& message)
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const std::shared_ptr<data>& message)
-{
-    if (message)
-        out << *message;
-    return out;
-}
-
 } // namespace tav

@@ -11,6 +11,7 @@
 #include "message/wire_fields.h"
 
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -91,6 +92,12 @@ public:
 // "area_type_kind_version", then " (response)" when the response flag is set.
 std::ostream& operator<<(std::ostream& out, const data& message);
 // Writes nothing for a null pointer.
-std::ostream& operator<<(std::ostream& out, const std::shared_ptr<data>& message);
+template <std::derived_from<data> M>
+std::ostream& operator<<(std::ostream& out, const std::shared_ptr<M>& message)
+{
+    if (message)
+        out << static_cast<const data&>(*message);
+    return out;
+}
 
 } // namespace tav

@@ -6,7 +6,10 @@
 #include "message/validator.h"
 #include "message/wire_fields.h"
 
+#include <concepts>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 
 namespace tav {
 
@@ -24,5 +27,14 @@ public:
     // An upper bound of the record's packed size, used only to reserve output buffers.
     virtual std::uint64_t packed_size() const { return 1; }
 };
+
+// The text form of a record held by a shared pointer: nothing for a null pointer.
+template <std::derived_from<data_object> R>
+std::ostream& operator<<(std::ostream& out, const std::shared_ptr<R>& record)
+{
+    if (record)
+        out << *record;
+    return out;
+}
 
 } // namespace tav

@@ -242,7 +242,7 @@ std::uint64_t part_bound(const T& object)
 // A record type: described by a wire list, or (for the odd one out, `opus_data`) packing
 // and reading itself through `pack_record` and `unpack_record`.
 template <class R>
-concept listed_record = requires { R::wire(); };
+concept listed_record = std::is_same_v<typename decltype(R::wire())::owner, R>;
 
 template <class R>
 void write_record(message_packer& out, const R& record)
