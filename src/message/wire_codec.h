@@ -12,6 +12,7 @@
 
 #include "message/data_object.h"
 #include "message/message_codec.h"
+#include "message/records.h"
 #include "message/wire_fields.h"
 
 #include <msgpack.hpp>
