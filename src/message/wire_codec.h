@@ -16,7 +16,12 @@
 #include "message/records.h"
 #include "message/wire_fields.h"
 
-#include <msgpack.hpp>
+// The core of msgpack-c only: the packer, the unpacker and the object model. The full
+// header adds every adaptor and costs almost as much again in every message .cpp.
+#include <msgpack/adaptor/check_container_size.hpp>
+#include <msgpack/object.hpp>
+#include <msgpack/pack.hpp>
+#include <msgpack/unpack.hpp>
 
 #include <atomic>
 #include <concepts>
