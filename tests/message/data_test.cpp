@@ -14,14 +14,7 @@
 namespace tav {
 namespace {
 
-template <class T>
-std::string text_of(const T& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
+using test::text_of;
 TEST(data, constructors_and_requests)
 {
     const auto request = std::make_shared<test::ping_request>();

@@ -9,6 +9,7 @@ namespace tav {
 namespace {
 
 using test::bytes;
+using test::ping_frame;
 
 std::string body_of(const data& message)
 {
@@ -16,15 +17,6 @@ std::string body_of(const data& message)
     message_packer packer(out);
     message.pack(packer);
     return out;
-}
-
-std::string ping_frame(std::uint16_t padding)
-{
-    data_request request(3, 6);
-    request.id = 7;
-    request.timestamp = 300;
-    request.padding = padding;
-    return request.serialize();
 }
 
 // Every padding is one str that takes the frame up to the next multiple of the block and

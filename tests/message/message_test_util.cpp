@@ -52,6 +52,15 @@ std::string hex(std::string_view bytes)
     return out;
 }
 
+std::string ping_frame(std::uint16_t padding)
+{
+    data_request request(3, 6);
+    request.id = 7;
+    request.timestamp = 300;
+    request.padding = padding;
+    return request.serialize();
+}
+
 std::shared_ptr<file_data> filled_file()
 {
     auto file = std::make_shared<file_data>();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,18 @@ std::shared_ptr<opus_data> filled_opus();
 std::shared_ptr<fcm_room_data> filled_room_push();
 std::shared_ptr<fcm_user_data> filled_user_push();
 std::shared_ptr<records_response> filled_response();
+
+// The server ping request of the wire examples: id 7, timestamp 300.
+std::string ping_frame(std::uint16_t padding);
+
+// What the stream output writes.
+template <class T>
+std::string text_of(const T& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
 
 // The packed form of a record.
 template <class R>

@@ -11,6 +11,7 @@
 namespace tav {
 namespace {
 
+using test::text_of;
 using test::bytes;
 using test::pack;
 using test::read;
@@ -39,14 +40,6 @@ template <class R>
 std::function<trip()> trip_of_default()
 {
     return [] { return round_trip(std::make_shared<R>()); };
-}
-
-template <class T>
-std::string text_of(const T& value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
 }
 
 TEST(records, every_kind_round_trips_within_its_bound)
