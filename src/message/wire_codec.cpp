@@ -1,5 +1,9 @@
 #include "message/wire_codec.h"
 
+#include "message/data.h"
+#include "message/data_factory.h"
+#include "message/data_header.h"
+
 namespace tav {
 
 msgpack::object_handle unpack_bounded(const char* bytes, std::size_t size, std::size_t& offset)
@@ -107,6 +111,46 @@ void write_bytes(message_packer& out, std::string_view bytes)
 void write_array_header(message_packer& out, std::size_t count)
 {
     out.pack_array(msgpack::checked_get_container_size(count));
+}
+
+void value<std::vector<std::shared_ptr<data>>>::write(message_packer& out, const list& v)
+{
+    write_array_header(out, v.size());
+    for (const auto& message : v) {
+        if (!message) {
+            out.pack_nil();
+            continue;
+        }
+        out.pack_array(2);
+        data_header(*message).msgpack_pack(out);
+        message->pack(out);
+    }
+}
+
+void value<std::vector<std::shared_ptr<data>>>::read(const msgpack::object& o, list& v)
+{
+    const auto& array = as_array(o);
+    if (v.capacity() < v.size() + array.size)
+        v.reserve(v.size() + array.size);
+    for (std::uint32_t i = 0; i < array.size; ++i) {
+        const auto& entry = array.ptr[i];
+        const auto& pair = as_array(entry);
+        if (pair.size != 2)
+            throw_type_error("an array of a header and a body", entry);
+        data_header header;
+        header.msgpack_unpack(message_object(pair.ptr[0]));
+        v.push_back(make_data_from_object(header, message_object(pair.ptr[1])));
+    }
+}
+
+std::uint64_t value<std::vector<std::shared_ptr<data>>>::bound(const list& v)
+{
+    // fixarray(2), then the header at its widest: fixarray(4) and four uint16.
+    constexpr std::uint64_t entry_overhead = 1 + 13;
+    std::uint64_t total = container_bound(v.size());
+    for (const auto& message : v)
+        total += message ? entry_overhead + message->packed_size() + message->padding : 1;
+    return total;
 }
 
 } // namespace wire

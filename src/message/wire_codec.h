@@ -405,6 +405,19 @@ struct value<std::set<std::string>>
     }
 };
 
+// A list of whole messages (the stored notifications a ping response carries): an array
+// of [header, body] pairs, each body written by its own class, without padding; a null
+// entry is written as nil. Reading appends what the factory builds of each pair (null for
+// an area it does not build) and lets the factory's exceptions through.
+template <>
+struct value<std::vector<std::shared_ptr<data>>>
+{
+    using list = std::vector<std::shared_ptr<data>>;
+    static void write(message_packer& out, const list& v);
+    static void read(const msgpack::object& o, list& v);
+    static std::uint64_t bound(const list& v);
+};
+
 // A record on its own (voice packets, push payloads): its packed form and nothing else.
 template <class R>
 std::string serialize_record(const R& record)

@@ -1,14 +1,18 @@
 #include "message/server/server_messages.h"
 
-#include <array>
+#include "message/server/server_ping_request.h"
+#include "message/server/server_ping_response.h"
 
 namespace tav {
 
 namespace {
 
-// One `route<class>()` per message class of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr message_route routes[]`.)
-constexpr std::array<message_route, 0> routes{};
+// One `route<class>()` per message class of the area; a (kind, type) without a row is
+// answered as unknown.
+constexpr message_route routes[] = {
+    route<server_ping_request>(),
+    route<server_ping_response>(),
+};
 
 } // namespace
 
