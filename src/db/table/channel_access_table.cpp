@@ -47,16 +47,12 @@ constexpr auto open = permissions::public_channel;
 
 bool channel_is_owner(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, is_owner_sql);
-    bind_values(statement.get(), channel_id, user_id);
-    return has_row(statement.get());
+    return query_has_row(connection, is_owner_sql, channel_id, user_id);
 }
 
 bool channel_role_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t mask)
 {
-    const auto statement = sql_prepare_statement(connection, role_has_permission_sql);
-    bind_values(statement.get(), channel_id, mask, mask);
-    return has_row(statement.get());
+    return query_has_row(connection, role_has_permission_sql, channel_id, mask, mask);
 }
 
 bool channel_role_has_permission(sql_connection* connection, std::uint64_t channel_id, const permissions& mask)
@@ -77,33 +73,25 @@ permissions channel_get_permissions(sql_connection* connection, std::uint64_t ch
 
 bool channel_public_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, public_has_permission_sql);
-    bind_values(statement.get(), user_id, channel_id, open, open);
-    return has_row(statement.get());
+    return query_has_row(connection, public_has_permission_sql, user_id, channel_id, open, open);
 }
 
 bool channel_can_access(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, can_access_sql);
-    bind_values(statement.get(), channel_id, channel_id, user_id, channel_id, user_id, user_id, user_id, secret,
+    return query_has_row(connection, can_access_sql, channel_id, channel_id, user_id, channel_id, user_id, user_id, user_id, secret,
                 secret);
-    return has_row(statement.get());
 }
 
 bool channel_secret_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, secret_has_permission_sql);
-    bind_values(statement.get(), user_id, channel_id, secret, secret, user_id, channel_id, user_id, channel_id,
+    return query_has_row(connection, secret_has_permission_sql, user_id, channel_id, secret, secret, user_id, channel_id, user_id, channel_id,
                 user_id);
-    return has_row(statement.get());
 }
 
 bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, has_permission_sql);
-    bind_values(statement.get(), user_id, channel_id, open, open, secret, secret, user_id, channel_id, user_id,
+    return query_has_row(connection, has_permission_sql, user_id, channel_id, open, open, secret, secret, user_id, channel_id, user_id,
                 channel_id, user_id);
-    return has_row(statement.get());
 }
 
 std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id)

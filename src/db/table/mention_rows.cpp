@@ -9,9 +9,7 @@ namespace tav {
 std::uint32_t mention_insert(sql_connection* connection, std::string_view sql, std::uint64_t first,
                              std::uint64_t second, std::uint64_t user_id, std::uint32_t position)
 {
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), first, second, user_id, position);
-    return static_cast<std::uint32_t>(statement->execute());
+    return execute_change(connection, sql, first, second, user_id, position);
 }
 
 std::uint32_t mention_insert_all(sql_connection* connection, std::string_view sql, std::uint64_t first,
@@ -26,9 +24,7 @@ std::uint32_t mention_insert_all(sql_connection* connection, std::string_view sq
 
 std::uint32_t mention_remove(sql_connection* connection, std::string_view sql, std::uint64_t text_id)
 {
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), text_id);
-    return static_cast<std::uint32_t>(statement->execute());
+    return execute_change(connection, sql, text_id);
 }
 
 } // namespace tav

@@ -84,30 +84,16 @@ void add_file(note_data& note, sql_query* query)
         note.add_file(note_file_from_row(query, note_file_row));
 }
 
-bool exists(sql_connection* connection, std::string_view sql, std::uint64_t id, std::uint64_t owner_id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), id, owner_id);
-    return has_row(statement.get());
-}
-
-bool ciphered_or_social(sql_connection* connection, std::string_view sql, std::uint64_t id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), id);
-    return first_bool(statement.get());
-}
-
 } // namespace
 
 bool note_is_owner(sql_connection* connection, std::uint64_t note_id, std::uint64_t user_id)
 {
-    return exists(connection, is_owner_sql, note_id, user_id);
+    return query_has_row(connection, is_owner_sql, note_id, user_id);
 }
 
 bool note_is_ciphered_or_social(sql_connection* connection, std::uint64_t note_id)
 {
-    return ciphered_or_social(connection, is_ciphered_or_social_sql, note_id);
+    return query_bool(connection, is_ciphered_or_social_sql, note_id);
 }
 
 std::shared_ptr<note_data> note_get(sql_connection* connection, std::uint64_t note_id)
@@ -142,12 +128,12 @@ std::vector<std::shared_ptr<note_data>> note_get_notes(sql_connection* connectio
 
 bool note_file_is_owner(sql_connection* connection, std::uint64_t file_id, std::uint64_t user_id)
 {
-    return exists(connection, file_is_owner_sql, file_id, user_id);
+    return query_has_row(connection, file_is_owner_sql, file_id, user_id);
 }
 
 bool note_file_is_ciphered_or_social(sql_connection* connection, std::uint64_t file_id)
 {
-    return ciphered_or_social(connection, file_is_ciphered_or_social_sql, file_id);
+    return query_bool(connection, file_is_ciphered_or_social_sql, file_id);
 }
 
 std::shared_ptr<file_data> note_file_get(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)

@@ -42,16 +42,12 @@ std::shared_ptr<file_data> quantum_text_file_from_row(sql_query* query, std::uin
 bool quantum_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
                                 std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, is_owner_sql);
-    bind_values(statement.get(), id, quantum_id, owner_id);
-    return has_row(statement.get());
+    return query_has_row(connection, is_owner_sql, id, quantum_id, owner_id);
 }
 
 std::uint32_t quantum_text_file_count(sql_connection* connection, std::uint64_t text_id)
 {
-    const auto statement = sql_prepare_statement(connection, count_sql);
-    bind_values(statement.get(), text_id);
-    return static_cast<std::uint32_t>(first_uint64(statement.get()));
+    return static_cast<std::uint32_t>(query_uint64(connection, count_sql, text_id));
 }
 
 std::shared_ptr<file_data> quantum_text_file_get(sql_connection* connection, std::uint64_t id,

@@ -2,9 +2,9 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
-#include "db/sql_savepoint.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
+#include "db/table/text_removal.h"
 #include "message/text_data.h"
 
 namespace tav {
@@ -79,19 +79,10 @@ constexpr text_columns columns{
     .file_owner = owner_rule::compare_user,
 };
 
-std::uint64_t id_query(sql_connection* connection, std::string_view sql, std::uint64_t quantum_id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), quantum_id);
-    return first_uint64(statement.get());
-}
-
 std::uint64_t bound_query(sql_connection* connection, std::string_view sql, std::uint64_t id,
                           std::uint64_t quantum_id)
 {
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), quantum_id, id, quantum_text_page_size);
-    return first_uint64(statement.get());
+    return query_uint64(connection, sql, quantum_id, id, quantum_text_page_size);
 }
 
 } // namespace
@@ -99,31 +90,17 @@ std::uint64_t bound_query(sql_connection* connection, std::string_view sql, std:
 bool quantum_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
                            std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, is_owner_sql);
-    bind_values(statement.get(), id, quantum_id, owner_id);
-    return has_row(statement.get());
+    return query_has_row(connection, is_owner_sql, id, quantum_id, owner_id);
 }
 
 std::uint32_t quantum_text_remove(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id)
 {
-    sql_savepoint savepoint(connection, "quantum_text_remove");
-    const auto statement = sql_create_statement(connection);
-    statement->prepare(unquote_sql);
-    bind_values(statement.get(), quantum_id, id);
-    statement->execute();
-    statement->clear();
-    statement->prepare(remove_sql);
-    bind_values(statement.get(), quantum_id, id);
-    const auto removed = static_cast<std::uint32_t>(statement->execute());
-    savepoint.release();
-    return removed;
+    return remove_quoted_text(connection, "quantum_text_remove", unquote_sql, remove_sql, quantum_id, id);
 }
 
 std::uint32_t quantum_text_remove_all(sql_connection* connection, std::uint64_t quantum_id)
 {
-    const auto statement = sql_prepare_statement(connection, remove_all_sql);
-    bind_values(statement.get(), quantum_id);
-    return static_cast<std::uint32_t>(statement->execute());
+    return execute_change(connection, remove_all_sql, quantum_id);
 }
 
 std::shared_ptr<text_data> quantum_text_get(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
@@ -171,12 +148,12 @@ std::vector<std::shared_ptr<text_data>> quantum_text_get_both(sql_connection* co
 
 std::uint64_t quantum_text_get_max_id(sql_connection* connection, std::uint64_t quantum_id)
 {
-    return id_query(connection, max_id_sql, quantum_id);
+    return query_uint64(connection, max_id_sql, quantum_id);
 }
 
 std::uint64_t quantum_text_get_min_id(sql_connection* connection, std::uint64_t quantum_id)
 {
-    return id_query(connection, min_id_sql, quantum_id);
+    return query_uint64(connection, min_id_sql, quantum_id);
 }
 
 std::uint64_t quantum_text_get_newer_bound(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id)
@@ -193,9 +170,7 @@ std::uint64_t quantum_text_get_search_bound(sql_connection* connection, std::str
                                             std::uint64_t quantum_id)
 {
     const auto pattern = like_pattern(text);
-    const auto statement = sql_prepare_statement(connection, search_bound_sql);
-    bind_values(statement.get(), quantum_id, std::string_view{pattern}, quantum_text_search_limit);
-    return first_uint64(statement.get());
+    return query_uint64(connection, search_bound_sql, quantum_id, std::string_view{pattern}, quantum_text_search_limit);
 }
 
 // Pooled forms.

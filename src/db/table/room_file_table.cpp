@@ -96,30 +96,16 @@ std::vector<std::shared_ptr<folder_data>> read_folders(sql_statement* statement,
     return read_rows(statement, [user_id](sql_query* row) { return room_folder_from_row(row, user_id); });
 }
 
-bool is_owner(sql_connection* connection, std::string_view sql, std::uint64_t id, std::uint64_t owner_id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), id, owner_id);
-    return has_row(statement.get());
-}
-
-bool is_social(sql_connection* connection, std::string_view sql, std::uint64_t id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), id);
-    return first_bool(statement.get());
-}
-
 } // namespace
 
 bool room_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    return is_owner(connection, file_is_owner_sql, id, owner_id);
+    return query_has_row(connection, file_is_owner_sql, id, owner_id);
 }
 
 bool room_file_is_social(sql_connection* connection, std::uint64_t id)
 {
-    return is_social(connection, file_is_social_sql, id);
+    return query_bool(connection, file_is_social_sql, id);
 }
 
 std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
@@ -168,12 +154,12 @@ std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connect
 
 bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    return is_owner(connection, folder_is_owner_sql, id, owner_id);
+    return query_has_row(connection, folder_is_owner_sql, id, owner_id);
 }
 
 bool room_folder_is_social(sql_connection* connection, std::uint64_t id)
 {
-    return is_social(connection, folder_is_social_sql, id);
+    return query_bool(connection, folder_is_social_sql, id);
 }
 
 std::shared_ptr<folder_data> room_folder_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,

@@ -114,35 +114,27 @@ std::shared_ptr<room_data> room_from_row(sql_query* query, std::uint64_t user_id
 
 bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, is_owner_sql);
-    bind_values(statement.get(), id, owner_id);
-    return has_row(statement.get());
+    return query_has_row(connection, is_owner_sql, id, owner_id);
 }
 
 bool room_is_social(sql_connection* connection, std::uint64_t id)
 {
-    const auto statement = sql_prepare_statement(connection, is_social_sql);
-    bind_values(statement.get(), id);
-    return first_bool(statement.get());
+    return query_bool(connection, is_social_sql, id);
 }
 
 bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                      std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, can_access_sql);
-    bind_values(statement.get(), room_id, channel_id, user_id, user_id, user_id, user_id, permissions::secret_channel,
+    return query_has_row(connection, can_access_sql, room_id, channel_id, user_id, user_id, user_id, user_id, permissions::secret_channel,
                 permissions::secret_channel);
-    return has_row(statement.get());
 }
 
 bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                          std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, has_permission_sql);
-    bind_values(statement.get(), user_id, room_id, channel_id, permissions::public_channel,
+    return query_has_row(connection, has_permission_sql, user_id, room_id, channel_id, permissions::public_channel,
                 permissions::public_channel, permissions::secret_channel, permissions::secret_channel, user_id,
                 user_id, user_id);
-    return has_row(statement.get());
 }
 
 std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id)

@@ -2,9 +2,9 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
-#include "db/sql_savepoint.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
+#include "db/table/text_removal.h"
 #include "message/text_data.h"
 
 namespace tav {
@@ -88,49 +88,26 @@ constexpr text_columns columns{
     .file_owner = owner_rule::compare_user,
 };
 
-std::uint64_t room_id_query(sql_connection* connection, std::string_view sql, std::uint64_t room_id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), room_id);
-    return first_uint64(statement.get());
-}
-
 std::uint64_t bound_query(sql_connection* connection, std::string_view sql, std::uint64_t id, std::uint64_t room_id)
 {
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), room_id, id, room_text_page_size);
-    return first_uint64(statement.get());
+    return query_uint64(connection, sql, room_id, id, room_text_page_size);
 }
 
 } // namespace
 
 bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, is_owner_sql);
-    bind_values(statement.get(), id, owner_id);
-    return has_row(statement.get());
+    return query_has_row(connection, is_owner_sql, id, owner_id);
 }
 
 bool room_text_is_social(sql_connection* connection, std::uint64_t id)
 {
-    const auto statement = sql_prepare_statement(connection, is_social_sql);
-    bind_values(statement.get(), id);
-    return first_bool(statement.get());
+    return query_bool(connection, is_social_sql, id);
 }
 
 std::uint32_t room_text_remove(sql_connection* connection, std::uint64_t id)
 {
-    sql_savepoint savepoint(connection, "room_text_remove");
-    const auto statement = sql_create_statement(connection);
-    statement->prepare(unquote_sql);
-    bind_values(statement.get(), id);
-    statement->execute();
-    statement->clear();
-    statement->prepare(remove_sql);
-    bind_values(statement.get(), id);
-    const auto removed = static_cast<std::uint32_t>(statement->execute());
-    savepoint.release();
-    return removed;
+    return remove_quoted_text(connection, "room_text_remove", unquote_sql, remove_sql, id);
 }
 
 std::shared_ptr<text_data> room_text_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
@@ -190,12 +167,12 @@ std::vector<std::shared_ptr<text_data>> room_text_search(sql_connection* connect
 
 std::uint64_t room_text_get_max_id(sql_connection* connection, std::uint64_t room_id)
 {
-    return room_id_query(connection, max_id_sql, room_id);
+    return query_uint64(connection, max_id_sql, room_id);
 }
 
 std::uint64_t room_text_get_min_id(sql_connection* connection, std::uint64_t room_id)
 {
-    return room_id_query(connection, min_id_sql, room_id);
+    return query_uint64(connection, min_id_sql, room_id);
 }
 
 std::uint64_t room_text_get_newer_bound(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
@@ -211,9 +188,7 @@ std::uint64_t room_text_get_older_bound(sql_connection* connection, std::uint64_
 std::uint64_t room_text_get_search_bound(sql_connection* connection, std::string_view text, std::uint64_t room_id)
 {
     const auto pattern = like_pattern(text);
-    const auto statement = sql_prepare_statement(connection, search_bound_sql);
-    bind_values(statement.get(), room_id, std::string_view{pattern}, room_text_search_limit);
-    return first_uint64(statement.get());
+    return query_uint64(connection, search_bound_sql, room_id, std::string_view{pattern}, room_text_search_limit);
 }
 
 // Pooled forms.

@@ -80,49 +80,31 @@ std::shared_ptr<file_data> server_text_file_from_row(sql_query* query)
     return file_from_row(query, file_row, {.owner = owner_rule::always});
 }
 
-bool exists(sql_connection* connection, std::string_view sql, std::uint64_t id, std::uint64_t owner_id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), id, owner_id);
-    return has_row(statement.get());
-}
-
-std::uint32_t remove(sql_connection* connection, std::string_view sql, std::uint64_t id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), id);
-    return static_cast<std::uint32_t>(statement->execute());
-}
-
 } // namespace
 
 bool server_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    return exists(connection, is_owner_sql, id, owner_id);
+    return query_has_row(connection, is_owner_sql, id, owner_id);
 }
 
 std::uint32_t server_text_remove(sql_connection* connection, std::uint64_t id)
 {
-    return remove(connection, remove_sql, id);
+    return execute_change(connection, remove_sql, id);
 }
 
 std::uint32_t server_text_remove_all(sql_connection* connection, std::uint64_t owner_id)
 {
-    return remove(connection, remove_all_sql, owner_id);
+    return execute_change(connection, remove_all_sql, owner_id);
 }
 
 std::uint64_t server_text_get_first_id(sql_connection* connection, std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, first_id_sql);
-    bind_values(statement.get(), owner_id);
-    return first_uint64(statement.get());
+    return query_uint64(connection, first_id_sql, owner_id);
 }
 
 std::uint64_t server_text_get_older_bound(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, older_bound_sql);
-    bind_values(statement.get(), owner_id, id, server_text_page_size);
-    return first_uint64(statement.get());
+    return query_uint64(connection, older_bound_sql, owner_id, id, server_text_page_size);
 }
 
 std::shared_ptr<text_data> server_text_get(sql_connection* connection, std::uint64_t id)
@@ -148,7 +130,7 @@ std::vector<std::shared_ptr<text_data>> server_text_get_older(sql_connection* co
 
 bool server_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    return exists(connection, file_is_owner_sql, id, owner_id);
+    return query_has_row(connection, file_is_owner_sql, id, owner_id);
 }
 
 std::shared_ptr<file_data> server_text_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t text_id)

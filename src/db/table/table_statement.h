@@ -1,10 +1,12 @@
 // Small steps that the table units repeat around a prepared statement: binding a list of
 // values in placeholder order (also the same list several times over, for the UNION texts
 // whose branches each repeat the condition), answering whether a first row came, reading
-// column 0 of the first row, reading mapped columns, and the LIKE pattern of a search. The bind helpers throw
+// column 0 of the first row, running a one-statement query or change, reading mapped
+// columns, and the LIKE pattern of a search. The bind helpers throw
 // what a bind throws (sql_exception); the readers throw what a failing step throws.
 #pragma once
 
+#include "db/sql_factory.h"
 #include "db/sql_statement.h"
 #include "db/table/column_map.h"
 
@@ -57,6 +59,40 @@ inline std::set<std::uint64_t> read_id_set(sql_query* query)
     while (query->next())
         ids.insert(query->get_uint64(0));
     return ids;
+}
+
+// One statement prepared on the connection, bound with the values and run: whether a row
+// comes, column 0 of the first row (0 or false without one), or the rows a change changed.
+template <typename... Values>
+bool query_has_row(sql_connection* connection, std::string_view sql, const Values&... values)
+{
+    const auto statement = sql_prepare_statement(connection, sql);
+    bind_values(statement.get(), values...);
+    return has_row(statement.get());
+}
+
+template <typename... Values>
+std::uint64_t query_uint64(sql_connection* connection, std::string_view sql, const Values&... values)
+{
+    const auto statement = sql_prepare_statement(connection, sql);
+    bind_values(statement.get(), values...);
+    return first_uint64(statement.get());
+}
+
+template <typename... Values>
+bool query_bool(sql_connection* connection, std::string_view sql, const Values&... values)
+{
+    const auto statement = sql_prepare_statement(connection, sql);
+    bind_values(statement.get(), values...);
+    return first_bool(statement.get());
+}
+
+template <typename... Values>
+std::uint32_t execute_change(sql_connection* connection, std::string_view sql, const Values&... values)
+{
+    const auto statement = sql_prepare_statement(connection, sql);
+    bind_values(statement.get(), values...);
+    return static_cast<std::uint32_t>(statement->execute());
 }
 
 // Column readers for the readers that map columns by index: a column the statement does not

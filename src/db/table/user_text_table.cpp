@@ -2,9 +2,9 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
-#include "db/sql_savepoint.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
+#include "db/table/text_removal.h"
 #include "message/text_data.h"
 
 namespace tav {
@@ -82,20 +82,10 @@ constexpr text_columns columns{
     .file_owner = owner_rule::single_read,
 };
 
-std::uint64_t pair_query(sql_connection* connection, std::string_view sql, std::uint64_t owner_id,
-                         std::uint64_t user_id)
-{
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), owner_id, user_id);
-    return first_uint64(statement.get());
-}
-
 std::uint64_t bound_query(sql_connection* connection, std::string_view sql, std::uint64_t id,
                           std::uint64_t owner_id, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, sql);
-    bind_values(statement.get(), owner_id, user_id, id, user_text_page_size);
-    return first_uint64(statement.get());
+    return query_uint64(connection, sql, owner_id, user_id, id, user_text_page_size);
 }
 
 } // namespace
@@ -157,56 +147,38 @@ std::uint64_t user_text_get_older_bound(sql_connection* connection, std::uint64_
 
 std::uint64_t user_text_get_max_id(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id)
 {
-    return pair_query(connection, max_id_sql, owner_id, user_id);
+    return query_uint64(connection, max_id_sql, owner_id, user_id);
 }
 
 std::uint64_t user_text_get_min_id(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id)
 {
-    return pair_query(connection, min_id_sql, owner_id, user_id);
+    return query_uint64(connection, min_id_sql, owner_id, user_id);
 }
 
 bool user_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, is_owner_sql);
-    bind_values(statement.get(), id, owner_id);
-    return has_row(statement.get());
+    return query_has_row(connection, is_owner_sql, id, owner_id);
 }
 
 bool user_text_is_ciphered(sql_connection* connection, std::uint64_t id)
 {
-    const auto statement = sql_prepare_statement(connection, is_ciphered_sql);
-    bind_values(statement.get(), id);
-    return first_bool(statement.get());
+    return query_bool(connection, is_ciphered_sql, id);
 }
 
 std::uint32_t user_text_remove(sql_connection* connection, std::uint64_t id)
 {
-    sql_savepoint savepoint(connection, "user_text_remove");
-    const auto statement = sql_create_statement(connection);
-    statement->prepare(unquote_sql);
-    bind_values(statement.get(), id);
-    statement->execute();
-    statement->clear();
-    statement->prepare(remove_sql);
-    bind_values(statement.get(), id);
-    const auto removed = static_cast<std::uint32_t>(statement->execute());
-    savepoint.release();
-    return removed;
+    return remove_quoted_text(connection, "user_text_remove", unquote_sql, remove_sql, id);
 }
 
 std::uint32_t user_text_remove_conversation(sql_connection* connection, std::uint64_t owner_id,
                                             std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, remove_conversation_sql);
-    bind_values(statement.get(), owner_id, user_id);
-    return static_cast<std::uint32_t>(statement->execute());
+    return execute_change(connection, remove_conversation_sql, owner_id, user_id);
 }
 
 std::uint32_t user_text_remove_all(sql_connection* connection, std::uint64_t owner_id)
 {
-    const auto statement = sql_prepare_statement(connection, remove_all_sql);
-    bind_values(statement.get(), owner_id);
-    return static_cast<std::uint32_t>(statement->execute());
+    return execute_change(connection, remove_all_sql, owner_id);
 }
 
 // Pooled forms.
