@@ -3,17 +3,16 @@
 // kept between calls. The post-quantum schemes draw their own entropy elsewhere.
 #pragma once
 
+#include "crypto/secblock_fwd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace CryptoPP {
-template <class T, class A> class SecBlock;
-template <class T, bool> class AllocatorWithCleanup;
 class Integer;
-using SecByteBlock = SecBlock<unsigned char, AllocatorWithCleanup<unsigned char, false>>;
-} // namespace CryptoPP
+}
 
 namespace tav {
 
