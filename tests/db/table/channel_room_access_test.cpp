@@ -79,8 +79,9 @@ TEST_F(channel_room_access_test, truth_table)
     for (const auto& [channel, users] : audiences) {
         SCOPED_TRACE("audience of channel " + std::to_string(channel));
         EXPECT_EQ(channel_get_user_ids(db, channel), users);
-        if (const auto room = room_of.find(channel); room != room_of.end())
+        if (const auto room = room_of.find(channel); room != room_of.end()) {
             EXPECT_EQ(room_get_user_ids(db, room->second), users);
+        }
     }
     EXPECT_EQ(room_get_user_ids(db, 99), id_set{});
 }
