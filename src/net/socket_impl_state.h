@@ -1,8 +1,9 @@
-// The Asio objects behind socket_impl: the descriptor, the resolver and the peer endpoint.
-// For the transport's own sources.
+// The Asio objects behind socket_impl (the same descriptor, resolver and peer endpoint as a
+// server connection's). For the transport's own sources.
 #pragma once
 
 #include "core/log.h"
+#include "net/async_socket_impl_state.h"
 #include "net/socket_impl.h"
 #include "net/socket_state.h"
 
@@ -13,15 +14,11 @@
 
 namespace tav {
 
+// peer_endpoint is 0.0.0.0 port 0 while closed.
 template <typename Protocol>
-struct socket_impl<Protocol>::socket_state
+struct socket_impl<Protocol>::socket_state : async_socket_impl<Protocol>::socket_state
 {
-    explicit socket_state(boost::asio::io_context& io) : resolver(io), stream_socket(io) {}
-
-    // 0.0.0.0 port 0 while closed.
-    typename Protocol::endpoint peer_endpoint;
-    typename Protocol::resolver resolver;
-    typename Protocol::socket stream_socket;
+    using async_socket_impl<Protocol>::socket_state::socket_state;
 };
 
 // Writes the format (two %s: the exception's text, then the peer as address:port, an IPv6

@@ -8,6 +8,8 @@
 
 #include <boost/asio/error.hpp>
 
+#include <type_traits>
+
 namespace tav::test {
 namespace {
 
@@ -41,13 +43,20 @@ outcome outcome_of(const std::shared_ptr<Client>& client)
     return result;
 }
 
-outcome run_async_client(boost::asio::io_context& io, std::uint16_t port, const std::shared_ptr<entity>& keys,
-                         const std::string& expected_hash)
+// Opens and runs the handshake asynchronously: a client socket by host name, a server
+// connection with open_handshake.
+template <typename Client>
+outcome run_async(boost::asio::io_context& io, std::uint16_t port, const std::shared_ptr<entity>& keys,
+                  const std::string& expected_hash)
 {
-    auto client = std::make_shared<handshake_socket>(io);
+    auto client = std::make_shared<Client>(io);
     client->expected_hash = expected_hash;
     auto [done, future] = completion();
-    client->async_open(keys, "127.0.0.1", port, [done](const error_code& ec) { done->set_value(ec); });
+    auto callback = [client, done](const error_code& ec) { done->set_value(ec); };
+    if constexpr (std::is_same_v<Client, handshake_socket>)
+        client->async_open(keys, "127.0.0.1", port, callback);
+    else
+        client->open_handshake(keys, "127.0.0.1", port, callback);
     const error_code ec = wait(future);
     outcome result = outcome_of(client);
     result.ec = ec;
@@ -69,20 +78,6 @@ outcome run_blocking_client(boost::asio::io_context& io, std::uint16_t port, con
     }
     outcome result = outcome_of(client);
     result.thrown = thrown;
-    client->close();
-    return result;
-}
-
-outcome run_server_connection(boost::asio::io_context& io, std::uint16_t port, const std::shared_ptr<entity>& keys,
-                              const std::string& expected_hash)
-{
-    auto client = std::make_shared<pqc_socket>(io);
-    client->expected_hash = expected_hash;
-    auto [done, future] = completion();
-    client->open_handshake(keys, "127.0.0.1", port, [client, done](const error_code& ec) { done->set_value(ec); });
-    const error_code ec = wait(future);
-    outcome result = outcome_of(client);
-    result.ec = ec;
     client->close();
     return result;
 }
@@ -185,7 +180,7 @@ void check_rows(client_run run, bool blocking)
 
 TEST(client_handshake, every_outcome_of_the_client_socket)
 {
-    check_rows(run_async_client, false);
+    check_rows(run_async<handshake_socket>, false);
 }
 
 TEST(client_handshake, every_outcome_of_the_blocking_form)
@@ -195,7 +190,7 @@ TEST(client_handshake, every_outcome_of_the_blocking_form)
 
 TEST(client_handshake, every_outcome_of_a_server_connection)
 {
-    check_rows(run_server_connection, false);
+    check_rows(run_async<pqc_socket>, false);
 }
 
 TEST(client_handshake, both_sides_share_the_key_and_seal_frames_both_ways)

@@ -113,14 +113,7 @@ public:
         boost::asio::write(peer, boost::asio::buffer(bytes));
     }
 
-    std::string receive()
-    {
-        std::string header(4, '\0');
-        boost::asio::read(peer, boost::asio::buffer(header));
-        std::string payload(tcp_message_header::parse(header.data(), 4), '\0');
-        boost::asio::read(peer, boost::asio::buffer(payload));
-        return payload;
-    }
+    std::string receive() { return receive_frame(peer); }
 
     server_keys keys;
     const std::string session_id = "\x01\x02\x03\x04";

@@ -64,14 +64,7 @@ protected:
         return std::thread([this, bytes = std::move(bytes)] { boost::asio::write(peer, boost::asio::buffer(bytes)); });
     }
 
-    std::string receive_frame()
-    {
-        std::string header(4, '\0');
-        boost::asio::read(peer, boost::asio::buffer(header));
-        std::string payload(tcp_message_header::parse(header.data(), 4), '\0');
-        boost::asio::read(peer, boost::asio::buffer(payload));
-        return payload;
-    }
+    std::string receive_frame() { return test::receive_frame(peer); }
 
     event_loop loop_;
     std::shared_ptr<tcp_socket> client;
