@@ -1,6 +1,7 @@
 #include "net/file_download_task.h"
 
 #include "core/log.h"
+#include "net/task_completion.h"
 #include "net/tcp_async_socket.h"
 
 #include <algorithm>
@@ -71,12 +72,7 @@ void file_download_task::finish(const completion& done, const error_code& ec)
 {
     if (file.is_open())
         file.close();
-    try {
-        if (done)
-            done(ec);
-    } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
-    }
+    call_task_completion(done, ec);
 }
 
 void file_download_task::close()

@@ -63,7 +63,7 @@ public:
 
 private:
     void on_write(const boost::system::error_code& ec, std::uint64_t sent, const completion& done);
-    // Closes the file and calls done once; an exception out of done is logged, not passed on.
+    // Closes the file and calls done.
     void finish(const completion& done, const boost::system::error_code& ec);
 };
 

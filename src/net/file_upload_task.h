@@ -69,7 +69,7 @@ private:
     void on_read(const boost::system::error_code& ec, std::string_view bytes, const completion& done);
     bool hash_stored_bytes();
     void complete(const completion& done);
-    // Closes the file and calls done once; an exception out of done is logged, not passed on.
+    // Closes the file and calls done.
     void finish(const completion& done, const boost::system::error_code& ec);
 };
 
