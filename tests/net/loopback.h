@@ -122,10 +122,16 @@ class loopback : public ::testing::Test
 protected:
     void SetUp() override
     {
-        socket = std::make_shared<pqc_socket>(io);
         acceptor_.emplace(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-        client.connect(acceptor_->local_endpoint());
-        acceptor_->accept(socket->get_socket_state().stream_socket);
+        connect();
+    }
+
+    // A new connection in place of the current one, which the client closes.
+    void reconnect()
+    {
+        error_code ignored;
+        client.close(ignored);
+        connect();
     }
 
     void TearDown() override
@@ -153,6 +159,13 @@ protected:
     tcp::socket client{client_io};
 
 private:
+    void connect()
+    {
+        socket = std::make_shared<pqc_socket>(io);
+        client.connect(acceptor_->local_endpoint());
+        acceptor_->accept(socket->get_socket_state().stream_socket);
+    }
+
     std::optional<tcp::acceptor> acceptor_;
 };
 
