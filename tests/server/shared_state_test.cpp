@@ -1,13 +1,13 @@
 // Several workers at once on the state that pings, commands, the fan-out and the console
 // share; run under the thread sanitizer this shows the fields are guarded.
 #include "core/shared_entity.h"
-#include "message/data_notify.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
 #include "server/user_map_component.h"
+#include "server/stored_notify.h"
 
 #include <boost/asio/ip/address.hpp>
 
@@ -18,13 +18,6 @@
 
 namespace tav {
 namespace {
-
-class stored_notify final : public data_notify
-{
-public:
-    void pack(message_packer&) const override {}
-    void unpack_body(const message_object&) override {}
-};
 
 TEST(shared_state, workers_share_device_and_user_state)
 {
@@ -52,9 +45,7 @@ TEST(shared_state, workers_share_device_and_user_state)
                 EXPECT_FALSE(profile->get_name().empty());
                 profile->set_flags(w % 2 ? user_component::bit_admin : user_component::bit_blacklisted, i % 2 == 0);
                 profile->modified.store(static_cast<std::uint64_t>(i));
-                auto notify = std::make_shared<stored_notify>();
-                notify->timestamp = static_cast<std::uint64_t>(i + 1);
-                ring->push(notify);
+                ring->push(test::notify_at(static_cast<std::uint64_t>(i + 1)));
                 ring->collect(static_cast<std::uint64_t>(i));
                 EXPECT_EQ(users->get_by_hash("h"), user);
             }
