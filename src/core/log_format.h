@@ -1,0 +1,40 @@
+// Formatted log lines: the format text takes its arguments in order, each directive ("%s",
+// "%llu", ...) printing the next argument as text, the way Boost.Format does. Heavy (it pulls
+// in Boost.Format): include it from .cpp files only.
+#pragma once
+
+#include "core/log.h"
+
+#include <boost/format.hpp>
+
+#include <exception>
+#include <string>
+
+namespace tav {
+
+// The formatted text; throws boost::io::format_error for a format that does not fit the
+// arguments.
+template <typename... Args>
+std::string format_text(const char* format, const Args&... args)
+{
+    boost::format formatter(format);
+    (formatter % ... % args);
+    return formatter.str();
+}
+
+// Writes the formatted line at the level; when formatting throws, the exception's text is
+// written at error level instead. Never throws.
+template <typename... Args>
+void log_format(log_level level, const char* format, const Args&... args) noexcept
+{
+    std::string text;
+    try {
+        text = format_text(format, args...);
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        return;
+    }
+    log_message(level, text);
+}
+
+} // namespace tav

@@ -1,0 +1,38 @@
+// The dispatchers' interface: how the machines hand a received request to the command that
+// serves it. The owner entity holds the one implementation under this class's type key;
+// the machines know only this interface, so the server layer does not see the commands.
+// Both operations run on the worker thread that received the request and keep no state.
+#pragma once
+
+#include "core/component.h"
+#include "net/net_fwd.h"
+
+#include <memory>
+
+namespace boost::asio::ip {
+class udp;
+}
+
+namespace tav {
+
+class data;
+class entity;
+
+using udp_endpoint = boost::asio::ip::basic_endpoint<boost::asio::ip::udp>;
+
+class command_component : public component
+{
+public:
+    using component::component;
+
+    // One request of an authenticated TCP session: the command answers on the socket and
+    // resumes its reading; an unroutable request is logged and gets no answer. Lets a
+    // command's exception through to the request loop.
+    virtual void execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+                             const std::shared_ptr<data>& request) = 0;
+    // One decrypted datagram: the reply to send back to the sender, or null for none.
+    virtual std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
+                                              const std::shared_ptr<data>& request) = 0;
+};
+
+} // namespace tav

@@ -1,0 +1,45 @@
+#include "server/server_machine_component.h"
+
+#include "core/config_component.h"
+#include "core/entity.h"
+#include "server/socket_session_map_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+server_machine_component::~server_machine_component() = default;
+
+bool server_machine_component::is_banned(std::uint32_t global_id) const
+{
+    const auto owner = get_entity();
+    const auto banned = owner ? owner->get<user_ban_set_component>() : nullptr;
+    return banned && banned->contains(global_id);
+}
+
+bool server_machine_component::authorized(const std::shared_ptr<entity>& user) const
+{
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    if (!profile)
+        return false;
+    if (profile->is_admin())
+        return true;
+    const auto owner = get_entity();
+    const auto config = owner ? owner->get<config_component>() : nullptr;
+    if (config && config->is_private())
+        return profile->is_whitelisted();
+    return !profile->is_blacklisted();
+}
+
+std::shared_ptr<socket_session> server_machine_component::get_session(std::string_view id) const
+{
+    const auto owner = get_entity();
+    const auto sessions = owner ? owner->get<socket_session_map_component>() : nullptr;
+    if (!sessions)
+        return nullptr;
+    auto lock = sessions->read_lock();
+    const auto it = sessions->find(id);
+    return it == sessions->end() ? nullptr : it->second;
+}
+
+} // namespace tav

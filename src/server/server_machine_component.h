@@ -1,0 +1,31 @@
+// The checks that both network machines (TCP and UDP) apply to traffic: whether a global id
+// is banned, whether a user may be served, and which session a session id names. They read
+// the owner entity's ban set, configuration and session map under those components' own
+// locks, so any worker thread may call them; a lock failure throws std::system_error.
+#pragma once
+
+#include "core/machine_component.h"
+#include "net/net_fwd.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tav {
+
+class server_machine_component : public async_machine_component
+{
+public:
+    using async_machine_component::async_machine_component;
+    ~server_machine_component() override;
+
+    // The global id is in the ban set.
+    bool is_banned(std::uint32_t global_id) const;
+    // An administrator always; on a private server only a whitelisted user; otherwise any
+    // user that is not blacklisted. False for an entity without a user component.
+    bool authorized(const std::shared_ptr<entity>& user) const;
+    // The session under the id; empty when there is none.
+    std::shared_ptr<socket_session> get_session(std::string_view id) const;
+};
+
+} // namespace tav

@@ -1,0 +1,471 @@
+#include "server/server_tcp_machine_component.h"
+
+#include "core/clock.h"
+#include "core/config_component.h"
+#include "core/entity.h"
+#include "core/file_util.h"
+#include "core/hex.h"
+#include "core/log_format.h"
+#include "core/paths_component.h"
+#include "crypto/base58.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/dilithium_verifier.h"
+#include "crypto/dilithium_verifier_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/ed25519_verifier.h"
+#include "crypto/ed25519_verifier_component.h"
+#include "crypto/kyber_component.h"
+#include "crypto/kyber_encrypter_component.h"
+#include "crypto/random.h"
+#include "db/sql_exception.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/sql_write.h"
+#include "message/data.h"
+#include "message/data_factory.h"
+#include "message/data_type.h"
+#include "net/async_socket_impl_state.h"
+#include "net/endpoint_text.h"
+#include "net/handshake_request_view.h"
+#include "net/handshake_response.h"
+#include "net/key_hash.h"
+#include "net/pqc_socket.h"
+#include "net/socket_session.h"
+#include "server/command_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_component.h"
+#include "server/user_entity.h"
+#include "server/user_map_component.h"
+#include "server/user_whitelist_component.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+
+#include <sstream>
+
+namespace tav {
+
+namespace {
+
+constexpr std::size_t session_id_size = 4;
+
+bool cancelled(const boost::system::error_code& ec)
+{
+    return ec == boost::asio::error::operation_aborted;
+}
+
+std::string type_text(const std::shared_ptr<data>& message)
+{
+    std::ostringstream out;
+    out << data_type{message ? message->type : std::uint16_t{0}};
+    return out.str();
+}
+
+// The user's name and base-58 hash, as the refusal lines name a user.
+std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& user)
+{
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    if (!profile)
+        return {};
+    return {profile->get_name(), profile->get_hash_base58()};
+}
+
+template <typename T>
+std::shared_ptr<T> owner_component(const std::shared_ptr<entity>& owner, const char* what)
+{
+    auto found = owner ? owner->get<T>() : nullptr;
+    if (!found)
+        throw exception(std::string("Missing ") + what);
+    return found;
+}
+
+} // namespace
+
+struct server_tcp_machine_component::acceptor_state
+{
+    explicit acceptor_state(boost::asio::io_context& io) : acceptor(io) {}
+
+    boost::asio::ip::tcp::acceptor acceptor;
+};
+
+server_tcp_machine_component::server_tcp_machine_component(const std::shared_ptr<entity>& owner)
+    : server_machine_component(owner), acceptor_(std::make_unique<acceptor_state>(io_context_))
+{
+}
+
+server_tcp_machine_component::~server_tcp_machine_component() = default;
+
+std::shared_ptr<const server_tcp_machine_component> server_tcp_machine_component::self() const
+{
+    return std::static_pointer_cast<const server_tcp_machine_component>(shared_from_this());
+}
+
+void server_tcp_machine_component::open()
+{
+    auto& acceptor = acceptor_->acceptor;
+    try {
+        const auto owner = get_entity();
+        const auto config = owner_component<config_component>(owner, "config_component");
+        const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
+        acceptor.open(endpoint.protocol());
+        acceptor.set_option(boost::asio::socket_base::reuse_address(true));
+        // Dual stack: IPv4 clients reach the same socket as mapped addresses.
+        acceptor.set_option(boost::asio::ip::v6_only(false));
+        acceptor.bind(endpoint);
+        acceptor.listen(listen_backlog);
+        accept();
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+    }
+}
+
+void server_tcp_machine_component::close()
+{
+    try {
+        cancel_timer();
+        auto& acceptor = acceptor_->acceptor;
+        if (acceptor.is_open()) {
+            boost::system::error_code ignored;
+            acceptor.close(ignored);
+        }
+        if (stop_handler_) {
+            auto on_stop = std::move(stop_handler_);
+            stop_handler_ = nullptr;
+            on_stop();
+        }
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+}
+
+std::uint16_t server_tcp_machine_component::local_port() const
+{
+    boost::system::error_code ec;
+    const auto endpoint = acceptor_->acceptor.local_endpoint(ec);
+    return ec ? 0 : endpoint.port();
+}
+
+void server_tcp_machine_component::accept()
+{
+    try {
+        auto socket = std::make_shared<pqc_socket>(io_context_);
+        auto machine = std::static_pointer_cast<server_tcp_machine_component>(shared_from_this());
+        acceptor_->acceptor.async_accept(
+            socket->get_socket_state().stream_socket,
+            boost::asio::bind_executor(strand_, [machine, socket](const boost::system::error_code& ec) {
+                machine->on_accept(ec, socket);
+            }));
+    } catch (const std::exception& e) {
+        log_format(log_level::error, "TCP async_accept exception '%s'", e.what());
+        // Posted, not called: a failure that repeats must not recurse.
+        boost::asio::post(strand_, [machine = shared_from_this()] {
+            std::static_pointer_cast<server_tcp_machine_component>(machine)->accept();
+        });
+    }
+}
+
+void server_tcp_machine_component::on_accept(const boost::system::error_code& ec,
+                                              const std::shared_ptr<pqc_socket>& socket)
+{
+    // A closed acceptor ends the loop.
+    if (cancelled(ec) || !acceptor_->acceptor.is_open())
+        return;
+    try {
+        if (ec) {
+            log_format(log_level::error, "TCP async_accept error '%s' (from %s)", ec.message(), endpoint_text(*socket));
+        } else {
+            socket->accept();
+            async_handshake(socket);
+        }
+    } catch (const std::exception& e) {
+        log_format(log_level::error, "TCP async_accept exception '%s' (from %s)", e.what(), endpoint_text(*socket));
+    }
+    accept();
+}
+
+void server_tcp_machine_component::async_write(const std::shared_ptr<pqc_socket>& socket, socket_error code) const
+{
+    socket->write(code, [socket](const boost::system::error_code& ec, std::size_t) {
+        if (ec && !cancelled(ec))
+            log_format(log_level::error, "TCP invalid async_write '%s' to %s", ec.message(), endpoint_text(*socket));
+    });
+}
+
+void server_tcp_machine_component::add_session(const std::shared_ptr<socket_session>& session) const
+{
+    if (!session->session_id.empty())
+        return;
+    const auto sessions = owner_component<socket_session_map_component>(get_entity(), "socket_session_map_component");
+    auto lock = sessions->write_lock();
+    while (session->session_id.empty()) {
+        std::string id = random_bytes(session_id_size);
+        if (sessions->find(id) != sessions->end())
+            continue;
+        sessions->emplace(id, session);
+        session->session_id = std::move(id);
+    }
+}
+
+void server_tcp_machine_component::async_handshake(const std::shared_ptr<pqc_socket>& socket) const
+{
+    socket->time_limit = serve_time_limit;
+    socket->read([machine = self(), socket](const boost::system::error_code& ec, std::string_view packet) {
+        machine->on_handshake(ec, packet, socket);
+    });
+}
+
+void server_tcp_machine_component::on_handshake(const boost::system::error_code& ec, std::string_view packet,
+                                                 const std::shared_ptr<pqc_socket>& socket) const
+{
+    if (cancelled(ec))
+        return;
+    const auto size = static_cast<unsigned long long>(packet.size());
+    const std::string peer = endpoint_text(*socket);
+    try {
+        const handshake_request_view request(packet.size(), packet.data());
+        if (!request.valid()) {
+            async_write(socket, socket_error::invalid_request);
+            log_format(log_level::error, "TCP invalid handshake request from %s (%llu bytes)", peer, size);
+            return;
+        }
+        if (!dilithium_verifier(request.dilithium_public_key())
+                 .verify(request.signed_data(), request.dilithium_signature())) {
+            async_write(socket, socket_error::invalid_signature);
+            log_format(log_level::error, "TCP invalid dilithium verification from %s", peer);
+            return;
+        }
+        if (!ed25519_verifier(request.ed25519_public_key()).verify(request.signed_data(), request.ed25519_signature())) {
+            async_write(socket, socket_error::invalid_signature);
+            log_format(log_level::error, "TCP invalid ed25519 verification from %s", peer);
+            return;
+        }
+
+        const auto user = get_user(request);
+        if (!user) {
+            async_write(socket, socket_error::invalid_access);
+            log_format(log_level::audit, "TCP Unauthorized, %s, %llu", peer, size);
+            return;
+        }
+
+        std::string cipher_text;
+        const std::string secret = owner_component<kyber_encrypter_component>(user, "kyber_encrypter_component")
+                                       ->encapsulate(cipher_text);
+        if (secret.empty() || cipher_text.empty()) {
+            async_write(socket, socket_error::invalid_key);
+            log_format(log_level::error, "TCP invalid kyber cipher_text from %s", peer);
+            return;
+        }
+
+        auto session = std::make_shared<socket_session>(user, secret.data(), secret.size());
+        session->connection = socket;
+        add_session(session);
+
+        const auto owner = get_entity();
+        const auto dilithium = owner_component<dilithium_component>(owner, "dilithium_component");
+        const auto ed25519 = owner_component<ed25519_component>(owner, "ed25519_component");
+        const auto kyber = owner_component<kyber_component>(owner, "kyber_component");
+        auto response = std::make_shared<handshake_response>();
+        response->set_session_id(session->session_id);
+        response->set_dilithium_public_key(dilithium->public_key());
+        response->set_ed25519_public_key(ed25519->public_key());
+        response->set_kyber_cipher_text(cipher_text);
+        response->set_kyber_public_key(kyber->public_key());
+        response->set_dilithium_signature(dilithium->sign(response->signed_data()));
+        response->set_ed25519_signature(ed25519->sign(response->signed_data()));
+
+        const std::string_view bytes = response->data();
+        socket->write(bytes.data(), bytes.size(),
+                      [machine = self(), socket, user, session, response,
+                       secret](const boost::system::error_code& write_ec, std::size_t) {
+                          if (cancelled(write_ec))
+                              return;
+                          if (write_ec) {
+                              log_format(log_level::error, "TCP invalid handshake response '%s' to %s",
+                                         write_ec.message(), endpoint_text(*socket));
+                              return;
+                          }
+                          socket->session_id = session->session_id;
+                          socket->session_entity = user;
+                          socket->set_key(secret);
+                          machine->async_read(socket);
+                      });
+    } catch (const std::exception& e) {
+        async_write(socket, socket_error::exception);
+        log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), peer, size);
+    }
+}
+
+std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_request_view& request) const
+{
+    const auto owner = get_entity();
+    const auto users = owner_component<user_map_component>(owner, "user_map_component");
+    const std::string hash = make_key_hash(request.dilithium_public_key(), request.ed25519_public_key(),
+                                           request.kyber_public_key());
+
+    if (auto known = users->get_by_hash(hash))
+        return authorized(known) ? known : nullptr;
+
+    auto user = make_user_entity(owner);
+    const auto profile = user->get<user_component>();
+    const auto row = sql_select_row_where_all("user", "*",
+                                              {{sql_variant(request.dilithium_public_key(), true), "dilithium_public_key"},
+                                               {sql_variant(request.ed25519_public_key(), true), "ed25519_public_key"},
+                                               {sql_variant(request.kyber_public_key(), true), "kyber_public_key"}});
+    if (row) {
+        user->load(*row);
+        if (!check_access(user))
+            return nullptr;
+        // A concurrent handshake of the same keys may have entered its own entity first;
+        // this one then serves its connection without entering the map.
+        users->add(user);
+        profile->update();
+        return user;
+    }
+
+    user->get<dilithium_verifier_component>()->set_public_key(request.dilithium_public_key());
+    user->get<ed25519_verifier_component>()->set_public_key(request.ed25519_public_key());
+    user->get<kyber_encrypter_component>()->set_public_key(request.kyber_public_key());
+    profile->created = static_cast<std::uint64_t>(system_milliseconds());
+    profile->hash = hash;
+    profile->modified = profile->created;
+
+    if (!check_access(user))
+        return nullptr;
+
+    // A plain insert: a key that another row already holds is a conflict, never a match,
+    // so a client can never be handed another user's row by presenting one of its keys.
+    std::uint64_t id = 0;
+    try {
+        const std::string hash_text = profile->get_hash_base58();
+        id = sql_insert("user", {{profile->is_active(), "active"},
+                                 {profile->created, "created"},
+                                 {sql_variant(request.dilithium_public_key(), true), "dilithium_public_key"},
+                                 {sql_variant(request.ed25519_public_key(), true), "ed25519_public_key"},
+                                 {sql_variant(request.kyber_public_key(), true), "kyber_public_key"},
+                                 {sql_variant(std::string_view(hash), true), "hash"},
+                                 {sql_variant(std::string_view(hash_text)), "hash_base58"},
+                                 {profile->created, "modified"}});
+    } catch (const sql_exception& e) {
+        log_exception(log_level::error, e);
+    }
+    if (id == 0) {
+        log_format(log_level::error, "Unable to insert user: %s", profile->get_hash_base58());
+        return nullptr;
+    }
+    profile->id = id;
+    users->add(user);
+    return user;
+}
+
+bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& user) const
+{
+    const auto owner = get_entity();
+    const auto profile = owner_component<user_component>(user, "user_component");
+    const auto admins = owner_component<user_admin_set_component>(owner, "user_admin_set_component");
+    const auto config = owner_component<config_component>(owner, "config_component");
+
+    if (admins->contains(profile->hash)) {
+        profile->set_admin(true);
+        return true;
+    }
+
+    // One atomic step clears admin mode; only the handshake that saw it set acts on it, so
+    // two concurrent handshakes can never both become the administrator.
+    const std::uint32_t before = config->flags.fetch_and(~config_flags::admin);
+    if ((before & config_flags::admin) != 0 && admins->size() == 0) {
+        profile->set_admin(true);
+        admins->add(profile->hash);
+        const std::string hash_text = profile->get_hash_base58();
+        log_format(log_level::audit, "Admin mode made %s an administrator", hash_text);
+        try {
+            const auto paths = owner_component<paths_component>(owner, "paths_component");
+            write_file(path(paths->admin_folder) / "admin.txt", hash_text);
+        } catch (const std::exception& e) {
+            log_exception(log_level::error, e);
+        }
+        return true;
+    }
+
+    if (const auto whitelist = owner->get<user_whitelist_component>(); whitelist && whitelist->contains(profile->hash)) {
+        profile->set_whitelisted(true);
+        return true;
+    }
+    if (config->is_private())
+        return false;
+
+    const auto blacklist = owner->get<user_blacklist_component>();
+    const bool blacklisted = blacklist && blacklist->contains(profile->hash);
+    profile->set_blacklisted(blacklisted);
+    return !blacklisted;
+}
+
+void server_tcp_machine_component::async_read(const std::shared_ptr<pqc_socket>& socket) const
+{
+    socket->time_limit = 0;
+    socket->read([machine = self(), socket](const boost::system::error_code& ec, std::string_view payload) {
+        machine->on_request(ec, payload, socket);
+    });
+}
+
+void server_tcp_machine_component::on_request(const boost::system::error_code& ec, std::string_view payload,
+                                               const std::shared_ptr<pqc_socket>& socket) const
+{
+    if (cancelled(ec))
+        return;
+    const auto size = static_cast<unsigned long long>(payload.size());
+    if (ec) {
+        // An empty payload is the peer going away: nothing worth a line.
+        if (size != 0)
+            log_format(log_level::error, "TCP invalid request '%s' from %s (%llu bytes)", ec.message(),
+                       endpoint_text(*socket), size);
+        return;
+    }
+    if (size == 0)
+        return;
+
+    try {
+        socket->time_limit = serve_time_limit;
+        const auto user = socket->session_entity;
+        if (!authorized(user)) {
+            async_write(socket, socket_error::invalid_access);
+            const auto [name, hash] = user_names(user);
+            log_format(log_level::audit, "TCP Unauthorized, %s, %s, %s, %llu", endpoint_text(*socket), name, hash, size);
+            return;
+        }
+
+        const auto message = make_data(payload);
+        if (!message || message->invalid()) {
+            log_format(log_level::error, "TCP invalid data '%s' from %s (%llu bytes)", type_text(message),
+                       endpoint_text(*socket), size);
+            return;
+        }
+        message->validate();
+
+        const auto profile = user->get<user_component>();
+        if (is_banned(message->sender_id) && !profile->is_whitelisted() && !profile->is_admin()) {
+            async_write(socket, socket_error::invalid_access);
+            const auto [name, hash] = user_names(user);
+            log_format(log_level::audit, "TCP Banned, %s, %s, %s, %s, %llu",
+                       to_hex(&message->sender_id, sizeof message->sender_id), endpoint_text(*socket), name, hash,
+                       size);
+            return;
+        }
+
+        owner_component<command_component>(get_entity(), "command_component")->execute_tcp(user, socket, message);
+        profile->update();
+        if (const auto session = get_session(socket->session_id))
+            session->update();
+    } catch (const std::exception& e) {
+        log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(),
+                   endpoint_text(*socket), size);
+    }
+}
+
+} // namespace tav

@@ -1,0 +1,80 @@
+// The server's TCP listener: an IPv6 dual-stack acceptor on the configured port that
+// accepts one connection after the other and runs, for each, the handshake (the client's
+// keys checked, its user found or registered, a session made and keyed) and then the
+// request loop (one sealed request read, checked and handed to the dispatcher; the
+// command's reply resumes the reading). One component on the owner entity.
+//
+// open, close and every accept completion run on the machine's strand; the work of one
+// connection runs on that connection's strand, so many connections are served at once.
+// Refusals answer with an error packet and a log line and read no further; nothing here
+// throws to its caller except where noted.
+#pragma once
+
+#include "net/socket_error.h"
+#include "server/server_machine_component.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include <boost/system/error_code.hpp>
+
+namespace tav {
+
+class handshake_request_view;
+
+class server_tcp_machine_component : public server_machine_component
+{
+public:
+    // The frame deadline while a handshake or a request is served.
+    static constexpr std::uint64_t serve_time_limit = 5'000'000'000;
+    static constexpr int listen_backlog = 4096;
+
+    // On the owner's context; the acceptor stays closed until open.
+    explicit server_tcp_machine_component(const std::shared_ptr<entity>& owner);
+    ~server_tcp_machine_component() override;
+
+    // Listens on the configured port (0: any free port) and starts accepting. A failure is
+    // logged at error level and leaves nothing listening.
+    void open() override;
+    // Stops accepting, closes the acceptor, then runs the stored stop completion.
+    void close() override;
+
+    // Starts one asynchronous accept into a new connection.
+    void accept();
+
+    // The server side of the handshake on a freshly accepted connection.
+    void async_handshake(const std::shared_ptr<pqc_socket>& socket) const;
+    // Reads the session's next request (no deadline while the client is silent).
+    void async_read(const std::shared_ptr<pqc_socket>& socket) const;
+    // Sends the error packet of the code; nothing is read after it. Call on the socket's strand.
+    void async_write(const std::shared_ptr<pqc_socket>& socket, socket_error code) const;
+
+    // Gives a session without an id a fresh random 4-byte id and enters it in the session map.
+    void add_session(const std::shared_ptr<socket_session>& session) const;
+
+    // The user behind a verified request's keys: from the user map, from the `user` table or
+    // registered as a new row; empty when the user may not connect or cannot be registered.
+    // Throws what the database and the key components throw.
+    std::shared_ptr<entity> get_user(const handshake_request_view& request) const;
+    // Decides a user that is not in memory yet from the access sets, admin mode and the
+    // private setting, and sets the user's admin, whitelisted and blacklisted bits.
+    bool check_access(const std::shared_ptr<entity>& user) const;
+
+    // The port actually listened on; 0 while closed.
+    std::uint16_t local_port() const;
+
+private:
+    struct acceptor_state;
+
+    std::shared_ptr<const server_tcp_machine_component> self() const;
+    void on_accept(const boost::system::error_code& ec, const std::shared_ptr<pqc_socket>& socket);
+    void on_handshake(const boost::system::error_code& ec, std::string_view packet,
+                      const std::shared_ptr<pqc_socket>& socket) const;
+    void on_request(const boost::system::error_code& ec, std::string_view payload,
+                    const std::shared_ptr<pqc_socket>& socket) const;
+
+    std::unique_ptr<acceptor_state> acceptor_;
+};
+
+} // namespace tav
