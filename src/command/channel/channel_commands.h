@@ -1,0 +1,12 @@
+// The dispatch table of the channel area: one row per request type that has a command.
+#pragma once
+
+#include "command/command_route.h"
+
+#include <span>
+
+namespace tav {
+
+std::span<const command_route> channel_commands();
+
+} // namespace tav

@@ -1,0 +1,160 @@
+#include "command/command.h"
+
+#include "core/entity.h"
+#include "core/file_util.h"
+#include "core/global_entity.h"
+#include "core/log_format.h"
+#include "core/log_level.h"
+#include "core/paths_component.h"
+#include "crypto/base58.h"
+#include "crypto/hash_impl.h"
+#include "db/sql_row.h"
+#include "db/table/file_reference_table.h"
+#include "message/data.h"
+#include "message/data_response.h"
+#include "net/pqc_socket.h"
+#include "server/server_tcp_machine_component.h"
+#include "server/user_component.h"
+
+#include <boost/asio/error.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace tav {
+
+void command::async_write(const std::shared_ptr<pqc_socket>& socket, const data& message, write_callback callback)
+{
+    auto bytes = std::make_shared<std::string>(message.serialize());
+    socket->write(bytes, [socket, bytes, callback = std::move(callback)](const boost::system::error_code& ec,
+                                                                        std::size_t count) { callback(ec, count); });
+}
+
+void command::async_write(const std::shared_ptr<pqc_socket>& socket, const std::shared_ptr<data>& message,
+                          write_callback callback)
+{
+    if (message)
+        async_write(socket, *message, std::move(callback));
+}
+
+void command::async_write_read(const std::shared_ptr<pqc_socket>& socket, const data& message)
+{
+    auto bytes = std::make_shared<std::string>(message.serialize());
+    socket->write(bytes, [socket, bytes](const boost::system::error_code& ec, std::size_t) {
+        if (!ec)
+            async_read(socket);
+    });
+}
+
+void command::async_write_read(const std::shared_ptr<pqc_socket>& socket, const std::shared_ptr<data>& message)
+{
+    if (message)
+        async_write_read(socket, *message);
+}
+
+void command::async_write_error(const std::shared_ptr<pqc_socket>& socket,
+                                const std::shared_ptr<data_response>& response, std::string_view text,
+                                std::uint8_t status)
+{
+    if (!socket || !response)
+        return;
+    response->status = status;
+    async_write_read(socket, *response);
+    log_message(log_level_for_status(status), text);
+}
+
+void command::async_read(const std::shared_ptr<pqc_socket>& socket)
+{
+    // The session's user entity climbs to the owner, which always holds the machine.
+    const auto user = socket->session_entity;
+    const auto machine = user ? user->find<server_tcp_machine_component>()
+                              : (global_entity ? global_entity->get<server_tcp_machine_component>() : nullptr);
+    if (machine)
+        machine->async_read(socket);
+}
+
+std::string command::format_string(const char* format, data_status status, const char* command_name,
+                                   std::string_view user_name)
+{
+    try {
+        std::ostringstream status_text;
+        status_text << status;
+        return format_text(format, status_text.str(), command_name, user_name);
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        return {};
+    }
+}
+
+std::string command::user_name(const std::shared_ptr<entity>& user)
+{
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    return profile ? profile->get_name() : std::string();
+}
+
+std::string command::get_hash(std::string_view bytes)
+{
+    sha512_hash hash;
+    hash.update(bytes.data(), bytes.size());
+    return hash.final();
+}
+
+std::string command::get_hash_base58(std::string_view bytes)
+{
+    return base58_encode(get_hash(bytes));
+}
+
+std::string command::get_file_hash(const std::string& file_path)
+{
+    sha512_hash hash;
+    std::ifstream in(file_path, std::ios::binary);
+    std::string chunk(file_hash_chunk_bytes, '\0');
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto count = in.gcount();
+        if (count <= 0)
+            break;
+        hash.update(chunk.data(), static_cast<std::size_t>(count));
+    }
+    return hash.final();
+}
+
+std::string command::get_file_hash_base58(const std::string& file_path)
+{
+    return base58_encode(get_file_hash(file_path));
+}
+
+int command::remove_file(std::string_view hash)
+{
+    if (hash_is_referenced(hash) || image_hash_is_referenced(hash))
+        return 0;
+    const std::string name = base58_encode(hash);
+    const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
+    if (!paths || !tav::remove_file(path(paths->obj_folder) / name)) {
+        log_format(log_level::info, "Unable to remove hash: %s", name);
+        return 0;
+    }
+    return 1;
+}
+
+int command::remove_files(const std::shared_ptr<sql_row>& row)
+{
+    if (!row)
+        return 0;
+    int removed = 0;
+    for (const char* column : {"hash", "image_hash"}) {
+        if (row->get_bool(column))
+            removed += remove_file(row->get_string_view(column));
+    }
+    return removed;
+}
+
+int command::remove_files(const std::vector<std::shared_ptr<sql_row>>& rows)
+{
+    int removed = 0;
+    for (const auto& row : rows)
+        removed += remove_files(row);
+    return removed;
+}
+
+} // namespace tav

@@ -1,0 +1,20 @@
+#include "command/note/note_commands.h"
+
+#include <array>
+
+namespace tav {
+
+namespace {
+
+// One `route_command<class>()` per command of the area; until the first one lands, every
+// type is answered as unknown. (With rows, a plain `constexpr command_route routes[]`.)
+constexpr std::array<command_route, 0> routes{};
+
+} // namespace
+
+std::span<const command_route> note_commands()
+{
+    return routes;
+}
+
+} // namespace tav
