@@ -1,0 +1,42 @@
+// One open database connection of some backend. A connection belongs to the one thread
+// that holds its lease (sql_connection_proxy); it takes no lock. Queries, statements and
+// transactions made on it keep a plain pointer and must end before the lease does. The
+// operations that run SQL throw the backend's sql_exception; ping and try_execute never throw.
+#pragma once
+
+#include "db/sql_object.h"
+#include "db/sql_type.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+class sql_connection : public sql_object
+{
+public:
+    // Closes the native handle; closing a closed connection does nothing.
+    virtual void close() = 0;
+    // Runs the text without parameters (every statement in it) and answers the changed rows.
+    // For fixed texts of our own only: it binds nothing.
+    virtual int execute(std::string_view sql) = 0;
+    // Runs a fixed query and answers whether it succeeded.
+    virtual bool ping() = 0;
+    // As execute, answering success instead of throwing.
+    virtual bool try_execute(std::string_view sql) = 0;
+    // The backend's last result code is not 0; a lease drops such a connection.
+    virtual bool has_error() const = 0;
+    virtual std::uint64_t last_insert_id() const = 0;
+    virtual int error_code() const = 0;
+    virtual std::string error_message() const = 0;
+    // The native handle, for backend code.
+    virtual void* handle() const = 0;
+    virtual sql_type type() const = 0;
+
+    // Table code chooses its SQL wording by these.
+    bool is_maria() const { return type() == sql_type::MariaDB; }
+    bool is_sqlite() const { return type() == sql_type::SQLite; }
+};
+
+} // namespace tav

@@ -1,0 +1,84 @@
+#include "db/sql_factory.h"
+
+#include "db/sql_connection.h"
+#include "db/sql_exception.h"
+#include "db/sqlite/sqlite_query.h"
+#include "db/sqlite/sqlite_statement.h"
+#include "db/sqlite/sqlite_transaction.h"
+
+#include <sstream>
+
+namespace tav {
+
+namespace {
+
+// Each backend makes its own classes: a SQLite statement on another backend's handle would
+// read foreign memory. A backend without classes here is refused.
+void require_sqlite(const sql_connection* connection)
+{
+    if (connection && connection->type() != sql_type::SQLite) {
+        std::ostringstream text;
+        text << "No SQL classes for the " << connection->type() << " backend";
+        throw sql_exception(text.str());
+    }
+}
+
+} // namespace
+
+std::shared_ptr<sql_query> sql_create_query(sql_connection* connection)
+{
+    require_sqlite(connection);
+    return std::make_shared<sqlite_query>(connection);
+}
+
+std::shared_ptr<sql_query> sql_prepare_query(sql_connection* connection, std::string_view sql)
+{
+    require_sqlite(connection);
+    return std::make_shared<sqlite_query>(connection, sql);
+}
+
+std::shared_ptr<sql_statement> sql_create_statement(sql_connection* connection)
+{
+    require_sqlite(connection);
+    return std::make_shared<sqlite_statement>(connection);
+}
+
+std::shared_ptr<sql_statement> sql_prepare_statement(sql_connection* connection, std::string_view sql)
+{
+    require_sqlite(connection);
+    return std::make_shared<sqlite_statement>(connection, sql);
+}
+
+std::shared_ptr<sql_transaction> sql_create_transaction(sql_connection* connection)
+{
+    require_sqlite(connection);
+    return std::make_shared<sqlite_transaction>(connection);
+}
+
+std::shared_ptr<sql_query> sql_create_query(const std::shared_ptr<sql_connection>& connection)
+{
+    return connection ? sql_create_query(connection.get()) : nullptr;
+}
+
+std::shared_ptr<sql_query> sql_prepare_query(const std::shared_ptr<sql_connection>& connection, std::string_view sql)
+{
+    return connection ? sql_prepare_query(connection.get(), sql) : nullptr;
+}
+
+std::shared_ptr<sql_statement> sql_create_statement(const std::shared_ptr<sql_connection>& connection)
+{
+    return connection ? sql_create_statement(connection.get()) : nullptr;
+}
+
+std::shared_ptr<sql_statement> sql_prepare_statement(const std::shared_ptr<sql_connection>& connection,
+                                                     std::string_view sql)
+{
+    return connection ? sql_prepare_statement(connection.get(), sql) : nullptr;
+}
+
+std::shared_ptr<sql_transaction> sql_create_transaction(const std::shared_ptr<sql_connection>& connection)
+{
+    return connection ? sql_create_transaction(connection.get()) : nullptr;
+}
+
+} // namespace tav

@@ -1,0 +1,131 @@
+#include "db/sqlite/sqlite_connection.h"
+
+#include "db/sqlite/sqlite_check.h"
+#include "db/sqlite/sqlite_cipher.h"
+#include "db/sqlite/sqlite_exception.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace tav {
+
+namespace {
+
+constexpr const char* connection_pragmas = "PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON; PRAGMA temp_store = MEMORY;";
+constexpr const char* wal_pragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
+constexpr const char* delete_pragmas = "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
+constexpr const char* ping_query = "SELECT count(*) FROM sqlite_master";
+
+// SQLite would create a missing file with mode 0644, leaving the rows (and, without a key,
+// the server's private keys) readable by every local user. An empty file is a valid new
+// database, so the file is made first with mode 0600. An existing file is left as it is;
+// a failure here is left for the open to report.
+void create_private_file(const std::string& path, int flags)
+{
+    if (!(flags & SQLITE_OPEN_CREATE) || (flags & SQLITE_OPEN_MEMORY) || path.empty() || path == ":memory:" ||
+        path.starts_with("file:"))
+        return;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+sqlite_connection::~sqlite_connection()
+{
+    if (handle_)
+        sqlite3_close(handle_);
+}
+
+void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_ms)
+{
+    close();
+    // sqlite3_open_v2 wants a terminated text; the view need not be.
+    std::string file(path);
+    create_private_file(file, flags);
+    int result = sqlite3_open_v2(file.c_str(), &handle_, flags, nullptr);
+    // On failure SQLite may still hand back a handle; it stays here and close() or the
+    // destructor releases it.
+    sqlite_check(result);
+    sqlite_check(handle_, sqlite3_extended_result_codes(handle_, 1));
+    sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms));
+    sqlite_check(handle_, sqlite3_exec(handle_, connection_pragmas, nullptr, nullptr, nullptr));
+}
+
+void sqlite_connection::set_key(std::string_view key)
+{
+    if (!handle_)
+        throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
+    sqlite_select_cipher(handle_);
+    sqlite_check(handle_, sqlite3_key(handle_, key.data(), static_cast<int>(key.size())));
+}
+
+void sqlite_connection::set_wal(bool on)
+{
+    if (on == wal_)
+        return;
+    if (!handle_)
+        throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
+    wal_ = on;
+    sqlite_check(handle_, sqlite3_exec(handle_, on ? wal_pragmas : delete_pragmas, nullptr, nullptr, nullptr));
+}
+
+int sqlite_connection::extended_error_code() const
+{
+    return sqlite3_extended_errcode(handle_);
+}
+
+void sqlite_connection::close()
+{
+    if (!handle_)
+        return;
+    sqlite_check(sqlite3_close(handle_));
+    handle_ = nullptr;
+}
+
+int sqlite_connection::execute(std::string_view sql)
+{
+    std::string text(sql);
+    sqlite_check(handle_, sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr));
+    return sqlite3_changes(handle_);
+}
+
+bool sqlite_connection::ping()
+{
+    return handle_ && sqlite3_exec(handle_, ping_query, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool sqlite_connection::try_execute(std::string_view sql)
+{
+    if (!handle_)
+        return false;
+    std::string text(sql);
+    return sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool sqlite_connection::has_error() const
+{
+    return sqlite3_errcode(handle_) != SQLITE_OK;
+}
+
+std::uint64_t sqlite_connection::last_insert_id() const
+{
+    return handle_ ? static_cast<std::uint64_t>(sqlite3_last_insert_rowid(handle_)) : 0;
+}
+
+int sqlite_connection::error_code() const
+{
+    return sqlite3_errcode(handle_);
+}
+
+std::string sqlite_connection::error_message() const
+{
+    return sqlite3_errmsg(handle_);
+}
+
+} // namespace tav

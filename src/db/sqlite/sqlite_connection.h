@@ -1,0 +1,61 @@
+// One SQLite database handle with the settings every connection of the server gets:
+// extended result codes, a busy timeout, foreign keys, secure delete, in-memory temporary
+// storage, optionally write-ahead logging and a database key. Made and opened by
+// sqlite_connection_pool; used by the one thread holding its lease. Failures throw
+// sqlite_exception; the destructor closes the handle and never throws.
+#pragma once
+
+#include "db/sql_connection.h"
+
+#include <string_view>
+
+struct sqlite3;
+
+namespace tav {
+
+class sqlite_connection : public sql_connection
+{
+public:
+    // SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE: on disk, together with the key's format.
+    static constexpr int default_flags = 6;
+    static constexpr int default_busy_timeout_ms = 3000;
+
+    sqlite_connection() = default;
+    ~sqlite_connection() override;
+    sqlite_connection(const sqlite_connection&) = delete;
+    sqlite_connection& operator=(const sqlite_connection&) = delete;
+
+    // Closes an open handle first. A file that this call creates is readable and writable by
+    // its owner only (SQLite gives its journal and WAL files the same mode). A failing open
+    // throws with the result code alone (empty text).
+    void open(std::string_view path, int flags = default_flags, int busy_timeout_ms = default_busy_timeout_ms);
+    // Selects the "sqlcipher" scheme and applies the key (any bytes) with sqlite3_key, so the
+    // key never appears in SQL text. Call right after open, before anything reads the file.
+    void set_key(std::string_view key);
+    // Switches between WAL with synchronous NORMAL and DELETE with synchronous FULL; nothing
+    // when the setting already holds.
+    void set_wal(bool on);
+    bool wal() const { return wal_; }
+    int extended_error_code() const;
+
+    bool valid() const override { return handle_ != nullptr; }
+    void close() override;
+    int execute(std::string_view sql) override;
+    bool ping() override;
+    bool try_execute(std::string_view sql) override;
+    // A closed connection counts as having an error.
+    bool has_error() const override;
+    std::uint64_t last_insert_id() const override;
+    int error_code() const override;
+    std::string error_message() const override;
+    void* handle() const override { return handle_; }
+    sql_type type() const override { return sql_type::SQLite; }
+
+    sqlite3* native() const { return handle_; }
+
+private:
+    sqlite3* handle_ = nullptr;
+    bool wal_ = false;
+};
+
+} // namespace tav

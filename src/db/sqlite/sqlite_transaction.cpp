@@ -1,0 +1,47 @@
+#include "db/sqlite/sqlite_transaction.h"
+
+#include "db/sql_connection.h"
+#include "db/sqlite/sqlite_check.h"
+#include "db/sqlite/sqlite_exception.h"
+
+#include <sqlite3.h>
+
+namespace tav {
+
+sqlite_transaction::~sqlite_transaction()
+{
+    if (!open_ || !connection_)
+        return;
+    try {
+        sqlite3_exec(static_cast<sqlite3*>(connection_->handle()), "ROLLBACK", nullptr, nullptr, nullptr);
+    } catch (const std::exception&) {
+        // A destructor never throws; the connection's error state makes its lease drop it.
+    }
+}
+
+void sqlite_transaction::run(const char* sql)
+{
+    if (!connection_)
+        throw sqlite_exception(SQLITE_MISUSE, "No database connection for the transaction");
+    sqlite_check(connection_, sqlite3_exec(static_cast<sqlite3*>(connection_->handle()), sql, nullptr, nullptr, nullptr));
+}
+
+void sqlite_transaction::begin()
+{
+    run("BEGIN");
+    open_ = true;
+}
+
+void sqlite_transaction::commit()
+{
+    run("COMMIT");
+    open_ = false;
+}
+
+void sqlite_transaction::rollback()
+{
+    run("ROLLBACK");
+    open_ = false;
+}
+
+} // namespace tav

@@ -1,0 +1,240 @@
+#include "db/table/role_table.h"
+
+#include "db/sql_pooled.h"
+#include "db/sql_factory.h"
+#include "db/sql_statement.h"
+#include "db/table/table_rows.h"
+#include "message/atomic_bits.h"
+#include "message/channel_data.h"
+#include "message/role_data.h"
+#include "message/user/user_data.h"
+
+namespace tav {
+namespace {
+
+constexpr std::string_view has_permission_sql = "SELECT 1 FROM role WHERE id = ? AND (permissions & ?) = ?";
+constexpr std::string_view permissions_sql = "SELECT permissions FROM role WHERE id = ?";
+constexpr std::string_view user_permissions_sql =
+    "SELECT r.permissions FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ?";
+constexpr std::string_view channel_ids_sql =
+    "SELECT DISTINCT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ?";
+
+constexpr std::string_view role_sql =
+    "SELECT id, owner_id, color, created, modified, name, permissions, rank, visible, attachment_size, "
+    "private_attachment_size, public_attachment_size, attachments, file_size, message_size FROM role WHERE id = ?";
+constexpr std::string_view all_roles_sql =
+    "SELECT id, owner_id, color, created, modified, name, permissions, rank, visible, attachment_size, "
+    "private_attachment_size, public_attachment_size, attachments, file_size, message_size FROM role ORDER BY name";
+constexpr std::string_view visible_roles_sql =
+    "SELECT id, owner_id, color, created, modified, name, permissions, rank, visible, attachment_size, "
+    "private_attachment_size, public_attachment_size, attachments, file_size, message_size FROM role WHERE visible = "
+    "1 ORDER BY name";
+
+constexpr std::string_view channels_sql =
+    "SELECT c.id, c.owner_id, c.category, c.created, c.description, c.glyph, c.image_hash, c.image_height, "
+    "c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, 0 FROM channel AS c INNER JOIN channel_role "
+    "AS cr ON cr.channel_id = c.id WHERE cr.role_id = ?";
+constexpr std::string_view channels_muted_sql =
+    "SELECT c.id, c.owner_id, c.category, c.created, c.description, c.glyph, c.image_hash, c.image_height, "
+    "c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c INNER JOIN "
+    "channel_role AS cr ON cr.channel_id = c.id LEFT JOIN user_channel_state AS ucs ON ucs.owner_id = ? AND c.id = "
+    "ucs.channel_id WHERE cr.role_id = ?";
+
+constexpr std::string_view users_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0 FROM user AS u INNER "
+    "JOIN user_role AS ur ON ur.user_id = u.id INNER JOIN role AS r ON r.id = ur.role_id WHERE r.id = ? ORDER BY "
+    "u.name";
+constexpr std::string_view users_muted_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, uus.muted FROM user AS u "
+    "INNER JOIN user_role AS ur ON ur.user_id = u.id INNER JOIN role AS r ON r.id = ur.role_id LEFT JOIN "
+    "user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ? WHERE r.id = ? ORDER BY u.name";
+
+// The role unit's user rows carry the muted state in column 14.
+std::shared_ptr<user_data> role_user_from_row(sql_query* query, std::uint64_t viewer_id)
+{
+    auto user = user_from_row(query, viewer_id);
+    set_bits(user->bits, user_data::bit_muted, query->get_bool(14));
+    return user;
+}
+
+std::vector<std::shared_ptr<user_data>> read_users(sql_statement* statement, std::uint64_t viewer_id)
+{
+    statement->run();
+    return read_rows(statement, [viewer_id](sql_query* row) { return role_user_from_row(row, viewer_id); });
+}
+
+std::vector<std::shared_ptr<channel_data>> read_channels(sql_statement* statement)
+{
+    statement->run();
+    return read_rows(statement, [](sql_query* row) { return channel_from_row(row); });
+}
+
+} // namespace
+
+bool role_has_permission(sql_connection* connection, std::uint64_t role_id, std::uint64_t mask)
+{
+    const auto statement = sql_prepare_statement(connection, has_permission_sql);
+    statement->bind(role_id);
+    statement->bind(mask);
+    statement->bind(mask);
+    statement->run();
+    return statement->next();
+}
+
+bool role_has_permission(sql_connection* connection, std::uint64_t role_id, const permissions& mask)
+{
+    return role_has_permission(connection, role_id, mask.get());
+}
+
+bool role_has_permission(std::uint64_t role_id, std::uint64_t mask)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_has_permission(connection, role_id, mask); });
+}
+
+bool role_has_permission(std::uint64_t role_id, const permissions& mask)
+{
+    return role_has_permission(role_id, mask.get());
+}
+
+permissions role_get_default_permissions(sql_connection* connection)
+{
+    const auto statement = sql_prepare_statement(connection, permissions_sql);
+    statement->bind(default_role_id);
+    statement->run();
+    permissions result;
+    while (statement->next())
+        result.add(statement->get_uint64(0));
+    return result;
+}
+
+permissions role_get_default_permissions()
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_default_permissions(connection); });
+}
+
+permissions role_get_user_permissions(sql_connection* connection, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_permissions_sql);
+    statement->bind(user_id);
+    statement->run();
+    if (!statement->next())
+        return role_get_default_permissions();
+
+    permissions result;
+    do
+        result.add(statement->get_uint64(0));
+    while (statement->next());
+    return result;
+}
+
+permissions role_get_user_permissions(std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_user_permissions(connection, user_id); });
+}
+
+std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id)
+{
+    const auto statement = sql_prepare_statement(connection, channel_ids_sql);
+    statement->bind(role_id);
+    statement->run();
+    std::set<std::uint64_t> ids;
+    while (statement->next())
+        ids.insert(statement->get_uint64(0));
+    return ids;
+}
+
+std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_channel_ids(connection, role_id); });
+}
+
+std::shared_ptr<role_data> role_get(sql_connection* connection, std::uint64_t role_id, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, role_sql);
+    statement->bind(role_id);
+    statement->run();
+    return statement->next() ? role_from_row(statement.get(), user_id, true) : nullptr;
+}
+
+std::shared_ptr<role_data> role_get(std::uint64_t role_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get(connection, role_id, user_id); });
+}
+
+std::shared_ptr<role_data> role_get_default(sql_connection* connection)
+{
+    return role_get(connection, default_role_id, 0);
+}
+
+std::shared_ptr<role_data> role_get_default()
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_default(connection); });
+}
+
+std::vector<std::shared_ptr<role_data>> role_get_all(sql_connection* connection, std::uint64_t user_id, bool all)
+{
+    const auto query = sql_prepare_query(connection, all ? all_roles_sql : visible_roles_sql);
+    query->run();
+    return read_rows(query.get(), [user_id](sql_query* row) { return role_from_row(row, user_id, true); });
+}
+
+std::vector<std::shared_ptr<role_data>> role_get_all(std::uint64_t user_id, bool all)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_all(connection, user_id, all); });
+}
+
+std::vector<std::shared_ptr<channel_data>> role_get_channels(sql_connection* connection, std::uint64_t role_id)
+{
+    const auto statement = sql_prepare_statement(connection, channels_sql);
+    statement->bind(role_id);
+    return read_channels(statement.get());
+}
+
+std::vector<std::shared_ptr<channel_data>> role_get_channels(std::uint64_t role_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_channels(connection, role_id); });
+}
+
+std::vector<std::shared_ptr<channel_data>> role_get_channels(sql_connection* connection, std::uint64_t role_id,
+                                                             std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, channels_muted_sql);
+    statement->bind(user_id);
+    statement->bind(role_id);
+    return read_channels(statement.get());
+}
+
+std::vector<std::shared_ptr<channel_data>> role_get_channels(std::uint64_t role_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_channels(connection, role_id, user_id); });
+}
+
+std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id)
+{
+    const auto statement = sql_prepare_statement(connection, users_sql);
+    statement->bind(role_id);
+    return read_users(statement.get(), 0);
+}
+
+std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_users(connection, role_id); });
+}
+
+std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id,
+                                                       std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, users_muted_sql);
+    statement->bind(user_id);
+    statement->bind(role_id);
+    return read_users(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_users(connection, role_id, user_id); });
+}
+
+} // namespace tav

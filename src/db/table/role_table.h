@@ -1,0 +1,72 @@
+// Reads of the role table and the tables joined to it: roles as records, their permission
+// bits, the built-in default role (role 1, which stands for a user holding no role), the
+// union of a user's roles, and the channels and users linked to a role. Each has a form on
+// the caller's leased connection and a pooled form that leases its own. Nothing here
+// writes (the role commands use the generic writes). A database failure throws
+// sqlite_exception.
+#pragma once
+
+#include "core/permissions.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tav {
+
+class channel_data;
+class role_data;
+class sql_connection;
+class user_data;
+
+// The id of the built-in default role; the schema seeds it.
+inline constexpr std::uint64_t default_role_id = 1;
+
+// True when the role exists and holds every bit of the mask (so any role for mask 0).
+bool role_has_permission(sql_connection* connection, std::uint64_t role_id, std::uint64_t mask);
+bool role_has_permission(sql_connection* connection, std::uint64_t role_id, const permissions& mask);
+bool role_has_permission(std::uint64_t role_id, std::uint64_t mask);
+bool role_has_permission(std::uint64_t role_id, const permissions& mask);
+
+// The bits of role 1; none when it is missing.
+permissions role_get_default_permissions(sql_connection* connection);
+permissions role_get_default_permissions();
+
+// The union of the bits of every role the user holds; role 1's bits, read on a lease of its
+// own, when the user holds none.
+permissions role_get_user_permissions(sql_connection* connection, std::uint64_t user_id);
+permissions role_get_user_permissions(std::uint64_t user_id);
+
+// The channels linked to the role, ascending.
+std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id);
+std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id);
+
+// Role 1 as a record, owned by nobody; empty when it is missing.
+std::shared_ptr<role_data> role_get_default(sql_connection* connection);
+std::shared_ptr<role_data> role_get_default();
+
+// One role; the owner flag marks a role that user_id owns. Empty when there is none.
+std::shared_ptr<role_data> role_get(sql_connection* connection, std::uint64_t role_id, std::uint64_t user_id);
+std::shared_ptr<role_data> role_get(std::uint64_t role_id, std::uint64_t user_id);
+
+// Every role (all) or only the visible ones, ordered by name.
+std::vector<std::shared_ptr<role_data>> role_get_all(sql_connection* connection, std::uint64_t user_id, bool all);
+std::vector<std::shared_ptr<role_data>> role_get_all(std::uint64_t user_id, bool all);
+
+// The channels linked to the role: never muted, or muted as user_id set it.
+std::vector<std::shared_ptr<channel_data>> role_get_channels(sql_connection* connection, std::uint64_t role_id);
+std::vector<std::shared_ptr<channel_data>> role_get_channels(std::uint64_t role_id);
+std::vector<std::shared_ptr<channel_data>> role_get_channels(sql_connection* connection, std::uint64_t role_id,
+                                                             std::uint64_t user_id);
+std::vector<std::shared_ptr<channel_data>> role_get_channels(std::uint64_t role_id, std::uint64_t user_id);
+
+// The users holding the role, by name: without flags, or with user_id's own record marked
+// owner and each user muted as user_id set it.
+std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id);
+std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id);
+std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id,
+                                                       std::uint64_t user_id);
+std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id);
+
+} // namespace tav

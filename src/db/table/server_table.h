@@ -1,0 +1,23 @@
+// The server row (config, id 1) as a server record for clients, with the asking user's muted
+// flag, the process's start time and the program's version. The start time comes from the
+// config component of the process-wide owner entity. On the caller's leased connection, or
+// pooled. Throws sqlite_exception when the database fails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class server_data;
+class sql_connection;
+
+// With the user's muted flag toward the server; empty when there is no row 1.
+std::shared_ptr<server_data> server_get(sql_connection* connection, std::uint64_t user_id);
+std::shared_ptr<server_data> server_get(std::uint64_t user_id);
+
+// Without user state: the muted flag is always clear.
+std::shared_ptr<server_data> server_get(sql_connection* connection);
+std::shared_ptr<server_data> server_get();
+
+} // namespace tav

@@ -1,0 +1,20 @@
+// The database schema: one creation script per table and the fixed order in which they run.
+// Immutable after first use and safe to read from any thread; nothing here throws.
+// Each script drops its table if it exists, so it must only ever run for a table the
+// database lacks (sql_util_component makes sure of that).
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+// The table names in creation order. Renumbering changes which tables exist before which,
+// and the foreign keys rely on it.
+const std::vector<std::string_view>& sql_schema_tables();
+
+// The script of a table: several SQL statements, lines ending in CR LF. Empty for a name
+// that is not a table of the schema.
+std::string_view sql_schema_script(std::string_view table);
+
+} // namespace tav

@@ -1,0 +1,77 @@
+#include "db/table/sql_util_component.h"
+
+#include "core/config_component.h"
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/file_util.h"
+#include "core/paths_component.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_pool.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_transaction.h"
+#include "db/sqlite/sqlite_connection_pool.h"
+#include "db/sqlite/sqlite_maintenance.h"
+#include "db/table/sql_schema.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tav {
+
+std::string sql_database_path(std::string_view root)
+{
+    std::string path{root};
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += sql_util_component::database_file;
+    return path;
+}
+
+std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed)
+{
+    // Read before the transaction: the list decides which scripts may run at all, since
+    // every script begins by dropping its table.
+    std::vector<std::string> existing;
+    if (existed)
+        existing = sqlite_get_tables(connection);
+
+    std::vector<std::string_view> created;
+    const auto transaction = sql_create_transaction(connection);
+    transaction->begin();
+    for (const auto table : sql_schema_tables()) {
+        if (std::find(existing.begin(), existing.end(), table) != existing.end())
+            continue;
+        const auto script = sql_schema_script(table);
+        if (script.empty())
+            continue;
+        connection->execute(script);
+        created.push_back(table);
+    }
+    transaction->commit();
+    return created;
+}
+
+void sql_util_component::init()
+{
+    const auto owner = get_entity();
+    const auto config = owner ? owner->get<config_component>() : nullptr;
+    const auto paths = owner ? owner->get<paths_component>() : nullptr;
+    if (!config || !paths)
+        throw exception("sql_util_component needs the config and paths components");
+
+    config->database = config_component::database_sqlite;
+
+    const auto path = sql_database_path(paths->root);
+    auto pool = std::make_shared<sqlite_connection_pool>();
+    pool->set_path(path.c_str());
+    pool->wal = true;
+    sql_set_pool(std::move(pool));
+
+    // Opening the first connection creates the file, so look before leasing.
+    const bool existed = file_exists(path);
+    sql_connection_proxy lease;
+    sql_create_schema(lease.get(), existed);
+}
+
+} // namespace tav

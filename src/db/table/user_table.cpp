@@ -1,0 +1,366 @@
+#include "db/table/user_table.h"
+
+#include "core/clock.h"
+#include "db/sql_factory.h"
+#include "db/sql_pooled.h"
+#include "db/sql_statement.h"
+#include "db/sql_write.h"
+#include "db/table/table_rows.h"
+#include "message/atomic_bits.h"
+#include "message/user/user_data.h"
+
+#include <string>
+
+namespace tav {
+namespace {
+
+#define TAV_USER_PLAIN_HEAD                                                                                         \
+    "SELECT id, active, avatar, created, dilithium_public_key, ed25519_public_key, hash, image_hash, image_height, " \
+    "image_size, image_width, kyber_public_key, modified, name, 0, 0, 0 FROM user"
+#define TAV_USER_VIEWER_HEAD                                                                                          \
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, " \
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, uus.muted, 0 FROM user " \
+    "AS u LEFT JOIN user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ?"
+
+constexpr std::string_view get_sql = TAV_USER_PLAIN_HEAD " WHERE id = ?";
+constexpr std::string_view get_viewer_sql = TAV_USER_VIEWER_HEAD " WHERE id = ?";
+constexpr std::string_view get_by_hash_sql = TAV_USER_PLAIN_HEAD " WHERE hash = ?";
+constexpr std::string_view get_by_hash_viewer_sql = TAV_USER_VIEWER_HEAD " WHERE hash = ?";
+constexpr std::string_view page_sql = TAV_USER_PLAIN_HEAD " WHERE active = 1 ORDER BY name, id LIMIT ? OFFSET ?";
+constexpr std::string_view page_viewer_sql =
+    TAV_USER_VIEWER_HEAD " WHERE u.active = 1 ORDER BY u.name, u.id LIMIT ? OFFSET ?";
+constexpr std::string_view all_sql = TAV_USER_PLAIN_HEAD " ORDER BY name";
+constexpr std::string_view all_viewer_sql = TAV_USER_VIEWER_HEAD " ORDER BY name";
+constexpr std::string_view recent_sql = TAV_USER_PLAIN_HEAD " WHERE modified > ? LIMIT ?";
+constexpr std::string_view recent_viewer_sql = TAV_USER_VIEWER_HEAD " WHERE u.modified > ? LIMIT ?";
+constexpr std::string_view search_sql =
+    TAV_USER_PLAIN_HEAD " WHERE active = 1 AND (name LIKE ? OR hash_base58 LIKE ?) ORDER BY name, id";
+constexpr std::string_view search_viewer_sql =
+    TAV_USER_VIEWER_HEAD " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) ORDER BY u.name, u.id";
+
+#undef TAV_USER_PLAIN_HEAD
+#undef TAV_USER_VIEWER_HEAD
+
+constexpr std::string_view blacklist_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, ub.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, 0, 0 FROM user_blacklist "
+    "AS ub LEFT JOIN user AS u ON u.hash = ub.hash ORDER BY u.name IS NULL, u.name";
+constexpr std::string_view blacklist_viewer_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, ub.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, uus.muted, 0 FROM "
+    "user_blacklist AS ub LEFT JOIN user AS u ON u.hash = ub.hash LEFT JOIN user_user_state AS uus ON uus.user_id = "
+    "u.id AND uus.owner_id = ? ORDER BY u.name IS NULL, u.name";
+constexpr std::string_view whitelist_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, uw.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, 0, 0 FROM user_whitelist "
+    "AS uw LEFT JOIN user AS u ON u.hash = uw.hash ORDER BY u.name";
+constexpr std::string_view whitelist_viewer_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, uw.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, uus.muted, 0 FROM "
+    "user_whitelist AS uw LEFT JOIN user AS u ON u.hash = uw.hash LEFT JOIN user_user_state AS uus ON uus.user_id = "
+    "u.id AND uus.owner_id = ? ORDER BY u.name";
+constexpr std::string_view chats_sql =
+    "SELECT u.id, u.active, u.avatar, MIN(ut.created) AS created, u.dilithium_public_key, u.ed25519_public_key, "
+    "u.hash, u.image_hash, u.image_height, u.image_size, u.image_width, u.kyber_public_key, MAX(ut.created) AS "
+    "updated, u.name, uus.last_read_id, uus.muted, (SELECT COUNT(1) FROM user_text WHERE user_id = u.id AND "
+    "user_text.owner_id = ? AND id > IFNULL(uus.last_read_id, 0)) AS unread FROM user AS u INNER JOIN user_text AS "
+    "ut ON ut.user_id = u.id LEFT JOIN user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ? WHERE "
+    "ut.owner_id = ? GROUP BY u.id ORDER BY updated DESC";
+
+constexpr std::uint64_t day_ms = 86'400'000;
+
+// Columns 14 to 16: the read marker, the muted state and the unread count (or literal 0s).
+std::shared_ptr<user_data> user_list_from_row(sql_query* query, std::uint64_t viewer_id)
+{
+    auto user = user_from_row(query, viewer_id);
+    user->last_read_id = query->get_uint64(14);
+    set_bits(user->bits, user_data::bit_muted, query->get_bool(15));
+    user->unread = static_cast<std::uint32_t>(query->get_uint64(16));
+    return user;
+}
+
+std::shared_ptr<user_data> read_one(sql_query* query, std::uint64_t viewer_id)
+{
+    query->run();
+    return query->next() ? user_list_from_row(query, viewer_id) : nullptr;
+}
+
+user_list read_list(sql_query* query, std::uint64_t viewer_id)
+{
+    query->run();
+    return read_rows(query, [viewer_id](sql_query* row) { return user_list_from_row(row, viewer_id); });
+}
+
+// A prepared statement with the viewer bound first, when there is one.
+std::shared_ptr<sql_statement> prepare(sql_connection* connection, std::string_view sql, const std::uint64_t* viewer)
+{
+    auto statement = sql_prepare_statement(connection, sql);
+    if (viewer)
+        statement->bind(*viewer);
+    return statement;
+}
+
+std::string like_pattern(std::string_view text)
+{
+    std::string pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += '%';
+    pattern += text;
+    pattern += '%';
+    return pattern;
+}
+
+std::uint64_t now_ms()
+{
+    return static_cast<std::uint64_t>(system_milliseconds());
+}
+
+std::shared_ptr<user_data> get(sql_connection* connection, std::uint64_t id, const std::uint64_t* viewer)
+{
+    const auto statement = prepare(connection, viewer ? get_viewer_sql : get_sql, viewer);
+    statement->bind(id);
+    return read_one(statement.get(), viewer ? *viewer : 0);
+}
+
+std::shared_ptr<user_data> get_by_hash(sql_connection* connection, std::string_view hash, const std::uint64_t* viewer)
+{
+    const auto statement = prepare(connection, viewer ? get_by_hash_viewer_sql : get_by_hash_sql, viewer);
+    statement->bind_blob(hash);
+    return read_one(statement.get(), viewer ? *viewer : 0);
+}
+
+user_list page(sql_connection* connection, std::uint64_t offset, const std::uint64_t* viewer)
+{
+    const auto statement = prepare(connection, viewer ? page_viewer_sql : page_sql, viewer);
+    statement->bind(user_page_size);
+    statement->bind(offset);
+    return read_list(statement.get(), viewer ? *viewer : 0);
+}
+
+user_list recent(sql_connection* connection, const std::uint64_t* viewer)
+{
+    const auto statement = prepare(connection, viewer ? recent_viewer_sql : recent_sql, viewer);
+    statement->bind(now_ms() - day_ms);
+    statement->bind(user_recent_limit);
+    return read_list(statement.get(), viewer ? *viewer : 0);
+}
+
+user_list search(sql_connection* connection, std::string_view text, const std::uint64_t* viewer)
+{
+    const auto statement = prepare(connection, viewer ? search_viewer_sql : search_sql, viewer);
+    const auto pattern = like_pattern(text);
+    statement->bind(std::string_view{pattern});
+    statement->bind(std::string_view{pattern});
+    return read_list(statement.get(), viewer ? *viewer : 0);
+}
+
+user_list without_parameters(sql_connection* connection, std::string_view sql)
+{
+    const auto query = sql_prepare_query(connection, sql);
+    return read_list(query.get(), 0);
+}
+
+user_list with_viewer(sql_connection* connection, std::string_view sql, std::uint64_t viewer_id)
+{
+    const auto statement = prepare(connection, sql, &viewer_id);
+    return read_list(statement.get(), viewer_id);
+}
+
+} // namespace
+
+std::shared_ptr<user_data> user_get(sql_connection* connection, std::uint64_t id)
+{
+    return get(connection, id, nullptr);
+}
+
+std::shared_ptr<user_data> user_get(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* connection) { return get(connection, id, nullptr); });
+}
+
+std::shared_ptr<user_data> user_get(sql_connection* connection, std::uint64_t id, std::uint64_t viewer_id)
+{
+    return get(connection, id, &viewer_id);
+}
+
+std::shared_ptr<user_data> user_get(std::uint64_t id, std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return get(connection, id, &viewer_id); });
+}
+
+std::shared_ptr<user_data> user_get_by_hash(sql_connection* connection, std::string_view hash)
+{
+    return get_by_hash(connection, hash, nullptr);
+}
+
+std::shared_ptr<user_data> user_get_by_hash(std::string_view hash)
+{
+    return sql_pooled([&](sql_connection* connection) { return get_by_hash(connection, hash, nullptr); });
+}
+
+std::shared_ptr<user_data> user_get_by_hash(sql_connection* connection, std::string_view hash, std::uint64_t viewer_id)
+{
+    return get_by_hash(connection, hash, &viewer_id);
+}
+
+std::shared_ptr<user_data> user_get_by_hash(std::string_view hash, std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return get_by_hash(connection, hash, &viewer_id); });
+}
+
+user_list user_get_page(sql_connection* connection, std::uint64_t offset)
+{
+    return page(connection, offset, nullptr);
+}
+
+user_list user_get_page(std::uint64_t offset)
+{
+    return sql_pooled([&](sql_connection* connection) { return page(connection, offset, nullptr); });
+}
+
+user_list user_get_page(sql_connection* connection, std::uint64_t offset, std::uint64_t viewer_id)
+{
+    return page(connection, offset, &viewer_id);
+}
+
+user_list user_get_page(std::uint64_t offset, std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return page(connection, offset, &viewer_id); });
+}
+
+user_list user_get_all(sql_connection* connection)
+{
+    return without_parameters(connection, all_sql);
+}
+
+user_list user_get_all()
+{
+    return sql_pooled([](sql_connection* connection) { return user_get_all(connection); });
+}
+
+user_list user_get_all(sql_connection* connection, std::uint64_t viewer_id)
+{
+    return with_viewer(connection, all_viewer_sql, viewer_id);
+}
+
+user_list user_get_all(std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_get_all(connection, viewer_id); });
+}
+
+user_list user_get_recent(sql_connection* connection)
+{
+    return recent(connection, nullptr);
+}
+
+user_list user_get_recent()
+{
+    return sql_pooled([](sql_connection* connection) { return recent(connection, nullptr); });
+}
+
+user_list user_get_recent(sql_connection* connection, std::uint64_t viewer_id)
+{
+    return recent(connection, &viewer_id);
+}
+
+user_list user_get_recent(std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return recent(connection, &viewer_id); });
+}
+
+user_list user_search(sql_connection* connection, std::string_view text)
+{
+    return search(connection, text, nullptr);
+}
+
+user_list user_search(std::string_view text)
+{
+    return sql_pooled([&](sql_connection* connection) { return search(connection, text, nullptr); });
+}
+
+user_list user_search(sql_connection* connection, std::string_view text, std::uint64_t viewer_id)
+{
+    return search(connection, text, &viewer_id);
+}
+
+user_list user_search(std::string_view text, std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return search(connection, text, &viewer_id); });
+}
+
+user_list user_get_blacklist(sql_connection* connection)
+{
+    return without_parameters(connection, blacklist_sql);
+}
+
+user_list user_get_blacklist()
+{
+    return sql_pooled([](sql_connection* connection) { return user_get_blacklist(connection); });
+}
+
+user_list user_get_blacklist(sql_connection* connection, std::uint64_t viewer_id)
+{
+    return with_viewer(connection, blacklist_viewer_sql, viewer_id);
+}
+
+user_list user_get_blacklist(std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_get_blacklist(connection, viewer_id); });
+}
+
+user_list user_get_whitelist(sql_connection* connection)
+{
+    return without_parameters(connection, whitelist_sql);
+}
+
+user_list user_get_whitelist()
+{
+    return sql_pooled([](sql_connection* connection) { return user_get_whitelist(connection); });
+}
+
+user_list user_get_whitelist(sql_connection* connection, std::uint64_t viewer_id)
+{
+    return with_viewer(connection, whitelist_viewer_sql, viewer_id);
+}
+
+user_list user_get_whitelist(std::uint64_t viewer_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_get_whitelist(connection, viewer_id); });
+}
+
+user_list user_get_chats(sql_connection* connection, std::uint64_t owner_id)
+{
+    const auto statement = sql_prepare_statement(connection, chats_sql);
+    statement->bind(owner_id);
+    statement->bind(owner_id);
+    statement->bind(owner_id);
+    return read_list(statement.get(), 0);
+}
+
+user_list user_get_chats(std::uint64_t owner_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_get_chats(connection, owner_id); });
+}
+
+bool user_is_owner(sql_connection*, std::uint64_t id, std::uint64_t owner_id)
+{
+    return user_is_owner(id, owner_id);
+}
+
+bool user_is_owner(std::uint64_t id, std::uint64_t owner_id)
+{
+    return id == owner_id;
+}
+
+std::uint32_t user_activate(sql_connection* connection, std::uint64_t id)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_where(connection, "user", {{true, "active"}, {now_ms(), "modified"}}, {id, "id"}));
+}
+
+std::uint32_t user_activate(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_activate(connection, id); });
+}
+
+} // namespace tav

@@ -1,0 +1,85 @@
+// Reads of the user table as user records for the commands that show users: one user by id
+// or hash, a page of active users, all users, those changed in the last day, a search by
+// name or base-58 hash, the black- and whitelist views and the partners of a user's direct
+// chats; also user_is_owner and user_activate. The forms with a viewer (the asking user)
+// mark the viewer's own record and report the viewer's muted state toward each user. Each
+// has a form on the caller's leased connection and a pooled form that leases its own. The
+// record's role list stays empty here. A database failure throws sqlite_exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+class sql_connection;
+class user_data;
+
+using user_list = std::vector<std::shared_ptr<user_data>>;
+
+// Users per page, and the most that the recent-users list holds.
+inline constexpr std::uint64_t user_page_size = 16;
+inline constexpr std::uint64_t user_recent_limit = 256;
+
+// Empty when no user has the id, or the raw hash (not its base-58 text).
+std::shared_ptr<user_data> user_get(sql_connection* connection, std::uint64_t id);
+std::shared_ptr<user_data> user_get(std::uint64_t id);
+std::shared_ptr<user_data> user_get(sql_connection* connection, std::uint64_t id, std::uint64_t viewer_id);
+std::shared_ptr<user_data> user_get(std::uint64_t id, std::uint64_t viewer_id);
+std::shared_ptr<user_data> user_get_by_hash(sql_connection* connection, std::string_view hash);
+std::shared_ptr<user_data> user_get_by_hash(std::string_view hash);
+std::shared_ptr<user_data> user_get_by_hash(sql_connection* connection, std::string_view hash,
+                                            std::uint64_t viewer_id);
+std::shared_ptr<user_data> user_get_by_hash(std::string_view hash, std::uint64_t viewer_id);
+
+// Active users by name, then id; offset counts rows.
+user_list user_get_page(sql_connection* connection, std::uint64_t offset);
+user_list user_get_page(std::uint64_t offset);
+user_list user_get_page(sql_connection* connection, std::uint64_t offset, std::uint64_t viewer_id);
+user_list user_get_page(std::uint64_t offset, std::uint64_t viewer_id);
+
+// Every user, active or not, by name.
+user_list user_get_all(sql_connection* connection);
+user_list user_get_all();
+user_list user_get_all(sql_connection* connection, std::uint64_t viewer_id);
+user_list user_get_all(std::uint64_t viewer_id);
+
+// Users modified in the last 24 hours, at most 256.
+user_list user_get_recent(sql_connection* connection);
+user_list user_get_recent();
+user_list user_get_recent(sql_connection* connection, std::uint64_t viewer_id);
+user_list user_get_recent(std::uint64_t viewer_id);
+
+// Active users whose name or base-58 hash contains the text; '%' and '_' in it are wildcards.
+user_list user_search(sql_connection* connection, std::string_view text);
+user_list user_search(std::string_view text);
+user_list user_search(sql_connection* connection, std::string_view text, std::uint64_t viewer_id);
+user_list user_search(std::string_view text, std::uint64_t viewer_id);
+
+// One record per listed hash; a hash of no known user gives a record with id 0 and only the
+// hash. The blacklist puts those last, the whitelist orders by name alone.
+user_list user_get_blacklist(sql_connection* connection);
+user_list user_get_blacklist();
+user_list user_get_blacklist(sql_connection* connection, std::uint64_t viewer_id);
+user_list user_get_blacklist(std::uint64_t viewer_id);
+user_list user_get_whitelist(sql_connection* connection);
+user_list user_get_whitelist();
+user_list user_get_whitelist(sql_connection* connection, std::uint64_t viewer_id);
+user_list user_get_whitelist(std::uint64_t viewer_id);
+
+// The partners of owner_id's direct texts, newest conversation first: created is the
+// oldest text's time, modified the newest's, unread the count above the read marker.
+user_list user_get_chats(sql_connection* connection, std::uint64_t owner_id);
+user_list user_get_chats(std::uint64_t owner_id);
+
+// A user owns only its own row; touches no database.
+bool user_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
+bool user_is_owner(std::uint64_t id, std::uint64_t owner_id);
+
+// Sets active and modified; answers the changed rows.
+std::uint32_t user_activate(sql_connection* connection, std::uint64_t id);
+std::uint32_t user_activate(std::uint64_t id);
+
+} // namespace tav

@@ -1,0 +1,30 @@
+// Base of every response (kind 2): the request's identity and a status. A response whose
+// status is not 0 (None) is not valid. Its part is [data part, status].
+#pragma once
+
+#include "message/data.h"
+
+namespace tav {
+
+class data_response : public data
+{
+public:
+    static constexpr std::uint16_t message_kind = 2;
+
+    // A `data_status` code; 0 on success.
+    std::uint8_t status = 0;
+
+    static constexpr auto wire() { return fields<data_response, data>(&data_response::status); }
+
+    // Kind stays 0.
+    data_response() = default;
+    explicit data_response(std::uint16_t type);
+    data_response(std::uint16_t type, std::uint16_t area);
+    // The answer to a request: its id, area, type and padding.
+    explicit data_response(const std::shared_ptr<data_request>& request);
+
+    bool valid() const override;
+    std::uint64_t packed_size() const override;
+};
+
+} // namespace tav

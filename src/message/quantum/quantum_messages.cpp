@@ -1,0 +1,25 @@
+#include "message/quantum/quantum_messages.h"
+
+#include <array>
+
+namespace tav {
+
+namespace {
+
+// One `route<class>()` per message class of the area; until the first one lands, every
+// type is answered as unknown. (With rows, a plain `constexpr message_route routes[]`.)
+constexpr std::array<message_route, 0> routes{};
+
+} // namespace
+
+std::shared_ptr<data> make_quantum_message(const data_header& header, const message_object& body)
+{
+    return make_area_message(header, body, routes, area_kinds::all);
+}
+
+std::span<const message_route> quantum_routes()
+{
+    return routes;
+}
+
+} // namespace tav

@@ -1,0 +1,216 @@
+// Start-up's database creation: a new file gets every table, an existing one only those it
+// lacks, and no table that exists is ever dropped or changed.
+#include "db/table/sql_util_component.h"
+
+#include "core/config_component.h"
+#include "core/file_util.h"
+#include "core/paths_component.h"
+#include "core/shared_entity.h"
+#include "core/temp_folder.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_pool.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_query.h"
+#include "db/sqlite/sqlite_exception.h"
+#include "db/sqlite/sqlite_maintenance.h"
+#include "db/table/sql_schema.h"
+
+#include "sqlite3.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+class sql_util_component_test : public ::testing::Test
+{
+protected:
+    void TearDown() override { sql_set_pool(std::shared_ptr<sql_connection_pool>()); }
+
+    // A fresh owner entity each time, as a new process would have.
+    void start(const std::string& root)
+    {
+        auto owner = std::make_shared<shared_entity>();
+        config = owner->add<config_component>();
+        owner->add<paths_component>()->root = root;
+        owner->add<sql_util_component>()->init();
+    }
+
+    void run(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    }
+
+    std::string value(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        const auto query = sql_prepare_query(lease.get(), sql);
+        query->run();
+        return query->next() ? query->get_string(0) : "<none>";
+    }
+
+    std::vector<std::string> schema_tables()
+    {
+        std::vector<std::string> tables(sql_schema_tables().begin(), sql_schema_tables().end());
+        std::sort(tables.begin(), tables.end());
+        return tables;
+    }
+
+    std::vector<std::string> tables()
+    {
+        auto all = sqlite_get_tables();
+        std::erase_if(all, [](const std::string& name) { return name.starts_with("sqlite_"); });
+        return all;
+    }
+
+    test::temp_folder folder;
+    std::shared_ptr<config_component> config;
+};
+
+TEST_F(sql_util_component_test, new_file_gets_every_table_and_the_seeded_rows)
+{
+    const auto file = folder / "tavrine_server.db";
+    ASSERT_FALSE(file_exists(file));
+    start(folder.path().string());
+
+    EXPECT_TRUE(file_exists(file));
+    EXPECT_EQ(config->database, config_component::database_sqlite);
+    EXPECT_EQ(tables(), schema_tables());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM config WHERE id = 1 AND dsa = 1 AND kem = 1 AND secret = 1"), "1");
+    EXPECT_EQ(value("SELECT group_concat(id || ':' || name || ':' || permissions, ',') FROM role"),
+              "1:Default:483359,2:Admin:524287,3:User:485407");
+    EXPECT_EQ(value("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(value("PRAGMA foreign_keys"), "1");
+}
+
+TEST_F(sql_util_component_test, restart_changes_nothing)
+{
+    start(folder.path().string());
+    run("UPDATE config SET name = 'Home'; UPDATE role SET permissions = 5 WHERE id = 1;"
+        "INSERT INTO user(created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+        "VALUES(1, x'01', x'02', x'03', 'x', x'04');");
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    start(folder.path().string());
+    EXPECT_EQ(value("SELECT name FROM config"), "Home");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM role"), "3");
+    EXPECT_EQ(value("SELECT permissions FROM role WHERE id = 1"), "5");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM user"), "1");
+}
+
+TEST_F(sql_util_component_test, only_the_missing_tables_come_back)
+{
+    start(folder.path().string());
+    run("INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+        "VALUES(1, 1, x'01', x'02', x'03', 'x', x'04');"
+        "INSERT INTO user_role(user_id, role_id, created) VALUES(1, 3, 1);"
+        "UPDATE config SET motd = 'kept';"
+        "PRAGMA foreign_keys = OFF; DROP TABLE role; DROP TABLE user_user_state; DROP TABLE server_text_mention;"
+        "PRAGMA foreign_keys = ON;"
+        "ALTER TABLE user ADD COLUMN extra TEXT DEFAULT 'mine';");
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    start(folder.path().string());
+    EXPECT_EQ(tables(), schema_tables());
+    EXPECT_EQ(value("SELECT group_concat(name, ',') FROM (SELECT name FROM role ORDER BY id)"), "Default,Admin,User");
+    EXPECT_EQ(value("SELECT motd FROM config"), "kept");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM user_role"), "1");
+    EXPECT_EQ(value("SELECT extra FROM user WHERE id = 1"), "mine");
+}
+
+TEST_F(sql_util_component_test, an_empty_existing_file_gets_every_table)
+{
+    write_file(folder / "tavrine_server.db", "");
+    start(folder.path().string());
+    EXPECT_EQ(tables(), schema_tables());
+}
+
+TEST_F(sql_util_component_test, root_with_or_without_a_trailing_slash_names_the_same_file)
+{
+    EXPECT_EQ(sql_database_path("/srv/tav"), "/srv/tav/tavrine_server.db");
+    EXPECT_EQ(sql_database_path("/srv/tav/"), "/srv/tav/tavrine_server.db");
+    EXPECT_EQ(sql_database_path(""), "tavrine_server.db");
+}
+
+TEST_F(sql_util_component_test, a_root_that_does_not_exist_fails_to_open)
+{
+    try {
+        start((folder.path() / "missing").string());
+        FAIL() << "opened a file in a folder that does not exist";
+    } catch (const sqlite_exception& e) {
+        EXPECT_EQ(e.code() & 0xff, SQLITE_CANTOPEN);
+    }
+}
+
+TEST_F(sql_util_component_test, a_failing_script_leaves_no_table_of_its_run)
+{
+    start(folder.path().string());
+    // A view in the place of a missing table makes that table's script fail.
+    run("PRAGMA foreign_keys = OFF; DROP TABLE config; DROP TABLE role; CREATE VIEW role AS SELECT 1 AS id;");
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    EXPECT_THROW(start(folder.path().string()), sqlite_exception);
+    // Read through the pool that the failed start installed.
+    const auto after = tables();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "config"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "user"), 1);
+}
+
+TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
+{
+    start(folder.path().string());
+    run("PRAGMA foreign_keys = OFF; DROP TABLE note_file; DROP TABLE quantum_user; PRAGMA foreign_keys = ON;");
+
+    // Watch every drop the creation prepares on this connection.
+    struct watch
+    {
+        std::vector<std::string> dropped_tables;
+        std::vector<std::string> dropped_indexes;
+    } seen;
+    sql_connection_proxy lease;
+    auto* handle = static_cast<sqlite3*>(lease->handle());
+    sqlite3_set_authorizer(
+        handle,
+        [](void* data, int action, const char* name, const char*, const char*, const char*) {
+            auto* w = static_cast<watch*>(data);
+            if (action == SQLITE_DROP_TABLE)
+                w->dropped_tables.emplace_back(name);
+            if (action == SQLITE_DROP_INDEX)
+                w->dropped_indexes.emplace_back(name);
+            return SQLITE_OK;
+        },
+        &seen);
+
+    const auto created = sql_create_schema(lease.get(), true);
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+
+    EXPECT_EQ(created, (std::vector<std::string_view>{"note_file", "quantum_user"}));
+    for (const auto& table : seen.dropped_tables)
+        EXPECT_TRUE(table == "note_file" || table == "quantum_user") << table;
+    for (const auto& index : seen.dropped_indexes)
+        EXPECT_TRUE(index.starts_with("idx_note_file_") || index.starts_with("idx_quantum_user_")) << index;
+
+    // With every table present nothing runs at all.
+    seen = {};
+    sqlite3_set_authorizer(
+        handle,
+        [](void* data, int action, const char*, const char*, const char*, const char*) {
+            if (action == SQLITE_DROP_TABLE || action == SQLITE_CREATE_TABLE || action == SQLITE_INSERT)
+                static_cast<watch*>(data)->dropped_tables.emplace_back("any");
+            return SQLITE_OK;
+        },
+        &seen);
+    EXPECT_TRUE(sql_create_schema(lease.get(), true).empty());
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    EXPECT_TRUE(seen.dropped_tables.empty());
+}
+
+} // namespace
+} // namespace tav
