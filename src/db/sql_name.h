@@ -12,7 +12,8 @@ namespace tav {
 class sql_name
 {
 public:
-    // From a string literal (or any constant character array).
+    // From a string literal (or a constant character array); keep a name in a variable as
+    // `constexpr sql_name table = "user";`. A run-time array does not compile.
     template <std::size_t N>
     consteval sql_name(const char (&text)[N]) : text_(text, N - 1)
     {
@@ -20,8 +21,6 @@ public:
             throw "an SQL name must be a terminated string literal";
         check();
     }
-    // From a constant view, for names kept in constexpr variables.
-    consteval explicit sql_name(std::string_view text) : text_(text) { check(); }
 
     constexpr std::string_view view() const noexcept { return text_; }
     constexpr operator std::string_view() const noexcept { return text_; }

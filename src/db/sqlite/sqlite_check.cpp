@@ -10,14 +10,10 @@
 
 namespace tav {
 
-namespace {
-
-sqlite3* native(const sql_connection* connection)
+sqlite3* sqlite_handle(const sql_connection* connection)
 {
     return connection ? static_cast<sqlite3*>(connection->handle()) : nullptr;
 }
-
-} // namespace
 
 void sqlite_check(int result)
 {
@@ -38,22 +34,22 @@ void sqlite_check(sqlite3* handle, int result)
 
 void sqlite_check(const sql_connection* connection)
 {
-    sqlite_check(native(connection));
+    sqlite_check(sqlite_handle(connection));
 }
 
 void sqlite_check(const sql_connection* connection, int result)
 {
-    sqlite_check(native(connection), result);
+    sqlite_check(sqlite_handle(connection), result);
 }
 
 void sqlite_check(const std::shared_ptr<sql_connection>& connection)
 {
-    sqlite_check(native(connection.get()));
+    sqlite_check(sqlite_handle(connection.get()));
 }
 
 void sqlite_check(const std::shared_ptr<sql_connection>& connection, int result)
 {
-    sqlite_check(native(connection.get()), result);
+    sqlite_check(sqlite_handle(connection.get()), result);
 }
 
 void sqlite_check_sql(std::string_view sql, sqlite3* handle, int result)

@@ -14,6 +14,9 @@ namespace tav {
 
 class sql_connection;
 
+// The native handle of a SQLite connection; null for a missing connection.
+sqlite3* sqlite_handle(const sql_connection* connection);
+
 // Throws with the code alone (empty text).
 void sqlite_check(int result);
 // The handle's current code, or the given one, with the handle's text.

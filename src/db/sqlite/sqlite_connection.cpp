@@ -38,8 +38,9 @@ void create_private_file(const std::string& path, int flags)
 
 sqlite_connection::~sqlite_connection()
 {
-    if (handle_)
-        sqlite3_close(handle_);
+    // A statement still alive keeps the handle open until it is finalized, instead of
+    // leaking it (sqlite3_close would refuse).
+    sqlite3_close_v2(handle_);
 }
 
 void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_ms)

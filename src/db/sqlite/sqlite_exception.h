@@ -1,6 +1,6 @@
 // Every SQLite failure: SQLite's message (or ours) and its result code, an extended code
 // since every connection turns those on (a unique-constraint failure is 2067, not 19). The
-// code is not part of the text; code 0 marks a failure that is not SQLite's own.
+// code is not included in the text; code 0 marks a failure that is not SQLite's own.
 #pragma once
 
 #include "db/sql_exception.h"

@@ -23,7 +23,7 @@ sqlite3* native(sql_connection* connection)
 {
     if (!connection)
         throw sqlite_exception(SQLITE_MISUSE, "No database connection");
-    return static_cast<sqlite3*>(connection->handle());
+    return sqlite_handle(connection);
 }
 
 void exec(sql_connection* connection, const char* sql)

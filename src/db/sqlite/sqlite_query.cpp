@@ -11,15 +11,6 @@
 
 namespace tav {
 
-namespace {
-
-sqlite3* native(const sql_connection* connection)
-{
-    return connection ? static_cast<sqlite3*>(connection->handle()) : nullptr;
-}
-
-} // namespace
-
 sqlite_query::sqlite_query(sql_connection* connection) : sql_query(connection) {}
 
 sqlite_query::sqlite_query(const std::shared_ptr<sql_connection>& connection) : sql_query(connection) {}
@@ -48,7 +39,7 @@ void sqlite_query::close()
         sqlite3_stmt* statement = statement_;
         statement_ = nullptr;
         // Finalize always frees the statement; its result repeats the last step's error.
-        sqlite_check_sql(sql, native(connection_), sqlite3_finalize(statement));
+        sqlite_check_sql(sql, sqlite_handle(connection_), sqlite3_finalize(statement));
     }
 }
 
@@ -61,7 +52,7 @@ void sqlite_query::prepare(std::string_view sql)
 void sqlite_query::prepare_native(std::string_view sql)
 {
     sql_ = sql;
-    sqlite3* db = native(connection_);
+    sqlite3* db = sqlite_handle(connection_);
     if (!db)
         throw sqlite_exception(SQLITE_MISUSE, "No database connection to prepare on");
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
@@ -76,7 +67,7 @@ int sqlite_query::reset()
 
 int sqlite_query::execute()
 {
-    sqlite3* db = native(connection_);
+    sqlite3* db = sqlite_handle(connection_);
     int result = sqlite3_step(statement_);
     if (result == SQLITE_DONE)
         return sqlite3_changes(db);
@@ -103,18 +94,13 @@ bool sqlite_query::next()
         return false;
     // A failing step (busy past the timeout, a corrupt page, a run-time error) is not the end
     // of the rows: a caller would act on a false "not found", a zero count or a short list.
-    throw sqlite_exception(native(connection_), result);
+    throw sqlite_exception(sqlite_handle(connection_), result);
 }
 
 bool sqlite_query::next_sql(std::string_view sql)
 {
     prepare(sql);
     return next();
-}
-
-bool sqlite_query::readable(int index) const
-{
-    return index >= 0 && index < sqlite3_data_count(statement_);
 }
 
 bool sqlite_query::is_null(int index)
@@ -140,17 +126,17 @@ const char* sqlite_query::column_name(int index)
 
 int sqlite_query::column_length(int index)
 {
-    return readable(index) ? sqlite3_column_bytes(statement_, index) : 0;
+    return sqlite3_column_bytes(statement_, index);
 }
 
 int sqlite_query::column_type(int index)
 {
-    return readable(index) ? sqlite3_column_type(statement_, index) : SQLITE_NULL;
+    return sqlite3_column_type(statement_, index);
 }
 
 const void* sqlite_query::get_blob(int index)
 {
-    return readable(index) ? sqlite3_column_blob(statement_, index) : nullptr;
+    return sqlite3_column_blob(statement_, index);
 }
 
 bool sqlite_query::get_bool(int index)
@@ -165,7 +151,7 @@ char sqlite_query::get_char(int index)
 
 double sqlite_query::get_double(int index)
 {
-    return readable(index) ? sqlite3_column_double(statement_, index) : 0.0;
+    return sqlite3_column_double(statement_, index);
 }
 
 float sqlite_query::get_float(int index)
@@ -185,12 +171,12 @@ std::int16_t sqlite_query::get_int16(int index)
 
 std::int32_t sqlite_query::get_int32(int index)
 {
-    return readable(index) ? sqlite3_column_int(statement_, index) : 0;
+    return sqlite3_column_int(statement_, index);
 }
 
 std::int64_t sqlite_query::get_int64(int index)
 {
-    return readable(index) ? sqlite3_column_int64(statement_, index) : 0;
+    return sqlite3_column_int64(statement_, index);
 }
 
 std::string sqlite_query::get_string(int index)
@@ -200,8 +186,6 @@ std::string sqlite_query::get_string(int index)
 
 std::string_view sqlite_query::get_string_view(int index)
 {
-    if (!readable(index))
-        return {};
     // Blob first, then the length: that order keeps the bytes in their stored form.
     const void* data = sqlite3_column_blob(statement_, index);
     int size = sqlite3_column_bytes(statement_, index);
@@ -212,7 +196,7 @@ std::string_view sqlite_query::get_string_view(int index)
 
 const char* sqlite_query::get_c_str(int index)
 {
-    const unsigned char* text = readable(index) ? sqlite3_column_text(statement_, index) : nullptr;
+    const unsigned char* text = sqlite3_column_text(statement_, index);
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 

@@ -67,10 +67,6 @@ protected:
 
     // Prepares the text without closing first; the caller has closed.
     void prepare_native(std::string_view sql);
-    // Whether the query stands on a row whose column `index` exists. SQLite flags a read
-    // outside that on the connection (SQLITE_RANGE), which would make the lease drop a
-    // healthy connection, so such reads are answered here with an empty value.
-    bool readable(int index) const;
 
     sqlite3_stmt* statement_ = nullptr;
 };

@@ -75,7 +75,7 @@ int sqlite_statement::run()
 void sqlite_statement::check(int result)
 {
     if (result != SQLITE_OK)
-        sqlite_check_sql(sql_, connection_ ? static_cast<sqlite3*>(connection_->handle()) : nullptr, result);
+        sqlite_check_sql(sql_, sqlite_handle(connection_), result);
 }
 
 void sqlite_statement::bind() { bind_at(next_parameter() - 1); }

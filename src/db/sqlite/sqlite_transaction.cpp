@@ -13,7 +13,7 @@ sqlite_transaction::~sqlite_transaction()
     if (!open_ || !connection_)
         return;
     try {
-        sqlite3_exec(static_cast<sqlite3*>(connection_->handle()), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(sqlite_handle(connection_), "ROLLBACK", nullptr, nullptr, nullptr);
     } catch (const std::exception&) {
         // A destructor never throws; the connection's error state makes its lease drop it.
     }
@@ -23,7 +23,7 @@ void sqlite_transaction::run(const char* sql)
 {
     if (!connection_)
         throw sqlite_exception(SQLITE_MISUSE, "No database connection for the transaction");
-    sqlite_check(connection_, sqlite3_exec(static_cast<sqlite3*>(connection_->handle()), sql, nullptr, nullptr, nullptr));
+    sqlite_check(connection_, sqlite3_exec(sqlite_handle(connection_), sql, nullptr, nullptr, nullptr));
 }
 
 void sqlite_transaction::begin()

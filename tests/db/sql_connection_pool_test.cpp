@@ -1,0 +1,165 @@
+#include "db/sql_connection.h"
+#include "db/sql_exception.h"
+#include "db/sql_factory.h"
+#include "db/sql_query.h"
+#include "db/sql_statement.h"
+#include "db/sqlite/sqlite_exception.h"
+#include "sqlite_fixture.h"
+
+#include <latch>
+#include <set>
+#include <thread>
+
+namespace tav {
+namespace {
+
+using sql_connection_pool_test = test::sqlite_fixture;
+
+TEST_F(sql_connection_pool_test, a_lease_opens_a_connection_and_returns_it)
+{
+    EXPECT_TRUE(pool->valid());
+    EXPECT_TRUE(pool->empty());
+    sql_connection* first = nullptr;
+    {
+        sql_connection_proxy lease;
+        first = lease.get();
+        EXPECT_TRUE(first->ping());
+    }
+    EXPECT_EQ(pool->size(), 1u);
+    sql_connection_proxy again;
+    EXPECT_EQ(again.get(), first);
+    EXPECT_TRUE(pool->empty());
+}
+
+TEST_F(sql_connection_pool_test, held_leases_get_their_own_connections_and_the_last_returned_comes_first)
+{
+    sql_connection* second = nullptr;
+    {
+        sql_connection_proxy a;
+        sql_connection_proxy b;
+        EXPECT_NE(a.get(), b.get());
+        second = b.get();
+        // b ends before a, so a's connection is the last one returned.
+    }
+    EXPECT_EQ(pool->size(), 2u);
+    sql_connection_proxy next;
+    EXPECT_NE(next.get(), second);
+}
+
+TEST_F(sql_connection_pool_test, a_connection_that_reported_an_error_is_dropped)
+{
+    std::weak_ptr<sql_connection> dropped;
+    {
+        sql_connection_proxy lease;
+        dropped = lease.connection();
+        EXPECT_FALSE(lease->try_execute("SELECT * FROM missing"));
+    }
+    EXPECT_EQ(pool->size(), 0u);
+    EXPECT_TRUE(dropped.expired());
+
+    // A statement still stepping when the lease ends leaves its code on the connection too.
+    std::shared_ptr<sql_query> stepping;
+    {
+        sql_connection_proxy lease;
+        stepping = sql_prepare_query(lease.get(), "SELECT 1");
+        stepping->run();
+        EXPECT_TRUE(stepping->next());
+    }
+    EXPECT_EQ(pool->size(), 0u);
+}
+
+TEST_F(sql_connection_pool_test, try_pop_and_clear_never_open_and_leases_outlive_clear)
+{
+    EXPECT_EQ(pool->try_pop(), nullptr);
+    EXPECT_EQ(pool->size(), 0u);
+    {
+        sql_connection_proxy held;
+        { sql_connection_proxy other; }
+        EXPECT_EQ(pool->size(), 1u);
+        pool->clear();
+        EXPECT_EQ(pool->size(), 0u);
+        EXPECT_TRUE(held->ping());
+    }
+    EXPECT_EQ(pool->size(), 1u);
+    EXPECT_NE(pool->try_pop(), nullptr);
+}
+
+TEST_F(sql_connection_pool_test, leasing_fails_cleanly_without_a_pool_or_a_file)
+{
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    EXPECT_FALSE(sql_has_pool());
+    EXPECT_THROW(sql_connection_proxy(), sql_exception);
+
+    pool->set_path((folder.path() / "missing" / "x.db").string().c_str());
+    sql_set_pool(pool);
+    EXPECT_THROW(sql_connection_proxy(), sqlite_exception);
+    EXPECT_EQ(pool->size(), 0u);
+}
+
+TEST_F(sql_connection_pool_test, paths_are_kept_in_generic_form)
+{
+    sqlite_connection_pool p;
+    EXPECT_FALSE(p.valid());
+    p.set_path(boost::filesystem::path("/tmp//a///b.db"));
+    EXPECT_EQ(p.path, "/tmp/a/b.db");
+    EXPECT_EQ(p.flags, 6);
+    EXPECT_EQ(p.busy_timeout, 3000);
+    EXPECT_FALSE(p.wal);
+}
+
+TEST_F(sql_connection_pool_test, threads_leasing_at_once_get_distinct_connections)
+{
+    constexpr int threads = 4;
+    {
+        sql_connection_proxy lease;
+        lease->execute("CREATE TABLE t(n INTEGER)");
+    }
+    std::latch all_leased(threads);
+    std::vector<sql_connection*> seen(threads);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([&, i] {
+            sql_connection_proxy lease;
+            seen[i] = lease.get();
+            all_leased.arrive_and_wait();
+            auto insert = sql_prepare_statement(lease.get(), "INSERT INTO t VALUES(?)");
+            insert->bind(std::int32_t(i));
+            insert->execute();
+        });
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(std::set<sql_connection*>(seen.begin(), seen.end()).size(), std::size_t(threads));
+    EXPECT_EQ(pool->size(), std::size_t(threads));
+    sql_connection_proxy lease;
+    auto count = sql_prepare_query(lease.get(), "SELECT COUNT(*) FROM t");
+    count->run();
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->get_int32(0), threads);
+}
+
+TEST_F(sql_connection_pool_test, the_key_can_come_from_the_environment)
+{
+    sqlite_connection_pool p;
+    ::unsetenv("TAV_TEST_DATABASE_KEY");
+    EXPECT_FALSE(p.set_key_from_environment("TAV_TEST_DATABASE_KEY"));
+    ::setenv("TAV_TEST_DATABASE_KEY", "from the environment", 1);
+    EXPECT_TRUE(p.set_key_from_environment("TAV_TEST_DATABASE_KEY"));
+    ::unsetenv("TAV_TEST_DATABASE_KEY");
+    EXPECT_EQ(p.key, "from the environment");
+    EXPECT_STREQ(sqlite_connection_pool::key_variable, "TAVRINE_DATABASE_KEY");
+}
+
+TEST_F(sql_connection_pool_test, a_keyed_pool_opens_encrypted_connections)
+{
+    pool->set_key("pool key");
+    {
+        sql_connection_proxy lease;
+        lease->execute("CREATE TABLE t(a)");
+    }
+    pool->clear();
+    pool->key.clear();
+    EXPECT_THROW(sql_connection_proxy(), sqlite_exception); // WAL switch reads the file
+}
+
+} // namespace
+} // namespace tav
