@@ -55,16 +55,18 @@ public:
         return made;
     }
 
+    // The component under T's key, or an empty pointer when there is none or it is not a T
+    // (checked, so a component stored under a wrong key is never used as another type).
     template <typename T>
     std::shared_ptr<T> get() const
     {
-        return std::static_pointer_cast<T>(get(type_key<T>));
+        return std::dynamic_pointer_cast<T>(get(type_key<T>));
     }
 
     template <typename T>
     std::shared_ptr<T> find() const
     {
-        return std::static_pointer_cast<T>(find(type_key<T>));
+        return std::dynamic_pointer_cast<T>(find(type_key<T>));
     }
 
 protected:

@@ -1,0 +1,55 @@
+// The server's answer: the session id, a Kyber-1024 cipher text for the client's key, the
+// server's three public keys, signed (bytes 0 to 5763) with its Ed25519 and Dilithium5 keys,
+// then 0 to 2605 random bytes. Sent in clear as one frame; held until its write completes.
+#pragma once
+
+#include "net/handshake.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace tav {
+
+class handshake_response : public handshake
+{
+public:
+    // Field layout; on the wire, never change it.
+    static constexpr handshake_field session_id_field{0, 4};
+    static constexpr handshake_field kyber_cipher_text_field{4, 1568};
+    static constexpr handshake_field kyber_public_key_field{1572, 1568};
+    static constexpr handshake_field ed25519_public_key_field{3140, 32};
+    static constexpr handshake_field dilithium_public_key_field{3172, 2592};
+    static constexpr handshake_field ed25519_signature_field{5764, 64};
+    static constexpr handshake_field dilithium_signature_field{5828, 4595};
+    static constexpr handshake_field signed_field{0, 5764};
+    static constexpr std::size_t min_length = 10423;
+    static constexpr std::size_t max_length = 13028;
+
+    // Allocates a buffer of random length with random padding (see handshake::allocate).
+    handshake_response() { allocate(); }
+
+    std::size_t min_size() const override { return min_length; }
+    std::size_t max_size() const override { return max_length; }
+
+    // Each setter takes exactly the field's width and throws security_exception
+    // "Invalid handshake_response <field> size" for any other.
+    void set_session_id(std::string_view value);
+    void set_kyber_cipher_text(std::string_view value);
+    void set_kyber_public_key(std::string_view value);
+    void set_ed25519_public_key(std::string_view value);
+    void set_dilithium_public_key(std::string_view value);
+    void set_ed25519_signature(std::string_view value);
+    void set_dilithium_signature(std::string_view value);
+
+    std::string_view session_id() const noexcept { return get_field(session_id_field); }
+    std::string_view kyber_cipher_text() const noexcept { return get_field(kyber_cipher_text_field); }
+    std::string_view kyber_public_key() const noexcept { return get_field(kyber_public_key_field); }
+    std::string_view ed25519_public_key() const noexcept { return get_field(ed25519_public_key_field); }
+    std::string_view dilithium_public_key() const noexcept { return get_field(dilithium_public_key_field); }
+    std::string_view ed25519_signature() const noexcept { return get_field(ed25519_signature_field); }
+    std::string_view dilithium_signature() const noexcept { return get_field(dilithium_signature_field); }
+    // The bytes that both signatures cover.
+    std::string_view signed_data() const noexcept { return get_field(signed_field); }
+};
+
+} // namespace tav

@@ -1,0 +1,28 @@
+// A room's voice participants by user id, at most one session per user. Joins and leaves
+// change it under the write lock (and make or wipe the room's voice key there); finds, lists
+// and the relay read it under the read lock; the sweep copies the sessions out under the
+// read lock before judging them. clear takes no lock.
+#pragma once
+
+#include "core/shared_mutex_component.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+namespace tav {
+
+class room_voip_session;
+
+class room_voip_session_map_component : public shared_mutex_component,
+                                        public std::unordered_map<std::uint64_t, std::shared_ptr<room_voip_session>>
+{
+public:
+    using map_type = std::unordered_map<std::uint64_t, std::shared_ptr<room_voip_session>>;
+
+    using shared_mutex_component::shared_mutex_component;
+
+    void clear() override { map_type::clear(); }
+};
+
+} // namespace tav
