@@ -70,20 +70,28 @@ int insert_ignore(sql_connection* connection, const std::string& text, const Val
     return run(connection, text, [&](sql_statement* s) { bind_inserted(s, values); });
 }
 
+// MariaDB counts a row changed by ON DUPLICATE KEY UPDATE twice; these statements insert or
+// update one row, so both backends answer 1 for either.
+int one_row(sql_connection* connection, int changed)
+{
+    return connection && connection->is_maria() && changed > 1 ? 1 : changed;
+}
+
 template <typename Values>
 int insert_or_touch(sql_connection* connection, std::string text, const Values& values)
 {
     text.append(connection && connection->is_maria() ? touch_maria : touch_sqlite);
-    return run(connection, text, [&](sql_statement* s) {
+    return one_row(connection, run(connection, text, [&](sql_statement* s) {
         int index = bind_inserted(s, values);
         s->bind_at(index, static_cast<std::uint64_t>(system_milliseconds()));
-    });
+    }));
 }
 
 template <typename Values>
 int upsert(sql_connection* connection, const std::string& text, const Values& values)
 {
-    return run(connection, text, [&](sql_statement* s) { bind_from(s, values, bind_inserted(s, values)); });
+    return one_row(connection,
+                   run(connection, text, [&](sql_statement* s) { bind_from(s, values, bind_inserted(s, values)); }));
 }
 
 template <typename Assignments>

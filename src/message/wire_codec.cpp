@@ -10,7 +10,15 @@ msgpack::object_handle unpack_bounded(const char* bytes, std::size_t size, std::
     const std::size_t left = offset < size ? size - offset : 0;
     const msgpack::unpack_limit limit(left, left / 2, left, left, left, max_nesting_depth);
     static const char nothing = 0;
-    return msgpack::unpack(bytes ? bytes : &nothing, size, offset, nullptr, nullptr, limit);
+    try {
+        return msgpack::unpack(bytes ? bytes : &nothing, size, offset, nullptr, nullptr, limit);
+    } catch (const msgpack::depth_size_overflow&) {
+        throw;
+    } catch (const msgpack::size_overflow&) {
+        // A container that announces more entries than the bytes left could hold: the
+        // frame ends before it is complete, whatever the count claims.
+        throw msgpack::insufficient_bytes("insufficient bytes");
+    }
 }
 
 namespace wire {

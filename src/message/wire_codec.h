@@ -3,10 +3,11 @@
 // walks a class's wire field list (base part first). Internal: included only by .cpp files
 // of the message layer (and by tests and benchmarks), never by a header that others include.
 //
-// Reading throws msgpack's exceptions: insufficient_bytes and parse_error from the unpacker,
-// the *_size_overflow errors for a container larger than its frame could hold or nested
-// deeper than `max_nesting_depth`, and `message_type_error` (a msgpack::type_error) for an
-// element of the wrong type or range. Writing throws msgpack's container_size_overflow for a
+// Reading throws msgpack's exceptions: insufficient_bytes for bytes that end early (also
+// for a container announcing more entries than the bytes left could hold), parse_error for
+// bytes that are not MessagePack, depth_size_overflow for nesting deeper than
+// `max_nesting_depth`, and `message_type_error` (a msgpack::type_error) for an element of
+// the wrong type or range. Writing throws msgpack's container_size_overflow for a
 // string or list of 2^32 or more.
 #pragma once
 
@@ -15,7 +16,12 @@
 #include "message/records.h"
 #include "message/wire_fields.h"
 
-#include <msgpack.hpp>
+// The core of msgpack-c only: the packer, the unpacker and the object model. The full
+// header adds every adaptor and costs almost as much again in every message .cpp.
+#include <msgpack/adaptor/check_container_size.hpp>
+#include <msgpack/object.hpp>
+#include <msgpack/pack.hpp>
+#include <msgpack/unpack.hpp>
 
 #include <atomic>
 #include <concepts>
@@ -89,7 +95,8 @@ private:
 
 // Unpacks one object at `offset` and moves `offset` past it. Every container is limited to
 // what the bytes left could hold (an element takes at least one byte, a map entry two) and
-// nesting to `max_nesting_depth`, so a few hostile bytes can never ask for gigabytes.
+// nesting to `max_nesting_depth`, so a few hostile bytes can never ask for gigabytes or
+// recurse without end; a count beyond the bytes reads as insufficient bytes.
 msgpack::object_handle unpack_bounded(const char* bytes, std::size_t size, std::size_t& offset);
 
 namespace wire {

@@ -82,7 +82,8 @@ public:
     // Reads one frame: decrypted when keyed, as received otherwise.
     virtual void read(view_callback callback) = 0;
 
-    // Sends an error packet in clear; the caller must be running on the strand.
+    // Sends an error packet in clear, keyed or not. Called from the strand (as the machines
+    // do) it starts before returning, and a failure to build the packet throws to the caller.
     virtual void write(socket_error code, count_callback callback) = 0;
     // Nothing at all (no callback) for an empty pointer; the string is held until the end.
     virtual void write(const std::shared_ptr<std::string>& message, count_callback callback) = 0;

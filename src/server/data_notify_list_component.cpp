@@ -17,7 +17,7 @@ data_notify_list_component::notify_list data_notify_list_component::collect(std:
     {
         // Most pings find nothing waiting: answer those under the shared lock.
         auto lock = read_lock();
-        if (ring_type::empty())
+        if (container_type::empty())
             return {};
     }
 
@@ -28,7 +28,7 @@ data_notify_list_component::notify_list data_notify_list_component::collect(std:
     erase(std::remove_if(begin(), end(), stale), end());
 
     notify_list result;
-    result.reserve(ring_type::size());
+    result.reserve(container_type::size());
     result.insert(result.end(), begin(), end());
     return result;
 }
@@ -36,7 +36,7 @@ data_notify_list_component::notify_list data_notify_list_component::collect(std:
 void data_notify_list_component::reset()
 {
     auto lock = write_lock();
-    ring_type::clear();
+    container_type::clear();
 }
 
 } // namespace tav

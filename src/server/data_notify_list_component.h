@@ -2,11 +2,11 @@
 // until the client collects them with a ping. A full ring drops its oldest entry in place
 // and never allocates after its capacity is set. Entries are shared: one notify object sits
 // in the ring of every device it was sent to and is never changed. The ring operations take
-// the component's lock themselves; clear takes none (for use when no other thread reaches
-// the component). A lock failure throws std::system_error.
+// the component's lock themselves; clear releases every entry without the lock and keeps the
+// capacity (for use when no other thread reaches the component). A lock failure throws std::system_error.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <boost/circular_buffer.hpp>
 
@@ -19,18 +19,18 @@ namespace tav {
 
 class data_notify;
 
-class data_notify_list_component : public shared_mutex_component,
-                                   public boost::circular_buffer<std::shared_ptr<data_notify>>
+using data_notify_list_component_base = shared_mutex_container<boost::circular_buffer<std::shared_ptr<data_notify>>>;
+
+class data_notify_list_component : public data_notify_list_component_base
 {
 public:
-    using ring_type = boost::circular_buffer<std::shared_ptr<data_notify>>;
     using notify_list = std::vector<std::shared_ptr<data_notify>>;
 
     // The capacity that make_device_entity gives every ring.
     static constexpr std::size_t default_capacity = 128;
 
     // Capacity 0 until set_capacity.
-    using shared_mutex_component::shared_mutex_component;
+    using data_notify_list_component_base::shared_mutex_container;
 
     // Appends as the newest entry, dropping the oldest when the ring is full.
     void push(const std::shared_ptr<data_notify>& notify);
@@ -42,9 +42,6 @@ public:
 
     // Releases every entry; the capacity stays.
     void reset();
-
-    // Releases every entry without taking the lock; the capacity stays.
-    void clear() override { ring_type::clear(); }
 };
 
 } // namespace tav

@@ -4,7 +4,7 @@
 // no lock (for use when no other thread reaches the component).
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,15 +14,12 @@ namespace tav {
 
 class entity;
 
-class device_map_component : public shared_mutex_component,
-                             public std::unordered_map<std::uint32_t, std::shared_ptr<entity>>
+using device_map_component_base = shared_mutex_container<std::unordered_map<std::uint32_t, std::shared_ptr<entity>>>;
+
+class device_map_component : public device_map_component_base
 {
 public:
-    using map_type = std::unordered_map<std::uint32_t, std::shared_ptr<entity>>;
-
-    using shared_mutex_component::shared_mutex_component;
-
-    void clear() override { map_type::clear(); }
+    using device_map_component_base::shared_mutex_container;
 };
 
 } // namespace tav

@@ -4,7 +4,7 @@
 // the owner calls it after the worker threads have been joined.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,15 +14,13 @@ namespace tav {
 
 class entity;
 
-class device_multimap_component : public shared_mutex_component,
-                                  public std::unordered_multimap<std::uint32_t, std::shared_ptr<entity>>
+using device_multimap_component_base =
+    shared_mutex_container<std::unordered_multimap<std::uint32_t, std::shared_ptr<entity>>>;
+
+class device_multimap_component : public device_multimap_component_base
 {
 public:
-    using map_type = std::unordered_multimap<std::uint32_t, std::shared_ptr<entity>>;
-
-    using shared_mutex_component::shared_mutex_component;
-
-    void clear() override { map_type::clear(); }
+    using device_multimap_component_base::shared_mutex_container;
 };
 
 } // namespace tav

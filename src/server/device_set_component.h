@@ -3,21 +3,19 @@
 // have been joined.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <unordered_set>
 
 namespace tav {
 
-class device_set_component : public shared_mutex_component, public std::unordered_set<std::uint64_t>
+using device_set_component_base = shared_mutex_container<std::unordered_set<std::uint64_t>>;
+
+class device_set_component : public device_set_component_base
 {
 public:
-    using set_type = std::unordered_set<std::uint64_t>;
-
-    using shared_mutex_component::shared_mutex_component;
-
-    void clear() override { set_type::clear(); }
+    using device_set_component_base::shared_mutex_container;
 };
 
 } // namespace tav

@@ -5,7 +5,7 @@
 // owner calls it after the worker threads have been joined.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,21 +15,18 @@ namespace tav {
 
 class entity;
 
-class room_map_component : public shared_mutex_component,
-                           public std::unordered_map<std::uint64_t, std::shared_ptr<entity>>
+using room_map_component_base = shared_mutex_container<std::unordered_map<std::uint64_t, std::shared_ptr<entity>>>;
+
+class room_map_component : public room_map_component_base
 {
 public:
-    using map_type = std::unordered_map<std::uint64_t, std::shared_ptr<entity>>;
-
-    using shared_mutex_component::shared_mutex_component;
+    using room_map_component_base::shared_mutex_container;
 
     // The room entity of that id, loaded on first use; empty when the database has no such
     // room (nothing is stored, so the next get asks again). The database is read with no
     // lock of the map held; of two threads loading one room at once, both get the entity
     // that entered the map first. Throws sql_exception on a database failure.
     std::shared_ptr<entity> get(std::uint64_t room_id);
-
-    void clear() override { map_type::clear(); }
 };
 
 } // namespace tav

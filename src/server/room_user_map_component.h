@@ -2,7 +2,7 @@
 // change). clear takes no lock.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,15 +12,12 @@ namespace tav {
 
 class entity;
 
-class room_user_map_component : public shared_mutex_component,
-                                public std::unordered_map<std::uint64_t, std::shared_ptr<entity>>
+using room_user_map_component_base = shared_mutex_container<std::unordered_map<std::uint64_t, std::shared_ptr<entity>>>;
+
+class room_user_map_component : public room_user_map_component_base
 {
 public:
-    using map_type = std::unordered_map<std::uint64_t, std::shared_ptr<entity>>;
-
-    using shared_mutex_component::shared_mutex_component;
-
-    void clear() override { map_type::clear(); }
+    using room_user_map_component_base::shared_mutex_container;
 };
 
 } // namespace tav

@@ -4,7 +4,7 @@
 // read lock before judging them. clear takes no lock.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,15 +14,13 @@ namespace tav {
 
 class room_voip_session;
 
-class room_voip_session_map_component : public shared_mutex_component,
-                                        public std::unordered_map<std::uint64_t, std::shared_ptr<room_voip_session>>
+using room_voip_session_map_component_base =
+    shared_mutex_container<std::unordered_map<std::uint64_t, std::shared_ptr<room_voip_session>>>;
+
+class room_voip_session_map_component : public room_voip_session_map_component_base
 {
 public:
-    using map_type = std::unordered_map<std::uint64_t, std::shared_ptr<room_voip_session>>;
-
-    using shared_mutex_component::shared_mutex_component;
-
-    void clear() override { map_type::clear(); }
+    using room_voip_session_map_component_base::shared_mutex_container;
 };
 
 } // namespace tav

@@ -5,7 +5,7 @@
 // has stopped.
 #pragma once
 
-#include "core/shared_mutex_component.h"
+#include "server/shared_mutex_container.h"
 
 #include <functional>
 #include <map>
@@ -16,16 +16,13 @@ namespace tav {
 
 class socket_session;
 
-class socket_session_map_component
-    : public shared_mutex_component,
-      public std::map<std::string, std::shared_ptr<socket_session>, std::less<>>
+using socket_session_map_component_base =
+    shared_mutex_container<std::map<std::string, std::shared_ptr<socket_session>, std::less<>>>;
+
+class socket_session_map_component : public socket_session_map_component_base
 {
 public:
-    using map_type = std::map<std::string, std::shared_ptr<socket_session>, std::less<>>;
-
-    using shared_mutex_component::shared_mutex_component;
-
-    void clear() override { map_type::clear(); }
+    using socket_session_map_component_base::shared_mutex_container;
 };
 
 } // namespace tav

@@ -38,7 +38,8 @@ void user_admin_set_component::start()
     role->set_name("Server Admin");
     role->permissions = std::numeric_limits<std::uint64_t>::max();
 
-    for_each_access_line(require_paths(get_entity())->admin_folder, [this](std::string_view line, const std::string& file) {
+    const auto path = require_paths(get_entity())->admin_folder;
+    for_each_access_line(path, [this](std::string_view line, const std::string& file) {
         if (auto hash = parse_admin_line(line))
             add(*hash);
         else

@@ -13,7 +13,8 @@ constexpr std::string_view ban_line = "ban";
 void user_ban_set_component::start()
 {
     clear();
-    for_each_access_line(require_paths(get_entity())->ban_folder, [this](std::string_view line, const std::string& file) {
+    const auto path = require_paths(get_entity())->ban_folder;
+    for_each_access_line(path, [this](std::string_view line, const std::string& file) {
         if (const auto id = parse_ban_line(line))
             add(*id);
         else

@@ -46,12 +46,12 @@ constexpr role_limit file_size_limit{
     "ORDER BY file_size DESC LIMIT 1",
     "SELECT file_size FROM role WHERE id = ?"};
 constexpr role_limit private_attachment_size_limit{
-    "SELECT private_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
-    "ORDER BY private_attachment_size DESC LIMIT 1",
+    "SELECT private_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id "
+    "WHERE ur.user_id = ? ORDER BY private_attachment_size DESC LIMIT 1",
     "SELECT private_attachment_size FROM role WHERE id = ?"};
 constexpr role_limit public_attachment_size_limit{
-    "SELECT public_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
-    "ORDER BY public_attachment_size DESC LIMIT 1",
+    "SELECT public_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id "
+    "WHERE ur.user_id = ? ORDER BY public_attachment_size DESC LIMIT 1",
     "SELECT public_attachment_size FROM role WHERE id = ?"};
 
 std::uint64_t read_role_limit(const role_limit& limit, std::uint64_t user_id)

@@ -23,15 +23,7 @@ namespace {
 
 using test::hex;
 using test::pack;
-
-std::string ping_frame(std::uint16_t padding)
-{
-    data_request request(3, 6);
-    request.id = 7;
-    request.timestamp = 300;
-    request.padding = padding;
-    return request.serialize();
-}
+using test::ping_frame;
 
 std::string header_bytes(const data_header& header)
 {

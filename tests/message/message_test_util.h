@@ -2,17 +2,17 @@
 // classes routed through the same maker code as the areas' own.
 #pragma once
 
+#include "message/data_notify.h"
 #include "message/data_request.h"
 #include "message/data_response.h"
-#include "message/file_data.h"
 #include "message/message_route.h"
-#include "message/text_data.h"
-#include "message/user/user_data.h"
+#include "message/records.h"
 #include "message/wire_codec.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,32 +33,87 @@ public:
     ping_request() : message_codec(message_type, 6) {}
 };
 
-// A response carrying one of each kind of record field.
+// A response carrying every record kind, alone and in lists.
 class records_response final : public message_codec<records_response, data_response>
 {
 public:
     static constexpr std::uint16_t message_type = 4019;
 
     std::uint64_t count = 0;
-    std::shared_ptr<file_data> file;
-    std::vector<std::shared_ptr<text_data>> texts;
-    std::vector<std::shared_ptr<user_data>> users;
     std::string image;
+    std::shared_ptr<file_data> file;
+    std::shared_ptr<folder_data> folder;
+    std::shared_ptr<note_data> note;
+    std::shared_ptr<channel_data> channel;
+    std::shared_ptr<server_data> server;
+    std::shared_ptr<voip_data> voip;
+    std::vector<std::shared_ptr<room_data>> rooms;
+    std::vector<std::shared_ptr<role_data>> roles;
+    std::vector<std::shared_ptr<user_data>> users;
+    std::vector<std::shared_ptr<text_data>> texts;
+    std::vector<std::shared_ptr<mention_data>> mentions;
+    std::vector<std::shared_ptr<opus_data>> packets;
+    std::shared_ptr<fcm_room_data> room_push;
+    std::shared_ptr<fcm_user_data> user_push;
 
     static constexpr auto wire()
     {
-        return fields<records_response, data_response>(&records_response::count, &records_response::file,
-                                                        &records_response::texts, &records_response::users,
-                                                        &records_response::image);
+        return fields<records_response, data_response>(
+            &records_response::count, &records_response::image, &records_response::file, &records_response::folder,
+            &records_response::note, &records_response::channel, &records_response::server, &records_response::voip,
+            &records_response::rooms, &records_response::roles, &records_response::users, &records_response::texts,
+            &records_response::mentions, &records_response::packets, &records_response::room_push,
+            &records_response::user_push);
     }
     records_response() : message_codec(message_type, 6) {}
+    explicit records_response(const std::shared_ptr<data_request>& request) : message_codec(request) {}
 };
 
-// The two classes above as an area's routing table.
+// A notify with no fields of its own.
+class added_notify final : public message_codec<added_notify, data_notify>
+{
+public:
+    static constexpr std::uint16_t message_type = 1000;
+    static constexpr auto wire() { return fields<added_notify, data_notify>(); }
+    added_notify() : message_codec(message_type, 6) {}
+    explicit added_notify(const std::shared_ptr<data_request>& request) : message_codec(request) {}
+};
+
+// The classes above as an area's routing table.
 std::span<const message_route> test_routes();
 
 // A message through the same maker shape as every area's.
 std::shared_ptr<data> make_test_message(std::string_view frame);
+
+// Records with every field away from its default, lists holding a null entry, and
+// strings and numbers in several of their wire forms.
+std::shared_ptr<file_data> filled_file();
+std::shared_ptr<folder_data> filled_folder();
+std::shared_ptr<role_data> filled_role();
+std::shared_ptr<note_data> filled_note();
+std::shared_ptr<room_data> filled_room();
+std::shared_ptr<user_data> filled_user();
+std::shared_ptr<channel_data> filled_channel();
+std::shared_ptr<server_data> filled_server();
+std::shared_ptr<mention_data> filled_mention();
+std::shared_ptr<text_data> filled_text();
+std::shared_ptr<voip_data> filled_voip();
+std::shared_ptr<opus_data> filled_opus();
+std::shared_ptr<fcm_room_data> filled_room_push();
+std::shared_ptr<fcm_user_data> filled_user_push();
+std::shared_ptr<records_response> filled_response();
+
+// The server ping request of the wire examples: id 7, timestamp 300.
+std::string ping_frame(std::uint16_t padding);
+
+// What the stream output writes.
+template <class T>
+std::string text_of(const T& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
 
 // The packed form of a record.
 template <class R>

@@ -5,6 +5,8 @@
 #include "net/key_hash.h"
 
 #include "core/security_exception.h"
+#include "crypto/dilithium_object.h"
+#include "crypto/dilithium_verifier.h"
 #include "crypto/ed25519_object.h"
 #include "crypto/ed25519_verifier.h"
 #include "crypto/random.h"
@@ -213,30 +215,45 @@ void pad(handshake& packet)
         packet.allocate();
 }
 
-// Whether both signatures of the received bytes verify with the keys they carry.
+struct verdict
+{
+    bool dilithium;
+    bool ed25519;
+    bool operator==(const verdict&) const = default;
+};
+
+// Whether each signature of the received bytes verifies with the key the packet carries.
 template <typename View>
-bool signatures_hold(const std::string& bytes)
+verdict signatures_hold(const std::string& bytes)
 {
     View view(bytes.data(), bytes.size());
+    dilithium_verifier dilithium(view.dilithium_public_key());
     ed25519_verifier ed25519(view.ed25519_public_key());
-    return ed25519.verify(view.signed_data(), view.ed25519_signature());
+    return {dilithium.verify(view.signed_data(), view.dilithium_signature()),
+            ed25519.verify(view.signed_data(), view.ed25519_signature())};
 }
 
+// Both signatures cover bytes 0 to signed_size - 1 and nothing else: not each other, not the
+// padding.
 template <typename Packet, typename View>
 void check_signed_part(Packet& packet, std::size_t signed_size, std::size_t dilithium_signature_offset)
 {
-    ed25519_object keys(true);
-    packet.set_ed25519_public_key(keys.public_key());
-    packet.set_ed25519_signature(keys.sign(packet.signed_data()));
+    ed25519_object ed25519(true);
+    dilithium_object dilithium(true);
+    packet.set_ed25519_public_key(ed25519.public_key());
+    packet.set_dilithium_public_key(dilithium.public_key());
+    packet.set_dilithium_signature(dilithium.sign(packet.signed_data()));
+    packet.set_ed25519_signature(ed25519.sign(packet.signed_data()));
     const std::string sent(packet.data());
-    ASSERT_TRUE(signatures_hold<View>(sent));
+    EXPECT_EQ(signatures_hold<View>(sent), (verdict{true, true}));
     struct row
     {
         std::size_t offset;
-        bool holds;
+        verdict holds;
     };
-    for (row r : {row{0, false}, row{signed_size - 1, false}, row{signed_size, false},
-                  row{dilithium_signature_offset, true}, row{packet.min_size(), true}, row{sent.size() - 1, true}}) {
+    for (row r : {row{0, {false, false}}, row{signed_size - 1, {false, false}}, row{signed_size, {true, false}},
+                  row{dilithium_signature_offset, {false, true}}, row{packet.min_size(), {true, true}},
+                  row{sent.size() - 1, {true, true}}}) {
         SCOPED_TRACE(r.offset);
         std::string changed = sent;
         changed[r.offset] = static_cast<char>(changed[r.offset] ^ 0x20);
@@ -249,7 +266,6 @@ TEST(handshake, signatures_cover_exactly_the_keys)
     handshake_request request;
     pad(request);
     request.set_kyber_public_key(random_bytes(1568));
-    request.set_dilithium_public_key(random_bytes(2592));
     check_signed_part<handshake_request, handshake_request_view>(request, 4192, 4256);
 
     handshake_response response;
@@ -257,7 +273,6 @@ TEST(handshake, signatures_cover_exactly_the_keys)
     response.set_session_id(random_bytes(4));
     response.set_kyber_cipher_text(random_bytes(1568));
     response.set_kyber_public_key(random_bytes(1568));
-    response.set_dilithium_public_key(random_bytes(2592));
     check_signed_part<handshake_response, handshake_response_view>(response, 5764, 5828);
 }
 

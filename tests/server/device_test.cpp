@@ -1,13 +1,13 @@
 #include "core/shared_entity.h"
 #include "core/time_component.h"
 #include "crypto/aes_gcm_component.h"
-#include "message/data_notify.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/user_entity.h"
+#include "server/stored_notify.h"
 
 #include <boost/asio/ip/address.hpp>
 
@@ -20,20 +20,7 @@ namespace {
 
 using endpoint = boost::asio::ip::udp::endpoint;
 
-// The ring never packs what it holds.
-class stored_notify final : public data_notify
-{
-public:
-    void pack(message_packer&) const override {}
-    void unpack_body(const message_object&) override {}
-};
-
-std::shared_ptr<data_notify> notify_at(std::uint64_t timestamp)
-{
-    auto notify = std::make_shared<stored_notify>();
-    notify->timestamp = timestamp;
-    return notify;
-}
+using test::notify_at;
 
 std::vector<std::uint64_t> timestamps(const data_notify_list_component::notify_list& list)
 {

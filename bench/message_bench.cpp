@@ -1,0 +1,77 @@
+// A page of texts is the largest body the server sends often (a room's texts, 16 a page),
+// and the one it reads back most from stored notifications: pack and unpack of that page
+// bound the codec's cost per request.
+#include "message/data_response.h"
+#include "message/records.h"
+#include "message/wire_codec.h"
+
+#include <benchmark/benchmark.h>
+
+namespace tav {
+
+namespace {
+
+class texts_response final : public message_codec<texts_response, data_response>
+{
+public:
+    static constexpr std::uint16_t message_type = 4019;
+    std::vector<std::shared_ptr<text_data>> texts;
+    static constexpr auto wire() { return fields<texts_response, data_response>(&texts_response::texts); }
+    texts_response() : message_codec(message_type, 5) {}
+};
+
+} // namespace
+
+template class message_codec<texts_response, data_response>;
+
+namespace {
+
+std::shared_ptr<text_data> typical_text(std::uint64_t id)
+{
+    auto text = std::make_shared<text_data>(id);
+    text->text = "A typical chat line of some sixty bytes, give or take a word.";
+    text->signature = std::string(64, 's');
+    text->created = text->modified = 1700000000000 + id;
+    text->owner_id = 42;
+    text->mentions[0] = {7, "ada"};
+    if (id % 4 == 0) {
+        auto file = std::make_shared<file_data>();
+        file->id = id;
+        file->hash = std::string(64, 'h');
+        file->name = "photo.jpg";
+        file->size = 250000;
+        text->files.push_back(file);
+    }
+    return text;
+}
+
+texts_response typical_page()
+{
+    texts_response page;
+    for (std::uint64_t id = 1; id <= 16; ++id)
+        page.texts.push_back(typical_text(id));
+    return page;
+}
+
+void pack_text_page(benchmark::State& state)
+{
+    const texts_response page = typical_page();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.serialize());
+}
+BENCHMARK(pack_text_page);
+
+void unpack_text_page(benchmark::State& state)
+{
+    const std::string frame = typical_page().serialize();
+    for (auto _ : state) {
+        texts_response page;
+        page.deserialize(frame);
+        benchmark::DoNotOptimize(page.texts.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
+}
+BENCHMARK(unpack_text_page);
+
+} // namespace
+} // namespace tav

@@ -1,0 +1,51 @@
+// Every MariaDB failure: the connector's (or the server's) error number and text, or a text of
+// ours with code 0. Codes 2000 to 2999 are the connector's own client errors (a lost
+// connection is 2013); other non-zero codes come from the server (1062 for a duplicate key).
+#pragma once
+
+#include "db/sql_exception.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+struct st_mysql;
+struct st_mysql_stmt;
+
+namespace tav {
+
+class sql_connection;
+
+class maria_exception : public sql_exception
+{
+public:
+    explicit maria_exception(std::string_view message) : sql_exception(message) {}
+    maria_exception(std::int32_t code, std::string_view message) : sql_exception(message), code_(code) {}
+    // The message stays empty.
+    explicit maria_exception(std::int32_t code) : code_(code) {}
+    // mysql_error of the handle, with its mysql_errno or the given code.
+    explicit maria_exception(st_mysql* handle);
+    maria_exception(st_mysql* handle, std::int32_t code);
+    // mysql_stmt_error of the statement, with its mysql_stmt_errno or the given code.
+    explicit maria_exception(st_mysql_stmt* statement);
+    maria_exception(st_mysql_stmt* statement, std::int32_t code);
+    // mysql_error of the connection's handle, with its mysql_errno or the given code.
+    explicit maria_exception(const sql_connection* connection);
+    maria_exception(const sql_connection* connection, std::int32_t code);
+    explicit maria_exception(const std::shared_ptr<sql_connection>& connection) : maria_exception(connection.get()) {}
+    maria_exception(const std::shared_ptr<sql_connection>& connection, std::int32_t code)
+        : maria_exception(connection.get(), code)
+    {
+    }
+    maria_exception(const maria_exception&) = default;
+
+    std::int32_t code() const { return code_; }
+    bool has_error() const { return code_ != 0; }
+    bool is_client_error() const { return code_ >= 2000 && code_ < 3000; }
+    bool is_server_error() const { return code_ != 0 && !is_client_error(); }
+
+private:
+    std::int32_t code_ = 0;
+};
+
+} // namespace tav

@@ -1,0 +1,148 @@
+#include "db/closed_port.h"
+#include "db/mariadb/maria_connection.h"
+#include "db/mariadb/maria_exception.h"
+#include "db/mariadb/maria_query.h"
+#include "db/mariadb/maria_transaction.h"
+#include "db/mariadb/maria_test_server.h"
+
+#include <gtest/gtest.h>
+
+namespace tav {
+namespace {
+
+TEST(maria_pool_test, settings_decide_validity)
+{
+    maria_connection_pool pool;
+    pool.database = "db";
+    pool.host = "127.0.0.1";
+    pool.user = "u";
+    pool.port = 3306;
+    EXPECT_TRUE(pool.valid()) << "an empty password and no time-out are accepted";
+    pool.user.clear();
+    EXPECT_FALSE(pool.valid());
+    pool.user = "u";
+    pool.port = 0;
+    EXPECT_FALSE(pool.valid());
+}
+
+TEST(maria_pool_test, a_refused_connect_names_database_host_and_port)
+{
+    maria_connection_pool pool;
+    pool.database = "tavrine";
+    pool.host = "127.0.0.1";
+    pool.user = "u";
+    pool.port = test::closed_port();
+    pool.timeout = 5;
+    try
+    {
+        pool.create();
+        FAIL() << "a closed port was reached";
+    }
+    catch (const maria_exception& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "Unable to connect to tavrine on 127.0.0.1:" + std::to_string(pool.port));
+        EXPECT_EQ(e.code(), 0);
+    }
+}
+
+TEST(maria_pool_test, exception_codes_tell_client_from_server)
+{
+    struct row { int code; bool client; bool server; };
+    const row rows[] = {{2013, true, false}, {1062, false, true}, {0, false, false}, {2000, true, false}, {3000, false, true}};
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.code);
+        const maria_exception e(r.code);
+        EXPECT_EQ(e.is_client_error(), r.client);
+        EXPECT_EQ(e.is_server_error(), r.server);
+        EXPECT_EQ(e.has_error(), r.code != 0);
+    }
+
+    maria_connection closed;
+    EXPECT_EQ(closed.type(), sql_type::MariaDB);
+    EXPECT_TRUE(closed.is_maria());
+    EXPECT_FALSE(closed.valid());
+    EXPECT_EQ(closed.error_code(), 0);
+    EXPECT_EQ(closed.error_message(), "");
+    EXPECT_FALSE(closed.has_error());
+    EXPECT_FALSE(closed.ping());
+    EXPECT_FALSE(closed.try_execute("SELECT 1"));
+    EXPECT_THROW(closed.execute("SELECT 1"), maria_exception);
+}
+
+using maria_connection_test = test::maria_test;
+
+TEST_F(maria_connection_test, executes_pings_and_counts_found_rows)
+{
+    EXPECT_TRUE(connection->valid());
+    EXPECT_TRUE(connection->ping());
+    const auto table = make_table("id BIGINT UNSIGNED AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)");
+    EXPECT_EQ(connection->execute("INSERT INTO " + table + " (name) VALUES ('a'), ('b')"), 2)
+        << "the command after ping is in step";
+    EXPECT_EQ(connection->last_insert_id(), 1u) << "the first id of a multi-row insert";
+    EXPECT_EQ(connection->execute("UPDATE " + table + " SET name = 'a' WHERE id = 1"), 1)
+        << "a row set to the value it holds still counts";
+    EXPECT_TRUE(connection->try_execute("UPDATE " + table + " SET name = 'c'"));
+
+    EXPECT_FALSE(connection->try_execute("SELEC nothing"));
+    EXPECT_TRUE(connection->has_error());
+    EXPECT_EQ(connection->error_code(), 1064);
+    EXPECT_NE(connection->error_message().find("SQL syntax"), std::string::npos);
+    try
+    {
+        connection->execute("SELEC nothing");
+        FAIL() << "bad SQL ran";
+    }
+    catch (const maria_exception& e)
+    {
+        EXPECT_NE(e.code(), 0);
+    }
+    EXPECT_TRUE(connection->try_execute("DO 1"));
+    EXPECT_FALSE(connection->has_error()) << "a later success clears the error";
+
+    // Connecting again replaces the handle with a working one.
+    auto* again = static_cast<maria_connection*>(connection);
+    again->connect(pool->host, pool->port, pool->database, pool->user, pool->password, pool->timeout);
+    EXPECT_TRUE(again->ping());
+}
+
+TEST_F(maria_connection_test, a_lost_connection_fails_instead_of_reconnecting_and_is_dropped)
+{
+    const auto table = make_table("id INT PRIMARY KEY");
+    auto id_query = std::make_shared<maria_query>(connection, "SELECT CONNECTION_ID()");
+    id_query->run();
+    ASSERT_TRUE(id_query->next());
+    const auto id = id_query->get_uint64(0);
+    id_query.reset();
+
+    {
+        maria_transaction transaction(connection);
+        transaction.begin();
+        connection->execute("INSERT INTO " + table + " VALUES (1)");
+
+        auto killer = pool->create();
+        killer->execute("KILL CONNECTION " + std::to_string(id));
+
+        // A silent reconnect would run this outside the transaction, and it would stay.
+        EXPECT_THROW(connection->execute("INSERT INTO " + table + " VALUES (2)"), maria_exception);
+        EXPECT_TRUE(connection->has_error());
+        EXPECT_THROW(transaction.commit(), maria_exception);
+        EXPECT_TRUE(transaction.is_open());
+    }
+    const auto idle = pool->size();
+    lease.reset();
+    EXPECT_EQ(pool->size(), idle) << "the failed connection is not returned";
+
+    sql_connection_proxy fresh;
+    const auto count_sql = "SELECT COUNT(*) FROM " + table;
+    auto count = std::make_shared<maria_query>(fresh.get(), count_sql);
+    count->run();
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->get_int64(0), 0) << "nothing of the lost transaction was kept";
+    count.reset();
+    fresh->execute("DROP TABLE " + table);
+    tables.clear();
+}
+
+} // namespace
+} // namespace tav
