@@ -1,12 +1,12 @@
 #include "db/table/server_table.h"
 
-#include "core/config_component.h"
 #include "core/entity.h"
 #include "core/global_entity.h"
 #include "core/version.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_statement.h"
+#include "db/table/config_component.h"
 #include "message/atomic_bits.h"
 #include "message/server/server_data.h"
 

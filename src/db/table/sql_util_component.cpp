@@ -1,6 +1,5 @@
 #include "db/table/sql_util_component.h"
 
-#include "core/config_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/file_util.h"
@@ -12,6 +11,7 @@
 #include "db/sql_transaction.h"
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/sqlite/sqlite_maintenance.h"
+#include "db/table/config_component.h"
 #include "db/table/sql_schema.h"
 
 #include <algorithm>
@@ -65,6 +65,8 @@ void sql_util_component::init()
     const auto path = sql_database_path(paths->root);
     auto pool = std::make_shared<sqlite_connection_pool>();
     pool->set_path(path.c_str());
+    // Unset, the file stays plain; the key itself is never logged or written anywhere.
+    pool->set_key_from_environment();
     pool->wal = true;
     sql_set_pool(std::move(pool));
 

@@ -1,8 +1,9 @@
 // The server-wide component that opens the database at start-up: it installs the
-// process-wide SQLite connection pool on "tavrine_server.db" in the root folder and creates
-// the tables that the file lacks. init runs once on the main thread, after paths_component's
-// init and before config_component loads the config row; it throws every failure
-// (sqlite_exception from the database, tav::exception when the owner lacks a component).
+// process-wide SQLite connection pool on "tavrine_server.db" in the root folder (encrypted
+// with TAVRINE_DATABASE_KEY when that variable is set) and creates the tables that the file
+// lacks. init runs once on the main thread, after paths_component's init and before
+// config_component loads the config row; it throws every failure (sqlite_exception from the
+// database, tav::exception when the owner lacks a component).
 #pragma once
 
 #include "core/component.h"

@@ -2,7 +2,6 @@
 // lacks, and no table that exists is ever dropped or changed.
 #include "db/table/sql_util_component.h"
 
-#include "core/config_component.h"
 #include "core/file_util.h"
 #include "core/paths_component.h"
 #include "core/shared_entity.h"
@@ -14,6 +13,7 @@
 #include "db/sql_query.h"
 #include "db/sqlite/sqlite_exception.h"
 #include "db/sqlite/sqlite_maintenance.h"
+#include "db/table/config_component.h"
 #include "db/table/sql_schema.h"
 
 #include "sqlite3.h"
@@ -130,6 +130,27 @@ TEST_F(sql_util_component_test, an_empty_existing_file_gets_every_table)
     write_file(folder / "tavrine_server.db", "");
     start(folder.path().string());
     EXPECT_EQ(tables(), schema_tables());
+}
+
+TEST_F(sql_util_component_test, the_key_from_the_environment_encrypts_the_file)
+{
+    // The variable is the process's own; put it back whatever happens.
+    struct key_variable
+    {
+        key_variable() { ::setenv("TAVRINE_DATABASE_KEY", "test key", 1); }
+        ~key_variable() { ::unsetenv("TAVRINE_DATABASE_KEY"); }
+    };
+    {
+        key_variable key;
+        start(folder.path().string());
+        run("UPDATE config SET name = 'Sealed'");
+        EXPECT_EQ(value("SELECT name FROM config"), "Sealed");
+        sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    }
+    const auto header = read_file(folder / "tavrine_server.db").substr(0, 16);
+    EXPECT_NE(header, std::string("SQLite format 3\0", 16));
+    // Without the key the file cannot be read.
+    EXPECT_THROW(start(folder.path().string()), sqlite_exception);
 }
 
 TEST_F(sql_util_component_test, root_with_or_without_a_trailing_slash_names_the_same_file)

@@ -3,7 +3,6 @@
 // The process-wide pool and owner entity are reset afterwards.
 #pragma once
 
-#include "core/config_component.h"
 #include "core/global_entity.h"
 #include "core/paths_component.h"
 #include "core/shared_entity.h"
@@ -13,6 +12,7 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
+#include "db/table/config_component.h"
 #include "db/table/sql_util_component.h"
 
 #include <gtest/gtest.h>

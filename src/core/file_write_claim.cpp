@@ -1,0 +1,88 @@
+#include "core/file_write_claim.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace tav {
+namespace {
+
+// Claims per path: two uploads of the same content write the same stored file.
+struct claims
+{
+    std::mutex mutex;
+    std::unordered_map<std::string, std::size_t> counts;
+};
+
+claims& all_claims()
+{
+    static claims instance;
+    return instance;
+}
+
+std::string key(const path& file)
+{
+    return file.lexically_normal().generic_string();
+}
+
+} // namespace
+
+file_write_claim::file_write_claim(const path& file) : file_(key(file))
+{
+    if (file_.empty())
+        return;
+    auto& c = all_claims();
+    std::lock_guard hold(c.mutex);
+    ++c.counts[file_];
+}
+
+file_write_claim::~file_write_claim()
+{
+    release();
+}
+
+file_write_claim::file_write_claim(file_write_claim&& other) noexcept : file_(std::exchange(other.file_, {}))
+{
+}
+
+file_write_claim& file_write_claim::operator=(file_write_claim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        file_ = std::exchange(other.file_, {});
+    }
+    return *this;
+}
+
+void file_write_claim::release()
+{
+    if (file_.empty())
+        return;
+    auto& c = all_claims();
+    std::lock_guard hold(c.mutex);
+    const auto found = c.counts.find(file_);
+    if (found != c.counts.end() && --found->second == 0)
+        c.counts.erase(found);
+    file_.clear();
+}
+
+bool is_file_claimed(const path& file)
+{
+    auto& c = all_claims();
+    std::lock_guard hold(c.mutex);
+    return c.counts.contains(key(file));
+}
+
+bool remove_unclaimed_file(const path& file)
+{
+    auto& c = all_claims();
+    // Held across the removal: a writer that claims the path meanwhile waits, then finds
+    // the file gone rather than losing what it writes to an unlinked file.
+    std::lock_guard hold(c.mutex);
+    if (c.counts.contains(key(file)))
+        return false;
+    return remove_file(file);
+}
+
+} // namespace tav

@@ -1,0 +1,62 @@
+#include "db/table/purge_cache.h"
+
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/file_write_claim.h"
+#include "core/global_entity.h"
+#include "core/log.h"
+#include "core/paths_component.h"
+#include "crypto/base58.h"
+#include "db/sql_connection_proxy.h"
+#include "db/table/file_reference_table.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <ostream>
+#include <vector>
+
+namespace tav {
+namespace {
+
+// Listed before anything is removed, so that removing does not disturb the listing.
+std::vector<path> entries(const std::string& folder)
+{
+    std::vector<path> found;
+    for (const auto& entry : boost::filesystem::directory_iterator(folder))
+        found.push_back(entry.path());
+    return found;
+}
+
+} // namespace
+
+std::uint64_t purge_cache(std::ostream& out)
+{
+    std::uint64_t count = 0;
+    try {
+        const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
+        if (!paths)
+            throw exception("No paths component");
+
+        for (const auto& file : entries(paths->tmp_folder))
+            if (remove_unclaimed_file(file))
+                ++count;
+
+        // A stored file is named by the base-58 text of its hash; a name that is not base 58
+        // decodes to nothing, which no row names.
+        sql_connection_proxy lease;
+        for (const auto& file : entries(paths->obj_folder)) {
+            const auto hash = base58_decode(file.filename().string());
+            if (hash_is_referenced(lease.get(), hash) || image_hash_is_referenced(lease.get(), hash))
+                continue;
+            if (remove_unclaimed_file(file))
+                ++count;
+        }
+        out << count << " file(s) purged\n";
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+    out << std::endl;
+    return count;
+}
+
+} // namespace tav

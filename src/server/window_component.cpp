@@ -1,0 +1,367 @@
+#include "server/window_component.h"
+
+#include "core/clock.h"
+#include "core/color.h"
+#include "core/context_component.h"
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/hex.h"
+#include "core/log.h"
+#include "core/time_component.h"
+#include "core/version.h"
+#include "crypto/base58.h"
+#include "db/sql_type.h"
+#include "db/table/config_component.h"
+#include "db/table/purge_cache.h"
+#include "net/socket_session.h"
+#include "server/device_component.h"
+#include "server/device_multimap_component.h"
+#include "server/gateway_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_component.h"
+#include "server/user_whitelist_component.h"
+
+#include <boost/format.hpp>
+
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+namespace tav {
+namespace {
+
+constexpr std::string_view product_name = "Tavrine Server";
+constexpr std::string_view release_text = "Released in 2025";
+
+// Palette indexes and escapes of the terminal; written only to a terminal (or a stream
+// marked for colour), asked again before each escape.
+constexpr int red = 1;
+constexpr int green = 2;
+constexpr int yellow = 3;
+
+void color(std::ostream& out, int index)
+{
+    if (is_colorized(out))
+        out << "\x1b[38;5;" << index << 'm';
+}
+
+void bold(std::ostream& out)
+{
+    if (is_colorized(out))
+        out << "\x1b[1m";
+}
+
+void reset(std::ostream& out)
+{
+    if (is_colorized(out))
+        out << "\x1b[m";
+}
+
+void rule(std::ostream& out, std::size_t length)
+{
+    out << std::string(length, '-') << '\n';
+}
+
+void banner(std::ostream& out, int index, std::string_view middle)
+{
+    color(out, index);
+    bold(out);
+    out << "************************************\n" << middle << '\n' << "************************************\n";
+    reset(out);
+}
+
+template <typename T>
+void labelled(std::ostream& out, const char* format, std::string_view label, const T& value)
+{
+    out << boost::format(format) % label % value;
+}
+
+template <class T>
+std::shared_ptr<T> find(const std::shared_ptr<entity>& owner)
+{
+    return owner ? owner->find<T>() : nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> require(const std::shared_ptr<entity>& owner, const char* name)
+{
+    auto found = find<T>(owner);
+    if (!found)
+        throw exception(std::string("The console needs the ") + name);
+    return found;
+}
+
+// A number's bytes as they lie in memory, the lowest first: how ids are written in the ban
+// folder and shown here.
+std::string memory_hex(std::uint32_t value)
+{
+    return to_hex(&value, sizeof value);
+}
+
+template <class T>
+void list(std::ostream& out, std::string_view title, const std::shared_ptr<T>& set, auto&& text)
+{
+    out << '\n' << title << '\n';
+    rule(out, 100);
+    bool any = false;
+    if (set)
+        set->for_each([&](const auto& value) {
+            out << text(value) << '\n';
+            any = true;
+        });
+    if (!any)
+        out << "None\n";
+}
+
+} // namespace
+
+window_component::window_component(const std::shared_ptr<entity>& owner)
+    : window_component(owner, std::cin, std::cout)
+{
+}
+
+window_component::window_component(const std::shared_ptr<entity>& owner, std::istream& in, std::ostream& out)
+    : component(owner), in_(in), out_(out)
+{
+}
+
+void window_component::run()
+{
+    try {
+        info();
+        prompt();
+        running_.exchange(true);
+        std::string line;
+        while (running_.load()) {
+            {
+                std::lock_guard hold(close_mutex_);
+                if (closed_)
+                    break;
+            }
+            if (!std::getline(in_, line)) {
+                wait_for_close();
+                break;
+            }
+            if (line.empty()) {
+                prompt();
+                continue;
+            }
+            switch (line.front()) {
+            case 'a':
+                access();
+                break;
+            case 'd':
+                devices();
+                break;
+            case 'g':
+                generate();
+                break;
+            case 'i':
+                info();
+                break;
+            case 'p':
+                purge_cache(out_);
+                break;
+            case 'r':
+                owner()->restart();
+                break;
+            case 's':
+                sessions();
+                break;
+            case 'u':
+                owner()->update();
+                break;
+            case 'x':
+                running_.exchange(false);
+                continue;
+            default:
+                help();
+                break;
+            }
+            prompt();
+        }
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+    running_.exchange(false);
+}
+
+void window_component::close()
+{
+    {
+        std::lock_guard hold(close_mutex_);
+        closed_ = true;
+    }
+    running_.exchange(false);
+    closed_changed_.notify_all();
+}
+
+std::shared_ptr<entity> window_component::owner() const
+{
+    auto found = get_entity();
+    if (!found)
+        throw exception("The console has no owner entity");
+    return found;
+}
+
+void window_component::wait_for_close()
+{
+    // Prompting again would only spin: no further line will come.
+    log_message(log_level::info, "The console's input has ended; the server runs on until it is stopped");
+    out_ << std::endl;
+    std::unique_lock hold(close_mutex_);
+    waiting_.store(true);
+    closed_changed_.wait(hold, [this] { return closed_; });
+    waiting_.store(false);
+}
+
+void window_component::prompt()
+{
+    const auto config = require<config_component>(get_entity(), "config component");
+    auto name = config->get_name();
+    if (name.empty())
+        name = product_name;
+    color(out_, green);
+    bold(out_);
+    out_ << name << ": ";
+    reset(out_);
+    out_.flush();
+}
+
+void window_component::help()
+{
+    const auto entries = [this](std::initializer_list<std::pair<const char*, const char*>> keys) {
+        for (const auto& [key, label] : keys)
+            out_ << "  " << boost::format("%-2s %-10s\n") % key % label;
+    };
+    out_ << '\n' << "   View" << '\n' << "  ";
+    rule(out_, 32);
+    entries({{"a", "Access"}, {"d", "Devices"}, {"i", "Program Info"}, {"s", "Sessions"}});
+    out_ << '\n' << "   Functions" << '\n' << "  ";
+    rule(out_, 32);
+    entries({{"g", "Generate Keys"}, {"p", "Purge Cache"}, {"r", "Restart"}, {"u", "Update"}, {"x", "Exit"}});
+    out_ << std::endl;
+}
+
+void window_component::info()
+{
+    const auto owner = get_entity();
+    const auto config = require<config_component>(owner, "config component");
+    const auto gateway = find<gateway_component>(owner);
+    const bool gateway_enabled = gateway && gateway->enabled();
+
+    out_ << '\n';
+    if (config->is_admin())
+        banner(out_, red, "***    Admin Mode is enabled!    ***");
+    if (!gateway_enabled)
+        banner(out_, yellow, "***   FCM Gateway is disabled!   ***");
+    if (config->is_admin() || !gateway_enabled)
+        out_ << '\n';
+
+    out_ << product_name << '\n' << program_version.to_string() << '\n' << release_text << '\n' << '\n';
+
+    labelled(out_, "%-20s %u\n", "Name:", config->get_name());
+    labelled(out_, "%-20s %u\n", "Hash:", config->get_hash());
+    if (const auto description = config->get_description(); !description.empty())
+        labelled(out_, "%-20s %u\n", "Description:", description);
+    if (const auto image = config->get_image_hash(); !image.empty())
+        labelled(out_, "%-20s %u\n", "Image:", image);
+    std::ostringstream database;
+    write_sql_type(database, static_cast<sql_type>(config->database));
+    labelled(out_, "%-20s %s\n", "Database:", database.str());
+    labelled(out_, "%-20s %u\n", "Port:", config->port);
+    const auto context = owner ? owner->get<context_component>() : nullptr; // not the gateway's
+    labelled(out_, "%-20s %u\n", "Threads:", context ? context->get_thread_count() : 0);
+    if (!gateway_enabled)
+        labelled(out_, "%-20s %s\n", "Gateway:", "Disabled");
+    labelled(out_, "%-20s %u\n", "Type:", config->is_private() ? "Private" : "Public");
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    labelled(out_, "%-20s %u\n", "Uptime:", format_uptime(now > config->started ? now - config->started : 0));
+
+    if (gateway_enabled) {
+        out_ << '\n';
+        labelled(out_, "%-20s %s\n", "Gateway:", "Enabled");
+        out_ << boost::format("%-20s %u:%u\n") % "Endpoint:" % gateway->host % gateway->port;
+        if (!gateway->gateway_hash.empty())
+            labelled(out_, "%-20s %s\n", "Hash:", base58_encode(gateway->gateway_hash));
+        labelled(out_, "%-20s %u\n", "Threads:", gateway->get_thread_count());
+        labelled(out_, "%-20s %u\n", "Pooled Sockets:", gateway->size());
+    }
+
+    out_ << '\n' << "(Press '?' for help)" << '\n' << std::endl;
+}
+
+void window_component::access() const
+{
+    const auto owner = get_entity();
+    const auto base58 = [](const std::string& hash) { return base58_encode(hash); };
+    list(out_, "Admins", find<user_admin_set_component>(owner), base58);
+    list(out_, "Banned", find<user_ban_set_component>(owner), memory_hex);
+    list(out_, "Blacklisted", find<user_blacklist_component>(owner), base58);
+    list(out_, "Whitelisted", find<user_whitelist_component>(owner), base58);
+    out_ << std::endl;
+}
+
+void window_component::devices()
+{
+    const auto devices = require<device_multimap_component>(get_entity(), "device map");
+    out_ << '\n' << "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time" << '\n';
+    rule(out_, 100);
+    {
+        const auto hold = devices->read_lock();
+        for (const auto& [id, device] : *devices) {
+            const auto user_entity = device ? device->get_entity() : nullptr;
+            const auto user = user_entity ? user_entity->get<user_component>() : nullptr;
+            const auto ids = device ? device->get<device_component>() : nullptr;
+            const auto time = device ? device->get<time_component>() : nullptr;
+            if (!user || !ids || !time)
+                continue;
+            std::ostringstream endpoint;
+            endpoint << ids->endpoint.get();
+            out_ << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % user->get_name() %
+                        user->get_hash_base58() % memory_hex(ids->global_id) % memory_hex(ids->device_id) %
+                        endpoint.str() % time->to_string()
+                 << '\n';
+        }
+    }
+    out_ << std::endl;
+}
+
+void window_component::sessions()
+{
+    const auto sessions = require<socket_session_map_component>(get_entity(), "session map");
+    out_ << '\n' << "User Id, User Name, User Hash, Session Id, Active Time" << '\n';
+    rule(out_, 100);
+    {
+        const auto hold = sessions->read_lock();
+        for (const auto& [key, session] : *sessions) {
+            if (!session || !session->valid())
+                continue;
+            const auto user = session->session_entity->get<user_component>();
+            if (!user)
+                continue;
+            out_ << boost::format("%lld, %s, %s, %s, %s") % user->id % user->get_name() % user->get_hash_base58() %
+                        to_hex(session->session_id) % session->activity_timer().to_string()
+                 << '\n';
+        }
+    }
+    out_ << std::endl;
+}
+
+void window_component::generate()
+{
+    require<config_component>(get_entity(), "config component")->generate_keys();
+}
+
+std::string format_uptime(std::uint64_t milliseconds)
+{
+    const auto hours = (milliseconds / 3'600'000) % 24;
+    const auto minutes = (milliseconds / 60'000) % 60;
+    const auto seconds = (milliseconds / 1'000) % 60;
+    return (boost::format("%02u:%02u:%02u") % hours % minutes % seconds).str();
+}
+
+} // namespace tav

@@ -1,0 +1,410 @@
+// The operator's console driven through streams and through a real pipe on standard input:
+// every key's screen, the exit key, a failing command, and the end of the input.
+#include "server/window_component.h"
+
+#include "core/color.h"
+#include "core/context_component.h"
+#include "core/global_entity.h"
+#include "core/hex.h"
+#include "core/paths_component.h"
+#include "core/shared_entity.h"
+#include "core/temp_folder.h"
+#include "core/time_component.h"
+#include "crypto/base58.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/kyber_component.h"
+#include "db/sql_connection_pool.h"
+#include "db/table/config_component.h"
+#include "db/table/sql_util_component.h"
+#include "net/pqc_socket.h"
+#include "net/socket_session.h"
+#include "server/device_component.h"
+#include "server/device_entity.h"
+#include "server/device_multimap_component.h"
+#include "server/gateway_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_component.h"
+#include "server/user_entity.h"
+#include "server/user_whitelist_component.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace tav {
+namespace {
+
+// Counts what the console's restart and update keys ask of the owner.
+class counting_entity : public shared_entity
+{
+public:
+    using shared_entity::shared_entity;
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    void update() override { ++updates; }
+    int starts = 0;
+    int stops = 0;
+    int updates = 0;
+};
+
+class window_component_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner = std::make_shared<counting_entity>();
+        owner->add<context_component>();
+        const auto paths = owner->add<paths_component>();
+        paths->root = folder.path().string();
+        paths->init();
+        config = owner->add<config_component>();
+        owner->add<dilithium_component>();
+        owner->add<ed25519_component>();
+        owner->add<kyber_component>();
+        owner->add<sql_util_component>()->init();
+        config->init();
+        gateway = owner->add<gateway_component>();
+        admins = owner->add<user_admin_set_component>();
+        bans = owner->add<user_ban_set_component>();
+        blacklist = owner->add<user_blacklist_component>();
+        whitelist = owner->add<user_whitelist_component>();
+        devices = owner->add<device_multimap_component>();
+        sessions = owner->add<socket_session_map_component>();
+        global_entity = owner;
+    }
+
+    void TearDown() override
+    {
+        devices->clear();
+        sessions->clear();
+        global_entity.reset();
+        sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    }
+
+    // The whole output of a console run on this input.
+    std::string console(const std::string& input)
+    {
+        std::istringstream in(input);
+        std::ostringstream out;
+        window_component window(owner, in, out);
+        window.run();
+        EXPECT_FALSE(window.is_running());
+        return out.str();
+    }
+
+    // One screen alone, without the start's information screen and prompts.
+    template <class F>
+    std::string screen(F&& draw)
+    {
+        std::istringstream in;
+        std::ostringstream out;
+        window_component window(owner, in, out);
+        draw(window);
+        return out.str();
+    }
+
+    static std::string without_uptime(const std::string& text)
+    {
+        return std::regex_replace(text, std::regex("Uptime: +[0-9:]+\n"), "Uptime: -\n");
+    }
+
+    static std::size_t count(const std::string& text, const std::string& part)
+    {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++n;
+        return n;
+    }
+
+    std::shared_ptr<entity> add_user(std::uint64_t id, const std::string& name, const std::string& hash)
+    {
+        auto user = make_user_entity(owner);
+        const auto component = user->get<user_component>();
+        component->id = id;
+        component->hash = hash;
+        component->set_name(name);
+        users.push_back(user);
+        return user;
+    }
+
+    test::temp_folder folder;
+    std::shared_ptr<counting_entity> owner;
+    std::shared_ptr<config_component> config;
+    std::shared_ptr<gateway_component> gateway;
+    std::shared_ptr<user_admin_set_component> admins;
+    std::shared_ptr<user_ban_set_component> bans;
+    std::shared_ptr<user_blacklist_component> blacklist;
+    std::shared_ptr<user_whitelist_component> whitelist;
+    std::shared_ptr<device_multimap_component> devices;
+    std::shared_ptr<socket_session_map_component> sessions;
+    std::vector<std::shared_ptr<entity>> users;
+};
+
+const std::string prompt = "Tavrine Server: ";
+const std::string rule100 = std::string(100, '-') + "\n";
+
+TEST_F(window_component_test, each_key_draws_its_screen_and_x_ends_the_loop)
+{
+    const std::string help_screen = "\n   View\n  " + std::string(32, '-') +
+                                    "\n  a  Access    \n  d  Devices   \n  i  Program Info\n  s  Sessions  \n"
+                                    "\n   Functions\n  " + std::string(32, '-') +
+                                    "\n  g  Generate Keys\n  p  Purge Cache\n  r  Restart   \n  u  Update    \n"
+                                    "  x  Exit      \n\n";
+    const std::string no_lists = "\nAdmins\n" + rule100 + "None\n\nBanned\n" + rule100 + "None\n\nBlacklisted\n" +
+                                 rule100 + "None\n\nWhitelisted\n" + rule100 + "None\n\n";
+    const std::string no_devices =
+        "\nUser Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time\n" + rule100 + "\n";
+    const std::string no_sessions = "\nUser Id, User Name, User Hash, Session Id, Active Time\n" + rule100 + "\n";
+
+    struct row
+    {
+        const char* input;
+        std::string after_start; // everything after the first prompt
+    };
+    const row rows[] = {
+        {"x\n", ""},
+        {"xyz\nnever read\n", ""},
+        {"\nx\n", prompt},
+        {"?\nx\n", help_screen + prompt},
+        {"X\nx\n", help_screen + prompt},
+        {"a\nx\n", no_lists + prompt},
+        {"d\nx\n", no_devices + prompt},
+        {"s\nx\n", no_sessions + prompt},
+        {"p\nx\n", "0 file(s) purged\n\n" + prompt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.input);
+        const auto out = console(r.input);
+        const auto first = out.find(prompt);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(out.substr(first + prompt.size()), r.after_start);
+    }
+
+    const auto twice = console("i\nx\n");
+    EXPECT_EQ(count(twice, "(Press '?' for help)"), 2u);
+    EXPECT_EQ(count(twice, prompt), 2u);
+
+    console("r\nu\nu\nx\n");
+    EXPECT_EQ(owner->stops, 1);
+    EXPECT_EQ(owner->starts, 1);
+    EXPECT_EQ(owner->updates, 2);
+}
+
+// A labelled line of the information screen: the label in 20 columns, a space, the value.
+std::string line(const std::string& label, const std::string& value)
+{
+    return label + std::string(20 - label.size(), ' ') + " " + value + "\n";
+}
+
+TEST_F(window_component_test, info_shows_the_server_and_only_what_is_set)
+{
+    const std::string head = "Tavrine Server\n1.2\nReleased in 2025\n\n";
+    const std::string rule36 = "************************************\n";
+    const auto hash = config->get_hash();
+    const auto plain = without_uptime(screen([](window_component& w) { w.info(); }));
+    EXPECT_EQ(plain, "\n" + rule36 + "***   FCM Gateway is disabled!   ***\n" + rule36 + "\n" + head +
+                         line("Name:", "") + line("Hash:", hash) + line("Database:", "SQLite") +
+                         line("Port:", "1337") + line("Threads:", "4") + line("Gateway:", "Disabled") +
+                         line("Type:", "Private") + "Uptime: -\n\n(Press '?' for help)\n\n");
+
+    config->set_admin(true);
+    config->set_name("Home");
+    config->set_description("A quiet place");
+    config->set_public(true);
+    config->port = 4000;
+    gateway->set_flags(gateway_component::enabled_flag);
+    gateway->gateway_hash = "\x01\x02\x03";
+    gateway->set_thread_count(2);
+    const auto full = without_uptime(screen([](window_component& w) { w.info(); }));
+    EXPECT_EQ(full, "\n" + rule36 + "***    Admin Mode is enabled!    ***\n" + rule36 + "\n" + head +
+                        line("Name:", "Home") + line("Hash:", hash) + line("Description:", "A quiet place") +
+                        line("Database:", "SQLite") + line("Port:", "4000") + line("Threads:", "4") +
+                        line("Type:", "Public") + "Uptime: -\n\n" + line("Gateway:", "Enabled") +
+                        line("Endpoint:", "gateway.invalid:1337") + line("Hash:", base58_encode("\x01\x02\x03")) +
+                        line("Threads:", "2") + line("Pooled Sockets:", "0") + "\n(Press '?' for help)\n\n");
+
+    config->set_description("");
+    config->set_image_hash("\x0a\x0b");
+    const auto image = screen([](window_component& w) { w.info(); });
+    EXPECT_EQ(count(image, line("Image:", base58_encode("\x0a\x0b"))), 1u);
+    EXPECT_EQ(count(image, "Description:"), 0u);
+
+    EXPECT_EQ(screen([](window_component& w) { w.prompt(); }), "Home: ");
+}
+
+TEST_F(window_component_test, colour_only_on_a_stream_marked_for_it)
+{
+    config->set_admin(true);
+    const auto plain = console("?\na\nd\ns\ni\nx\n");
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+
+    std::istringstream in("x\n");
+    std::ostringstream out;
+    out.iword(colorize_index) = 1;
+    window_component(owner, in, out).run();
+    EXPECT_NE(out.str().find("\x1b[38;5;1m\x1b[1m****"), std::string::npos) << "admin banner";
+    EXPECT_NE(out.str().find("\x1b[38;5;2m\x1b[1mTavrine Server: \x1b[m"), std::string::npos) << "prompt";
+}
+
+TEST_F(window_component_test, lists_devices_and_sessions)
+{
+    admins->add(std::string("\x01\x02", 2));
+    bans->add(1);
+    blacklist->add("\x03");
+    whitelist->add("\x04");
+    const auto lists = screen([](window_component& w) { w.access(); });
+    EXPECT_EQ(lists, "\nAdmins\n" + rule100 + base58_encode("\x01\x02") + "\n\nBanned\n" + rule100 +
+                         "01000000\n\nBlacklisted\n" + rule100 + base58_encode("\x03") + "\n\nWhitelisted\n" +
+                         rule100 + base58_encode("\x04") + "\n\n");
+
+    const auto alice = add_user(7, "alice", "\xaa\xbb");
+    const auto phone = make_device_entity(alice);
+    phone->get<device_component>()->global_id = 1;
+    phone->get<device_component>()->device_id = 0x0201;
+    phone->get<device_component>()->endpoint.set({boost::asio::ip::make_address("127.0.0.1"), 5000});
+    const auto laptop = make_device_entity(alice);
+    laptop->get<device_component>()->device_id = 3;
+    laptop->get<device_component>()->endpoint.set({boost::asio::ip::make_address("::1"), 6000});
+    // A device whose user is gone is left out.
+    auto orphan = make_device_entity(std::make_shared<shared_entity>());
+    devices->emplace(1, phone);
+    devices->emplace(3, laptop);
+    devices->emplace(4, orphan);
+    const auto device_list = screen([](window_component& w) { w.devices(); });
+    const auto who = "7, alice, " + base58_encode("\xaa\xbb") + ", ";
+    EXPECT_EQ(count(device_list, who + "01000000, 01020000, 127.0.0.1:5000, 00:00:00\n"), 1u) << device_list;
+    EXPECT_EQ(count(device_list, who + "00000000, 03000000, [::1]:6000, 00:00:00\n"), 1u) << device_list;
+    EXPECT_EQ(count(device_list, "\n"), 6u) << "the orphan device is left out";
+
+    boost::asio::io_context io;
+    const auto bob = add_user(9, "bob", "\xcc");
+    auto session = std::make_shared<socket_session>(bob, std::string(32, 'k').data(), 32);
+    session->set_session_id("\x0a\x0b\x0c\x0d");
+    session->connection = std::make_shared<pqc_socket>(io);
+    (*sessions)[session->session_id] = session;
+    // Without a connection a session is not valid: not listed.
+    auto half = std::make_shared<socket_session>(bob, std::string(32, 'k').data(), 32);
+    half->set_session_id("\x01\x01\x01\x01");
+    (*sessions)[half->session_id] = half;
+    const auto session_list = screen([](window_component& w) { w.sessions(); });
+    EXPECT_EQ(session_list, "\nUser Id, User Name, User Hash, Session Id, Active Time\n" + rule100 + "9, bob, " +
+                                base58_encode("\xcc") + ", 0a0b0c0d, " + session->activity_timer().to_string() +
+                                "\n\n");
+    sessions->clear();
+}
+
+TEST_F(window_component_test, generate_key_gives_the_server_a_new_hash)
+{
+    const auto before = config->get_hash();
+    const auto out = console("g\nx\n");
+    EXPECT_EQ(count(out, prompt), 2u);
+    EXPECT_NE(config->get_hash(), before);
+}
+
+TEST_F(window_component_test, a_failing_command_ends_the_console)
+{
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    const auto out = console("g\ni\n");
+    EXPECT_EQ(count(out, prompt), 1u) << "no prompt after the failure, and the next line is not read";
+}
+
+TEST_F(window_component_test, end_of_input_stops_reading_until_closed)
+{
+    std::istringstream in("i\n");
+    std::ostringstream out;
+    window_component window(owner, in, out);
+    std::thread console([&] { window.run(); });
+    while (!window.is_waiting())
+        std::this_thread::yield();
+    // Read only once the console waits: it writes nothing more until it is closed.
+    EXPECT_EQ(count(out.str(), prompt), 2u);
+    window.close();
+    console.join();
+    EXPECT_FALSE(window.is_running());
+    EXPECT_FALSE(window.is_waiting());
+}
+
+// The console reads the process's standard input; here that is a pipe, as when the server
+// runs under a supervisor.
+class standard_input_pipe
+{
+public:
+    standard_input_pipe()
+    {
+        saved_ = ::dup(STDIN_FILENO);
+        int ends[2];
+        EXPECT_EQ(::pipe(ends), 0);
+        ::dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+        write_ = ends[1];
+    }
+    ~standard_input_pipe()
+    {
+        end();
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+        std::cin.clear();
+        std::clearerr(stdin);
+    }
+    void write(const std::string& text) { EXPECT_EQ(::write(write_, text.data(), text.size()), ssize_t(text.size())); }
+    void end()
+    {
+        if (write_ >= 0)
+            ::close(write_);
+        write_ = -1;
+    }
+
+private:
+    int saved_ = -1;
+    int write_ = -1;
+};
+
+TEST_F(window_component_test, driven_from_a_pipe)
+{
+    {
+        standard_input_pipe pipe;
+        pipe.write("a\n?\nx\n");
+        std::ostringstream out;
+        window_component window(owner, std::cin, out);
+        window.run();
+        EXPECT_EQ(count(out.str(), "Whitelisted\n"), 1u);
+        EXPECT_EQ(count(out.str(), "   Functions\n"), 1u);
+        EXPECT_EQ(count(out.str(), prompt), 3u);
+    }
+    {
+        standard_input_pipe pipe;
+        pipe.write("s\n");
+        pipe.end();
+        std::ostringstream out;
+        window_component window(owner, std::cin, out);
+        std::thread console([&] { window.run(); });
+        while (!window.is_waiting())
+            std::this_thread::yield();
+        window.close();
+        console.join();
+        EXPECT_EQ(count(out.str(), "Session Id"), 1u);
+        EXPECT_EQ(count(out.str(), prompt), 2u);
+    }
+}
+
+TEST(format_uptime, hours_of_the_day_minutes_and_seconds)
+{
+    EXPECT_EQ(format_uptime(0), "00:00:00");
+    EXPECT_EQ(format_uptime(((25 * 60 + 3) * 60 + 4) * 1000 + 999), "01:03:04");
+}
+
+} // namespace
+} // namespace tav
