@@ -1,0 +1,22 @@
+// A member left a quantum conversation (type 3007), told to the members that stay. The
+// expiry sweep sends it for a membership nobody refreshed, with acting user 0.
+#pragma once
+
+#include "message/quantum/quantum_user_notify.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class quantum_remove_user_notify final : public message_codec<quantum_remove_user_notify, quantum_user_notify>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr std::uint16_t message_type = 3007;
+
+    static constexpr auto wire() { return fields<quantum_remove_user_notify, quantum_user_notify>(); }
+
+    quantum_remove_user_notify();
+};
+
+} // namespace tav

@@ -1,0 +1,28 @@
+// Base of every notification of the room area (kind 3, area 5): the channel and the room the
+// change happened in. A notify without a room is not valid; the channel may be 0. The
+// command (or the sweep) sets the fields after construction, before the notify is shared.
+#pragma once
+
+#include "message/data_notify.h"
+#include "message/message_codec.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class room_notify : public message_codec<room_notify, data_notify>
+{
+public:
+    static constexpr std::uint16_t message_area = 5;
+
+    std::uint64_t channel_id = 0;
+    std::uint64_t room_id = 0;
+
+    static constexpr auto wire() { return fields<room_notify, data_notify>(&room_notify::channel_id, &room_notify::room_id); }
+
+    explicit room_notify(std::uint16_t type);
+
+    bool valid() const override;
+};
+
+} // namespace tav

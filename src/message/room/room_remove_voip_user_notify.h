@@ -1,0 +1,23 @@
+// A user left a room's voice session (type 3011): told to every connected device. The sweep
+// sends it for a participant silent too long, with the acting user and `user_id` both the
+// dropped participant, and keeps it in every ring as well.
+#pragma once
+
+#include "message/room/room_user_notify.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class room_remove_voip_user_notify final : public message_codec<room_remove_voip_user_notify, room_user_notify>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr std::uint16_t message_type = 3011;
+
+    static constexpr auto wire() { return fields<room_remove_voip_user_notify, room_user_notify>(); }
+
+    room_remove_voip_user_notify();
+};
+
+} // namespace tav

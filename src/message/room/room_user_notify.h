@@ -1,0 +1,24 @@
+// A room notification about one user (a voice participant, a member): the room base plus the
+// user concerned. That `user_id` is this level's own field; the acting user of the notify
+// base is `data_notify::user_id`. Not valid without a room and a user.
+#pragma once
+
+#include "message/room/room_notify.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class room_user_notify : public message_codec<room_user_notify, room_notify>
+{
+public:
+    std::uint64_t user_id = 0;
+
+    static constexpr auto wire() { return fields<room_user_notify, room_notify>(&room_user_notify::user_id); }
+
+    explicit room_user_notify(std::uint16_t type);
+
+    bool valid() const override;
+};
+
+} // namespace tav
