@@ -14,6 +14,7 @@
 #include "message/data_response.h"
 #include "net/pqc_socket.h"
 #include "server/server_tcp_machine_component.h"
+#include "server/stored_file.h"
 #include "server/user_component.h"
 
 #include <boost/asio/error.hpp>
@@ -126,35 +127,17 @@ std::string command::get_file_hash_base58(const std::string& file_path)
 
 int command::remove_file(std::string_view hash)
 {
-    if (hash_is_referenced(hash) || image_hash_is_referenced(hash))
-        return 0;
-    const std::string name = base58_encode(hash);
-    const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
-    if (!paths || !tav::remove_file(path(paths->obj_folder) / name)) {
-        log_format(log_level::info, "Unable to remove hash: %s", name);
-        return 0;
-    }
-    return 1;
+    return remove_stored_file(hash);
 }
 
 int command::remove_files(const std::shared_ptr<sql_row>& row)
 {
-    if (!row)
-        return 0;
-    int removed = 0;
-    for (const char* column : {"hash", "image_hash"}) {
-        if (row->get_bool(column))
-            removed += remove_file(row->get_string_view(column));
-    }
-    return removed;
+    return remove_stored_files(row);
 }
 
 int command::remove_files(const std::vector<std::shared_ptr<sql_row>>& rows)
 {
-    int removed = 0;
-    for (const auto& row : rows)
-        removed += remove_files(row);
-    return removed;
+    return remove_stored_files(rows);
 }
 
 } // namespace tav

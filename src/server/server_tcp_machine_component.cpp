@@ -1,12 +1,13 @@
 #include "server/server_tcp_machine_component.h"
 
 #include "core/clock.h"
-#include "core/config_component.h"
+#include "db/table/config_component.h"
 #include "core/entity.h"
 #include "core/file_util.h"
 #include "core/hex.h"
 #include "core/log_format.h"
 #include "core/paths_component.h"
+#include "core/strand_component.h"
 #include "crypto/base58.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/dilithium_verifier.h"
@@ -33,6 +34,7 @@
 #include "net/socket_session.h"
 #include "server/command_component.h"
 #include "server/socket_session_map_component.h"
+#include "server/sweep.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_blacklist_component.h"
 #include "server/user_component.h"
@@ -45,6 +47,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <sstream>
 
@@ -119,6 +122,7 @@ void server_tcp_machine_component::open()
         acceptor.bind(endpoint);
         acceptor.listen(listen_backlog);
         accept();
+        async_wait();
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
         boost::system::error_code ignored;
@@ -465,6 +469,49 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
     } catch (const std::exception& e) {
         log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(),
                    endpoint_text(*socket), size);
+    }
+}
+
+void server_tcp_machine_component::async_wait()
+{
+    auto machine = std::static_pointer_cast<server_tcp_machine_component>(shared_from_this());
+    // Setting the expiry cancels a wait still pending; its completion sees the cancellation.
+    timer_.expires_after(sweep_period);
+    timer_.async_wait(boost::asio::bind_executor(strand_, [machine](const boost::system::error_code& ec) {
+        // A closed machine runs no pass, even when its timer had already fired.
+        if (cancelled(ec) || !machine->acceptor_->acceptor.is_open())
+            return;
+        machine->sweep();
+    }));
+}
+
+void server_tcp_machine_component::sweep()
+{
+    const auto owner = get_entity();
+    const std::int64_t idle = idle_limit.count();
+    // One failing step must not stop the others, nor the sweeping for good.
+    const auto step = [](auto&& run) {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            log_exception(log_level::error, e);
+        }
+    };
+    step([&] { sweep_sessions(owner, system_nanoseconds(), idle); });
+    step([&] { sweep_devices(owner, system_nanoseconds(), idle); });
+    step([&] { sweep_voice(owner, system_nanoseconds(), idle); });
+    step([&] {
+        boost::asio::post(find_strand(owner), [machine = self()] { machine->expire_quanta(); });
+    });
+    step([&] { async_wait(); });
+}
+
+void server_tcp_machine_component::expire_quanta() const
+{
+    try {
+        tav::expire_quanta(system_milliseconds());
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
     }
 }
 

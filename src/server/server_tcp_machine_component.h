@@ -13,6 +13,7 @@
 #include "net/socket_error.h"
 #include "server/server_machine_component.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -63,6 +64,19 @@ public:
 
     // The port actually listened on; 0 while closed.
     std::uint16_t local_port() const;
+
+    // The sweep, armed by open and once more at the end of every pass, on the machine's
+    // strand. Set both before open (tests shorten them).
+    std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
+    std::chrono::nanoseconds idle_limit{std::chrono::seconds(60)};
+    // Arms the timer for one sweep_period; a wait still pending is cancelled.
+    void async_wait();
+    // One pass: idle sessions, devices and voice participants, then the quantum expiry
+    // posted to the server strand; a step that throws is logged and the others still run,
+    // and the next pass is always armed.
+    void sweep();
+    // The quantum expiry, on the server strand; what it throws is logged.
+    void expire_quanta() const;
 
 private:
     struct acceptor_state;

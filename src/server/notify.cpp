@@ -1,0 +1,164 @@
+#include "server/notify.h"
+
+#include "core/context_component.h"
+#include "core/entity.h"
+#include "core/global_entity.h"
+#include "core/log.h"
+#include "crypto/aes_gcm_component.h"
+#include "crypto/encrypted_packet.h"
+#include "message/data_notify.h"
+#include "server/data_notify_list_component.h"
+#include "server/device_component.h"
+#include "server/device_map_component.h"
+#include "server/device_multimap_component.h"
+#include "server/server_udp_machine_component.h"
+#include "server/user_map_component.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tav {
+
+namespace {
+
+using device_list = std::vector<std::shared_ptr<entity>>;
+
+void store_in(const std::shared_ptr<entity>& device, const std::shared_ptr<data_notify>& notify)
+{
+    if (const auto ring = device->get<data_notify_list_component>())
+        ring->push(notify);
+}
+
+// No datagram to a device that never pinged over UDP (or last pinged over TCP), nor to one
+// without a key (it has not joined).
+void send_to(const std::shared_ptr<entity>& device, const std::string& frame,
+             const std::shared_ptr<server_udp_machine_component>& udp)
+{
+    const auto where = device->get<device_component>();
+    const auto key = device->get<aes_gcm_component>();
+    if (!udp || !where || !key)
+        return;
+    const auto endpoint = where->endpoint.get();
+    if (endpoint.address().is_v4() && endpoint.address().to_v4().to_uint() == 0 && endpoint.port() == 0)
+        return;
+    if (auto packet = make_encrypted_packet(*key, frame.data(), frame.size()))
+        udp->async_write(endpoint, std::move(packet));
+}
+
+std::shared_ptr<server_udp_machine_component> udp_machine()
+{
+    return global_entity ? global_entity->get<server_udp_machine_component>() : nullptr;
+}
+
+template <typename Task>
+void post_task(Task task)
+{
+    if (!global_entity)
+        return;
+    boost::asio::post(find_io_context(global_entity), [task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            log_exception(log_level::error, e);
+        }
+    });
+}
+
+} // namespace
+
+void notify_all(const std::shared_ptr<data_notify>& notify, bool store)
+{
+    const auto devices = global_entity ? global_entity->get<device_multimap_component>() : nullptr;
+    if (!devices)
+        return;
+    device_list list;
+    {
+        auto lock = devices->read_lock();
+        list.reserve(devices->size());
+        for (const auto& [key, device] : *devices)
+            list.push_back(device);
+    }
+    if (list.empty())
+        return;
+
+    const std::string frame = notify->serialize();
+    const auto udp = udp_machine();
+    for (const auto& device : list) {
+        // A device whose user entity is gone is on its way out of the maps.
+        if (!device->get_entity())
+            continue;
+        if (store)
+            store_in(device, notify);
+        send_to(device, frame, udp);
+    }
+}
+
+void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    const auto devices = user ? user->get<device_map_component>() : nullptr;
+    if (!devices)
+        return;
+    device_list list;
+    {
+        auto lock = devices->read_lock();
+        if (devices->empty())
+            return;
+        list.reserve(devices->size());
+        for (const auto& [key, device] : *devices)
+            list.push_back(device);
+    }
+    if (store) {
+        for (const auto& device : list)
+            store_in(device, notify);
+    }
+    const std::string frame = notify->serialize();
+    const auto udp = udp_machine();
+    for (const auto& device : list)
+        send_to(device, frame, udp);
+}
+
+void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    const auto users = global_entity ? global_entity->get<user_map_component>() : nullptr;
+    if (!users)
+        return;
+    if (const auto user = users->get_by_id(id))
+        notify_entity(user, notify, store);
+}
+
+void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    for (const auto id : ids) {
+        try {
+            notify_user(id, notify, store);
+        } catch (const std::exception& e) {
+            log_exception(log_level::error, e);
+        }
+    }
+}
+
+void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store)
+{
+    post_task([notify, store] { notify_all(notify, store); });
+}
+
+void post_notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    post_task([user, notify, store] { notify_entity(user, notify, store); });
+}
+
+void post_notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    post_task([id, notify, store] { notify_user(id, notify, store); });
+}
+
+void post_notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    for (const auto id : ids)
+        post_notify_user(id, notify, store);
+}
+
+} // namespace tav

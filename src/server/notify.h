@@ -1,0 +1,37 @@
+// The notification fan-out: one notify, built once by a command or the sweep, delivered to
+// every device of the chosen users. Each device keeps it in its ring (when `store` is set)
+// for its next ping, and gets it at once as one datagram sealed with its own key, when it
+// has an endpoint (learnt from its last UDP ping) and a key (set by its join). The notify
+// object is shared by every ring and every task and never changed.
+//
+// The plain forms run on the caller's thread and let lock failures through; the posting
+// forms run later on the server's event loop and log what they throw. Map locks are held
+// only while the devices are copied out, never together with a ring's lock or a send.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace tav {
+
+class data_notify;
+class entity;
+
+// Every known device whose user entity still exists.
+void notify_all(const std::shared_ptr<data_notify>& notify, bool store);
+// Every device of one user entity.
+void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store);
+// Every device of the known user with that id; nothing for a user without an entity.
+void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store);
+// notify_user for each id in ascending order; a failure for one id is logged and the rest
+// are still notified.
+void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
+
+void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store);
+void post_notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store);
+void post_notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store);
+// One task per user.
+void post_notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
+
+} // namespace tav

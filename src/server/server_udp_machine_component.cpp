@@ -1,0 +1,275 @@
+#include "server/server_udp_machine_component.h"
+
+#include "db/table/config_component.h"
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/hex.h"
+#include "core/log_format.h"
+#include "crypto/encrypted_packet.h"
+#include "message/data.h"
+#include "message/data_factory.h"
+#include "message/data_type.h"
+#include "net/endpoint_text.h"
+#include "net/socket_error_packet.h"
+#include "net/socket_session.h"
+#include "net/udp_packet_view.h"
+#include "server/user_component.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+
+#include <array>
+#include <sstream>
+
+namespace tav {
+
+namespace {
+
+bool cancelled(const boost::system::error_code& ec)
+{
+    return ec == boost::asio::error::operation_aborted;
+}
+
+std::string text(const udp_endpoint& endpoint)
+{
+    return endpoint_text(endpoint.address(), endpoint.port());
+}
+
+std::string type_text(const std::shared_ptr<data>& message)
+{
+    if (!message)
+        return {};
+    std::ostringstream out;
+    out << data_type{message->type};
+    return out.str();
+}
+
+// The plaintext, or empty when the tag does not verify: the cipher throws then, which here
+// is an ordinary outcome of hostile input.
+std::string open_datagram(aes_gcm& key, const std::string& datagram)
+{
+    try {
+        return key.decrypt_with_header(datagram.data(), datagram.size(), udp_packet_view::session_id_size);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+struct server_udp_machine_component::socket_state
+{
+    explicit socket_state(boost::asio::io_context& io) : socket(io) { buffer.fill(0); }
+
+    boost::asio::ip::udp::socket socket;
+    // Touched only by the outstanding receive and by close, both on the machine's strand.
+    std::array<char, receive_buffer_bytes> buffer;
+    udp_endpoint sender;
+};
+
+server_udp_machine_component::server_udp_machine_component(const std::shared_ptr<entity>& owner)
+    : server_machine_component(owner), socket_(std::make_unique<socket_state>(io_context_))
+{
+}
+
+server_udp_machine_component::~server_udp_machine_component()
+{
+    boost::system::error_code ignored;
+    if (socket_->socket.is_open())
+        socket_->socket.close(ignored);
+}
+
+std::shared_ptr<const server_udp_machine_component> server_udp_machine_component::self() const
+{
+    return std::static_pointer_cast<const server_udp_machine_component>(shared_from_this());
+}
+
+void server_udp_machine_component::open()
+{
+    auto& socket = socket_->socket;
+    try {
+        const auto owner = get_entity();
+        const auto config = owner ? owner->get<config_component>() : nullptr;
+        if (!config)
+            throw exception("Missing config_component");
+        const boost::asio::ip::udp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
+        socket.open(endpoint.protocol());
+        socket.set_option(boost::asio::socket_base::reuse_address(true));
+        // Dual stack: IPv4 clients arrive as mapped addresses on the same socket.
+        socket.set_option(boost::asio::ip::v6_only(false));
+        socket.bind(endpoint);
+        async_receive();
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+}
+
+void server_udp_machine_component::close()
+{
+    try {
+        auto& socket = socket_->socket;
+        if (socket.is_open()) {
+            boost::system::error_code ignored;
+            socket.shutdown(boost::asio::socket_base::shutdown_both, ignored);
+            socket.close(ignored);
+        }
+        socket_->buffer.fill(0);
+        socket_->sender = udp_endpoint();
+        if (stop_handler_) {
+            auto on_stop = std::move(stop_handler_);
+            stop_handler_ = nullptr;
+            on_stop();
+        }
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+}
+
+std::uint16_t server_udp_machine_component::local_port() const
+{
+    boost::system::error_code ec;
+    const auto endpoint = socket_->socket.local_endpoint(ec);
+    return ec ? 0 : endpoint.port();
+}
+
+void server_udp_machine_component::async_receive()
+{
+    auto machine = std::static_pointer_cast<server_udp_machine_component>(shared_from_this());
+    socket_->socket.async_receive_from(
+        boost::asio::buffer(socket_->buffer), socket_->sender,
+        boost::asio::bind_executor(strand_, [machine](const boost::system::error_code& ec, std::size_t size) {
+            machine->on_receive(ec, size);
+        }));
+}
+
+void server_udp_machine_component::on_receive(const boost::system::error_code& ec, std::size_t size)
+{
+    // A closed socket ends the loop.
+    if (cancelled(ec) || !socket_->socket.is_open())
+        return;
+    const auto sender = socket_->sender;
+    try {
+        if (ec) {
+            if (size != 0)
+                log_format(log_level::error, "UDP async_read error '%s' from %s (%llu bytes)", ec.message(),
+                           text(sender), static_cast<unsigned long long>(size));
+        } else if (size >= udp_packet_view::min_size && size <= udp_packet_view::max_size) {
+            // A copy, so the next datagram can be received while this one is processed.
+            auto datagram = std::make_shared<const std::string>(socket_->buffer.data(), size);
+            boost::asio::post(io_context_, [machine = self(), sender, datagram] {
+                try {
+                    machine->async_read(sender, datagram);
+                } catch (const std::exception& e) {
+                    log_format(log_level::error, "UDP async_read exception '%s' from %s (%llu bytes)", e.what(),
+                               text(sender), static_cast<unsigned long long>(datagram->size()));
+                }
+            });
+        }
+    } catch (const std::exception& e) {
+        log_format(log_level::error, "UDP async_read exception '%s' from %s (%llu bytes)", e.what(), text(sender),
+                   static_cast<unsigned long long>(size));
+    }
+    try {
+        async_receive();
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+}
+
+void server_udp_machine_component::async_read(const udp_endpoint& sender,
+                                              const std::shared_ptr<const std::string>& datagram) const
+{
+    try {
+        read(sender, *datagram);
+    } catch (const std::exception& e) {
+        log_format(log_level::error, "UDP read exception '%s' (from %s)", e.what(), text(sender));
+    }
+}
+
+void server_udp_machine_component::read(const udp_endpoint& sender, const std::string& datagram) const
+{
+    const auto size = static_cast<unsigned long long>(datagram.size());
+    const udp_packet_view view(datagram.data(), datagram.size());
+    if (!view.valid()) {
+        log_format(log_level::error, "UDP invalid request from %s (%llu bytes)", text(sender), size);
+        return;
+    }
+
+    const auto session = get_session(view.session_id());
+    if (!session) {
+        async_write(sender, socket_error::invalid_session);
+        log_format(log_level::error, "UDP invalid session '%s' from %s (%llu bytes)",
+                   to_hex(view.session_id().data(), view.session_id().size()), text(sender), size);
+        return;
+    }
+
+    const std::string plaintext = open_datagram(session->cipher, datagram);
+    if (plaintext.empty()) {
+        log_format(log_level::error, "UDP invalid decryption from %s (%llu bytes)", text(sender), size);
+        return;
+    }
+
+    const auto message = make_data(plaintext);
+    if (!message || message->invalid()) {
+        log_format(log_level::error, "UDP invalid data '%s' from %s (%llu bytes)", type_text(message), text(sender),
+                   static_cast<unsigned long long>(plaintext.size()));
+        return;
+    }
+    message->validate();
+
+    const auto user = session->session_entity;
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    if (is_banned(message->sender_id) && !(profile && (profile->is_whitelisted() || profile->is_admin()))) {
+        log_format(log_level::audit, "UDP Banned, %s, %s, %s, %s, %llu",
+                   to_hex(&message->sender_id, sizeof message->sender_id), text(sender),
+                   profile ? profile->get_name() : std::string(), profile ? profile->get_hash_base58() : std::string(),
+                   size);
+        return;
+    }
+    // The same rule as every TCP request: a user blacklisted, or not whitelisted on a private
+    // server, since its handshake neither relays voice nor keeps its session alive.
+    if (!authorized(user)) {
+        log_format(log_level::audit, "UDP Unauthorized, %s, %s, %s, %llu", text(sender),
+                   profile ? profile->get_name() : std::string(), profile ? profile->get_hash_base58() : std::string(),
+                   size);
+        return;
+    }
+
+    session->update();
+
+    const auto owner = get_entity();
+    const auto dispatcher = owner ? owner->get<command_component>() : nullptr;
+    if (!dispatcher)
+        throw exception("Missing command_component");
+    const auto reply = dispatcher->execute_udp(user, sender, message);
+    if (!reply)
+        return;
+    const std::string bytes = reply->serialize();
+    if (auto packet = make_encrypted_packet(session->cipher, bytes.data(), bytes.size()))
+        async_write(sender, std::move(packet));
+}
+
+void server_udp_machine_component::async_write(const udp_endpoint& endpoint,
+                                               const std::shared_ptr<const std::string>& packet) const
+{
+    // Every send starts on the machine's strand: the socket takes one operation at a time.
+    boost::asio::post(strand_, [machine = self(), endpoint, packet] {
+        auto& socket = machine->socket_->socket;
+        socket.async_send_to(boost::asio::buffer(*packet), endpoint,
+                             [packet](const boost::system::error_code& ec, std::size_t) {
+                                 if (ec && !cancelled(ec))
+                                     log_format(log_level::error, "UDP invalid async_write '%s'", ec.message());
+                             });
+    });
+}
+
+void server_udp_machine_component::async_write(const udp_endpoint& endpoint, socket_error code) const
+{
+    async_write(endpoint, std::make_shared<const std::string>(make_socket_error_packet(code)));
+}
+
+} // namespace tav

@@ -1,0 +1,69 @@
+// The server's one datagram endpoint, on the same port as the TCP listener (IPv6 dual-stack).
+// Clients send single sealed requests (voice packets, pings): the 4-byte session id in
+// clear, then IV | ciphertext | tag under that session's key, the tag also covering the id
+// and the IV. The machine finds the session, opens the datagram, applies the same access
+// rules as the TCP request loop (ban set, then the user's authorisation) and hands the
+// message to the dispatcher; a reply goes back sealed with the session key. It is also the
+// sender of notifications and relayed voice.
+//
+// open and close run on the machine's strand, and so does every operation on the socket:
+// the one outstanding receive and every send (posted there), since the socket is not safe
+// for concurrent use. Each received datagram is processed as its own task on any worker
+// thread. Nothing here throws to its caller; failures are logged.
+#pragma once
+
+#include "net/socket_error.h"
+#include "server/command_component.h"
+#include "server/server_machine_component.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/system/error_code.hpp>
+
+namespace tav {
+
+class server_udp_machine_component : public server_machine_component
+{
+public:
+    // The largest payload of an IPv4 UDP datagram: the one receive buffer's size.
+    static constexpr std::size_t receive_buffer_bytes = 65'507;
+
+    // On the owner's context; the socket stays closed until open.
+    explicit server_udp_machine_component(const std::shared_ptr<entity>& owner);
+    // Closes the socket if it is still open.
+    ~server_udp_machine_component() override;
+
+    // Binds [::]:port (the configured port; 0: any free port) and starts receiving. A failure
+    // is logged at error level and leaves nothing received until the machine is opened again.
+    void open() override;
+    // Closes the socket (the outstanding receive ends quietly), then runs the stored stop
+    // completion.
+    void close() override;
+
+    // Arms the one receive. Call on the machine's strand.
+    void async_receive();
+    // Processes one received datagram; run as a task posted by the receive loop.
+    void async_read(const udp_endpoint& sender, const std::shared_ptr<const std::string>& datagram) const;
+    // Sends the packet unchanged as one datagram; the packet must not change until sent. A
+    // failed send is logged. Any thread.
+    void async_write(const udp_endpoint& endpoint, const std::shared_ptr<const std::string>& packet) const;
+    // Sends the error packet of the code. Any thread.
+    void async_write(const udp_endpoint& endpoint, socket_error code) const;
+
+    // The port actually bound; 0 while closed.
+    std::uint16_t local_port() const;
+
+private:
+    struct socket_state;
+
+    std::shared_ptr<const server_udp_machine_component> self() const;
+    void on_receive(const boost::system::error_code& ec, std::size_t size);
+    void read(const udp_endpoint& sender, const std::string& datagram) const;
+
+    std::unique_ptr<socket_state> socket_;
+};
+
+} // namespace tav

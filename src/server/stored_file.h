@@ -1,0 +1,22 @@
+// Removal of stored files: the files in the root's "obj" folder, named by the base-58 text of
+// their SHA-512 digest. A file goes only when no row of any table names it any more, so
+// callers delete or replace their rows first. Shared by the commands and the sweep; any
+// thread. A database failure throws (no file in use is removed on an error).
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+class sql_row;
+
+// 1 when the file of the digest was removed; 0 when a row still names it or there was no
+// file to remove (logged at info level).
+int remove_stored_file(std::string_view hash);
+// The files of a row's non-empty "hash" and "image_hash" columns: how many went.
+int remove_stored_files(const std::shared_ptr<sql_row>& row);
+int remove_stored_files(const std::vector<std::shared_ptr<sql_row>>& rows);
+
+} // namespace tav

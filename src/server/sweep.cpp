@@ -1,0 +1,191 @@
+#include "server/sweep.h"
+
+#include "core/entity.h"
+#include "core/time_component.h"
+#include "db/quantum_expiry.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_row.h"
+#include "db/table/quantum_table.h"
+#include "message/quantum/quantum_remove_user_notify.h"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "net/socket_session.h"
+#include "server/device_map_component.h"
+#include "server/device_multimap_component.h"
+#include "server/device_set_component.h"
+#include "server/notify.h"
+#include "server/room_component.h"
+#include "server/room_map_component.h"
+#include "server/room_voip_session.h"
+#include "server/room_voip_session_map_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/stored_file.h"
+#include "server/user_component.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tav {
+
+bool is_idle(std::int64_t stamp, std::int64_t now, std::int64_t idle_nanoseconds)
+{
+    return stamp != 0 && now - stamp >= idle_nanoseconds;
+}
+
+std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds)
+{
+    const auto sessions = owner ? owner->get<socket_session_map_component>() : nullptr;
+    if (!sessions)
+        return 0;
+    std::vector<std::shared_ptr<socket_session>> idle;
+    {
+        auto lock = sessions->read_lock();
+        for (const auto& [id, session] : *sessions) {
+            if (session && is_idle(session->activity_timer().get(), now, idle_nanoseconds))
+                idle.push_back(session);
+        }
+    }
+    std::size_t dropped = 0;
+    for (const auto& session : idle) {
+        auto lock = sessions->write_lock();
+        const auto it = sessions->find(session->session_id);
+        if (it != sessions->end() && it->second == session) {
+            sessions->erase(it);
+            ++dropped;
+        }
+    }
+    // The connections close here, outside every lock, as the last references go.
+    return dropped;
+}
+
+std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds)
+{
+    const auto devices = owner ? owner->get<device_multimap_component>() : nullptr;
+    if (!devices)
+        return 0;
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<entity>>> idle;
+    {
+        auto lock = devices->read_lock();
+        for (const auto& [key, device] : *devices) {
+            const auto time = device ? device->get<time_component>() : nullptr;
+            if (time && is_idle(time->get(), now, idle_nanoseconds))
+                idle.emplace_back(key, device);
+        }
+    }
+    if (idle.empty())
+        return 0;
+
+    for (const auto& [key, device] : idle) {
+        {
+            auto lock = devices->write_lock();
+            const auto [first, last] = devices->equal_range(key);
+            const auto it = std::find_if(first, last, [&](const auto& entry) { return entry.second == device; });
+            if (it != last)
+                devices->erase(it);
+        }
+        const auto user = device->get_entity();
+        const auto mine = user ? user->get<device_map_component>() : nullptr;
+        if (!mine)
+            continue;
+        auto lock = mine->write_lock();
+        // Only this entity: a device made anew under the same id stays.
+        if (const auto it = mine->find(key); it != mine->end() && it->second == device)
+            mine->erase(it);
+    }
+
+    std::vector<std::uint32_t> gone;
+    {
+        auto lock = devices->read_lock();
+        for (const auto& [key, device] : idle) {
+            if (devices->count(key) == 0 && std::find(gone.begin(), gone.end(), key) == gone.end())
+                gone.push_back(key);
+        }
+    }
+    if (const auto keys = owner->get<device_set_component>(); keys && !gone.empty()) {
+        auto lock = keys->write_lock();
+        for (const auto key : gone)
+            keys->erase(key);
+    }
+    return idle.size();
+}
+
+std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds)
+{
+    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    if (!rooms)
+        return 0;
+    std::vector<std::shared_ptr<entity>> loaded;
+    {
+        auto lock = rooms->read_lock();
+        loaded.reserve(rooms->size());
+        for (const auto& [id, room] : *rooms)
+            loaded.push_back(room);
+    }
+
+    std::size_t dropped = 0;
+    for (const auto& room : loaded) {
+        const auto voice = room ? room->get<room_voip_session_map_component>() : nullptr;
+        if (!voice)
+            continue;
+        std::vector<std::shared_ptr<room_voip_session>> idle;
+        {
+            auto lock = voice->read_lock();
+            for (const auto& [user_id, session] : *voice) {
+                if (session && is_idle(session->get_last_active(), now, idle_nanoseconds))
+                    idle.push_back(session);
+            }
+        }
+        const auto row = room->get<room_component>();
+        for (const auto& session : idle) {
+            const auto profile = session->entity ? session->entity->get<user_component>() : nullptr;
+            if (!profile)
+                continue;
+            {
+                auto lock = voice->write_lock();
+                // Only the session judged idle: one who rejoined since the copy keeps the new one.
+                const auto it = voice->find(profile->id);
+                if (it == voice->end() || it->second != session)
+                    continue;
+                voice->erase(it);
+            }
+            ++dropped;
+            auto notify = std::make_shared<room_remove_voip_user_notify>();
+            notify->data_notify::user_id = profile->id;
+            notify->user_id = profile->id;
+            notify->channel_id = row ? row->channel_id : 0;
+            notify->room_id = row ? row->id : 0;
+            post_notify_all(notify, true);
+        }
+    }
+    return dropped;
+}
+
+void expire_quanta(std::int64_t now_ms)
+{
+    sql_connection_proxy lease;
+    auto* connection = lease.get();
+
+    // Read before the delete, which takes the file rows with it.
+    const auto files = select_expired_quantum_files(connection, quantum_expiry_minutes, now_ms);
+    if (delete_expired_quanta(connection, quantum_expiry_minutes, now_ms) > 0 && !files.empty())
+        remove_stored_files(files);
+
+    // The conversations are gone by now, so only members of living ones are found here.
+    const auto members = select_expired_quantum_users(connection, quantum_expiry_minutes, now_ms);
+    for (const auto& member : members) {
+        const auto quantum_id = member->get_uint64("quantum_id");
+        const auto user_id = member->get_uint64("user_id");
+        if (quantum_user_remove(connection, quantum_id, user_id) == 0)
+            continue;
+        const auto remaining = quantum_user_get_user_ids(connection, quantum_id);
+        if (remaining.empty())
+            continue;
+        auto notify = std::make_shared<quantum_remove_user_notify>();
+        notify->quantum_id = quantum_id;
+        notify->user_id = user_id;
+        for (const auto id : remaining)
+            post_notify_user(id, notify, true);
+    }
+}
+
+} // namespace tav
