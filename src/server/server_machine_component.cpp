@@ -1,6 +1,6 @@
 #include "server/server_machine_component.h"
 
-#include "core/config_component.h"
+#include "db/table/config_component.h"
 #include "core/entity.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_ban_set_component.h"

@@ -1,7 +1,7 @@
 #include "server/server_tcp_machine_component.h"
 
 #include "core/clock.h"
-#include "core/config_component.h"
+#include "db/table/config_component.h"
 #include "core/entity.h"
 #include "core/file_util.h"
 #include "core/hex.h"
@@ -268,6 +268,8 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         add_session(session);
 
         const auto owner = get_entity();
+        // The server's keys stay the same while this response is signed and filled.
+        const auto hold = owner_component<config_component>(owner, "config_component")->read_keys();
         const auto dilithium = owner_component<dilithium_component>(owner, "dilithium_component");
         const auto ed25519 = owner_component<ed25519_component>(owner, "ed25519_component");
         const auto kyber = owner_component<kyber_component>(owner, "kyber_component");
