@@ -121,10 +121,10 @@ protected:
         return std::regex_replace(text, std::regex("Uptime: +[0-9:]+\n"), "Uptime: -\n");
     }
 
-    static std::size_t count(const std::string& text, const std::string& part)
+    static std::size_t count(const std::string& text, const std::string& needle)
     {
         std::size_t n = 0;
-        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
             ++n;
         return n;
     }
