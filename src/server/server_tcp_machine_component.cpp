@@ -16,6 +16,7 @@
 #include "crypto/ed25519_verifier_component.h"
 #include "crypto/kyber_component.h"
 #include "crypto/kyber_encrypter_component.h"
+#include "crypto/key_lock.h"
 #include "crypto/random.h"
 #include "db/sql_exception.h"
 #include "db/sql_read.h"
@@ -276,7 +277,7 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
 
         const auto owner = get_entity();
         // The server's keys stay the same while this response is signed and filled.
-        const auto hold = owner_component<config_component>(owner, "config_component")->read_keys();
+        const auto hold = read_key_lock();
         const auto dilithium = owner_component<dilithium_component>(owner, "dilithium_component");
         const auto ed25519 = owner_component<ed25519_component>(owner, "ed25519_component");
         const auto kyber = owner_component<kyber_component>(owner, "kyber_component");
