@@ -8,6 +8,7 @@
 #include "crypto/ed25519_component.h"
 #include "crypto/ed25519_verifier.h"
 #include "crypto/key_bytes.h"
+#include "crypto/key_lock.h"
 #include "crypto/kyber_component.h"
 #include "net/handshake_request.h"
 #include "net/handshake_response_view.h"
@@ -40,6 +41,8 @@ std::shared_ptr<handshake_request> make_handshake_request(const std::shared_ptr<
     const auto kyber = key_component<kyber_component>(keys);
 
     auto request = std::make_shared<handshake_request>();
+    // The console may replace the pairs meanwhile: keys and signatures come from one pair.
+    const auto hold = read_key_lock();
     request->set_dilithium_public_key(dilithium->public_key());
     request->set_ed25519_public_key(ed25519->public_key());
     request->set_kyber_public_key(kyber->public_key());
@@ -79,7 +82,12 @@ handshake_reply check_handshake_reply(std::string_view reply, const std::shared_
     result.peer_hash = std::move(hash);
 
     // Without a secret the session would go on in clear: refused.
-    std::string secret = key_component<kyber_component>(keys)->decapsulate(view.kyber_cipher_text());
+    const auto kyber = key_component<kyber_component>(keys);
+    std::string secret;
+    {
+        const auto hold = read_key_lock();
+        secret = kyber->decapsulate(view.kyber_cipher_text());
+    }
     if (secret.empty())
         return fail(handshake_failure::no_secret);
     result.secret = std::move(secret);

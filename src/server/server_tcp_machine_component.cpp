@@ -17,6 +17,7 @@
 #include "crypto/ed25519_verifier_component.h"
 #include "crypto/kyber_component.h"
 #include "crypto/kyber_encrypter_component.h"
+#include "crypto/key_lock.h"
 #include "crypto/random.h"
 #include "db/sql_exception.h"
 #include "db/sql_read.h"
@@ -128,6 +129,12 @@ void server_tcp_machine_component::open()
         boost::system::error_code ignored;
         acceptor.close(ignored);
     }
+    // Whoever asked to be told hears that the machine is listening now, or never will.
+    if (start_handler_) {
+        auto on_start = std::move(start_handler_);
+        start_handler_ = nullptr;
+        on_start();
+    }
 }
 
 void server_tcp_machine_component::close()
@@ -232,29 +239,30 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         return;
     const auto size = static_cast<unsigned long long>(packet.size());
     const std::string peer = endpoint_text(*socket);
+    // Each refusal is logged before its reply goes out: a client that sees it finds the line.
     try {
         const handshake_request_view request(packet.size(), packet.data());
         if (!request.valid()) {
-            async_write(socket, socket_error::invalid_request);
             log_format(log_level::error, "TCP invalid handshake request from %s (%llu bytes)", peer, size);
+            async_write(socket, socket_error::invalid_request);
             return;
         }
         if (!dilithium_verifier(request.dilithium_public_key())
                  .verify(request.signed_data(), request.dilithium_signature())) {
-            async_write(socket, socket_error::invalid_signature);
             log_format(log_level::error, "TCP invalid dilithium verification from %s", peer);
+            async_write(socket, socket_error::invalid_signature);
             return;
         }
         if (!ed25519_verifier(request.ed25519_public_key()).verify(request.signed_data(), request.ed25519_signature())) {
-            async_write(socket, socket_error::invalid_signature);
             log_format(log_level::error, "TCP invalid ed25519 verification from %s", peer);
+            async_write(socket, socket_error::invalid_signature);
             return;
         }
 
         const auto user = get_user(request);
         if (!user) {
-            async_write(socket, socket_error::invalid_access);
             log_format(log_level::audit, "TCP Unauthorized, %s, %llu", peer, size);
+            async_write(socket, socket_error::invalid_access);
             return;
         }
 
@@ -262,8 +270,8 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         const std::string secret = owner_component<kyber_encrypter_component>(user, "kyber_encrypter_component")
                                        ->encapsulate(cipher_text);
         if (secret.empty() || cipher_text.empty()) {
-            async_write(socket, socket_error::invalid_key);
             log_format(log_level::error, "TCP invalid kyber cipher_text from %s", peer);
+            async_write(socket, socket_error::invalid_key);
             return;
         }
 
@@ -272,6 +280,8 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         add_session(session);
 
         const auto owner = get_entity();
+        // The server's keys stay the same while this response is signed and filled.
+        const auto hold = read_key_lock();
         const auto dilithium = owner_component<dilithium_component>(owner, "dilithium_component");
         const auto ed25519 = owner_component<ed25519_component>(owner, "ed25519_component");
         const auto kyber = owner_component<kyber_component>(owner, "kyber_component");
@@ -301,8 +311,8 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
                           machine->async_read(socket);
                       });
     } catch (const std::exception& e) {
-        async_write(socket, socket_error::exception);
         log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), peer, size);
+        async_write(socket, socket_error::exception);
     }
 }
 
@@ -438,9 +448,9 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         socket->time_limit = serve_time_limit;
         const auto user = socket->session_entity;
         if (!authorized(user)) {
-            async_write(socket, socket_error::invalid_access);
             const auto [name, hash] = user_names(user);
             log_format(log_level::audit, "TCP Unauthorized, %s, %s, %s, %llu", endpoint_text(*socket), name, hash, size);
+            async_write(socket, socket_error::invalid_access);
             return;
         }
 
@@ -454,11 +464,11 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
 
         const auto profile = user->get<user_component>();
         if (is_banned(message->sender_id) && !profile->is_whitelisted() && !profile->is_admin()) {
-            async_write(socket, socket_error::invalid_access);
             const auto [name, hash] = user_names(user);
             log_format(log_level::audit, "TCP Banned, %s, %s, %s, %s, %llu",
                        to_hex(&message->sender_id, sizeof message->sender_id), endpoint_text(*socket), name, hash,
                        size);
+            async_write(socket, socket_error::invalid_access);
             return;
         }
 

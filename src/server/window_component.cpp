@@ -340,7 +340,7 @@ void window_component::sessions()
         for (const auto& [key, session] : *sessions) {
             if (!session || !session->valid())
                 continue;
-            const auto user = session->session_entity->get<user_component>();
+            const auto user = session->session_entity->find<user_component>();
             if (!user)
                 continue;
             out_ << boost::format("%lld, %s, %s, %s, %s") % user->id % user->get_name() % user->get_hash_base58() %

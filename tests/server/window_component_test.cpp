@@ -121,10 +121,10 @@ protected:
         return std::regex_replace(text, std::regex("Uptime: +[0-9:]+\n"), "Uptime: -\n");
     }
 
-    static std::size_t count(const std::string& text, const std::string& part)
+    static std::size_t count(const std::string& text, const std::string& needle)
     {
         std::size_t n = 0;
-        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
             ++n;
         return n;
     }
@@ -344,20 +344,28 @@ class standard_input_pipe
 public:
     standard_input_pipe()
     {
+        // -1 when the process has no standard input (as under CI); the pipe then takes
+        // descriptor 0 itself.
         saved_ = ::dup(STDIN_FILENO);
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
-        ::dup2(ends[0], STDIN_FILENO);
-        ::close(ends[0]);
+        if (ends[0] != STDIN_FILENO) {
+            ::dup2(ends[0], STDIN_FILENO);
+            ::close(ends[0]);
+        }
         write_ = ends[1];
+        reset_stream();
     }
     ~standard_input_pipe()
     {
         end();
-        ::dup2(saved_, STDIN_FILENO);
-        ::close(saved_);
-        std::cin.clear();
-        std::clearerr(stdin);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        } else {
+            ::close(STDIN_FILENO);
+        }
+        reset_stream();
     }
     void write(const std::string& text) { EXPECT_EQ(::write(write_, text.data(), text.size()), ssize_t(text.size())); }
     void end()
@@ -368,6 +376,12 @@ public:
     }
 
 private:
+    static void reset_stream()
+    {
+        std::cin.clear();
+        std::clearerr(stdin);
+    }
+
     int saved_ = -1;
     int write_ = -1;
 };

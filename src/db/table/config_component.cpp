@@ -7,6 +7,7 @@
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "crypto/hash_impl.h"
+#include "crypto/key_lock.h"
 #include "crypto/kyber_component.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
@@ -126,7 +127,7 @@ void config_component::init()
     set_motd(std::string(row->get_string_view("motd")));
     set_name(std::string(row->get_string_view("name")));
 
-    std::unique_lock hold(keys_mutex_);
+    const auto hold = write_key_lock();
     bool generated = load_or_generate(*keys.dilithium, *row, "dilithium_private_key", "dilithium_public_key");
     generated |= load_or_generate(*keys.ed25519, *row, "ed25519_private_key", "ed25519_public_key");
     generated |= load_or_generate(*keys.kyber, *row, "kyber_private_key", "kyber_public_key");
@@ -151,11 +152,16 @@ void config_component::generate_keys()
     }
     const auto hash = key_hash(dilithium, ed25519, kyber);
 
-    std::unique_lock hold(keys_mutex_);
+    const auto hold = write_key_lock();
     copy_keys(*keys.dilithium, dilithium);
     copy_keys(*keys.ed25519, ed25519);
     copy_keys(*keys.kyber, kyber);
     write(hash_, hash);
+}
+
+std::shared_lock<std::shared_mutex> config_component::read_keys() const
+{
+    return read_key_lock();
 }
 
 void config_component::set_private(bool value)

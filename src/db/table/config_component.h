@@ -4,7 +4,8 @@
 // on the owner entity. init runs on the main thread during start-up, before any worker.
 // Afterwards the texts and hashes are read and written through their accessors under the
 // component's lock, the numbers the server edit command changes are atomic, and the key
-// components are read by handshakes under read_keys() while generate_keys swaps in new pairs.
+// components are read by handshakes under the key lock (crypto/key_lock.h) while
+// generate_keys swaps in new pairs.
 // init and generate_keys throw (sql_exception, security_exception, std::runtime_error).
 #pragma once
 
@@ -50,10 +51,9 @@ public:
     // leaves the running keys and the row as they were. Throws as init.
     void generate_keys();
 
-    // Held shared by whoever uses the server's key components or hash across several steps
-    // (a handshake signs, decapsulates and sends the public keys under one hold); taken
-    // exclusively by init and generate_keys while they replace the keys.
-    std::shared_lock<std::shared_mutex> read_keys() const { return std::shared_lock(keys_mutex_); }
+    // The key lock, shared: held by whoever uses the server's key components and hash in one
+    // step; init and generate_keys take it exclusively while they replace the keys.
+    std::shared_lock<std::shared_mutex> read_keys() const;
 
     bool is_private() const { return (flags.load() & config_flags::secret) != 0; }
     bool is_public() const { return !is_private(); }
@@ -109,7 +109,6 @@ private:
     void write(std::string& field, std::string value);
 
     mutable std::shared_mutex fields_mutex_;
-    mutable std::shared_mutex keys_mutex_;
     std::string description_;
     std::string hash_;
     std::string icon_hash_;

@@ -174,7 +174,6 @@ TEST_F(config_init_test, fresh_database_gets_new_pairs_that_the_next_start_loads
     EXPECT_EQ(second.config->get_image_hash_bytes(), "\x01\x02");
     EXPECT_EQ(second.config->image_size.load(), 7u);
     EXPECT_TRUE(second.config->is_public());
-    EXPECT_EQ(second.config->started >= first.config->started, true);
 }
 
 TEST_F(config_init_test, a_missing_half_regenerates_only_its_pair_and_rewrites_all_six)

@@ -1,0 +1,35 @@
+// The root of the entity tree: the one entity that holds every server-wide component for the
+// life of the process, and drives them in a fixed order when the server starts, stops,
+// reloads its access folders and shuts down. Device, user and room entities reach the
+// server-wide components by climbing to it; code without an entity at hand reaches it
+// through global_entity. start, stop, update and restart run on the main thread; an
+// exception from a component ends the operation at that point (nothing is rolled back) and
+// reaches the caller.
+#pragma once
+
+#include "core/shared_entity.h"
+
+#include <memory>
+
+namespace tav {
+
+class owner_entity final : public shared_entity
+{
+public:
+    owner_entity();
+
+    // Gateway (when enabled), worker threads, access sets, the admin-mode rule, then the
+    // TCP machine.
+    void start() override;
+    // Machines closed (the sessions dropped), worker threads joined, the server-wide maps
+    // and sets emptied, then the gateway stopped.
+    void stop() override;
+    // Reloads the admin and ban folders; nothing else.
+    void update() override;
+    void shutdown() override { stop(); }
+};
+
+// A new owner entity with its server-wide components, none of them started.
+std::shared_ptr<owner_entity> make_owner_entity();
+
+} // namespace tav

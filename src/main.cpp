@@ -1,0 +1,99 @@
+// The server program: prepares the process, builds the owner entity, applies the command
+// line, starts the server, runs the console on the main thread until the operator leaves
+// (or SIGINT/SIGTERM closes it), stops the server and ends the process at once.
+//
+// Exit statuses: 0 after a normal run, help or version; 2 after an option error or an
+// invalid gateway hash; 1 when start-up fails; 255 when libsodium cannot be initialised.
+#include "command/command_line.h"
+#include "command/owner_entity.h"
+#include "core/global_entity.h"
+#include "core/log.h"
+#include "server/window_component.h"
+
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+[[noreturn]] void terminate_handler()
+{
+    if (tav::global_entity) {
+        try {
+            tav::log_flush();
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << std::endl;
+        }
+    }
+    std::abort();
+}
+
+void prepare_process()
+{
+    std::set_terminate(terminate_handler);
+    std::ios_base::sync_with_stdio(false);
+    if (sodium_init() < 0) {
+        std::cerr << "The Sodium library couldn't be initialized; it is not safe to use!" << std::endl;
+        std::exit(-1);
+    }
+}
+
+// Blocks the stop signals in the calling thread, and so in every thread it creates, so that
+// only the watcher below receives them.
+sigset_t block_stop_signals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+// A stop signal closes the console as its exit key does. A console reading a terminal
+// notices at its next line; one whose input has ended (no terminal, as under CI or a
+// service manager) stops at once.
+void watch_stop_signals(sigset_t signals, std::shared_ptr<tav::window_component> window)
+{
+    std::thread([signals, window] {
+        int received = 0;
+        if (sigwait(&signals, &received) == 0)
+            window->close();
+    }).detach();
+}
+
+void run_console(const std::shared_ptr<tav::entity>& owner)
+{
+    if (const auto window = owner->get<tav::window_component>())
+        window->run();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    prepare_process();
+    const sigset_t stop_signals = block_stop_signals();
+    try {
+        auto owner = tav::make_owner_entity();
+        tav::global_entity = owner;
+        if (const auto status = tav::parse_command_line(owner, argc, argv, std::cout, std::cerr)) {
+            std::cout.flush();
+            std::exit(*status);
+        }
+        owner->start();
+        watch_stop_signals(stop_signals, owner->get<tav::window_component>());
+        run_console(owner);
+        owner->stop();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+        std::quick_exit(tav::exit_start_up_failure);
+    }
+    std::cout.flush();
+    std::quick_exit(tav::exit_success);
+}

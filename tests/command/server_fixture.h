@@ -1,0 +1,186 @@
+// A whole server in the test process: the owner entity with every server-wide component, set
+// up by the command line on a temporary folder, with its TCP machine listening on a free
+// loopback port; and a client of the project's own (handshake_socket) with its own keys.
+// Waits are bounded; nothing is mocked.
+#pragma once
+
+#include "command/command_line.h"
+#include "command/owner_entity.h"
+#include "core/context_component.h"
+#include "core/global_entity.h"
+#include "core/shared_entity.h"
+#include "core/temp_folder.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/kyber_component.h"
+#include "db/table/config_component.h"
+#include "message/data_factory.h"
+#include "message/server/server_ping_request.h"
+#include "message/server/server_ping_response.h"
+#include "net/handshake_socket.h"
+#include "net/socket_error_exception.h"
+#include "net/socket_error_packet.h"
+#include "server/server_tcp_machine_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_whitelist_component.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tav::test {
+
+// A client connection that also shows the raw bytes of the last frame it read, so that an
+// error packet can be told on a keyed connection.
+class test_socket : public handshake_socket
+{
+public:
+    using handshake_socket::handshake_socket;
+    const std::string& last_frame() const { return read_buffer; }
+};
+
+// Keys of one client: its own Dilithium5, Ed25519 and Kyber-1024 pairs.
+inline std::shared_ptr<shared_entity> make_client_keys()
+{
+    auto keys = std::make_shared<shared_entity>();
+    keys->add<dilithium_component>()->generate();
+    keys->add<ed25519_component>()->generate();
+    keys->add<kyber_component>()->generate();
+    return keys;
+}
+
+class test_client
+{
+public:
+    test_client() : guard_(io_.get_executor()), thread_([this] { io_.run(); }), keys(make_client_keys()) {}
+    ~test_client()
+    {
+        if (socket)
+            socket->close();
+        guard_.reset();
+        io_.stop();
+        thread_.join();
+    }
+
+    void connect(std::uint16_t port)
+    {
+        socket = std::make_shared<test_socket>(io_);
+        ASSERT_TRUE(socket->open("127.0.0.1", port));
+    }
+
+    // The server's refusal code, or 0 when the handshake went through.
+    std::uint8_t handshake()
+    {
+        try {
+            socket->handshake(keys);
+            return 0;
+        } catch (const socket_error_exception& e) {
+            return e.get();
+        }
+    }
+
+    // Sends the bytes in clear as one frame and answers the code of the error packet that
+    // comes back (0 when something else comes).
+    std::uint8_t exchange_in_clear(const std::string& bytes)
+    {
+        const std::string reply(socket->write_read(bytes));
+        return reply.size() < 28 ? decode_socket_error_packet(reply.data(), reply.size()) : 0;
+    }
+
+    // A ping over the keyed connection: the response, or null when an error packet came back
+    // (its code in `refused`).
+    std::shared_ptr<server_ping_response> ping(std::uint64_t since = 0, std::uint32_t sender_id = 0)
+    {
+        server_ping_request request;
+        request.id = 1;
+        request.sender_id = sender_id;
+        request.since = since;
+        const std::string reply(socket->write_read(request.serialize()));
+        if (reply.empty()) {
+            refused = decode_socket_error_packet(socket->last_frame().data(), socket->last_frame().size());
+            return nullptr;
+        }
+        return std::dynamic_pointer_cast<server_ping_response>(make_data(reply));
+    }
+
+    boost::asio::io_context& io() { return io_; }
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+    std::thread thread_;
+
+public:
+    std::shared_ptr<shared_entity> keys;
+    std::shared_ptr<test_socket> socket;
+    std::uint8_t refused = 0;
+};
+
+class server_fixture : public ::testing::Test
+{
+protected:
+    // The command line and the start of the owner entity, but with the listener on a free
+    // port; public unless the test says private.
+    void start_server(bool admin_mode = false, bool private_server = false)
+    {
+        owner = make_owner_entity();
+        global_entity = owner;
+        const std::string root = folder.path().string();
+        std::vector<const char*> args = {"tavrine_server", "--folder", root.c_str(), "--threads", "2"};
+        if (admin_mode)
+            args.push_back("--admin");
+        std::ostringstream out, err;
+        ASSERT_FALSE(parse_command_line(owner, static_cast<int>(args.size()), args.data(), out, err)) << err.str();
+        config = owner->get<config_component>();
+        config->set_private(private_server);
+        config->port = 0;
+        machine = owner->get<server_tcp_machine_component>();
+
+        owner->get<context_component>()->start();
+        for (const auto& set : {std::static_pointer_cast<component>(owner->get<user_admin_set_component>()),
+                                std::static_pointer_cast<component>(owner->get<user_ban_set_component>()),
+                                std::static_pointer_cast<component>(owner->get<user_blacklist_component>()),
+                                std::static_pointer_cast<component>(owner->get<user_whitelist_component>())})
+            set->start();
+        std::promise<void> listening;
+        machine->async_start_with([&listening] { listening.set_value(); });
+        ASSERT_EQ(listening.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        port = machine->local_port();
+        ASSERT_NE(port, 0);
+    }
+
+    void TearDown() override
+    {
+        if (owner)
+            owner->stop();
+        global_entity.reset();
+    }
+
+    // Everything the log file of a level holds.
+    std::string log_text(const char* level) const
+    {
+        std::ifstream in(folder / ("log/" + std::string(level) + ".log"));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    temp_folder folder;
+    std::shared_ptr<owner_entity> owner;
+    std::shared_ptr<config_component> config;
+    std::shared_ptr<server_tcp_machine_component> machine;
+    std::uint16_t port = 0;
+};
+
+} // namespace tav::test

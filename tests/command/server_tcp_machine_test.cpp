@@ -1,0 +1,243 @@
+// The TCP machine end to end in one process: the handshake with user resolution and
+// registration, the access rules, the request loop's refusals, and the dispatcher's routing.
+#include "command/command_component_impl.h"
+#include "command/server_fixture.h"
+#include "crypto/base58.h"
+#include "db/sql_read.h"
+#include "net/client_handshake.h"
+#include "net/handshake_request.h"
+#include "net/pqc_socket.h"
+#include "server/user_component.h"
+#include "server/user_entity.h"
+
+#include <boost/asio/ip/udp.hpp>
+
+#include <atomic>
+
+namespace tav {
+namespace {
+
+using test::server_fixture;
+using test::test_client;
+
+TEST_F(server_fixture, first_user_of_admin_mode_becomes_admin_and_a_second_is_refused)
+{
+    start_server(/*admin_mode=*/true, /*private_server=*/true);
+    test_client first;
+    first.connect(port);
+    ASSERT_EQ(first.handshake(), 0);
+    const auto response = first.ping();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 0);
+    EXPECT_TRUE(response->messages.empty());
+    EXPECT_FALSE(config->is_admin());
+
+    std::ifstream admin_file(folder / "admin/admin.txt");
+    std::string listed;
+    admin_file >> listed;
+    EXPECT_FALSE(listed.empty());
+    EXPECT_NE(log_text("audit").find("Admin mode made " + listed + " an administrator"), std::string::npos);
+
+    // A private server lets in nobody else that is not whitelisted.
+    test_client second;
+    second.connect(port);
+    EXPECT_EQ(second.handshake(), static_cast<std::uint8_t>(socket_error::invalid_access));
+    EXPECT_NE(log_text("audit").find("TCP Unauthorized, "), std::string::npos);
+}
+
+TEST_F(server_fixture, refusals)
+{
+    start_server();
+    owner->get<user_ban_set_component>()->add(0x01020304);
+
+    auto tampered = [](std::size_t offset) {
+        return [offset](test_client& c) {
+            const auto request = make_handshake_request(c.keys);
+            std::string bytes(request->data());
+            bytes[offset] ^= 0x01;
+            return c.exchange_in_clear(bytes);
+        };
+    };
+    auto sized = [](std::size_t size) {
+        return [size](test_client& c) { return c.exchange_in_clear(std::string(size, '\x5a')); };
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::uint8_t(test_client&)> act;
+        socket_error code;
+        const char* level;
+        std::string line;
+    } rows[] = {
+        {"handshake one byte short", sized(8850), socket_error::invalid_request, "error",
+         "TCP invalid handshake request from [::ffff:127.0.0.1]:"},
+        {"handshake one byte long", sized(11064), socket_error::invalid_request, "error", "(11064 bytes)"},
+        {"bad dilithium signature", tampered(handshake_request::dilithium_signature_field.offset + 10),
+         socket_error::invalid_signature, "error", "TCP invalid dilithium verification from"},
+        {"bad ed25519 signature", tampered(handshake_request::ed25519_signature_field.offset + 10),
+         socket_error::invalid_signature, "error", "TCP invalid ed25519 verification from"},
+        {"banned global id",
+         [](test_client& c) {
+             EXPECT_EQ(c.handshake(), 0);
+             EXPECT_FALSE(c.ping(0, 0x01020304));
+             return c.refused;
+         },
+         socket_error::invalid_access, "audit", "TCP Banned, 04030201, [::ffff:127.0.0.1]:"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test_client c;
+        c.connect(port);
+        EXPECT_EQ(row.act(c), static_cast<std::uint8_t>(row.code));
+        EXPECT_NE(log_text(row.level).find(row.line), std::string::npos) << log_text(row.level);
+    }
+}
+
+TEST_F(server_fixture, a_frame_that_does_not_decrypt_ends_the_reading)
+{
+    start_server();
+    test_client c;
+    c.connect(port);
+    ASSERT_EQ(c.handshake(), 0);
+    ASSERT_TRUE(c.ping());
+
+    // Not sealed under the session key: the server cannot open it and reads nothing more.
+    const std::string garbage(64, '\x5a');
+    c.socket->write_frame(garbage.data(), garbage.size());
+    c.socket->time_limit = 1;
+    std::shared_ptr<server_ping_response> answer;
+    try {
+        answer = c.ping();
+    } catch (const std::exception&) {
+    }
+    EXPECT_FALSE(answer);
+}
+
+TEST_F(server_fixture, registration_refuses_another_users_kyber_key)
+{
+    start_server();
+    test_client first;
+    first.connect(port);
+    ASSERT_EQ(first.handshake(), 0);
+
+    // Own signing keys with the first user's public Kyber key: no row matches all three
+    // keys, and the insert conflicts instead of handing over the first user's row.
+    test_client second;
+    second.keys->get<kyber_component>()->set_public_key(first.keys->get<kyber_component>()->public_key());
+    second.connect(port);
+    EXPECT_EQ(second.handshake(), static_cast<std::uint8_t>(socket_error::invalid_access));
+    EXPECT_NE(log_text("error").find("Unable to insert user: "), std::string::npos);
+    EXPECT_EQ(sql_count("user"), 1u);
+}
+
+TEST_F(server_fixture, access_rules_for_users_not_in_memory)
+{
+    start_server();
+    const auto whitelist = owner->get<user_whitelist_component>();
+    const auto blacklist = owner->get<user_blacklist_component>();
+    whitelist->add(std::string(64, 'w'));
+    blacklist->add(std::string(64, 'b'));
+    const struct
+    {
+        const char* name;
+        char hash_byte;
+        bool private_server;
+        bool allowed;
+        std::uint32_t bits;
+    } rows[] = {
+        {"public, unlisted", 'u', false, true, 0},
+        {"public, blacklisted", 'b', false, false, user_component::bit_blacklisted},
+        {"private, unlisted", 'u', true, false, 0},
+        {"private, whitelisted", 'w', true, true, user_component::bit_whitelisted},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        config->set_private(row.private_server);
+        const auto user = make_user_entity(owner);
+        const auto profile = user->get<user_component>();
+        profile->hash = std::string(64, row.hash_byte);
+        profile->set_blacklisted(!row.private_server); // rewritten on a public server
+        EXPECT_EQ(machine->check_access(user), row.allowed);
+        EXPECT_EQ(profile->flags.load() & ~user_component::bit_active, row.bits);
+        EXPECT_EQ(machine->authorized(user), row.allowed);
+    }
+}
+
+TEST_F(server_fixture, admin_mode_makes_exactly_one_admin_among_concurrent_handshakes)
+{
+    start_server(/*admin_mode=*/true);
+    constexpr int contenders = 8;
+    std::vector<std::shared_ptr<entity>> users;
+    for (int i = 0; i < contenders; ++i) {
+        users.push_back(make_user_entity(owner));
+        users.back()->get<user_component>()->hash = std::string(64, static_cast<char>('a' + i));
+    }
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (const auto& user : users)
+        threads.emplace_back([&, user] {
+            while (!go.load()) {
+            }
+            machine->check_access(user);
+        });
+    go = true;
+    for (auto& t : threads)
+        t.join();
+    int admins = 0;
+    for (const auto& user : users)
+        admins += user->get<user_component>()->is_admin() ? 1 : 0;
+    EXPECT_EQ(admins, 1);
+    EXPECT_EQ(owner->get<user_admin_set_component>()->size(), 1u);
+    EXPECT_FALSE(config->is_admin());
+}
+
+TEST_F(server_fixture, dispatcher_routes_only_known_requests)
+{
+    start_server();
+    command_component_impl dispatcher(owner);
+    const auto socket = std::make_shared<pqc_socket>(owner->get<context_component>()->get_io_context());
+    const auto user = make_user_entity(owner);
+
+    auto request_of = [](std::uint16_t area, std::uint16_t type) {
+        auto request = std::make_shared<server_ping_request>();
+        request->area = area;
+        request->type = type;
+        return request;
+    };
+    const struct
+    {
+        std::shared_ptr<data> request;
+        std::string line;
+    } unrouted[] = {
+        {request_of(9, 1008), "TCP invalid category 'quantum' from 0.0.0.0:0"},
+        {request_of(2, 3), "TCP invalid category 'control' from"},
+        {request_of(6, 4000), "TCP invalid server type 'get' from"},
+        {request_of(5, 1017), "TCP invalid room type 'add_voip_user_data' from"},
+        {request_of(4, 4028), "TCP invalid note type 'get_note' from"},
+        {request_of(8, 1010), "TCP invalid user type '' from"},
+    };
+    for (const auto& row : unrouted) {
+        SCOPED_TRACE(row.line);
+        dispatcher.execute_tcp(user, socket, row.request);
+        EXPECT_NE(log_text("audit").find(row.line), std::string::npos);
+    }
+
+    // A message of another class than the row names, or not a request, is dropped silently.
+    const auto before = log_text("audit");
+    dispatcher.execute_tcp(user, socket, std::make_shared<server_ping_response>());
+    auto not_a_request = std::make_shared<server_ping_request>();
+    not_a_request->kind = 2;
+    dispatcher.execute_tcp(user, socket, not_a_request);
+    EXPECT_EQ(log_text("audit"), before);
+
+    const udp_endpoint sender(boost::asio::ip::make_address("127.0.0.1"), 5000);
+    const auto reply = dispatcher.execute_udp(user, sender, std::make_shared<server_ping_request>());
+    ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(reply));
+    EXPECT_FALSE(dispatcher.execute_udp(user, sender, request_of(5, 1016)));
+    EXPECT_NE(log_text("audit").find("UDP invalid room type 'add_voip_user' from 127.0.0.1:5000"), std::string::npos);
+    EXPECT_FALSE(dispatcher.execute_udp(user, sender, request_of(9, 3)));
+    EXPECT_NE(log_text("audit").find("UDP invalid category 'quantum' from 127.0.0.1:5000"), std::string::npos);
+}
+
+} // namespace
+} // namespace tav
