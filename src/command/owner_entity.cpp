@@ -16,6 +16,7 @@
 #include "server/gateway_component.h"
 #include "server/room_map_component.h"
 #include "server/server_tcp_machine_component.h"
+#include "server/server_udp_machine_component.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_ban_set_component.h"
@@ -64,6 +65,7 @@ std::shared_ptr<owner_entity> make_owner_entity()
     owner->add<ed25519_component>();
     owner->add<kyber_component>();
     owner->add<server_tcp_machine_component>();
+    owner->add<server_udp_machine_component>();
     owner->add<socket_session_map_component>();
     owner->add<user_admin_set_component>();
     owner->add<user_ban_set_component>();
@@ -92,12 +94,14 @@ void owner_entity::start()
         config->flags.fetch_and(~config_flags::admin);
 
     require<server_tcp_machine_component>(*this)->async_start();
+    require<server_udp_machine_component>(*this)->async_start();
 }
 
 void owner_entity::stop()
 {
     const auto context = require<context_component>(*this);
     context->stop();
+    require<server_udp_machine_component>(*this)->async_stop();
     // The completion runs on a worker once the listener is closed: dropping the sessions
     // closes their connections, so their pending reads end and the workers can leave.
     std::weak_ptr<entity> self = shared_from_this();

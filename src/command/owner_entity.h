@@ -19,9 +19,9 @@ public:
     owner_entity();
 
     // Gateway (when enabled), worker threads, access sets, the admin-mode rule, then the
-    // TCP machine.
+    // TCP machine and the UDP machine.
     void start() override;
-    // Machines closed (the sessions dropped), worker threads joined, the server-wide maps
+    // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined, the server-wide maps
     // and sets emptied, then the gateway stopped.
     void stop() override;
     // Reloads the admin and ban folders; nothing else.

@@ -35,7 +35,6 @@
 #include "net/socket_session.h"
 #include "server/command_component.h"
 #include "server/socket_session_map_component.h"
-#include "server/sweep.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_blacklist_component.h"
 #include "server/user_component.h"
@@ -498,7 +497,7 @@ void server_tcp_machine_component::async_wait()
 void server_tcp_machine_component::sweep()
 {
     const auto owner = get_entity();
-    const std::int64_t idle = idle_limit.count();
+    const std::int64_t idle = idle_nanoseconds.load();
     // One failing step must not stop the others, nor the sweeping for good.
     const auto step = [](auto&& run) {
         try {

@@ -12,7 +12,9 @@
 
 #include "net/socket_error.h"
 #include "server/server_machine_component.h"
+#include "server/sweep.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -66,9 +68,10 @@ public:
     std::uint16_t local_port() const;
 
     // The sweep, armed by open and once more at the end of every pass, on the machine's
-    // strand. Set both before open (tests shorten them).
+    // strand. The period is read there (set it before open); the idle limit may be changed
+    // from any thread. Tests shorten both.
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
-    std::chrono::nanoseconds idle_limit{std::chrono::seconds(60)};
+    std::atomic<std::int64_t> idle_nanoseconds{default_idle_nanoseconds};
     // Arms the timer for one sweep_period; a wait still pending is cancelled.
     void async_wait();
     // One pass: idle sessions, devices and voice participants, then the quantum expiry

@@ -106,6 +106,12 @@ void server_udp_machine_component::open()
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
     }
+    // Whoever asked to be told hears that the socket is bound now, or never will be.
+    if (start_handler_) {
+        auto on_start = std::move(start_handler_);
+        start_handler_ = nullptr;
+        on_start();
+    }
 }
 
 void server_udp_machine_component::close()

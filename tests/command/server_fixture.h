@@ -21,6 +21,7 @@
 #include "net/socket_error_exception.h"
 #include "net/socket_error_packet.h"
 #include "server/server_tcp_machine_component.h"
+#include "server/server_udp_machine_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_ban_set_component.h"
 #include "server/user_blacklist_component.h"
@@ -50,6 +51,8 @@ class test_socket : public handshake_socket
 public:
     using handshake_socket::handshake_socket;
     const std::string& last_frame() const { return read_buffer; }
+    // The session key, for the datagrams a test seals itself.
+    aes_gcm& session_cipher() { return cipher; }
 };
 
 // Keys of one client: its own Dilithium5, Ed25519 and Kyber-1024 pairs.
@@ -148,6 +151,7 @@ protected:
         config->set_private(private_server);
         config->port = 0;
         machine = owner->get<server_tcp_machine_component>();
+        machine->sweep_period = sweep_period;
 
         owner->get<context_component>()->start();
         for (const auto& set : {std::static_pointer_cast<component>(owner->get<user_admin_set_component>()),
@@ -160,6 +164,14 @@ protected:
         ASSERT_EQ(listening.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
         port = machine->local_port();
         ASSERT_NE(port, 0);
+
+        // The datagram socket shares the listener's port number, as in the real server.
+        config->port = port;
+        udp = owner->get<server_udp_machine_component>();
+        std::promise<void> bound;
+        udp->async_start_with([&bound] { bound.set_value(); });
+        ASSERT_EQ(bound.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(udp->local_port(), port);
     }
 
     void TearDown() override
@@ -180,7 +192,10 @@ protected:
     std::shared_ptr<owner_entity> owner;
     std::shared_ptr<config_component> config;
     std::shared_ptr<server_tcp_machine_component> machine;
+    std::shared_ptr<server_udp_machine_component> udp;
     std::uint16_t port = 0;
+    // Set before start_server to sweep more often than once a minute.
+    std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
 };
 
 } // namespace tav::test

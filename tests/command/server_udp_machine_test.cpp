@@ -1,0 +1,339 @@
+// The datagram side of the server end to end in one process: sealed pings and their sealed
+// replies, the refusals of the receive path, notifications delivered over UDP and collected
+// again over TCP, and the sweep dropping what went silent.
+#include "command/server_fixture.h"
+#include "core/clock.h"
+#include "core/file_util.h"
+#include "core/hex.h"
+#include "core/paths_component.h"
+#include "core/time_component.h"
+#include "crypto/aes_gcm_component.h"
+#include "crypto/base58.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_read.h"
+#include "message/quantum/quantum_remove_user_notify.h"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "net/socket_session.h"
+#include "server/data_notify_list_component.h"
+#include "server/device_map_component.h"
+#include "server/device_multimap_component.h"
+#include "server/find_room_entity.h"
+#include "server/notify.h"
+#include "server/room_voip_session.h"
+#include "server/room_voip_session_map_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/user_component.h"
+
+#include <boost/asio/ip/udp.hpp>
+
+#include <poll.h>
+
+#include <optional>
+
+namespace tav {
+namespace {
+
+using test::server_fixture;
+using test::test_client;
+using namespace std::chrono_literals;
+
+// A client's datagram socket on loopback, with bounded waits.
+class udp_peer
+{
+public:
+    explicit udp_peer(std::uint16_t port)
+        : socket_(io_, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0)),
+          server_(boost::asio::ip::address_v4::loopback(), port)
+    {
+    }
+
+    void send(const std::string& bytes) { socket_.send_to(boost::asio::buffer(bytes), server_); }
+
+    // The next datagram, or nothing within the deadline.
+    std::optional<std::string> receive(std::chrono::milliseconds deadline = 20s)
+    {
+        pollfd fd{socket_.native_handle(), POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(deadline.count())) != 1)
+            return std::nullopt;
+        std::string bytes(65'536, '\0');
+        boost::asio::ip::udp::endpoint from;
+        bytes.resize(socket_.receive_from(boost::asio::buffer(bytes), from));
+        return bytes;
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::ip::udp::socket socket_;
+    boost::asio::ip::udp::endpoint server_;
+};
+
+std::string ping_frame(std::uint32_t sender_id = 0, std::uint64_t since = 0)
+{
+    server_ping_request request;
+    request.id = 1;
+    request.sender_id = sender_id;
+    request.since = since;
+    return request.serialize();
+}
+
+// Session id in clear, then IV | ciphertext | tag, the tag covering the id and the IV.
+std::string seal(test_client& c, const std::string& frame)
+{
+    return c.socket->session_cipher().encrypt_with_header(frame, c.socket->session_id);
+}
+
+std::shared_ptr<data> open(test_client& c, const std::string& packet)
+{
+    return make_data(c.socket->session_cipher().decrypt(packet));
+}
+
+// Bounded polling for what other threads bring about.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class udp_fixture : public server_fixture
+{
+protected:
+    bool logged(const char* level, const std::string& line)
+    {
+        return eventually([&] { return log_text(level).find(line) != std::string::npos; });
+    }
+    std::shared_ptr<entity> user_of(test_client& c) { return machine->get_session(c.socket->session_id)->session_entity; }
+    std::shared_ptr<entity> device_of(test_client& c, std::uint32_t id = 1)
+    {
+        const auto devices = user_of(c)->get<device_map_component>();
+        auto lock = devices->read_lock();
+        const auto it = devices->find(id);
+        return it == devices->end() ? nullptr : it->second;
+    }
+    // What a server join does for the device: the session key becomes the device's key.
+    void give_key(test_client& c)
+    {
+        static_cast<aes&>(*device_of(c)->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
+    }
+    // A UDP ping answered by a ping response.
+    void udp_ping(test_client& c, udp_peer& peer)
+    {
+        peer.send(seal(c, ping_frame()));
+        const auto reply = peer.receive();
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
+    }
+};
+
+TEST_F(udp_fixture, sealed_ping_and_the_refusals)
+{
+    start_server();
+    test_client c;
+    c.connect(port);
+    ASSERT_EQ(c.handshake(), 0);
+    udp_peer peer(port);
+    const std::string from = "from [::ffff:127.0.0.1]:";
+
+    peer.send(seal(c, ping_frame()));
+    auto reply = peer.receive();
+    ASSERT_TRUE(reply);
+    const auto response = std::dynamic_pointer_cast<server_ping_response>(open(c, *reply));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 0);
+    EXPECT_EQ(response->id, 1u);
+
+    // Outside 32 to 1,472 bytes: dropped unseen; the datagram after them is still served, and
+    // one of exactly 1,472 bytes is (the bytes after a frame's body are not read).
+    peer.send(std::string(31, '\x5a'));
+    peer.send(std::string(1473, '\x5a'));
+    std::string full = ping_frame();
+    full.resize(1472 - 32, '\xc0');
+    const std::string largest = seal(c, full);
+    ASSERT_EQ(largest.size(), 1472u);
+    peer.send(largest);
+    reply = peer.receive();
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
+    EXPECT_EQ(log_text("error").find("(31 bytes)"), std::string::npos);
+    EXPECT_EQ(log_text("error").find("(1473 bytes)"), std::string::npos);
+
+    // A session id the server does not know: the error packet of Invalid Session.
+    std::string stranger = seal(c, ping_frame());
+    stranger[0] = static_cast<char>(stranger[0] ^ 0xff);
+    peer.send(stranger);
+    reply = peer.receive();
+    ASSERT_TRUE(reply);
+    ASSERT_GE(reply->size(), 1u);
+    ASSERT_LE(reply->size(), 27u);
+    EXPECT_EQ(decode_socket_error_packet(reply->data(), reply->size()),
+              static_cast<std::uint8_t>(socket_error::invalid_session));
+    EXPECT_TRUE(logged("error", "UDP invalid session '" + to_hex(stranger.substr(0, 4)) + "' " + from));
+
+    // A tag that does not verify: logged, no reply, and the session is not refreshed.
+    const auto session = machine->get_session(c.socket->session_id);
+    const auto active = session->activity_timer().get();
+    std::string forged = seal(c, ping_frame());
+    forged.back() = static_cast<char>(forged.back() ^ 0x01);
+    peer.send(forged);
+    EXPECT_TRUE(logged("error", "UDP invalid decryption " + from));
+    EXPECT_NE(log_text("error").find("(" + std::to_string(forged.size()) + " bytes)"), std::string::npos);
+    EXPECT_EQ(session->activity_timer().get(), active);
+
+    // A banned global id, and a user no longer authorised (blacklisted since its
+    // handshake): both dropped with an audit line and no reply.
+    owner->get<user_ban_set_component>()->add(0x01020304);
+    peer.send(seal(c, ping_frame(0x01020304)));
+    EXPECT_TRUE(logged("audit", "UDP Banned, 04030201, [::ffff:127.0.0.1]:"));
+    const auto profile = user_of(c)->get<user_component>();
+    profile->set_blacklisted(true);
+    peer.send(seal(c, ping_frame()));
+    EXPECT_TRUE(logged("audit", "UDP Unauthorized, [::ffff:127.0.0.1]:"));
+    EXPECT_EQ(session->activity_timer().get(), active);
+
+    // None of those answered: the next datagram that arrives is this ping's reply.
+    profile->set_blacklisted(false);
+    udp_ping(c, peer);
+}
+
+TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping)
+{
+    start_server();
+    test_client c;
+    c.connect(port);
+    ASSERT_EQ(c.handshake(), 0);
+    udp_peer peer(port);
+    udp_ping(c, peer); // the device now has an endpoint
+    give_key(c);
+
+    auto notify = std::make_shared<room_remove_voip_user_notify>();
+    notify->room_id = 9;
+    notify->user_id = 4;
+    notify_user(user_of(c)->get<user_component>()->id, notify, true);
+
+    const auto datagram = peer.receive();
+    ASSERT_TRUE(datagram);
+    const auto sent = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(c, *datagram));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->room_id, 9u);
+
+    auto collected = c.ping();
+    ASSERT_TRUE(collected);
+    ASSERT_EQ(collected->messages.size(), 1u);
+    EXPECT_EQ(collected->messages[0]->type, room_remove_voip_user_notify::message_type);
+    // Acknowledged by timestamp, it is gone; and after a TCP ping nothing goes by UDP.
+    collected = c.ping(notify->timestamp);
+    ASSERT_TRUE(collected);
+    EXPECT_TRUE(collected->messages.empty());
+    notify_user(user_of(c)->get<user_component>()->id, notify, false);
+    udp_ping(c, peer); // the first datagram back is the ping's reply, not the notify
+}
+
+TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
+{
+    sweep_period = 20ms;
+    start_server();
+    test_client a, b;
+    for (auto* c : {&a, &b}) {
+        c->connect(port);
+        ASSERT_EQ(c->handshake(), 0);
+    }
+    udp_peer peer(port);
+    udp_ping(a, peer);
+    give_key(a);
+    ASSERT_TRUE(b.ping());
+    const auto a_id = user_of(a)->get<user_component>()->id;
+    const auto b_user = user_of(b);
+    const auto b_id = b_user->get<user_component>()->id;
+    const auto b_device = device_of(b);
+    const std::int64_t long_ago = system_nanoseconds() - 61'000'000'000;
+    b_device->get<time_component>()->set(long_ago);
+
+    const std::int64_t now_ms = system_milliseconds();
+    const std::string stale = std::to_string(now_ms - 120'000), fresh = std::to_string(now_ms + 60'000);
+    const std::string hash(64, '\x42');
+    const path stored = path(owner->get<paths_component>()->obj_folder) / base58_encode(hash);
+    write_file(stored, "attachment");
+    {
+        sql_connection_proxy lease;
+        const std::string a_text = std::to_string(a_id), b_text = std::to_string(b_id);
+        lease->execute("INSERT INTO channel(id, owner_id, created, name) VALUES(7, " + a_text + ", 0, 'c');"
+                       "INSERT INTO room(id, channel_id, owner_id, created, name) VALUES(50, 7, " + a_text + ", 0, 'r');");
+        lease->execute("BEGIN;"
+                       "INSERT INTO quantum VALUES(1, 0, " + stale + "), (2, 0, " + fresh + ");"
+                       "INSERT INTO quantum_text(id, owner_id, quantum_id, created) VALUES(10, " + a_text + ", 1, 0);"
+                       "INSERT INTO quantum_text_file(owner_id, quantum_id, text_id, created, hash, name) VALUES(" +
+                       a_text + ", 1, 10, 0, x'" + to_hex(hash) + "', 'f');"
+                       "INSERT INTO quantum_user VALUES(1, " + a_text + ", 0, " + fresh + "), (2, " + a_text + ", 0, " +
+                       fresh + "), (2, " + b_text + ", 0, " + stale + ");"
+                       "COMMIT;");
+    }
+    const auto room = find_room_entity(50);
+    ASSERT_TRUE(room);
+    const auto voice = room->get<room_voip_session_map_component>();
+    {
+        auto lock = voice->write_lock();
+        auto silent = std::make_shared<room_voip_session>(b_user);
+        silent->last_active = long_ago;
+        voice->emplace(b_id, silent);
+        voice->emplace(a_id, std::make_shared<room_voip_session>(user_of(a)));
+    }
+
+    // Client a hears both departures over UDP, and keeps them in its ring.
+    bool voice_notified = false, quantum_notified = false;
+    while (!(voice_notified && quantum_notified)) {
+        const auto datagram = peer.receive();
+        ASSERT_TRUE(datagram);
+        const auto message = open(a, *datagram);
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message)) {
+            EXPECT_EQ(left->channel_id, 7u);
+            EXPECT_EQ(left->room_id, 50u);
+            EXPECT_EQ(left->user_id, b_id);
+            EXPECT_EQ(left->data_notify::user_id, b_id);
+            voice_notified = true;
+        } else if (const auto gone = std::dynamic_pointer_cast<quantum_remove_user_notify>(message)) {
+            EXPECT_EQ(gone->quantum_id, 2u);
+            EXPECT_EQ(gone->user_id, b_id);
+            quantum_notified = true;
+        }
+    }
+    EXPECT_EQ(device_of(a)->get<data_notify_list_component>()->size(), 2u);
+    {
+        auto lock = voice->read_lock();
+        EXPECT_EQ(voice->count(b_id), 0u);
+        EXPECT_EQ(voice->count(a_id), 1u);
+    }
+    EXPECT_FALSE(device_of(b));
+    EXPECT_TRUE(device_of(a));
+    {
+        const auto devices = owner->get<device_multimap_component>();
+        auto lock = devices->read_lock();
+        EXPECT_EQ(devices->size(), 1u);
+    }
+    sql_connection_proxy lease;
+    EXPECT_FALSE(sql_exists_where(lease.get(), "quantum", {std::uint64_t(1), "id"}));
+    EXPECT_EQ(sql_count(lease.get(), "quantum_text_file"), 0u);
+    EXPECT_EQ(sql_count(lease.get(), "quantum_user"), 1u);
+    EXPECT_TRUE(eventually([&] { return !file_exists(stored); }));
+
+    // Every session goes once nothing counts as recent: a's datagrams are then refused.
+    machine->idle_nanoseconds = 0;
+    const auto sessions = owner->get<socket_session_map_component>();
+    EXPECT_TRUE(eventually([&] {
+        auto lock = sessions->read_lock();
+        return sessions->empty();
+    }));
+    peer.send(seal(a, ping_frame()));
+    const auto refused = peer.receive();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(decode_socket_error_packet(refused->data(), refused->size()),
+              static_cast<std::uint8_t>(socket_error::invalid_session));
+}
+
+} // namespace
+} // namespace tav
