@@ -1,0 +1,214 @@
+// The sweep's steps on real containers, judged against a given time, and the machine's
+// passes going on after a step that throws.
+#include "core/clock.h"
+#include "core/context_component.h"
+#include "core/global_entity.h"
+#include "core/shared_entity.h"
+#include "core/time_component.h"
+#include "db/table/config_component.h"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "net/socket_session.h"
+#include "server/data_notify_list_component.h"
+#include "server/device_entity.h"
+#include "server/device_map_component.h"
+#include "server/device_multimap_component.h"
+#include "server/device_set_component.h"
+#include "server/room_component.h"
+#include "server/room_entity.h"
+#include "server/room_map_component.h"
+#include "server/room_voip_session.h"
+#include "server/room_voip_session_map_component.h"
+#include "server/server_tcp_machine_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/sweep.h"
+#include "server/user_component.h"
+#include "server/user_entity.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace tav {
+namespace {
+
+constexpr std::int64_t minute = default_idle_nanoseconds;
+
+class sweep_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner = std::make_shared<shared_entity>();
+        owner->add<context_component>();
+        sessions = owner->add<socket_session_map_component>();
+        devices = owner->add<device_multimap_component>();
+        keys = owner->add<device_set_component>();
+        rooms = owner->add<room_map_component>();
+        global_entity = owner;
+    }
+    void TearDown() override { global_entity.reset(); }
+
+    std::shared_ptr<entity> user_with_id(std::uint64_t id)
+    {
+        auto user = make_user_entity(owner);
+        user->get<user_component>()->id = id;
+        return user;
+    }
+    // A device known to its user and to the owner's multimap and set, stamped at `stamp`.
+    std::shared_ptr<entity> device(const std::shared_ptr<entity>& user, std::uint32_t key, std::int64_t stamp)
+    {
+        auto made = make_device_entity(user);
+        made->get<time_component>()->set(stamp);
+        devices->emplace(key, made);
+        user->get<device_map_component>()->emplace(key, made);
+        keys->insert(key);
+        return made;
+    }
+
+    std::shared_ptr<shared_entity> owner;
+    std::shared_ptr<socket_session_map_component> sessions;
+    std::shared_ptr<device_multimap_component> devices;
+    std::shared_ptr<device_set_component> keys;
+    std::shared_ptr<room_map_component> rooms;
+};
+
+TEST(sweep, the_idle_rule)
+{
+    const struct
+    {
+        const char* name;
+        std::int64_t stamp;
+        bool idle;
+    } rows[] = {
+        {"never set", 0, false},
+        {"exactly a minute", 1'000 * minute - minute, true},
+        {"a nanosecond short of it", 1'000 * minute - minute + 1, false},
+        {"59 seconds", 1'000 * minute - 59'000'000'000, false},
+        {"an hour", 1'000 * minute - 60 * minute, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(is_idle(row.stamp, 1'000 * minute, minute), row.idle);
+    }
+}
+
+TEST_F(sweep_test, sessions_silent_for_a_minute_go)
+{
+    auto silent = std::make_shared<socket_session>("aaaa");
+    const auto then = silent->activity_timer().get();
+    while (system_nanoseconds() <= then) {
+    }
+    auto recent = std::make_shared<socket_session>("bbbb");
+    auto unset = std::make_shared<socket_session>("cccc");
+    unset->clear();
+    sessions->emplace("aaaa", silent);
+    sessions->emplace("bbbb", recent);
+    sessions->emplace("cccc", unset);
+
+    EXPECT_EQ(sweep_sessions(owner, then + minute, minute), 1u);
+    EXPECT_EQ(sessions->count("aaaa"), 0u);
+    EXPECT_EQ(sessions->size(), 2u);
+}
+
+TEST_F(sweep_test, an_idle_device_leaves_its_maps_and_its_key_only_when_unused)
+{
+    const std::int64_t now = system_nanoseconds();
+    const auto first = user_with_id(1), second = user_with_id(2);
+    const auto idle_shared = device(first, 7, now - minute);
+    const auto busy_shared = device(second, 7, now);
+    const auto idle_alone = device(first, 8, now - 2 * minute);
+    const auto never = device(first, 9, 0);
+
+    EXPECT_EQ(sweep_devices(owner, now, minute), 2u);
+    ASSERT_EQ(devices->count(7), 1u);
+    EXPECT_EQ(devices->find(7)->second, busy_shared);
+    EXPECT_EQ(devices->count(8), 0u);
+    EXPECT_EQ(devices->count(9), 1u);
+    EXPECT_EQ(first->get<device_map_component>()->size(), 1u);
+    EXPECT_EQ(second->get<device_map_component>()->size(), 1u);
+    EXPECT_EQ(keys->count(7), 1u);
+    EXPECT_EQ(keys->count(8), 0u);
+    EXPECT_EQ(keys->count(9), 1u);
+}
+
+TEST_F(sweep_test, an_idle_voice_participant_goes_and_every_device_hears_of_it)
+{
+    const std::int64_t now = system_nanoseconds();
+    const auto listener = user_with_id(1);
+    const auto ring = device(listener, 1, 0)->get<data_notify_list_component>();
+    const auto room = make_room_entity(owner);
+    const auto row = room->get<room_component>();
+    row->id = 50;
+    row->channel_id = 7;
+    rooms->emplace(50, room);
+    const auto voice = room->get<room_voip_session_map_component>();
+    auto silent = std::make_shared<room_voip_session>(user_with_id(3));
+    silent->last_active = now - minute;
+    voice->emplace(3, silent);
+    voice->emplace(4, std::make_shared<room_voip_session>(user_with_id(4)));
+
+    EXPECT_EQ(sweep_voice(owner, now, minute), 1u);
+    EXPECT_EQ(voice->count(3), 0u);
+    EXPECT_EQ(voice->count(4), 1u);
+
+    // The notify is posted; run it.
+    auto& io = owner->get<context_component>()->get_io_context();
+    io.restart();
+    io.poll();
+    ASSERT_EQ(ring->size(), 1u);
+    const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(ring->front());
+    ASSERT_TRUE(notify);
+    EXPECT_EQ(notify->channel_id, 7u);
+    EXPECT_EQ(notify->room_id, 50u);
+    EXPECT_EQ(notify->user_id, 3u);
+    EXPECT_EQ(notify->data_notify::user_id, 3u);
+}
+
+// Without a server strand every pass fails at its last step; the passes still go on.
+TEST_F(sweep_test, a_failing_step_does_not_end_the_sweeping)
+{
+    owner->add<config_component>()->port = 0;
+    const auto machine = owner->add<server_tcp_machine_component>();
+    machine->sweep_period = std::chrono::milliseconds(5);
+    machine->idle_nanoseconds = 0;
+    const auto context = owner->get<context_component>();
+    context->set_thread_count(1);
+    context->start();
+    std::promise<void> listening;
+    machine->async_start_with([&listening] { listening.set_value(); });
+    ASSERT_EQ(listening.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    const auto dropped = [&](const char* id) {
+        {
+            auto lock = sessions->write_lock();
+            sessions->emplace(id, std::make_shared<socket_session>(id));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                auto lock = sessions->read_lock();
+                if (sessions->count(id) == 0)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    EXPECT_TRUE(dropped("aaaa"));
+    EXPECT_TRUE(dropped("bbbb"));
+
+    std::promise<void> closed;
+    machine->async_stop_with([&closed] { closed.set_value(); });
+    ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    context->stop();
+    context->join();
+    // Before the context: the machine's timer lives on its loop.
+    owner->remove(type_key<server_tcp_machine_component>);
+}
+
+} // namespace
+} // namespace tav
