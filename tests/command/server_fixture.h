@@ -165,13 +165,14 @@ protected:
         port = machine->local_port();
         ASSERT_NE(port, 0);
 
-        // The datagram socket shares the listener's port number, as in the real server.
-        config->port = port;
+        // A free port of its own, not the listener's number as in the real server: a UDP
+        // socket that another process bound with address reuse could share that number.
         udp = owner->get<server_udp_machine_component>();
         std::promise<void> bound;
         udp->async_start_with([&bound] { bound.set_value(); });
         ASSERT_EQ(bound.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-        ASSERT_EQ(udp->local_port(), port);
+        udp_port = udp->local_port();
+        ASSERT_NE(udp_port, 0);
     }
 
     void TearDown() override
@@ -194,6 +195,7 @@ protected:
     std::shared_ptr<server_tcp_machine_component> machine;
     std::shared_ptr<server_udp_machine_component> udp;
     std::uint16_t port = 0;
+    std::uint16_t udp_port = 0;
     // Set before start_server to sweep more often than once a minute.
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
 };

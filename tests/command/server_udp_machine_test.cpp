@@ -137,7 +137,7 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     test_client c;
     c.connect(port);
     ASSERT_EQ(c.handshake(), 0);
-    udp_peer peer(port);
+    udp_peer peer(udp_port);
     const std::string from = "from [::ffff:127.0.0.1]:";
 
     peer.send(seal(c, ping_frame()));
@@ -207,7 +207,7 @@ TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping
     test_client c;
     c.connect(port);
     ASSERT_EQ(c.handshake(), 0);
-    udp_peer peer(port);
+    udp_peer peer(udp_port);
     udp_ping(c, peer); // the device now has an endpoint
     give_key(c);
 
@@ -243,7 +243,7 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
         c->connect(port);
         ASSERT_EQ(c->handshake(), 0);
     }
-    udp_peer peer(port);
+    udp_peer peer(udp_port);
     udp_ping(a, peer);
     give_key(a);
     ASSERT_TRUE(b.ping());
