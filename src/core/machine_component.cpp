@@ -114,6 +114,24 @@ void machine_component::begin_stop(handler on_stop)
     post(task::close);
 }
 
+void machine_component::run_start_handler()
+{
+    if (start_handler_) {
+        auto on_start = std::move(start_handler_);
+        start_handler_ = nullptr;
+        on_start();
+    }
+}
+
+void machine_component::run_stop_handler()
+{
+    if (stop_handler_) {
+        auto on_stop = std::move(stop_handler_);
+        stop_handler_ = nullptr;
+        on_stop();
+    }
+}
+
 void machine_component::async_restart()
 {
     cancel_timer();

@@ -50,6 +50,10 @@ public:
     virtual bool inactive() const { return !active(); }
 
 protected:
+    // For the derived open and close: each runs its stored handler once, if there is one.
+    void run_start_handler();
+    void run_stop_handler();
+
     boost::asio::io_context& io_context_;
     boost::asio::io_context::strand strand_;
     boost::asio::steady_timer timer_;

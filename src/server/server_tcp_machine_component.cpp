@@ -129,11 +129,7 @@ void server_tcp_machine_component::open()
         acceptor.close(ignored);
     }
     // Whoever asked to be told hears that the machine is listening now, or never will.
-    if (start_handler_) {
-        auto on_start = std::move(start_handler_);
-        start_handler_ = nullptr;
-        on_start();
-    }
+    run_start_handler();
 }
 
 void server_tcp_machine_component::close()
@@ -145,11 +141,7 @@ void server_tcp_machine_component::close()
             boost::system::error_code ignored;
             acceptor.close(ignored);
         }
-        if (stop_handler_) {
-            auto on_stop = std::move(stop_handler_);
-            stop_handler_ = nullptr;
-            on_stop();
-        }
+        run_stop_handler();
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
     }

@@ -107,11 +107,7 @@ void server_udp_machine_component::open()
         log_exception(log_level::error, e);
     }
     // Whoever asked to be told hears that the socket is bound now, or never will be.
-    if (start_handler_) {
-        auto on_start = std::move(start_handler_);
-        start_handler_ = nullptr;
-        on_start();
-    }
+    run_start_handler();
 }
 
 void server_udp_machine_component::close()
@@ -125,11 +121,7 @@ void server_udp_machine_component::close()
         }
         socket_->buffer.fill(0);
         socket_->sender = udp_endpoint();
-        if (stop_handler_) {
-            auto on_stop = std::move(stop_handler_);
-            stop_handler_ = nullptr;
-            on_stop();
-        }
+        run_stop_handler();
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
     }

@@ -9,15 +9,8 @@ namespace tav {
 namespace {
 
 using test::bytes;
+using test::body_of;
 using test::ping_frame;
-
-std::string body_of(const data& message)
-{
-    std::string out;
-    message_packer packer(out);
-    message.pack(packer);
-    return out;
-}
 
 // Every padding is one str that takes the frame up to the next multiple of the block and
 // never past it; a frame that already ends on one gets between 1 and a whole block.

@@ -39,6 +39,14 @@ std::string bytes(std::string_view hex)
     return out;
 }
 
+std::string body_of(const data& message)
+{
+    std::string out;
+    message_packer packer(out);
+    message.pack(packer);
+    return out;
+}
+
 std::string hex(std::string_view bytes)
 {
     static constexpr char digits[] = "0123456789abcdef";

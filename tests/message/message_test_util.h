@@ -106,6 +106,9 @@ std::shared_ptr<records_response> filled_response();
 // The server ping request of the wire examples: id 7, timestamp 300.
 std::string ping_frame(std::uint16_t padding);
 
+// The body a message packs (no header, no padding).
+std::string body_of(const data& message);
+
 // What the stream output writes.
 template <class T>
 std::string text_of(const T& value)

@@ -12,15 +12,8 @@
 namespace tav {
 namespace {
 
+using test::body_of;
 using test::hex;
-
-std::string body_of(const data& message)
-{
-    std::string out;
-    message_packer packer(out);
-    message.pack(packer);
-    return out;
-}
 
 TEST(sweep_notifies, room_remove_voip_user)
 {

@@ -13,15 +13,8 @@ namespace tav {
 namespace {
 
 using test::bytes;
+using test::body_of;
 using test::hex;
-
-std::string body_of(const data& message)
-{
-    std::string out;
-    message_packer packer(out);
-    message.pack(packer);
-    return out;
-}
 
 std::string frame(const std::string& header_hex, const std::string& body)
 {
