@@ -25,33 +25,44 @@ async_socket::async_socket(const std::shared_ptr<entity>& owner) : async_socket(
 
 async_socket::~async_socket() = default;
 
-void async_socket::start_timer()
+void start_wait_timer(async_socket::state& state, std::uint64_t nanoseconds,
+                      std::shared_ptr<async_socket_callback> owner)
 {
-    if (time_limit == 0)
-        return;
-    auto self = shared_from_this();
-    auto& timer = state_->wait_timer;
-    timer.expires_at(timer_deadline(time_limit));
-    timer.async_wait(boost::asio::bind_executor(state_->strand, [self](const boost::system::error_code& ec) {
+    auto& timer = state.wait_timer;
+    timer.expires_at(timer_deadline(nanoseconds));
+    timer.async_wait(boost::asio::bind_executor(state.strand, [&timer, owner = std::move(owner)](
+                                                                  const boost::system::error_code& ec) {
         if (ec == boost::asio::error::operation_aborted)
             return;
         // An expiry already queued when the step ended, or when the timer was re-armed for
         // the next step, must not cut that next step short.
-        if (self->state_->wait_timer.expiry() > clock_type::now())
+        if (timer.expiry() > clock_type::now())
             return;
         try {
-            self->timeout();
+            owner->timeout();
         } catch (const std::exception& e) {
             log_exception(log_level::error, e);
         }
     }));
 }
 
-void async_socket::stop_timer()
+void stop_wait_timer(async_socket::state& state)
 {
     // Moving the expiry to the end of time cancels the pending wait and marks any expiry
-    // already queued as stale (see start_timer).
-    state_->wait_timer.expires_at(clock_type::time_point::max());
+    // already queued as stale (see start_wait_timer).
+    state.wait_timer.expires_at(clock_type::time_point::max());
+}
+
+void async_socket::start_timer()
+{
+    if (time_limit == 0)
+        return;
+    start_wait_timer(*state_, time_limit, shared_from_this());
+}
+
+void async_socket::stop_timer()
+{
+    stop_wait_timer(*state_);
 }
 
 bool async_socket::running_in_strand() const

@@ -49,6 +49,13 @@ void guarded(Fn&& fn, Fail&& fail)
     }
 }
 
+// Arms the timer of the state for the given nanoseconds: an expiry calls owner's timeout on
+// the strand (what it throws is logged). The completion holds owner until it has run.
+void start_wait_timer(async_socket::state& state, std::uint64_t nanoseconds,
+                      std::shared_ptr<async_socket_callback> owner);
+// Disarms it: a pending wait completes as cancelled, and an expiry already queued is stale.
+void stop_wait_timer(async_socket::state& state);
+
 // now + the given nanoseconds, saturating at the clock's end instead of overflowing.
 inline async_socket::state::clock_type::time_point timer_deadline(std::uint64_t nanoseconds)
 {

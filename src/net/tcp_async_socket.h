@@ -6,7 +6,9 @@
 // session key is set, and before that no more than the largest handshake packet.
 #pragma once
 
+#include "crypto/aes_gcm.h"
 #include "net/async_socket_impl.h"
+#include "net/tcp_message_header.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,6 +22,8 @@ class tcp_async_socket : public async_socket_impl<boost::asio::ip::tcp>
 public:
     // The largest frame accepted before the session key is set: a handshake response.
     static const std::size_t max_handshake_frame_size;
+    // The most plaintext one sealed frame carries: the frame limit less the cipher's overhead.
+    static constexpr std::size_t max_message_size = tcp_message_header::max_size() - aes_gcm::overhead_bytes;
 
     explicit tcp_async_socket(boost::asio::io_context& io);
     explicit tcp_async_socket(const std::shared_ptr<entity>& owner);

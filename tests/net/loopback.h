@@ -80,6 +80,16 @@ inline std::string frame(std::string_view payload)
     return tcp_message_header::to_string(static_cast<std::uint32_t>(payload.size())) + std::string(payload);
 }
 
+// The peer's side: one whole frame's payload, blocking.
+inline std::string receive_frame(tcp::socket& peer)
+{
+    std::string header(4, '\0');
+    boost::asio::read(peer, boost::asio::buffer(header));
+    std::string payload(tcp_message_header::parse(header.data(), 4), '\0');
+    boost::asio::read(peer, boost::asio::buffer(payload));
+    return payload;
+}
+
 // An event loop run by three worker threads until it runs out of work.
 class event_loop
 {
@@ -112,10 +122,16 @@ class loopback : public ::testing::Test
 protected:
     void SetUp() override
     {
-        socket = std::make_shared<pqc_socket>(io);
         acceptor_.emplace(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-        client.connect(acceptor_->local_endpoint());
-        acceptor_->accept(socket->get_socket_state().stream_socket);
+        connect();
+    }
+
+    // A new connection in place of the current one, which the client closes.
+    void reconnect()
+    {
+        error_code ignored;
+        client.close(ignored);
+        connect();
     }
 
     void TearDown() override
@@ -134,14 +150,7 @@ protected:
     // The client's side: whole frames, blocking.
     void send(std::string_view bytes) { boost::asio::write(client, boost::asio::buffer(bytes.data(), bytes.size())); }
 
-    std::string receive_frame()
-    {
-        std::string header(4, '\0');
-        boost::asio::read(client, boost::asio::buffer(header));
-        std::string payload(tcp_message_header::parse(header.data(), 4), '\0');
-        boost::asio::read(client, boost::asio::buffer(payload));
-        return payload;
-    }
+    std::string receive_frame() { return test::receive_frame(client); }
 
     event_loop loop_;
     boost::asio::io_context& io = loop_.io;
@@ -150,6 +159,13 @@ protected:
     tcp::socket client{client_io};
 
 private:
+    void connect()
+    {
+        socket = std::make_shared<pqc_socket>(io);
+        client.connect(acceptor_->local_endpoint());
+        acceptor_->accept(socket->get_socket_state().stream_socket);
+    }
+
     std::optional<tcp::acceptor> acceptor_;
 };
 

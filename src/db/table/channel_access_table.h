@@ -1,0 +1,53 @@
+// Who may see a channel, who may manage it or change its members, and who receives its
+// notifications. A public channel is seen by every user; a secret one by its direct members,
+// the holders of a role linked to it, and its owner while one of the owner's roles holds the
+// secret-channel permission. A permission test is made on one role at a time: bits of two
+// roles never add up. Each takes the caller's leased connection; the forms without one
+// lease their own for the call. A database failure throws sql_exception.
+#pragma once
+
+#include "core/permissions.h"
+
+#include <cstdint>
+#include <set>
+
+namespace tav {
+
+class sql_connection;
+
+bool channel_is_owner(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
+bool channel_is_owner(std::uint64_t channel_id, std::uint64_t user_id);
+
+// One role linked to the channel holds every bit of the mask.
+bool channel_role_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t mask);
+bool channel_role_has_permission(sql_connection* connection, std::uint64_t channel_id, const permissions& mask);
+bool channel_role_has_permission(std::uint64_t channel_id, std::uint64_t mask);
+bool channel_role_has_permission(std::uint64_t channel_id, const permissions& mask);
+
+// The union of the bits of the roles linked to the channel; none without such roles.
+permissions channel_get_permissions(sql_connection* connection, std::uint64_t channel_id);
+permissions channel_get_permissions(std::uint64_t channel_id);
+
+// The channel is public and one role of the user holds the public-channel permission.
+bool channel_public_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
+bool channel_public_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
+
+// The user may see the channel.
+bool channel_can_access(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
+bool channel_can_access(std::uint64_t channel_id, std::uint64_t user_id);
+
+// The channel is secret, one role of the user holds the secret-channel permission, and the
+// user is its owner, a direct member or a role member: the right to change its members.
+bool channel_secret_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
+bool channel_secret_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
+
+// The user may manage the channel: for a public one, one role holds the public-channel
+// permission; for a secret one, the test of channel_secret_has_permission.
+bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
+bool channel_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
+
+// Ascending ids of the users who may see the channel (every user for a public one).
+std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id);
+std::set<std::uint64_t> channel_get_user_ids(std::uint64_t channel_id);
+
+} // namespace tav

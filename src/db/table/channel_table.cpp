@@ -1,0 +1,277 @@
+#include "db/table/channel_table.h"
+
+#include "core/clock.h"
+#include "db/sql_factory.h"
+#include "db/sql_pooled.h"
+#include "db/sql_write.h"
+#include "db/table/room_table.h"
+#include "db/table/table_rows.h"
+#include "db/table/table_statement.h"
+#include "message/atomic_bits.h"
+#include "message/channel_data.h"
+#include "message/role_data.h"
+#include "message/room_data.h"
+#include "message/user/user_data.h"
+
+namespace tav {
+namespace {
+
+constexpr std::string_view channel_sql =
+    "SELECT id, owner_id, category, color, created, description, glyph, image_hash, image_height, image_size, "
+    "image_width, modified, name, rank, secret, 0 FROM channel WHERE id = ?";
+constexpr std::string_view user_channel_sql =
+    "SELECT c.id, c.owner_id, c.category, c.color, c.created, c.description, c.glyph, c.image_hash, c.image_height, "
+    "c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c LEFT JOIN "
+    "user_channel_state AS ucs ON ucs.owner_id = ? AND c.id = ucs.channel_id WHERE c.id = ?";
+constexpr std::string_view channels_sql =
+    "SELECT id, owner_id, category, color, created, description, glyph, image_hash, image_height, image_size, "
+    "image_width, modified, name, rank, secret, 0 FROM channel";
+constexpr std::string_view user_channels_sql =
+    "SELECT c.id, c.owner_id, c.category, c.color, c.created, c.description, c.glyph, c.image_hash, c.image_height, "
+    "c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c LEFT JOIN "
+    "user_channel_state AS ucs ON ucs.owner_id = ? AND c.id = ucs.channel_id";
+
+constexpr std::string_view roles_sql =
+    "SELECT r.id, r.owner_id, r.color, r.created, r.modified, r.name, r.permissions, r.rank, r.visible FROM role AS "
+    "r INNER JOIN channel_role AS cr ON cr.role_id = r.id WHERE cr.channel_id = ? ORDER BY r.name";
+constexpr std::string_view user_rooms_sql =
+    "SELECT r.id, r.channel_id, r.owner_id, r.category, r.color, r.created, r.description, r.glyph, r.image_hash, "
+    "r.image_height, r.image_size, r.image_width, r.modified, r.name, r.rank, r.social_id, r.status, r.type, "
+    "urs.muted, urs.last_read_id, (SELECT COUNT(1) FROM room_text WHERE room_id = r.id AND id > "
+    "IFNULL(urs.last_read_id, 0)) AS unread, (SELECT COUNT(1) FROM room_text_mention WHERE room_id = r.id AND "
+    "user_id = ? AND text_id > IFNULL(urs.last_read_id, 0)) AS unread_mentions FROM room AS r LEFT JOIN "
+    "user_room_state AS urs ON urs.owner_id = ? AND r.id = urs.room_id WHERE channel_id = ?";
+constexpr std::string_view rooms_sql =
+    "SELECT id, channel_id, owner_id, category, color, created, description, glyph, image_hash, image_height, "
+    "image_size, image_width, modified, name, rank, social_id, status, type, 0, 0, 0, 0 FROM room WHERE channel_id "
+    "= ?";
+constexpr std::string_view user_users_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, uus.muted FROM user AS u "
+    "INNER JOIN channel_user AS cu ON cu.user_id = u.id LEFT JOIN user_user_state AS uus ON uus.user_id = u.id AND "
+    "uus.owner_id = ? WHERE cu.channel_id = ? ORDER BY u.name";
+constexpr std::string_view users_sql =
+    "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
+    "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0 FROM user AS u INNER "
+    "JOIN channel_user AS cu ON cu.user_id = u.id WHERE cu.channel_id = ? ORDER BY u.name";
+
+// 16 columns: id, owner_id, category, color, created, description, glyph, image_hash,
+// image_height, image_size, image_width, modified, name, rank, secret, muted.
+std::shared_ptr<channel_data> channel_row(sql_query* query)
+{
+    auto channel = std::make_shared<channel_data>();
+    channel->id = query->get_uint64(0);
+    channel->owner_id = query->get_uint64(1);
+    channel->set_category(query->get_string_view(2));
+    channel->color = query->get_uint32(3);
+    channel->created = query->get_uint64(4);
+    channel->set_description(query->get_string_view(5));
+    channel->set_glyph(query->get_string_view(6));
+    channel->set_image_hash(query->get_string_view(7));
+    channel->image_height = query->get_uint32(8);
+    channel->image_size = query->get_uint32(9);
+    channel->image_width = query->get_uint32(10);
+    channel->modified = query->get_uint64(11);
+    channel->set_name(query->get_string_view(12));
+    channel->rank = query->get_uint32(13);
+    set_bits(channel->bits, channel_data::bit_secret, query->get_bool(14));
+    set_bits(channel->bits, channel_data::bit_muted, query->get_bool(15));
+    return channel;
+}
+
+std::vector<std::shared_ptr<channel_data>> read_channels(sql_query* query)
+{
+    query->run();
+    return read_rows(query, channel_row);
+}
+
+std::vector<std::shared_ptr<room_data>> read_rooms(sql_query* query, std::uint64_t user_id)
+{
+    query->run();
+    return read_rows(query, [user_id](sql_query* row) {
+        return room_from_row(row, user_id, room_row_layout::social_after_rank);
+    });
+}
+
+// Column 14 carries the reader's muted flag toward the user.
+std::vector<std::shared_ptr<user_data>> read_users(sql_query* query, std::uint64_t user_id)
+{
+    query->run();
+    return read_rows(query, [user_id](sql_query* row) {
+        auto user = user_from_row(row, user_id);
+        set_bits(user->bits, user_data::bit_muted, row->get_bool(14));
+        return user;
+    });
+}
+
+std::uint32_t member_upsert(sql_connection* connection, sql_name table, sql_name member, std::uint64_t channel_id,
+                            std::uint64_t member_id)
+{
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    return static_cast<std::uint32_t>(
+        sql_upsert(connection, table, {{channel_id, "channel_id"}, {member_id, member}, {now, "created"}}));
+}
+
+std::int32_t member_remove(sql_connection* connection, sql_name table, sql_name member, std::uint64_t channel_id,
+                           std::uint64_t member_id)
+{
+    return sql_remove_where_all(connection, table, {{channel_id, "channel_id"}, {member_id, member}});
+}
+
+} // namespace
+
+std::shared_ptr<channel_data> channel_get(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto statement = sql_prepare_statement(connection, channel_sql);
+    bind_values(statement.get(), channel_id);
+    return has_row(statement.get()) ? channel_row(statement.get()) : nullptr;
+}
+
+std::shared_ptr<channel_data> channel_get(sql_connection* connection, std::uint64_t channel_id,
+                                          std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_channel_sql);
+    bind_values(statement.get(), user_id, channel_id);
+    return has_row(statement.get()) ? channel_row(statement.get()) : nullptr;
+}
+
+std::vector<std::shared_ptr<channel_data>> channel_get_all(sql_connection* connection)
+{
+    const auto query = sql_prepare_query(connection, channels_sql);
+    return read_channels(query.get());
+}
+
+std::vector<std::shared_ptr<channel_data>> channel_get_all(sql_connection* connection, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_channels_sql);
+    bind_values(statement.get(), user_id);
+    return read_channels(statement.get());
+}
+
+std::uint32_t channel_role_upsert(sql_connection* connection, std::uint64_t channel_id, std::uint64_t role_id)
+{
+    return member_upsert(connection, "channel_role", "role_id", channel_id, role_id);
+}
+
+std::int32_t channel_role_remove(sql_connection* connection, std::uint64_t channel_id, std::uint64_t role_id)
+{
+    return member_remove(connection, "channel_role", "role_id", channel_id, role_id);
+}
+
+std::uint32_t channel_user_upsert(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return member_upsert(connection, "channel_user", "user_id", channel_id, user_id);
+}
+
+std::int32_t channel_user_remove(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return member_remove(connection, "channel_user", "user_id", channel_id, user_id);
+}
+
+std::vector<std::shared_ptr<role_data>> channel_get_roles(sql_connection* connection, std::uint64_t channel_id,
+                                                          std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, roles_sql);
+    bind_values(statement.get(), channel_id);
+    statement->run();
+    return read_rows(statement.get(), [user_id](sql_query* row) { return role_from_row(row, user_id, false); });
+}
+
+std::vector<std::shared_ptr<room_data>> channel_get_rooms(sql_connection* connection, std::uint64_t channel_id,
+                                                          std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_rooms_sql);
+    bind_values(statement.get(), user_id, user_id, channel_id);
+    return read_rooms(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<room_data>> channel_get_rooms(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto statement = sql_prepare_statement(connection, rooms_sql);
+    bind_values(statement.get(), channel_id);
+    return read_rooms(statement.get(), 0);
+}
+
+std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id,
+                                                          std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_users_sql);
+    bind_values(statement.get(), user_id, channel_id);
+    return read_users(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto statement = sql_prepare_statement(connection, users_sql);
+    bind_values(statement.get(), channel_id);
+    return read_users(statement.get(), 0);
+}
+
+// Pooled forms.
+
+std::shared_ptr<channel_data> channel_get(std::uint64_t channel_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get(c, channel_id); });
+}
+
+std::shared_ptr<channel_data> channel_get(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get(c, channel_id, user_id); });
+}
+
+std::vector<std::shared_ptr<channel_data>> channel_get_all()
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_all(c); });
+}
+
+std::vector<std::shared_ptr<channel_data>> channel_get_all(std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_all(c, user_id); });
+}
+
+std::uint32_t channel_role_upsert(std::uint64_t channel_id, std::uint64_t role_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_role_upsert(c, channel_id, role_id); });
+}
+
+std::int32_t channel_role_remove(std::uint64_t channel_id, std::uint64_t role_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_role_remove(c, channel_id, role_id); });
+}
+
+std::uint32_t channel_user_upsert(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_user_upsert(c, channel_id, user_id); });
+}
+
+std::int32_t channel_user_remove(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_user_remove(c, channel_id, user_id); });
+}
+
+std::vector<std::shared_ptr<role_data>> channel_get_roles(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_roles(c, channel_id, user_id); });
+}
+
+std::vector<std::shared_ptr<room_data>> channel_get_rooms(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_rooms(c, channel_id, user_id); });
+}
+
+std::vector<std::shared_ptr<room_data>> channel_get_rooms(std::uint64_t channel_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_rooms(c, channel_id); });
+}
+
+std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_users(c, channel_id, user_id); });
+}
+
+std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_users(c, channel_id); });
+}
+
+} // namespace tav

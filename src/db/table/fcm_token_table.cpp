@@ -1,0 +1,127 @@
+#include "db/table/fcm_token_table.h"
+
+#include "core/clock.h"
+#include "db/sql_connection.h"
+#include "db/sql_factory.h"
+#include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/table/table_statement.h"
+
+namespace tav {
+namespace {
+
+constexpr std::string_view maria_upsert_sql =
+    "INSERT INTO fcm_token(user_id, created, modified, platform, token) VALUES(?,?,?,?,?) ON DUPLICATE KEY UPDATE "
+    "modified = ?, platform = ? RETURNING id";
+constexpr std::string_view sqlite_upsert_sql =
+    "INSERT INTO fcm_token(user_id, created, modified, platform, token) VALUES(?,?,?,?,?) ON CONFLICT(token, "
+    "user_id) DO UPDATE SET modified = ?, platform = ? RETURNING id";
+constexpr std::string_view remove_sql = "DELETE FROM fcm_token WHERE token = ?";
+constexpr std::string_view user_tokens_sql =
+    "SELECT ft.platform, ft.token, u.ed25519_public_key, u.hash FROM fcm_token AS ft INNER JOIN user AS u ON u.id = "
+    "ft.user_id WHERE u.id = ? AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
+    "owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id "
+    "= u.id AND muted = 1)";
+constexpr std::string_view room_tokens_sql =
+    "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
+    "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id WHERE "
+    "ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
+    "AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = "
+    "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
+    "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1)) AS sq WHERE rank = 1";
+constexpr std::string_view secret_room_tokens_sql =
+    "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
+    "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id WHERE "
+    "ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
+    "AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = "
+    "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
+    "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1) AND (SELECT 1 FROM room AS r "
+    "INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND ( r.owner_id = u.id OR c.owner_id = u.id OR ( "
+    "c.secret = 0 OR ( c.secret = 1 AND ( ( SELECT 1 FROM channel_user WHERE channel_id = r.channel_id AND user_id "
+    "= u.id ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
+    "cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
+
+std::vector<std::shared_ptr<sql_row>> fetch(sql_statement* statement)
+{
+    statement->run();
+    return sql_fetch_rows(statement);
+}
+
+} // namespace
+
+std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
+                               std::uint8_t platform)
+{
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const auto statement = sql_prepare_statement(connection, connection->is_maria() ? maria_upsert_sql
+                                                                                    : sqlite_upsert_sql);
+    const auto platform_value = static_cast<std::int32_t>(platform);
+    bind_values(statement.get(), user_id, now, now, platform_value, token, now, platform_value);
+    return first_uint64(statement.get());
+}
+
+std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token)
+{
+    const auto statement = sql_prepare_statement(connection, remove_sql);
+    bind_values(statement.get(), token);
+    return statement->execute();
+}
+
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(sql_connection* connection, std::uint64_t user_id,
+                                                                std::uint64_t sender_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_tokens_sql);
+    bind_values(statement.get(), user_id, sender_id);
+    return fetch(statement.get());
+}
+
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(sql_connection* connection, std::uint64_t channel_id,
+                                                                std::uint64_t room_id, std::uint64_t sender_id)
+{
+    const auto statement = sql_prepare_statement(connection, room_tokens_sql);
+    bind_values(statement.get(), sender_id, room_id, channel_id);
+    return fetch(statement.get());
+}
+
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(sql_connection* connection,
+                                                                       std::uint64_t channel_id,
+                                                                       std::uint64_t room_id,
+                                                                       std::uint64_t sender_id)
+{
+    const auto statement = sql_prepare_statement(connection, secret_room_tokens_sql);
+    bind_values(statement.get(), sender_id, room_id, channel_id, room_id);
+    return fetch(statement.get());
+}
+
+// Pooled forms.
+
+std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint8_t platform)
+{
+    return sql_pooled([&](sql_connection* c) { return fcm_token_upsert(c, token, user_id, platform); });
+}
+
+std::int32_t fcm_token_remove(std::string_view token)
+{
+    return sql_pooled([&](sql_connection* c) { return fcm_token_remove(c, token); });
+}
+
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(std::uint64_t user_id, std::uint64_t sender_id)
+{
+    return sql_pooled([&](sql_connection* c) { return fcm_token_get_user_tokens(c, user_id, sender_id); });
+}
+
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
+                                                                std::uint64_t sender_id)
+{
+    return sql_pooled([&](sql_connection* c) { return fcm_token_get_room_tokens(c, channel_id, room_id, sender_id); });
+}
+
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(std::uint64_t channel_id,
+                                                                       std::uint64_t room_id,
+                                                                       std::uint64_t sender_id)
+{
+    return sql_pooled(
+        [&](sql_connection* c) { return fcm_token_get_secret_room_tokens(c, channel_id, room_id, sender_id); });
+}
+
+} // namespace tav

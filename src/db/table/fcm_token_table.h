@@ -1,0 +1,50 @@
+// Push tokens of client devices (fcm_token): registering and removing them, and choosing
+// the tokens to which a new text is pushed. Only platforms 1 and 2 are ever chosen. A
+// recipient who muted the sender, the room, the channel or the whole server is left out;
+// a token registered by several users is pushed once, for the one who registered or
+// refreshed it last. Each takes the caller's leased connection; the forms without one lease
+// their own for the call. A database failure throws sql_exception.
+#pragma once
+
+#include "db/sql_row.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+class sql_connection;
+
+// Registers the token for the user, or refreshes its `modified` and platform; answers the
+// row id (0 when none comes back).
+std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
+                               std::uint8_t platform);
+std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint8_t platform);
+// For every user that registered it; answers the rows deleted.
+std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token);
+std::int32_t fcm_token_remove(std::string_view token);
+
+// Rows of "platform", "token", "ed25519_public_key" and "hash": the receiver's tokens for a
+// direct text from sender_id.
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(sql_connection* connection, std::uint64_t user_id,
+                                                                std::uint64_t sender_id);
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(std::uint64_t user_id, std::uint64_t sender_id);
+// Rows of "platform", "token", "id" (the user), "ed25519_public_key", "hash" and "rank": the
+// tokens for a text of a room of a public channel. The sender is not left out.
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(sql_connection* connection, std::uint64_t channel_id,
+                                                                std::uint64_t room_id, std::uint64_t sender_id);
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
+                                                                std::uint64_t sender_id);
+// The same for a room of a secret channel, kept to the users who own the room or the
+// channel or are members of the channel.
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(sql_connection* connection,
+                                                                       std::uint64_t channel_id,
+                                                                       std::uint64_t room_id,
+                                                                       std::uint64_t sender_id);
+std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(std::uint64_t channel_id,
+                                                                       std::uint64_t room_id,
+                                                                       std::uint64_t sender_id);
+
+} // namespace tav

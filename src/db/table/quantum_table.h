@@ -1,0 +1,39 @@
+// Quantum conversations (quantum) and their members (quantum_user). Each use of a
+// conversation refreshes its `modified` and each member's own, which the periodic sweep
+// compares with its cutoff. Deleting a conversation deletes its members, texts, files and
+// mentions by cascade. Each takes the caller's leased connection; the forms without one
+// lease their own for the call. A database failure throws sql_exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class sql_connection;
+class user_data;
+
+// Creates the conversation with the requester's id, or refreshes its `modified`; answers
+// the id (0 when no row comes back).
+std::uint64_t quantum_upsert(sql_connection* connection, std::uint64_t quantum_id);
+std::uint64_t quantum_upsert(std::uint64_t quantum_id);
+std::uint32_t quantum_remove_all(sql_connection* connection);
+std::uint32_t quantum_remove_all();
+
+// Adds the member or refreshes its `modified`; the conversation and user must exist.
+std::uint32_t quantum_user_upsert(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t user_id);
+std::uint32_t quantum_user_upsert(std::uint64_t quantum_id, std::uint64_t user_id);
+std::uint32_t quantum_user_remove(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t user_id);
+std::uint32_t quantum_user_remove(std::uint64_t quantum_id, std::uint64_t user_id);
+std::vector<std::uint64_t> quantum_user_get_user_ids(sql_connection* connection, std::uint64_t quantum_id);
+std::vector<std::uint64_t> quantum_user_get_user_ids(std::uint64_t quantum_id);
+// The members by name, those without a name last; never marked owner.
+std::vector<std::shared_ptr<user_data>> quantum_user_get_users(sql_connection* connection, std::uint64_t quantum_id);
+std::vector<std::shared_ptr<user_data>> quantum_user_get_users(std::uint64_t quantum_id);
+// The same without user_id.
+std::vector<std::shared_ptr<user_data>> quantum_user_get_users(sql_connection* connection, std::uint64_t quantum_id,
+                                                               std::uint64_t user_id);
+std::vector<std::shared_ptr<user_data>> quantum_user_get_users(std::uint64_t quantum_id, std::uint64_t user_id);
+
+} // namespace tav

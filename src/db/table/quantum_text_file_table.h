@@ -1,0 +1,62 @@
+// The attachments of quantum texts (quantum_text_file) and the users mentioned in them
+// (quantum_text_mention): an ownership test, the count, one attachment or all of a text,
+// the stored-file hashes of every attachment, and the writing of a text's mentions. Every
+// attachment read carries the conversation's id as its social_id; user_id is the reader and
+// decides the owner flags. Each takes the caller's leased connection; the forms without one
+// lease their own for the call (a list on that one lease). A database failure throws
+// sql_exception.
+#pragma once
+
+#include "db/sql_row.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class file_data;
+class mention_data;
+class sql_connection;
+
+bool quantum_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
+                                std::uint64_t owner_id);
+bool quantum_text_file_is_owner(std::uint64_t id, std::uint64_t quantum_id, std::uint64_t owner_id);
+std::uint32_t quantum_text_file_count(sql_connection* connection, std::uint64_t text_id);
+std::uint32_t quantum_text_file_count(std::uint64_t text_id);
+// Empty when the attachment is not of that text in that conversation.
+std::shared_ptr<file_data> quantum_text_file_get(sql_connection* connection, std::uint64_t id,
+                                                 std::uint64_t text_id, std::uint64_t quantum_id,
+                                                 std::uint64_t user_id);
+std::shared_ptr<file_data> quantum_text_file_get(std::uint64_t id, std::uint64_t text_id, std::uint64_t quantum_id,
+                                                 std::uint64_t user_id);
+std::vector<std::shared_ptr<file_data>> quantum_text_file_get_files(sql_connection* connection,
+                                                                    std::uint64_t text_id, std::uint64_t quantum_id,
+                                                                    std::uint64_t user_id);
+std::vector<std::shared_ptr<file_data>> quantum_text_file_get_files(std::uint64_t text_id, std::uint64_t quantum_id,
+                                                                    std::uint64_t user_id);
+// Rows with "hash" and "image_hash", one per attachment of every conversation.
+std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection);
+std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes();
+
+// The text's mentions, whatever conversation they were stored with.
+std::uint32_t quantum_text_mention_remove(sql_connection* connection, std::uint64_t text_id);
+std::uint32_t quantum_text_mention_remove(std::uint64_t text_id);
+// The conversation, text and user must exist (foreign keys).
+std::uint32_t quantum_text_mention_insert(sql_connection* connection, std::uint64_t quantum_id,
+                                          std::uint64_t text_id, std::uint64_t user_id, std::uint32_t position);
+// In list order; the number inserted. No transaction of its own.
+std::uint32_t quantum_text_mention_insert_all(sql_connection* connection, std::uint64_t quantum_id,
+                                              std::uint64_t text_id,
+                                              const std::vector<std::shared_ptr<mention_data>>& mentions);
+std::uint32_t quantum_text_mention_insert_all(std::uint64_t quantum_id, std::uint64_t text_id,
+                                              const std::vector<std::shared_ptr<mention_data>>& mentions);
+// Removes the text's mentions, then inserts the list: the rows deleted plus those inserted.
+// Atomic only inside the caller's transaction.
+std::uint32_t quantum_text_mention_replace_all(sql_connection* connection, std::uint64_t quantum_id,
+                                               std::uint64_t text_id,
+                                               const std::vector<std::shared_ptr<mention_data>>& mentions);
+std::uint32_t quantum_text_mention_replace_all(std::uint64_t quantum_id, std::uint64_t text_id,
+                                               const std::vector<std::shared_ptr<mention_data>>& mentions);
+
+} // namespace tav

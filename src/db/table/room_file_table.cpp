@@ -1,0 +1,282 @@
+#include "db/table/room_file_table.h"
+
+#include "db/sql_factory.h"
+#include "db/sql_pooled.h"
+#include "db/table/file_row.h"
+#include "db/table/table_rows.h"
+#include "db/table/table_statement.h"
+#include "message/atomic_bits.h"
+#include "message/file_data.h"
+#include "message/folder_data.h"
+
+#include <string>
+
+namespace tav {
+namespace {
+
+constexpr std::string_view file_is_owner_sql = "SELECT 1 FROM room_file WHERE id = ? AND owner_id = ?";
+constexpr std::string_view file_is_social_sql = "SELECT 1 FROM room_file WHERE id = ? AND social_id IS NOT NULL";
+constexpr std::string_view folder_is_owner_sql = "SELECT 1 FROM room_folder WHERE id = ? AND owner_id = ?";
+constexpr std::string_view folder_is_social_sql = "SELECT 1 FROM room_folder WHERE id = ? AND social_id IS NOT NULL";
+
+constexpr std::string_view file_head =
+    "SELECT id, folder_id, owner_id, social_id, animation, created, hash, height, image_hash, image_height, "
+    "image_size, image_width, modified, name, size, width FROM room_file WHERE ";
+constexpr std::string_view folder_head = "SELECT id, folder_id, owner_id, social_id, created, image_hash, "
+                                         "image_height, image_size, image_width, modified, name FROM room_folder WHERE ";
+
+constexpr std::string_view file_tail = "id = ? AND room_id = ?";
+constexpr std::string_view files_tail =
+    "folder_id = ? AND room_id = ? AND hash IS NOT NULL ORDER BY name ASC";
+constexpr std::string_view top_files_tail =
+    "room_id = ? AND folder_id IS NULL AND hash IS NOT NULL ORDER BY name ASC";
+constexpr std::string_view files_page_tail =
+    "folder_id = ? AND room_id = ? AND hash IS NOT NULL ORDER BY name ASC LIMIT ? OFFSET ?";
+constexpr std::string_view top_files_page_tail =
+    "room_id = ? AND folder_id IS NULL AND hash IS NOT NULL ORDER BY name ASC LIMIT ? OFFSET ?";
+constexpr std::string_view search_tail = "room_id = ? AND name LIKE ? ORDER BY name ASC LIMIT ?";
+constexpr std::string_view folder_tail = "id = ? AND room_id = ?";
+constexpr std::string_view folders_tail = "folder_id = ? AND room_id = ? ORDER BY name ASC";
+constexpr std::string_view top_folders_tail = "room_id = ? AND folder_id IS NULL ORDER BY name ASC";
+// The cursor is the place of folder after_id in the page's own order (name, then id for
+// folders of one name), so that pages neither skip nor repeat a folder.
+constexpr std::string_view folders_page_tail =
+    "(? = 0 OR (name, id) > (SELECT name, id FROM room_folder WHERE id = ?)) AND folder_id = ? AND room_id = ? ORDER "
+    "BY name ASC, id ASC LIMIT ?";
+constexpr std::string_view top_folders_page_tail =
+    "(? = 0 OR (name, id) > (SELECT name, id FROM room_folder WHERE id = ?)) AND room_id = ? AND folder_id IS NULL "
+    "ORDER BY name ASC, id ASC LIMIT ?";
+
+// The statements' texts are a head and a tail; the query keeps only a view of its text, so
+// each pair is joined once and kept.
+template <const std::string_view& Head, const std::string_view& Tail>
+const std::string& sql()
+{
+    static const std::string text = std::string{Head} + std::string{Tail};
+    return text;
+}
+
+constexpr file_columns file_row{.id = 0, .folder_id = 1, .owner_id = 2, .social_id = 3, .animation = 4,
+                                .created = 5, .hash = 6, .height = 7, .image_hash = 8, .image_height = 9,
+                                .image_size = 10, .image_width = 11, .modified = 12, .name = 13, .size = 14,
+                                .width = 15};
+
+std::shared_ptr<file_data> room_file_from_row(sql_query* query, std::uint64_t user_id)
+{
+    return file_from_row(query, file_row, {.user_id = user_id});
+}
+
+std::shared_ptr<folder_data> room_folder_from_row(sql_query* query, std::uint64_t user_id)
+{
+    auto folder = std::make_shared<folder_data>();
+    folder->id = query->get_uint64(0);
+    folder->folder_id = query->get_uint64(1);
+    folder->owner_id = query->get_uint64(2);
+    folder->social_id = query->get_uint64(3);
+    folder->created = query->get_uint64(4);
+    folder->set_image_hash(query->get_string_view(5));
+    folder->image_height = query->get_uint32(6);
+    folder->image_size = query->get_uint32(7);
+    folder->image_width = query->get_uint32(8);
+    folder->modified = query->get_uint64(9);
+    folder->set_name(query->get_string_view(10));
+    set_bits(folder->bits, folder_data::bit_owner, folder->owner_id == user_id);
+    return folder;
+}
+
+std::vector<std::shared_ptr<file_data>> read_files(sql_statement* statement, std::uint64_t user_id)
+{
+    statement->run();
+    return read_rows(statement, [user_id](sql_query* row) { return room_file_from_row(row, user_id); });
+}
+
+std::vector<std::shared_ptr<folder_data>> read_folders(sql_statement* statement, std::uint64_t user_id)
+{
+    statement->run();
+    return read_rows(statement, [user_id](sql_query* row) { return room_folder_from_row(row, user_id); });
+}
+
+} // namespace
+
+bool room_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
+{
+    return query_has_row(connection, file_is_owner_sql, id, owner_id);
+}
+
+bool room_file_is_social(sql_connection* connection, std::uint64_t id)
+{
+    return query_bool(connection, file_is_social_sql, id);
+}
+
+std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                                         std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, sql<file_head, file_tail>());
+    bind_values(statement.get(), id, room_id);
+    return has_row(statement.get()) ? room_file_from_row(statement.get(), user_id) : nullptr;
+}
+
+std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
+                                                            std::uint64_t room_id, std::uint64_t user_id)
+{
+    if (folder_id == 0) {
+        const auto statement = sql_prepare_statement(connection, sql<file_head, top_files_tail>());
+        bind_values(statement.get(), room_id);
+        return read_files(statement.get(), user_id);
+    }
+    const auto statement = sql_prepare_statement(connection, sql<file_head, files_tail>());
+    bind_values(statement.get(), folder_id, room_id);
+    return read_files(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<file_data>> room_file_get_files_page(sql_connection* connection, std::uint64_t offset,
+                                                                 std::uint64_t folder_id, std::uint64_t room_id,
+                                                                 std::uint64_t user_id)
+{
+    if (folder_id == 0) {
+        const auto statement = sql_prepare_statement(connection, sql<file_head, top_files_page_tail>());
+        bind_values(statement.get(), room_id, room_file_page_size, offset);
+        return read_files(statement.get(), user_id);
+    }
+    const auto statement = sql_prepare_statement(connection, sql<file_head, files_page_tail>());
+    bind_values(statement.get(), folder_id, room_id, room_file_page_size, offset);
+    return read_files(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connection, std::string_view text,
+                                                         std::uint64_t room_id, std::uint64_t user_id)
+{
+    const auto pattern = like_pattern(text);
+    const auto statement = sql_prepare_statement(connection, sql<file_head, search_tail>());
+    bind_values(statement.get(), room_id, std::string_view{pattern}, room_file_search_limit);
+    return read_files(statement.get(), user_id);
+}
+
+bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
+{
+    return query_has_row(connection, folder_is_owner_sql, id, owner_id);
+}
+
+bool room_folder_is_social(sql_connection* connection, std::uint64_t id)
+{
+    return query_bool(connection, folder_is_social_sql, id);
+}
+
+std::shared_ptr<folder_data> room_folder_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                                             std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, sql<folder_head, folder_tail>());
+    bind_values(statement.get(), id, room_id);
+    return has_row(statement.get()) ? room_folder_from_row(statement.get(), user_id) : nullptr;
+}
+
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(sql_connection* connection,
+                                                                  std::uint64_t folder_id, std::uint64_t room_id,
+                                                                  std::uint64_t user_id)
+{
+    if (folder_id == 0) {
+        const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_tail>());
+        bind_values(statement.get(), room_id);
+        return read_folders(statement.get(), user_id);
+    }
+    const auto statement = sql_prepare_statement(connection, sql<folder_head, folders_tail>());
+    bind_values(statement.get(), folder_id, room_id);
+    return read_folders(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_connection* connection,
+                                                                       std::uint64_t after_id,
+                                                                       std::uint64_t folder_id,
+                                                                       std::uint64_t room_id, std::uint64_t user_id)
+{
+    if (folder_id == 0) {
+        const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_page_tail>());
+        bind_values(statement.get(), after_id, after_id, room_id, room_file_page_size);
+        return read_folders(statement.get(), user_id);
+    }
+    const auto statement = sql_prepare_statement(connection, sql<folder_head, folders_page_tail>());
+    bind_values(statement.get(), after_id, after_id, folder_id, room_id, room_file_page_size);
+    return read_folders(statement.get(), user_id);
+}
+
+std::vector<std::shared_ptr<folder_data>> room_folder_search(sql_connection* connection, std::string_view text,
+                                                             std::uint64_t room_id, std::uint64_t user_id)
+{
+    const auto pattern = like_pattern(text);
+    const auto statement = sql_prepare_statement(connection, sql<folder_head, search_tail>());
+    bind_values(statement.get(), room_id, std::string_view{pattern}, room_file_search_limit);
+    return read_folders(statement.get(), user_id);
+}
+
+// Pooled forms.
+
+bool room_file_is_owner(std::uint64_t id, std::uint64_t owner_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_file_is_owner(c, id, owner_id); });
+}
+
+bool room_file_is_social(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_file_is_social(c, id); });
+}
+
+std::shared_ptr<file_data> room_file_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_file_get(c, id, room_id, user_id); });
+}
+
+std::vector<std::shared_ptr<file_data>> room_file_get_files(std::uint64_t folder_id, std::uint64_t room_id,
+                                                            std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_file_get_files(c, folder_id, room_id, user_id); });
+}
+
+std::vector<std::shared_ptr<file_data>> room_file_get_files_page(std::uint64_t offset, std::uint64_t folder_id,
+                                                                 std::uint64_t room_id, std::uint64_t user_id)
+{
+    return sql_pooled(
+        [&](sql_connection* c) { return room_file_get_files_page(c, offset, folder_id, room_id, user_id); });
+}
+
+std::vector<std::shared_ptr<file_data>> room_file_search(std::string_view text, std::uint64_t room_id,
+                                                         std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_file_search(c, text, room_id, user_id); });
+}
+
+bool room_folder_is_owner(std::uint64_t id, std::uint64_t owner_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_folder_is_owner(c, id, owner_id); });
+}
+
+bool room_folder_is_social(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_folder_is_social(c, id); });
+}
+
+std::shared_ptr<folder_data> room_folder_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_folder_get(c, id, room_id, user_id); });
+}
+
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(std::uint64_t folder_id, std::uint64_t room_id,
+                                                                  std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_folder_get_folders(c, folder_id, room_id, user_id); });
+}
+
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(std::uint64_t after_id,
+                                                                       std::uint64_t folder_id,
+                                                                       std::uint64_t room_id, std::uint64_t user_id)
+{
+    return sql_pooled(
+        [&](sql_connection* c) { return room_folder_get_folders_page(c, after_id, folder_id, room_id, user_id); });
+}
+
+std::vector<std::shared_ptr<folder_data>> room_folder_search(std::string_view text, std::uint64_t room_id,
+                                                             std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_folder_search(c, text, room_id, user_id); });
+}
+
+} // namespace tav

@@ -1,0 +1,79 @@
+// The files and folders of rooms (room_file, room_folder): ownership and social tests, one
+// file or folder, the own files or sub-folders of one folder (folder_id 0: the top level of
+// the room), pages of them and searches by name. File listings leave out files whose hash
+// is not stored yet. user_id is the reader: it decides the owner flags. Names compare and
+// order without regard to case. Each takes the caller's leased connection; the forms
+// without one lease their own for the call. A database failure throws sql_exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+class file_data;
+class folder_data;
+class sql_connection;
+
+// Rows per page, and the most a search returns.
+inline constexpr std::uint64_t room_file_page_size = 16;
+inline constexpr std::uint64_t room_file_search_limit = 128;
+
+bool room_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
+bool room_file_is_owner(std::uint64_t id, std::uint64_t owner_id);
+bool room_file_is_social(sql_connection* connection, std::uint64_t id);
+bool room_file_is_social(std::uint64_t id);
+// Also a file without a hash. Empty when the room has no such file.
+std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                                         std::uint64_t user_id);
+std::shared_ptr<file_data> room_file_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id);
+// The folder's files with a hash, by name.
+std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
+                                                            std::uint64_t room_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<file_data>> room_file_get_files(std::uint64_t folder_id, std::uint64_t room_id,
+                                                            std::uint64_t user_id);
+// The same list from position offset, at most 16.
+std::vector<std::shared_ptr<file_data>> room_file_get_files_page(sql_connection* connection, std::uint64_t offset,
+                                                                 std::uint64_t folder_id, std::uint64_t room_id,
+                                                                 std::uint64_t user_id);
+std::vector<std::shared_ptr<file_data>> room_file_get_files_page(std::uint64_t offset, std::uint64_t folder_id,
+                                                                 std::uint64_t room_id, std::uint64_t user_id);
+// At most 128 files of the room, at any depth and with or without a hash, whose name
+// contains the text ('%' and '_' are wildcards), by name.
+std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connection, std::string_view text,
+                                                         std::uint64_t room_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<file_data>> room_file_search(std::string_view text, std::uint64_t room_id,
+                                                         std::uint64_t user_id);
+
+bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
+bool room_folder_is_owner(std::uint64_t id, std::uint64_t owner_id);
+bool room_folder_is_social(sql_connection* connection, std::uint64_t id);
+bool room_folder_is_social(std::uint64_t id);
+std::shared_ptr<folder_data> room_folder_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                                             std::uint64_t user_id);
+std::shared_ptr<folder_data> room_folder_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id);
+// The folder's sub-folders, by name.
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(sql_connection* connection,
+                                                                  std::uint64_t folder_id, std::uint64_t room_id,
+                                                                  std::uint64_t user_id);
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(std::uint64_t folder_id, std::uint64_t room_id,
+                                                                  std::uint64_t user_id);
+// At most 16 sub-folders that follow the folder after_id in the order of the listing (by
+// name, then id); after_id 0 starts at the first. A cursor that names no folder gives an
+// empty page.
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_connection* connection,
+                                                                       std::uint64_t after_id,
+                                                                       std::uint64_t folder_id,
+                                                                       std::uint64_t room_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(std::uint64_t after_id,
+                                                                       std::uint64_t folder_id,
+                                                                       std::uint64_t room_id, std::uint64_t user_id);
+// At most 128 folders of the room whose name contains the text, by name.
+std::vector<std::shared_ptr<folder_data>> room_folder_search(sql_connection* connection, std::string_view text,
+                                                             std::uint64_t room_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<folder_data>> room_folder_search(std::string_view text, std::uint64_t room_id,
+                                                             std::uint64_t user_id);
+
+} // namespace tav

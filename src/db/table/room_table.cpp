@@ -1,0 +1,244 @@
+#include "db/table/room_table.h"
+
+#include "core/permissions.h"
+#include "db/sql_factory.h"
+#include "db/sql_pooled.h"
+#include "db/table/table_rows.h"
+#include "db/table/table_statement.h"
+#include "message/atomic_bits.h"
+#include "message/room_data.h"
+
+namespace tav {
+namespace {
+
+constexpr std::string_view is_owner_sql = "SELECT 1 FROM room WHERE id = ? AND owner_id = ?";
+constexpr std::string_view is_social_sql = "SELECT 1 FROM room WHERE id = ? AND social_id IS NOT NULL";
+
+// The channel is the room's own: a request that names another channel is refused, so a room
+// of a secret channel is never reached through a public one.
+constexpr std::string_view can_access_sql =
+    "SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND c.id = ? AND ( "
+    "c.secret = 0 OR ( c.secret = 1 AND ( ( SELECT 1 FROM channel_user WHERE channel_id = c.id AND user_id = ? ) OR "
+    "( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = "
+    "c.id AND ur.user_id = ? ) OR ( c.owner_id = ? AND ( SELECT COUNT(permissions) > 0 from role AS r INNER JOIN "
+    "user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? AND (r.permissions & ?) = ? ) ) ) ) )";
+constexpr std::string_view has_permission_sql =
+    "SELECT 1 FROM room AS rm INNER JOIN channel AS c ON c.id = rm.channel_id INNER JOIN user_role AS ur ON "
+    "ur.user_id = ? INNER JOIN role AS r ON r.id = ur.role_id WHERE rm.id = ? AND c.id = ? AND ( c.secret = 0 AND "
+    "(r.permissions & ?) = ? OR ( c.secret = 1 AND (r.permissions & ?) = ? AND ( c.owner_id = ? OR ( SELECT 1 FROM "
+    "channel_user WHERE channel_id = c.id AND user_id = ? ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN "
+    "user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = c.id AND ur.user_id = ? ) ) ) )";
+constexpr std::string_view user_ids_sql =
+    "SELECT DISTINCT u.id FROM user as u INNER JOIN room AS r ON r.id = ? INNER JOIN channel AS c ON c.id = "
+    "r.channel_id WHERE ( c.secret = 0 OR( c.secret = 1 AND( ( SELECT 1 FROM channel_user WHERE channel_id = c.id "
+    "AND user_id = u.id ) OR( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = "
+    "cr.role_id WHERE cr.channel_id = c.id AND ur.user_id = u.id ) OR( c.owner_id = u.id AND( SELECT permissions "
+    "FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = u.id AND(r.permissions & ? ) "
+    "= ? ) ) ) ) )";
+
+constexpr std::string_view room_sql =
+    "SELECT id, channel_id, owner_id, social_id, category, color, created, description, glyph, image_hash, "
+    "image_height, image_size, image_width, modified, name, rank, status, type, 0, 0, 0, 0 FROM room WHERE id = ?";
+constexpr std::string_view rooms_sql =
+    "SELECT id, channel_id, owner_id, social_id, category, color, created, description, glyph, image_hash, "
+    "image_height, image_size, image_width, modified, name, rank, status, type, 0, 0, 0, 0 FROM room";
+constexpr std::string_view user_room_sql =
+    "SELECT r.id, r.channel_id, r.owner_id, r.social_id, r.category, r.color, r.created, r.description, r.glyph, "
+    "r.image_hash, r.image_height, r.image_size, r.image_width, r.modified, r.name, r.rank, r.status, r.type, "
+    "urs.muted, urs.last_read_id, (SELECT COUNT(1) FROM room_text WHERE room_id = r.id AND id > "
+    "IFNULL(urs.last_read_id, 0)) AS unread, (SELECT COUNT(1) FROM room_text_mention WHERE room_id = r.id AND "
+    "user_id = ? AND text_id > IFNULL(urs.last_read_id, 0)) AS unread_mentions FROM room AS r LEFT JOIN "
+    "user_room_state AS urs ON urs.owner_id = ? AND r.id = urs.room_id WHERE id = ?";
+constexpr std::string_view user_rooms_sql =
+    "SELECT r.id, r.channel_id, r.owner_id, r.social_id, r.category, r.color, r.created, r.description, r.glyph, "
+    "r.image_hash, r.image_height, r.image_size, r.image_width, r.modified, r.name, r.rank, r.status, r.type, "
+    "urs.muted, urs.last_read_id, (SELECT COUNT(1) FROM room_text WHERE room_id = r.id AND id > "
+    "IFNULL(urs.last_read_id, 0)) AS unread, (SELECT COUNT(1) FROM room_text_mention WHERE room_id = r.id AND "
+    "user_id = ? AND text_id > IFNULL(urs.last_read_id, 0)) AS unread_mentions FROM room AS r LEFT JOIN "
+    "user_room_state AS urs ON urs.owner_id = ? AND r.id = urs.room_id";
+
+std::shared_ptr<room_data> read_room(sql_query* query, std::uint64_t user_id)
+{
+    return room_from_row(query, user_id, room_row_layout::social_after_owner);
+}
+
+std::vector<std::shared_ptr<room_data>> read_rooms(sql_query* query, std::uint64_t user_id)
+{
+    query->run();
+    return read_rows(query, [user_id](sql_query* row) { return read_room(row, user_id); });
+}
+
+rooms_by_channel group_rooms(sql_query* query, std::uint64_t user_id)
+{
+    rooms_by_channel groups;
+    for (auto& room : read_rooms(query, user_id)) {
+        const auto channel_id = room->channel_id;
+        groups[channel_id].push_back(std::move(room));
+    }
+    return groups;
+}
+
+} // namespace
+
+std::shared_ptr<room_data> room_from_row(sql_query* query, std::uint64_t user_id, room_row_layout layout)
+{
+    // The columns from category to rank stand one place later when social_id precedes them.
+    const int social = layout == room_row_layout::social_after_owner ? 3 : 15;
+    const int block = layout == room_row_layout::social_after_owner ? 4 : 3;
+    auto room = std::make_shared<room_data>();
+    room->id = query->get_uint64(0);
+    room->channel_id = query->get_uint64(1);
+    room->owner_id = query->get_uint64(2);
+    set_bits(room->bits, room_data::bit_owner, user_id != 0 && room->owner_id == user_id);
+    room->social_id = query->get_uint64(social);
+    room->set_category(query->get_string_view(block));
+    room->color = query->get_uint32(block + 1);
+    room->created = query->get_uint64(block + 2);
+    room->set_description(query->get_string_view(block + 3));
+    room->set_glyph(query->get_string_view(block + 4));
+    room->set_image_hash(query->get_string_view(block + 5));
+    room->image_height = query->get_uint32(block + 6);
+    room->image_size = query->get_uint32(block + 7);
+    room->image_width = query->get_uint32(block + 8);
+    room->modified = query->get_uint64(block + 9);
+    room->set_name(query->get_string_view(block + 10));
+    room->rank = query->get_uint32(block + 11);
+    room->status = query->get_uint8(16);
+    room->type = query->get_uint8(17);
+    set_bits(room->bits, room_data::bit_muted, query->get_bool(18));
+    room->last_read_id = query->get_uint64(19);
+    room->unread = static_cast<std::uint32_t>(query->get_uint64(20));
+    room->unread_mentions = static_cast<std::uint32_t>(query->get_uint64(21));
+    return room;
+}
+
+bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
+{
+    return query_has_row(connection, is_owner_sql, id, owner_id);
+}
+
+bool room_is_social(sql_connection* connection, std::uint64_t id)
+{
+    return query_bool(connection, is_social_sql, id);
+}
+
+bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
+                     std::uint64_t user_id)
+{
+    return query_has_row(connection, can_access_sql, room_id, channel_id, user_id, user_id, user_id, user_id, permissions::secret_channel,
+                permissions::secret_channel);
+}
+
+bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
+                         std::uint64_t user_id)
+{
+    return query_has_row(connection, has_permission_sql, user_id, room_id, channel_id, permissions::public_channel,
+                permissions::public_channel, permissions::secret_channel, permissions::secret_channel, user_id,
+                user_id, user_id);
+}
+
+std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_ids_sql);
+    bind_values(statement.get(), room_id, permissions::secret_channel, permissions::secret_channel);
+    return read_id_set(statement.get());
+}
+
+std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id)
+{
+    const auto statement = sql_prepare_statement(connection, room_sql);
+    bind_values(statement.get(), id);
+    return has_row(statement.get()) ? read_room(statement.get(), 0) : nullptr;
+}
+
+std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_room_sql);
+    bind_values(statement.get(), user_id, user_id, id);
+    return has_row(statement.get()) ? read_room(statement.get(), user_id) : nullptr;
+}
+
+std::vector<std::shared_ptr<room_data>> room_get_rooms(sql_connection* connection)
+{
+    const auto query = sql_prepare_query(connection, rooms_sql);
+    return read_rooms(query.get(), 0);
+}
+
+std::vector<std::shared_ptr<room_data>> room_get_rooms(sql_connection* connection, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_rooms_sql);
+    bind_values(statement.get(), user_id, user_id);
+    return read_rooms(statement.get(), user_id);
+}
+
+rooms_by_channel room_get_rooms_by_channel(sql_connection* connection)
+{
+    const auto query = sql_prepare_query(connection, rooms_sql);
+    return group_rooms(query.get(), 0);
+}
+
+rooms_by_channel room_get_rooms_by_channel(sql_connection* connection, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, user_rooms_sql);
+    bind_values(statement.get(), user_id, user_id);
+    return group_rooms(statement.get(), user_id);
+}
+
+// Pooled forms.
+
+bool room_is_owner(std::uint64_t id, std::uint64_t owner_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_is_owner(c, id, owner_id); });
+}
+
+bool room_is_social(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_is_social(c, id); });
+}
+
+bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_can_access(c, room_id, channel_id, user_id); });
+}
+
+bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_has_permission(c, room_id, channel_id, user_id); });
+}
+
+std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_user_ids(c, room_id); });
+}
+
+std::shared_ptr<room_data> room_get(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get(c, id); });
+}
+
+std::shared_ptr<room_data> room_get(std::uint64_t id, std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get(c, id, user_id); });
+}
+
+std::vector<std::shared_ptr<room_data>> room_get_rooms()
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_rooms(c); });
+}
+
+std::vector<std::shared_ptr<room_data>> room_get_rooms(std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_rooms(c, user_id); });
+}
+
+rooms_by_channel room_get_rooms_by_channel()
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_rooms_by_channel(c); });
+}
+
+rooms_by_channel room_get_rooms_by_channel(std::uint64_t user_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_rooms_by_channel(c, user_id); });
+}
+
+} // namespace tav

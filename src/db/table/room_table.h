@@ -1,0 +1,70 @@
+// Rooms: whether a user may see a room (room_can_access) or manage it
+// (room_has_permission), the users who may see it (the audience of its notifications),
+// ownership and social tests, and reads of rooms as records, plain or with the reader's
+// state (muted, last read text, unread texts and mentions), one, all, or all grouped by
+// channel. A room is seen through its own channel: every user for a public channel; for a
+// secret one its direct members, the holders of a role linked to it, and its owner while
+// one of the owner's roles holds the secret-channel permission. Each takes the caller's
+// leased connection; the forms without one lease their own for the call. A database
+// failure throws sql_exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace tav {
+
+class room_data;
+class sql_connection;
+class sql_query;
+
+bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
+bool room_is_owner(std::uint64_t id, std::uint64_t owner_id);
+// The room exists and has a social_id.
+bool room_is_social(sql_connection* connection, std::uint64_t id);
+bool room_is_social(std::uint64_t id);
+
+// The user may see the room. The room must lie in channel_id (the channel the request
+// names); the rules are those of that channel.
+bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
+                     std::uint64_t user_id);
+bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id);
+// The user may manage the room: the room lies in channel_id, and one role of the user holds
+// the public-channel permission for a public channel, or the secret-channel permission for
+// a secret one of which the user is owner, direct member or role member.
+bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
+                         std::uint64_t user_id);
+bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id);
+// Ascending ids of the users who may see the room; none for a room without a channel.
+std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id);
+std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id);
+
+// Plain reads carry no reader state and no owner flag. Empty when there is no such room.
+std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id);
+std::shared_ptr<room_data> room_get(std::uint64_t id);
+std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id, std::uint64_t user_id);
+std::shared_ptr<room_data> room_get(std::uint64_t id, std::uint64_t user_id);
+std::vector<std::shared_ptr<room_data>> room_get_rooms(sql_connection* connection);
+std::vector<std::shared_ptr<room_data>> room_get_rooms();
+std::vector<std::shared_ptr<room_data>> room_get_rooms(sql_connection* connection, std::uint64_t user_id);
+std::vector<std::shared_ptr<room_data>> room_get_rooms(std::uint64_t user_id);
+// Keyed by channel id (0 for rooms without a channel).
+using rooms_by_channel = std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<room_data>>>;
+rooms_by_channel room_get_rooms_by_channel(sql_connection* connection);
+rooms_by_channel room_get_rooms_by_channel();
+rooms_by_channel room_get_rooms_by_channel(sql_connection* connection, std::uint64_t user_id);
+rooms_by_channel room_get_rooms_by_channel(std::uint64_t user_id);
+
+// Where a room statement puts social_id: after owner_id (the room reads), or after rank (the
+// room lists of a channel). The 22 columns are otherwise: id, channel_id, owner_id, category,
+// color, created, description, glyph, image_hash, image_height, image_size, image_width,
+// modified, name, rank, status, type, muted, last_read_id, unread, unread_mentions.
+enum class room_row_layout : std::uint8_t { social_after_owner, social_after_rank };
+
+// The owner flag marks a room that user_id owns (0: none).
+std::shared_ptr<room_data> room_from_row(sql_query* query, std::uint64_t user_id, room_row_layout layout);
+
+} // namespace tav

@@ -1,0 +1,51 @@
+// The attachments of room texts (room_text_file) and the users mentioned in them
+// (room_text_mention): an ownership test, the count, one attachment or all those with a
+// hash, and the writing of a text's mentions. user_id is the reader: it decides the owner
+// flags. An attachment of an anonymous text shows no author id. Each takes the caller's leased connection; the forms without one lease their own
+// for the call (a list on that one lease). A database failure throws sql_exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class file_data;
+class mention_data;
+class sql_connection;
+
+bool room_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
+bool room_text_file_is_owner(std::uint64_t id, std::uint64_t owner_id);
+std::uint32_t room_text_file_count(sql_connection* connection, std::uint64_t text_id);
+std::uint32_t room_text_file_count(std::uint64_t text_id);
+// Also an attachment whose hash is not stored yet (with an empty hash). Empty when the
+// attachment is not of that text in that room.
+std::shared_ptr<file_data> room_text_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
+                                              std::uint64_t room_id, std::uint64_t user_id);
+std::shared_ptr<file_data> room_text_file_get(std::uint64_t id, std::uint64_t text_id, std::uint64_t room_id,
+                                              std::uint64_t user_id);
+// Only the attachments with a hash.
+std::vector<std::shared_ptr<file_data>> room_text_file_get_files(sql_connection* connection, std::uint64_t text_id,
+                                                                 std::uint64_t room_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<file_data>> room_text_file_get_files(std::uint64_t text_id, std::uint64_t room_id,
+                                                                 std::uint64_t user_id);
+
+std::uint32_t room_text_mention_remove(sql_connection* connection, std::uint64_t text_id);
+std::uint32_t room_text_mention_remove(std::uint64_t text_id);
+// The room, text and user must exist (foreign keys).
+std::uint32_t room_text_mention_insert(sql_connection* connection, std::uint64_t room_id, std::uint64_t text_id,
+                                       std::uint64_t user_id, std::uint32_t position);
+// In list order; the number inserted. No transaction of its own.
+std::uint32_t room_text_mention_insert_all(sql_connection* connection, std::uint64_t room_id, std::uint64_t text_id,
+                                           const std::vector<std::shared_ptr<mention_data>>& mentions);
+std::uint32_t room_text_mention_insert_all(std::uint64_t room_id, std::uint64_t text_id,
+                                           const std::vector<std::shared_ptr<mention_data>>& mentions);
+// Removes the text's mentions, then inserts the list: the rows deleted plus those inserted.
+// Atomic only inside the caller's transaction.
+std::uint32_t room_text_mention_replace_all(sql_connection* connection, std::uint64_t room_id, std::uint64_t text_id,
+                                            const std::vector<std::shared_ptr<mention_data>>& mentions);
+std::uint32_t room_text_mention_replace_all(std::uint64_t room_id, std::uint64_t text_id,
+                                            const std::vector<std::shared_ptr<mention_data>>& mentions);
+
+} // namespace tav

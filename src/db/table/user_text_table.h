@@ -1,0 +1,73 @@
+// Direct texts between two users. Each participant keeps its own copy of a conversation:
+// the rows whose owner_id is that participant and whose user_id is the other one. Every read
+// takes the reader's copy (owner_id the reader, user_id the other participant) and gives
+// texts with their quoted text, attached files (those with a hash) and mentions; the owner
+// flag of a text tells that the reader sent it. Pages are id windows of 16, never offsets.
+// Each takes the caller's leased connection; the forms without one lease their own for the
+// call. A database failure throws sql_exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class sql_connection;
+class text_data;
+
+inline constexpr std::uint64_t user_text_page_size = 16;
+
+// Empty when the reader's copy has no text with that id.
+std::shared_ptr<text_data> user_text_get(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                         std::uint64_t user_id);
+std::shared_ptr<text_data> user_text_get(std::uint64_t id, std::uint64_t owner_id, std::uint64_t user_id);
+
+// At most 16 texts above id, ascending; the conversation's newest text carries `last`.
+std::vector<std::shared_ptr<text_data>> user_text_get_newer(sql_connection* connection, std::uint64_t id,
+                                                            std::uint64_t owner_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<text_data>> user_text_get_newer(std::uint64_t id, std::uint64_t owner_id,
+                                                            std::uint64_t user_id);
+// At most 16 texts below id, descending; the conversation's oldest text carries `last`.
+std::vector<std::shared_ptr<text_data>> user_text_get_older(sql_connection* connection, std::uint64_t id,
+                                                            std::uint64_t owner_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<text_data>> user_text_get_older(std::uint64_t id, std::uint64_t owner_id,
+                                                            std::uint64_t user_id);
+// Ascending: the older page, the text id itself (marked `last` when nothing lies on one side
+// of it), the newer page. When id is no text and nothing is newer, the final text is `last`.
+std::vector<std::shared_ptr<text_data>> user_text_get_both(sql_connection* connection, std::uint64_t id,
+                                                           std::uint64_t owner_id, std::uint64_t user_id);
+std::vector<std::shared_ptr<text_data>> user_text_get_both(std::uint64_t id, std::uint64_t owner_id,
+                                                           std::uint64_t user_id);
+
+// Ids; 0 when there is none.
+std::uint64_t user_text_get_newer_bound(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                        std::uint64_t user_id);
+std::uint64_t user_text_get_newer_bound(std::uint64_t id, std::uint64_t owner_id, std::uint64_t user_id);
+std::uint64_t user_text_get_older_bound(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                        std::uint64_t user_id);
+std::uint64_t user_text_get_older_bound(std::uint64_t id, std::uint64_t owner_id, std::uint64_t user_id);
+std::uint64_t user_text_get_max_id(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id);
+std::uint64_t user_text_get_max_id(std::uint64_t owner_id, std::uint64_t user_id);
+std::uint64_t user_text_get_min_id(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id);
+std::uint64_t user_text_get_min_id(std::uint64_t owner_id, std::uint64_t user_id);
+
+bool user_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
+bool user_text_is_owner(std::uint64_t id, std::uint64_t owner_id);
+// The text exists and has a cipher_text.
+bool user_text_is_ciphered(sql_connection* connection, std::uint64_t id);
+bool user_text_is_ciphered(std::uint64_t id);
+
+// Marks the texts quoting it quote_removed, then deletes it whoever owns it (callers test
+// ownership first); answers 0 or 1. Both changes hold together or not at all: inside the
+// caller's transaction when one is open, else in one of its own.
+std::uint32_t user_text_remove(sql_connection* connection, std::uint64_t id);
+std::uint32_t user_text_remove(std::uint64_t id);
+// One copy of a conversation; every copy the owner keeps.
+std::uint32_t user_text_remove_conversation(sql_connection* connection, std::uint64_t owner_id,
+                                            std::uint64_t user_id);
+std::uint32_t user_text_remove_conversation(std::uint64_t owner_id, std::uint64_t user_id);
+std::uint32_t user_text_remove_all(sql_connection* connection, std::uint64_t owner_id);
+std::uint32_t user_text_remove_all(std::uint64_t owner_id);
+
+} // namespace tav

@@ -1,0 +1,65 @@
+#include "net/socket.h"
+
+#include "core/context_component.h"
+#include "crypto/key_bytes.h"
+#include "net/socket_state.h"
+
+#include <boost/asio/strand.hpp>
+
+#include <limits>
+
+namespace tav {
+
+const boost::system::error_code socket_failure_code(-1, boost::system::system_category());
+
+socket::socket(boost::asio::io_context& io) : state_(std::make_unique<state>(io)) {}
+
+socket::socket(const std::shared_ptr<entity>& owner) : socket(find_io_context(owner)) {}
+
+socket::~socket() = default;
+
+void socket::start_timer()
+{
+    if (time_limit == 0)
+        return;
+    constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / nanoseconds_per_second;
+    // Saturates instead of overflowing; the deadline then lies at the clock's end.
+    const std::uint64_t nanoseconds =
+        time_limit > most ? std::numeric_limits<std::uint64_t>::max() : time_limit * nanoseconds_per_second;
+    start_wait_timer(*state_, nanoseconds, shared_from_this());
+}
+
+void socket::stop_timer()
+{
+    stop_wait_timer(*state_);
+}
+
+void socket::timeout()
+{
+    close();
+}
+
+void socket::reset()
+{
+    // The scratch buffer held plaintext: wiped before it is let go.
+    wipe_key(buffer);
+    renew_strand();
+}
+
+bool socket::running_in_strand() const
+{
+    return state_->strand.running_in_this_thread();
+}
+
+void socket::close()
+{
+    connected_time = 0;
+}
+
+void socket::renew_strand()
+{
+    state_->strand = boost::asio::make_strand(state_->executor);
+}
+
+} // namespace tav

@@ -1,0 +1,61 @@
+// The framing layer of a client socket: every unit of data travels as a 4-byte big-endian
+// length and that many payload bytes, read into read_buffer and, once keyed, opened into
+// `buffer`. A received length outside 1 to 1,048,576 is refused before its payload is read.
+// Made with make_shared; see socket for the deadline, the strand and what throws.
+#pragma once
+
+#include "net/socket_impl.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+class tcp_socket : public socket_impl<boost::asio::ip::tcp>
+{
+public:
+    explicit tcp_socket(boost::asio::io_context& io);
+    // On the event loop of the entity's own context component; throws tav::exception
+    // without one.
+    explicit tcp_socket(const std::shared_ptr<entity>& owner);
+    ~tcp_socket() override;
+
+    // Also empties read_buffer.
+    void reset() override;
+
+    // Throws "read" on a network failure, and the cipher's exception for a keyed payload
+    // whose tag does not verify. An empty view for a refused length (its payload stays
+    // unread in the stream) and, keyed, for a payload under 28 bytes.
+    std::string_view read() override;
+    // As read; a refused length or a caught exception (logged, the tag failure included)
+    // gives socket_failure_code and an empty view. A callback that throws is called once
+    // more, with socket_failure_code.
+    void async_read(view_callback callback) override;
+
+    // Throws "write". The size is not checked against the frame limit.
+    std::size_t write_frame(const void* data, std::size_t size) override;
+    void async_write_frame(const void* data, std::size_t size, count_callback callback) override;
+
+    // Throws "open", "set_option" or "connect". The async form throws "open" and
+    // "set_option" while starting; the connect's own outcome reaches the callback.
+    void connect(const endpoint_type& endpoint) override;
+    void async_connect(const endpoint_type& endpoint, error_callback callback) override;
+
+    // Records the descriptor's peer and stamps connected_time; throws "remote_endpoint"
+    // when closed or not connected.
+    virtual void remote_endpoint();
+
+protected:
+    std::string read_buffer;
+
+private:
+    // Shuts down and closes a previous descriptor, records the endpoint, opens one for its
+    // family with address reuse.
+    void prepare_connect(const endpoint_type& endpoint);
+    // The payload as received, or opened with the key when keyed.
+    std::string_view payload_view(std::size_t size);
+};
+
+} // namespace tav

@@ -1,0 +1,40 @@
+#include "server/room_voip_session.h"
+
+#include "core/clock.h"
+#include "core/entity.h"
+#include "core/set_bits.h"
+
+namespace tav {
+
+room_voip_session::room_voip_session() : last_active(system_nanoseconds()) {}
+
+room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant)
+    : entity(participant), last_active(system_nanoseconds())
+{
+}
+
+room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant,
+                                     const guarded_endpoint::endpoint_type& sender)
+    : entity(participant), endpoint(sender), last_active(system_nanoseconds())
+{
+}
+
+void room_voip_session::clear()
+{
+    flags.exchange(0);
+    endpoint.reset();
+    last_active.store(0, std::memory_order_relaxed);
+    entity.reset();
+}
+
+void room_voip_session::update()
+{
+    last_active.store(system_nanoseconds(), std::memory_order_relaxed);
+}
+
+void room_voip_session::set_muted(bool muted)
+{
+    set_bits(flags, bit_muted, muted);
+}
+
+} // namespace tav

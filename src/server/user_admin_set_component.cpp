@@ -1,0 +1,80 @@
+#include "server/user_admin_set_component.h"
+
+#include "core/entity.h"
+#include "core/paths_component.h"
+#include "message/role_data.h"
+#include "server/access_folder.h"
+#include "server/user_component.h"
+#include "server/user_map_component.h"
+
+#include <limits>
+
+namespace tav {
+namespace {
+
+constexpr std::string_view admin_line = "admin";
+
+void set_admin_flag(const std::shared_ptr<entity>& user, bool on)
+{
+    if (const auto component = user ? user->get<user_component>() : nullptr)
+        component->set_admin(on);
+}
+
+} // namespace
+
+user_admin_set_component::user_admin_set_component(const std::shared_ptr<entity>& owner)
+    : set_component(owner), role(std::make_shared<role_data>())
+{
+}
+
+user_admin_set_component::~user_admin_set_component() = default;
+
+void user_admin_set_component::start()
+{
+    clear();
+
+    role->id = std::numeric_limits<std::uint64_t>::max();
+    role->bits.fetch_or(role_data::bit_admin);
+    role->set_name("Server Admin");
+    role->permissions = std::numeric_limits<std::uint64_t>::max();
+
+    const auto path = require_paths(get_entity())->admin_folder;
+    for_each_access_line(path, [this](std::string_view line, const std::string& file) {
+        if (auto hash = parse_admin_line(line))
+            add(*hash);
+        else
+            warn_skipped_line(admin_line, line, file);
+    });
+}
+
+void user_admin_set_component::update()
+{
+    const auto owner = get_entity();
+    const auto users = owner ? owner->find<user_map_component>() : nullptr;
+    const auto path = require_paths(get_entity())->admin_folder;
+
+    set_type previous;
+    swap(previous);
+
+    // The map's lock and the set's are never held together.
+    for_each_access_line(path, [&](std::string_view line, const std::string& file) {
+        auto hash = parse_admin_line(line);
+        if (!hash) {
+            warn_skipped_line(admin_line, line, file);
+            return;
+        }
+        if (previous.erase(*hash) == 0 && users)
+            set_admin_flag(users->get_by_hash(*hash), true);
+        add(*hash);
+    });
+
+    if (previous.empty() || !users)
+        return;
+    auto lock = users->read_lock();
+    const auto& by_hash = users->get<user_map::hash>();
+    for (const auto& hash : previous)
+        if (const auto it = by_hash.find(hash); it != by_hash.end())
+            set_admin_flag(*it, false);
+}
+
+} // namespace tav

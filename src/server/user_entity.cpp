@@ -1,0 +1,36 @@
+#include "server/user_entity.h"
+
+#include "crypto/dilithium_verifier_component.h"
+#include "crypto/ed25519_verifier_component.h"
+#include "crypto/kyber_encrypter_component.h"
+#include "db/sql_row.h"
+#include "server/device_map_component.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+void user_entity::load(const sql_row& row)
+{
+    get<dilithium_verifier_component>()->set_public_key(row.get_string_view("dilithium_public_key"));
+    get<ed25519_verifier_component>()->set_public_key(row.get_string_view("ed25519_public_key"));
+    get<kyber_encrypter_component>()->set_public_key(row.get_string_view("kyber_public_key"));
+    get<user_component>()->load(row);
+}
+
+void user_entity::load(sql_row&& row)
+{
+    load(static_cast<const sql_row&>(row));
+}
+
+std::shared_ptr<user_entity> make_user_entity(const std::shared_ptr<entity>& parent)
+{
+    auto user = std::make_shared<user_entity>(parent);
+    user->add<device_map_component>();
+    user->add<dilithium_verifier_component>();
+    user->add<ed25519_verifier_component>();
+    user->add<kyber_encrypter_component>();
+    user->add<user_component>();
+    return user;
+}
+
+} // namespace tav

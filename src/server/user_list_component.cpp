@@ -1,0 +1,33 @@
+#include "server/user_list_component.h"
+
+#include "core/entity.h"
+#include "db/sql_connection_proxy.h"
+#include "server/select_column.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+void user_list_component::start()
+{
+    clear();
+    std::vector<std::string> hashes;
+    {
+        sql_connection_proxy lease;
+        hashes = select_column(lease.get(), table_, "hash");
+    }
+    add(hashes.begin(), hashes.end());
+}
+
+bool user_list_component::add_user(const std::shared_ptr<entity>& user)
+{
+    const auto component = user ? user->get<user_component>() : nullptr;
+    return component && add(component->hash);
+}
+
+bool user_list_component::remove_user(const std::shared_ptr<entity>& user)
+{
+    const auto component = user ? user->get<user_component>() : nullptr;
+    return component && remove(component->hash);
+}
+
+} // namespace tav

@@ -1,0 +1,136 @@
+// Who may see and manage channels and rooms: one truth table over the fixture's users and
+// channels (public, secret with a direct member, secret linked to a role, secret owned by a
+// holder of the secret-channel bit, secret owned by a user without roles, missing), and the
+// rooms in them, reached through their own channel or through another one.
+//
+// Users: 1 alice (Admin: every bit, and User), 2 Bob (Hidden: the secret-channel bit only),
+// 3 carol (no role), 4 bob (User: neither channel bit), 99 no user row.
+#include "db/table/channel_access_table.h"
+#include "db/table/room_table.h"
+
+#include "content_fixture.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace tav {
+namespace {
+
+using channel_room_access_test = test::content_fixture;
+using id_set = std::set<std::uint64_t>;
+
+TEST_F(channel_room_access_test, truth_table)
+{
+    struct row
+    {
+        std::uint64_t channel;
+        std::uint64_t user;
+        bool can_access;
+        bool secret_has_permission;
+        bool has_permission;
+        bool public_has_permission;
+    };
+    const row rows[] = {
+        // Public: everyone sees it; managing takes the public-channel bit on one role.
+        {1, 1, true, false, true, true},
+        {1, 2, true, false, false, false},
+        {1, 3, true, false, false, false},
+        {1, 4, true, false, false, false},
+        {1, 99, true, false, false, false},
+        // Secret, owner alice (holds the bit), direct member Bob (holds it too).
+        {2, 1, true, true, true, false},
+        {2, 2, true, true, true, false},
+        {2, 3, false, false, false, false},
+        {2, 4, false, false, false, false},
+        // Secret, linked to role User: its holders see it; only alice also holds the bit.
+        {3, 1, true, true, true, false},
+        {3, 2, false, false, false, false},
+        {3, 3, false, false, false, false},
+        {3, 4, true, false, false, false},
+        // Secret, owned by Bob, who holds the bit.
+        {4, 1, false, false, false, false},
+        {4, 2, true, true, true, false},
+        // Secret, owned by carol, who holds no role: nobody.
+        {5, 1, false, false, false, false},
+        {5, 3, false, false, false, false},
+        // No such channel.
+        {99, 1, false, false, false, false},
+    };
+    // Rooms 1 to 4 lie in channels 1, 2, 3 and 5.
+    const std::map<std::uint64_t, std::uint64_t> room_of = {{1, 1}, {2, 2}, {3, 3}, {5, 4}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE("channel " + std::to_string(r.channel) + ", user " + std::to_string(r.user));
+        EXPECT_EQ(channel_can_access(db, r.channel, r.user), r.can_access);
+        EXPECT_EQ(channel_secret_has_permission(db, r.channel, r.user), r.secret_has_permission);
+        EXPECT_EQ(channel_has_permission(db, r.channel, r.user), r.has_permission);
+        EXPECT_EQ(channel_public_has_permission(db, r.channel, r.user), r.public_has_permission);
+        EXPECT_EQ(channel_is_owner(db, r.channel, r.user),
+                  (r.channel == 1 || r.channel == 2) ? r.user == 1 : r.channel == 4 ? r.user == 2
+                                                   : (r.channel == 3 || r.channel == 5) && r.user == 3);
+        if (const auto room = room_of.find(r.channel); room != room_of.end()) {
+            EXPECT_EQ(room_can_access(db, room->second, r.channel, r.user), r.can_access);
+            EXPECT_EQ(room_has_permission(db, room->second, r.channel, r.user), r.has_permission);
+        }
+    }
+
+    const std::pair<std::uint64_t, id_set> audiences[] = {
+        {1, {1, 2, 3, 4}}, {2, {1, 2}}, {3, {1, 4}}, {4, {2}}, {5, {}}, {99, {}}};
+    for (const auto& [channel, users] : audiences) {
+        SCOPED_TRACE("audience of channel " + std::to_string(channel));
+        EXPECT_EQ(channel_get_user_ids(db, channel), users);
+        if (const auto room = room_of.find(channel); room != room_of.end()) {
+            EXPECT_EQ(room_get_user_ids(db, room->second), users);
+        }
+    }
+    EXPECT_EQ(room_get_user_ids(db, 99), id_set{});
+}
+
+TEST_F(channel_room_access_test, a_room_is_reached_only_through_its_own_channel)
+{
+    // Room 4 lies in the closed channel 5; naming the public channel 1 must not open it.
+    for (const std::uint64_t user : {1, 2, 3, 4}) {
+        SCOPED_TRACE(user);
+        EXPECT_FALSE(room_can_access(db, 4, 1, user));
+        EXPECT_FALSE(room_has_permission(db, 4, 1, user));
+        EXPECT_FALSE(room_can_access(db, 1, 2, user));
+        EXPECT_FALSE(room_can_access(db, 99, 1, user));
+    }
+    EXPECT_TRUE(room_can_access(db, 1, 1, 3));
+}
+
+TEST_F(channel_room_access_test, granting_the_owner_the_secret_bit_opens_its_channel)
+{
+    EXPECT_FALSE(channel_can_access(db, 5, 3));
+    db->execute("INSERT INTO user_role(user_id, role_id, created) VALUES (3, 4, 1)");
+    EXPECT_TRUE(channel_can_access(db, 5, 3));
+    EXPECT_TRUE(room_can_access(db, 4, 5, 3));
+    EXPECT_EQ(channel_get_user_ids(db, 5), id_set{3});
+    EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
+    EXPECT_TRUE(channel_has_permission(db, 5, 3));
+    EXPECT_TRUE(room_has_permission(db, 4, 5, 3));
+}
+
+TEST_F(channel_room_access_test, role_bits_never_add_up)
+{
+    db->execute("INSERT INTO role(id, created, name, permissions) VALUES (5, 1, 'Open', 256);"
+                "INSERT INTO channel_role(channel_id, role_id, created) VALUES (4, 4, 1), (4, 5, 1);"
+                "INSERT INTO user_role(user_id, role_id, created) VALUES (4, 4, 1), (4, 5, 1);");
+    EXPECT_TRUE(channel_role_has_permission(db, 4, 128));
+    EXPECT_TRUE(channel_role_has_permission(db, 4, permissions{}.add(256)));
+    EXPECT_FALSE(channel_role_has_permission(db, 4, 384));
+    EXPECT_EQ(channel_get_permissions(db, 4).get(), 384u);
+    EXPECT_EQ(channel_get_permissions(db, 99).get(), 0u);
+    // bob now holds both bits, on two roles: a role member of the secret channel with 128.
+    EXPECT_TRUE(channel_secret_has_permission(db, 4, 4));
+    // On a secret channel the public bit alone never suffices, for its owner (Bob owns 4) or a
+    // direct member (Bob in 2), although the member still sees it.
+    db->execute("DELETE FROM user_role WHERE user_id = 2; INSERT INTO user_role(user_id, role_id, created) VALUES "
+                "(2, 5, 1)");
+    EXPECT_FALSE(channel_has_permission(db, 4, 2));
+    EXPECT_FALSE(room_has_permission(db, 2, 2, 2));
+    EXPECT_TRUE(room_can_access(db, 2, 2, 2));
+}
+
+} // namespace
+} // namespace tav

@@ -1,0 +1,189 @@
+#include "core/file_util.h"
+#include "core/global_entity.h"
+#include "core/log_component.h"
+#include "core/paths_component.h"
+#include "core/shared_entity.h"
+#include "core/temp_folder.h"
+#include "crypto/base58.h"
+#include "message/role_data.h"
+#include "server/access_folder.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_component.h"
+#include "server/user_entity.h"
+#include "server/user_map_component.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tav {
+namespace {
+
+// Keeps the warnings instead of writing them.
+class capture_log : public log_component
+{
+public:
+    using log_component::log_component;
+    void log(log_level level, std::string_view text) override
+    {
+        if (level == log_level::warning)
+            warnings.emplace_back(text);
+    }
+    std::vector<std::string> warnings;
+};
+
+class access_set_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner = std::make_shared<shared_entity>();
+        log = owner->add<log_component, capture_log>();
+        paths = owner->add<paths_component>();
+        paths->root = folder.path().string();
+        paths->init();
+        users = owner->add<user_map_component>();
+        admins = owner->add<user_admin_set_component>();
+        bans = owner->add<user_ban_set_component>();
+        global_entity = owner;
+    }
+    void TearDown() override { global_entity.reset(); }
+
+    void write_admin(const std::string& name, const std::string& content)
+    {
+        write_file(path(paths->admin_folder) / name, content);
+    }
+    void write_ban(const std::string& name, const std::string& content)
+    {
+        write_file(path(paths->ban_folder) / name, content);
+    }
+
+    // A connected user with a 64-byte hash made from the seed.
+    std::shared_ptr<user_component> connect(std::uint64_t id, char seed)
+    {
+        auto user = make_user_entity(owner);
+        auto component = user->get<user_component>();
+        component->id = id;
+        component->hash = std::string(64, seed);
+        EXPECT_TRUE(users->add(user));
+        return component;
+    }
+
+    test::temp_folder folder;
+    std::shared_ptr<shared_entity> owner;
+    std::shared_ptr<capture_log> log;
+    std::shared_ptr<paths_component> paths;
+    std::shared_ptr<user_map_component> users;
+    std::shared_ptr<user_admin_set_component> admins;
+    std::shared_ptr<user_ban_set_component> bans;
+};
+
+TEST(access_folder, ban_lines)
+{
+    struct row
+    {
+        const char* line;
+        std::optional<std::uint32_t> id;
+    };
+    const row rows[] = {
+        {"0a000000", 10u},
+        {"0A000000", 10u},
+        {"1", 16777216u},
+        {"0x0a000000", 10u},
+        {"-1", 4294967295u},
+        {"0a000000 remark", 10u},
+        {"zz", std::nullopt},
+        {"0x", 0u}, // strtoul reads the "0" and stops at the x
+        {"1ffffffffffffffff", std::nullopt}, // beyond 64 bits
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(parse_ban_line(r.line), r.id);
+    }
+}
+
+TEST_F(access_set_test, ban_start_skips_a_bad_line_with_a_warning)
+{
+    write_ban("a.txt", "\r\n 0a000000\r\n1\r\nzz\r\n0x0a000000\n-1 \n\n");
+    boost::filesystem::create_directory(path(paths->ban_folder) / "sub");
+    write_file(path(paths->ban_folder) / "sub" / "ignored.txt", "02000000");
+
+    ASSERT_NO_THROW(bans->start());
+    EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{10, 16777216, 4294967295}));
+    ASSERT_EQ(log->warnings.size(), 1u);
+    EXPECT_NE(log->warnings[0].find("\"zz\""), std::string::npos);
+}
+
+TEST_F(access_set_test, ban_update_adds_new_ids_and_drops_unlisted_ones)
+{
+    write_ban("a", "0a000000");
+    write_ban("b", "0b000000");
+    bans->start();
+    boost::filesystem::remove(path(paths->ban_folder) / "b");
+    write_ban("c", "0c000000\n0a000000");
+
+    bans->update();
+    EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{10, 12}));
+}
+
+TEST_F(access_set_test, admin_start_reads_base58_hashes_once_each)
+{
+    const std::string hash(64, '\x11');
+    const std::string text = base58_encode(hash);
+    write_admin("one", "  " + text + "\r\n" + text + "\r\n");
+    write_admin("two", text);
+    // A trailing blank inside the file, a character outside the alphabet: skipped.
+    write_admin("bad", text + " \n0OIl\n");
+
+    admins->start();
+    EXPECT_EQ(admins->get(), (std::unordered_set<std::string>{hash}));
+    EXPECT_EQ(log->warnings.size(), 2u);
+
+    const auto role = admins->get_role();
+    EXPECT_EQ(role->name, "Server Admin");
+    EXPECT_EQ(role->id, ~0ull);
+    EXPECT_EQ(role->permissions, ~0ull);
+    EXPECT_EQ(role->bits.load(), role_data::bit_admin);
+    EXPECT_EQ(admins->get_role(), role);
+}
+
+TEST_F(access_set_test, admin_start_with_only_bad_lines_leaves_the_set_empty)
+{
+    write_admin("bad", "not base58: 0");
+    admins->start();
+    EXPECT_TRUE(admins->empty());
+}
+
+TEST_F(access_set_test, admin_update_follows_connected_users)
+{
+    const auto kept = connect(1, 'k');
+    const auto dropped = connect(2, 'd');
+    const auto added = connect(3, 'a');
+    write_admin("admins", base58_encode(kept->hash) + "\n" + base58_encode(dropped->hash));
+    admins->start();
+    kept->set_admin(true);
+    dropped->set_admin(true);
+
+    write_admin("admins", base58_encode(kept->hash) + "\n" + base58_encode(added->hash));
+    admins->update();
+
+    EXPECT_EQ(admins->get(), (std::unordered_set<std::string>{kept->hash, added->hash}));
+    EXPECT_TRUE(kept->is_admin());
+    EXPECT_FALSE(dropped->is_admin());
+    EXPECT_TRUE(added->is_admin());
+}
+
+TEST_F(access_set_test, missing_folder_stops_the_load)
+{
+    boost::filesystem::remove_all(paths->ban_folder);
+    EXPECT_THROW(bans->start(), boost::filesystem::filesystem_error);
+}
+
+} // namespace
+} // namespace tav

@@ -1,0 +1,152 @@
+#include "core/context_component.h"
+#include "db/table/table_fixture.h"
+#include "server/room_component.h"
+#include "server/room_entity.h"
+#include "server/room_map_component.h"
+#include "server/room_strand_component.h"
+#include "server/room_user_map_component.h"
+#include "server/room_voip_component.h"
+#include "server/room_voip_session.h"
+#include "server/room_voip_session_map_component.h"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace tav {
+namespace {
+
+class room_test : public test::table_fixture
+{
+protected:
+    void SetUp() override
+    {
+        table_fixture::SetUp();
+        owner->add<context_component>();
+        rooms = owner->add<room_map_component>();
+        db->execute("INSERT INTO room(id, channel_id, owner_id, social_id, created, description, image_hash, "
+                    "image_height, image_size, image_width, modified, name, status, type) VALUES "
+                    "(1, 1, 2, 3, 100, NULL, NULL, NULL, NULL, NULL, NULL, 'Plain', NULL, NULL), "
+                    "(2, 1, 1, NULL, 200, 'About', x'beef', 4, 5, 6, 300, 'Pictured', 7, 8)");
+        lease.reset(); // the map leases its own connections
+    }
+
+    std::shared_ptr<room_map_component> rooms;
+};
+
+TEST_F(room_test, get_loads_a_room_once)
+{
+    EXPECT_EQ(rooms->get(99), nullptr);
+    EXPECT_TRUE(rooms->empty());
+
+    const auto pictured = rooms->get(2);
+    ASSERT_TRUE(pictured);
+    EXPECT_EQ(rooms->get(2), pictured);
+    EXPECT_EQ(pictured->get_entity(), owner);
+
+    const auto room = pictured->get<room_component>();
+    EXPECT_TRUE(room->valid());
+    EXPECT_EQ(room->id, 2u);
+    EXPECT_EQ(room->owner_id, 1u);
+    EXPECT_EQ(room->created, 200u);
+    EXPECT_EQ(room->modified, 300u);
+    EXPECT_EQ(room->description, "About");
+    EXPECT_EQ(room->image_hash, "\xbe\xef");
+    EXPECT_EQ(room->image_width, 6u);
+    EXPECT_EQ(room->name, "Pictured");
+    EXPECT_EQ(room->status, 7);
+    EXPECT_EQ(room->type, 8);
+
+    const auto plain = rooms->get(1)->get<room_component>();
+    EXPECT_EQ(plain->description, "");
+    EXPECT_EQ(plain->image_hash, "");
+    EXPECT_EQ(plain->image_size, 0u);
+    EXPECT_EQ(plain->social_id, 3u);
+
+    plain->clear();
+    EXPECT_FALSE(plain->valid());
+    EXPECT_FALSE(room_component().valid());
+
+    rooms->clear();
+    EXPECT_TRUE(rooms->empty());
+}
+
+TEST_F(room_test, concurrent_first_gets_share_one_entity)
+{
+    std::vector<std::shared_ptr<entity>> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = rooms->get(1); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& room : seen)
+        EXPECT_EQ(room, seen[0]);
+    EXPECT_EQ(rooms->size(), 1u);
+}
+
+TEST_F(room_test, room_entity_has_its_components)
+{
+    const auto room = make_room_entity(owner);
+    EXPECT_TRUE(room->get<room_component>());
+    EXPECT_TRUE(room->get<room_strand_component>());
+    EXPECT_TRUE(room->get<room_user_map_component>());
+    EXPECT_TRUE(room->get<room_voip_session_map_component>());
+    EXPECT_TRUE(room->get<room_voip_component>()->key.empty());
+}
+
+TEST_F(room_test, voice_key_lives_while_participants_do)
+{
+    const auto room = make_room_entity(owner);
+    const auto voice = room->get<room_voip_component>();
+    const auto sessions = room->get<room_voip_session_map_component>();
+    const auto join = [&](std::uint64_t user_id) {
+        auto lock = sessions->write_lock();
+        if (sessions->empty())
+            voice->init();
+        (*sessions)[user_id] = std::make_shared<room_voip_session>(owner);
+    };
+
+    join(1);
+    EXPECT_EQ(voice->key.size(), 32u);
+    EXPECT_NE(voice->key_created.load(), 0u);
+    const auto created = voice->key_created.load();
+    join(2);
+    join(2); // the newer session replaces the older
+    EXPECT_EQ(sessions->size(), 2u);
+    EXPECT_EQ(voice->key_created.load(), created);
+
+    sessions->clear();
+    voice->shutdown();
+    EXPECT_TRUE(voice->key.empty());
+    EXPECT_EQ(voice->key_created.load(), 0u);
+}
+
+TEST(room_voip_session, endpoint_time_and_mute)
+{
+    room_voip_session session;
+    EXPECT_FALSE(session.valid());
+    EXPECT_FALSE(session.has_endpoint());
+    EXPECT_NE(session.get_last_active(), 0);
+
+    const boost::asio::ip::udp::endpoint sender(boost::asio::ip::make_address("192.0.2.1"), 4000);
+    EXPECT_TRUE(session.endpoint.update(sender));
+    EXPECT_TRUE(session.has_endpoint());
+    EXPECT_TRUE(session.endpoint.update({boost::asio::ip::make_address("192.0.2.1"), 4001}));
+
+    session.set_muted(true);
+    EXPECT_EQ(session.flags.load(), room_voip_session::bit_muted);
+    session.set_muted(false);
+    EXPECT_EQ(session.flags.load(), 0u);
+
+    session.set_muted(true);
+    session.clear();
+    EXPECT_EQ(session.flags.load(), 0u);
+    EXPECT_FALSE(session.has_endpoint());
+    EXPECT_EQ(session.get_last_active(), 0);
+}
+
+} // namespace
+} // namespace tav
