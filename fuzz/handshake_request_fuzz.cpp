@@ -4,12 +4,14 @@
 // may throw.
 #include "fuzz_seeds.h"
 
-#include "crypto/dilithium_object.h"
+#include "core/shared_entity.h"
+#include "crypto/dilithium_component.h"
 #include "crypto/dilithium_verifier.h"
-#include "crypto/ed25519_object.h"
+#include "crypto/ed25519_component.h"
 #include "crypto/ed25519_verifier.h"
+#include "crypto/kyber_component.h"
 #include "crypto/kyber_encrypter.h"
-#include "crypto/kyber_object.h"
+#include "net/client_handshake.h"
 #include "net/handshake_request.h"
 #include "net/handshake_request_view.h"
 
@@ -21,22 +23,17 @@ namespace {
 
 using namespace tav;
 
+// Requests as a connecting client makes them, from its own key components.
 std::vector<std::string> seeds()
 {
-    const kyber_object kyber(true);
-    ed25519_object ed25519(true);
-    const dilithium_object dilithium(true);
+    const auto keys = std::make_shared<shared_entity>();
+    keys->add<dilithium_component>()->generate();
+    keys->add<ed25519_component>()->generate();
+    keys->add<kyber_component>()->generate();
     std::vector<std::string> out;
     // Packets are padded to a random length: a few of them cover short and long ones.
-    for (int i = 0; i < 4; ++i) {
-        handshake_request request;
-        request.set_kyber_public_key(kyber.public_key());
-        request.set_ed25519_public_key(ed25519.public_key());
-        request.set_dilithium_public_key(dilithium.public_key());
-        request.set_ed25519_signature(ed25519.sign(request.signed_data()));
-        request.set_dilithium_signature(dilithium.sign(request.signed_data()));
-        out.emplace_back(request.data());
-    }
+    for (int i = 0; i < 4; ++i)
+        out.emplace_back(make_handshake_request(keys)->data());
     return out;
 }
 
