@@ -2,7 +2,7 @@
 // the real areas and by the same maker over the test routing table, whose response carries
 // every record kind. Malformed bytes must end in one of the reader's own exceptions; a frame
 // that builds a message must write the same bytes again when read back.
-#include "fuzz_seeds.h"
+#include "fuzz_support.h"
 #include "refused_frame.h"
 
 #include "message/channel/channel_messages.h"
@@ -18,8 +18,6 @@
 #include "message/message_test_util.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -43,17 +41,12 @@ void check_built(maker read, const std::shared_ptr<data>& message)
     std::string body;
     message_packer packer(body);
     message->pack(packer);
-    if (body.size() > message->packed_size()) {
-        std::fprintf(stderr, "body of %s is %zu bytes, over its bound %llu\n", text.str().c_str(), body.size(),
-                     static_cast<unsigned long long>(message->packed_size()));
-        std::abort();
-    }
+    if (body.size() > message->packed_size())
+        fuzz::finding(("the body of " + text.str() + " is over its bound").c_str(), body.size());
     const std::string first = message->serialize();
     const auto again = read(first);
-    if (!again || again->serialize() != first) {
-        std::fprintf(stderr, "frame of %s does not read back to itself\n", text.str().c_str());
-        std::abort();
-    }
+    if (!again || again->serialize() != first)
+        fuzz::finding(("the frame of " + text.str() + " does not read back to itself").c_str(), first.size());
 }
 
 std::string frame_of(data& message, std::uint16_t padding)

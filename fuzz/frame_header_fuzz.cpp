@@ -2,14 +2,12 @@
 // big-endian length, refused outside 1 to max_size before anything is taken for the payload,
 // then the payload; a payload under 28 bytes is an error packet. The three ways of reading a
 // header must agree.
-#include "fuzz_seeds.h"
+#include "fuzz_support.h"
 
 #include "net/socket_error_packet.h"
 #include "net/tcp_message_header.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -17,12 +15,6 @@
 namespace {
 
 using namespace tav;
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::vector<std::string> seeds()
 {
@@ -58,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         in >> streamed;
         if (assigned.size != length || streamed.size != length || tcp_message_header::parse(head, 4) != length ||
             assigned.to_string() != head)
-            fail("the forms of reading a header disagree");
+            fuzz::finding("the forms of reading a header disagree", size);
         stream.remove_prefix(tcp_message_header::header_size());
         if (tcp_message_header::invalid(length))
             return 0;
@@ -72,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     tcp_message_header short_header;
     try {
         short_header.assign(stream);
-        fail("a header of fewer than 4 bytes was taken");
+        fuzz::finding("a header of fewer than 4 bytes was taken", size);
     } catch (const std::runtime_error&) {
     }
     return 0;

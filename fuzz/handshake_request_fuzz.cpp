@@ -2,7 +2,7 @@
 // signed part with the packet's own keys, the key hash, and an encapsulation against the
 // packet's Kyber key. Every key and signature field has its fixed width, so nothing here
 // may throw.
-#include "fuzz_seeds.h"
+#include "fuzz_support.h"
 
 #include "core/shared_entity.h"
 #include "crypto/dilithium_component.h"
@@ -16,8 +16,6 @@
 #include "net/handshake_request_view.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -54,17 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     dilithium.verify(view.signed_data(), view.dilithium_signature());
     ed25519_verifier ed25519(view.ed25519_public_key());
     ed25519.verify(view.signed_data(), view.ed25519_signature());
-    if (view.key_hash().size() != 64) {
-        std::fprintf(stderr, "key hash of an accepted request is not 64 bytes\n");
-        std::abort();
-    }
+    if (view.key_hash().size() != 64)
+        fuzz::finding("the key hash of an accepted request is not 64 bytes", size);
     const kyber_encrypter kyber(view.kyber_public_key());
     std::string cipher_text;
     const std::string secret = kyber.encapsulate(cipher_text);
-    if (secret.size() != 32 || cipher_text.size() != 1568) {
-        std::fprintf(stderr, "encapsulation against a 1568-byte key gave %zu and %zu bytes\n", secret.size(),
-                     cipher_text.size());
-        std::abort();
-    }
+    if (secret.size() != 32 || cipher_text.size() != 1568)
+        fuzz::finding("encapsulation against a 1568-byte key gave no 32-byte secret and cipher text", size);
     return 0;
 }

@@ -2,7 +2,7 @@
 // both signatures with the packet's own keys, key hash, decapsulation), then the blocking
 // client's exception for the outcome. The check stops at the first signature a mutated
 // packet breaks, so the Ed25519 check and the decapsulation also meet every packet directly.
-#include "fuzz_seeds.h"
+#include "fuzz_support.h"
 
 #include "core/handshake_exception.h"
 #include "core/shared_entity.h"
@@ -17,18 +17,10 @@
 #include "net/socket_error_packet.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 using namespace tav;
-
-[[noreturn]] void fail(const char* what, std::size_t size)
-{
-    std::fprintf(stderr, "%s (%zu bytes)\n", what, size);
-    std::abort();
-}
 
 // The connecting client's keys; a cipher text made for another key still decapsulates.
 const std::shared_ptr<shared_entity>& client_keys()
@@ -79,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const handshake_reply checked = check_handshake_reply(reply, client_keys(), {});
     if (checked.failure == handshake_failure::none &&
         (checked.secret.size() != 32 || checked.session_id.size() != 4 || checked.peer_hash.size() != 64))
-        fail("an accepted response gave a secret, session id or key hash of the wrong width", size);
+        fuzz::finding("an accepted response gave a secret, session id or key hash of the wrong width", size);
     try {
         throw_handshake_failure(checked.failure, reply);
     } catch (const handshake_exception&) {
@@ -92,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ed25519_verifier ed25519(view.ed25519_public_key());
     ed25519.verify(view.signed_data(), view.ed25519_signature());
     if (client_keys()->get<kyber_component>()->decapsulate(view.kyber_cipher_text()).size() != 32)
-        fail("a 1568-byte cipher text did not decapsulate to 32 bytes", size);
+        fuzz::finding("a 1568-byte cipher text did not decapsulate to 32 bytes", size);
     return 0;
 }

@@ -1,7 +1,7 @@
 // A datagram as the UDP machine reads it: the view, its session id, then opening it with the
 // session key in the header form (the 4-byte session id as clear header) and, when that
 // succeeds, the factory. Only a tag mismatch and the factory's own errors may be thrown.
-#include "fuzz_seeds.h"
+#include "fuzz_support.h"
 #include "refused_frame.h"
 
 #include "crypto/aes_gcm.h"
@@ -13,8 +13,6 @@
 #include <cryptopp/filters.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -57,10 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const udp_packet_view view(bytes, size);
     if (view.empty())
         return 0;
-    if (view.session_id().size() != udp_packet_view::session_id_size) {
-        std::fprintf(stderr, "session id of an accepted datagram is %zu bytes\n", view.session_id().size());
-        std::abort();
-    }
+    if (view.session_id().size() != udp_packet_view::session_id_size)
+        fuzz::finding("the session id of an accepted datagram is not 4 bytes", size);
     std::string plain;
     try {
         plain = session_cipher().decrypt_with_header(view.data(), udp_packet_view::session_id_size);

@@ -1,4 +1,4 @@
-#include "fuzz_seeds.h"
+#include "fuzz_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +31,12 @@ void make_seeds_if_asked(int argc, char** argv, seed_maker make)
         std::printf("%zu seeds in %s\n", seeds.size(), folder.c_str());
         std::exit(0);
     }
+}
+
+void finding(const char* what, std::size_t size)
+{
+    std::fprintf(stderr, "%s (%zu bytes)\n", what, size);
+    std::abort();
 }
 
 } // namespace tav::fuzz
