@@ -7,7 +7,8 @@
 //    send part of a frame, send a frame longer than it announces, or close in the middle of
 //    the handshake request. Each of these must be dropped by the server (the frame step
 //    limit), every ping of the kept clients must succeed, and the server's resident memory
-//    after the last round may not exceed that after the first by more than `--growth-kib`.
+//    after the last round may not exceed that after the middle one by more than
+//    `--growth-kib` (the first rounds fill glibc's per-thread arenas).
 // 2. Throughput: handshakes per second and ping round trips per second for each count of
 //    `--clients`, `--seconds` each.
 // Then the server is stopped with SIGTERM and must end within 20 s. Exit status 0 only when
@@ -86,6 +87,17 @@ memory read_memory(pid_t pid)
             m.hwm = value;
     }
     return m;
+}
+
+// Open descriptors of a process: its connections among them.
+long open_descriptors(pid_t pid)
+{
+    boost::system::error_code ec;
+    long count = 0;
+    for (boost::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++count;
+    return count;
 }
 
 int open_socket(std::uint16_t port)
@@ -214,6 +226,7 @@ public:
     }
 
     memory read() const { return read_memory(pid); }
+    long descriptors() const { return open_descriptors(pid); }
 
     void make_public() const
     {
@@ -477,15 +490,17 @@ int run(const settings& options)
     });
 
     abuse_result results[4];
-    memory after_first;
+    // The first rounds fill the allocator's per-thread arenas; growth counts from the middle one.
+    memory after_middle;
     for (int round = 0; round < options.rounds; ++round) {
         abuse_round(server.port, options.bad, 10.0, results);
         // Let the last closes and frees land before reading the memory.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto m = server.read();
-        if (round == 0)
-            after_first = m;
-        std::printf("abuse round %d: VmRSS %ld KiB, VmHWM %ld KiB\n", round + 1, m.rss, m.hwm);
+        if (round == options.rounds / 2)
+            after_middle = m;
+        std::printf("abuse round %d: VmRSS %ld KiB, VmHWM %ld KiB, %ld descriptors\n", round + 1, m.rss, m.hwm,
+                    server.descriptors());
     }
     const auto after_last = server.read();
     abusing = false;
@@ -507,20 +522,22 @@ int run(const settings& options)
         opened += r.opened;
         dropped += r.dropped;
     }
-    const long growth = after_last.rss - after_first.rss;
+    const long growth = after_last.rss - after_middle.rss;
     std::printf("misbehaving clients: %d opened, %d dropped\n", opened, dropped);
     std::printf("kept sessions: %d of %d still served; %ld pings, %d failed meanwhile\n", kept_alive, options.keep,
                 kept_pings.load(), kept_failures.load());
-    std::printf("VmRSS growth from the first to the last abuse round: %ld KiB (limit %ld)\n", growth,
+    std::printf("VmRSS growth from abuse round %d to the last: %ld KiB (limit %ld)\n", options.rounds / 2 + 1, growth,
                 options.growth_kib);
     ok = ok && dropped == opened && kept_alive == options.keep && kept_failures == 0 && growth <= options.growth_kib;
     kept.clear();
 
     // 2. Throughput.
-    std::printf("%8s %14s %14s %9s %12s\n", "clients", "handshakes/s", "pings/s", "failures", "VmRSS KiB");
+    std::printf("%8s %14s %14s %9s %12s %12s\n", "clients", "handshakes/s", "pings/s", "failures", "VmRSS KiB",
+                "descriptors");
     for (const int count : options.clients) {
         const auto t = measure(server.port, count, options.seconds);
-        std::printf("%8d %14.0f %14.0f %9d %12ld\n", count, t.handshakes, t.pings, t.failures, server.read().rss);
+        std::printf("%8d %14.0f %14.0f %9d %12ld %12ld\n", count, t.handshakes, t.pings, t.failures,
+                    server.read().rss, server.descriptors());
         ok = ok && t.failures == 0;
     }
     const auto end = server.read();
