@@ -6,20 +6,14 @@
 //
 // After the pings, `strand_drain_ms` is how long a task posted to the server strand then
 // waits: the backlog of the per-request user-row writes that the request loop posts there.
+#include "load_client.h"
+
 #include "command/command_line.h"
 #include "command/owner_entity.h"
 #include "core/context_component.h"
 #include "core/global_entity.h"
-#include "core/shared_entity.h"
 #include "core/strand_component.h"
-#include "crypto/dilithium_component.h"
-#include "crypto/ed25519_component.h"
-#include "crypto/kyber_component.h"
 #include "db/table/config_component.h"
-#include "message/data_factory.h"
-#include "message/server/server_ping_request.h"
-#include "message/server/server_ping_response.h"
-#include "net/handshake_socket.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_ban_set_component.h"
@@ -28,8 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/filesystem/operations.hpp>
 
@@ -38,8 +30,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -97,56 +87,10 @@ server& the_server()
     return instance;
 }
 
-class client
-{
-public:
-    client() : guard_(io_.get_executor()), thread_([this] { io_.run(); })
-    {
-        keys_ = std::make_shared<shared_entity>();
-        keys_->add<dilithium_component>()->generate();
-        keys_->add<ed25519_component>()->generate();
-        keys_->add<kyber_component>()->generate();
-    }
-    ~client()
-    {
-        if (socket_)
-            socket_->close();
-        guard_.reset();
-        io_.stop();
-        thread_.join();
-    }
-
-    void connect_and_handshake(std::uint16_t port)
-    {
-        if (socket_)
-            socket_->close();
-        socket_ = std::make_shared<handshake_socket>(io_);
-        if (!socket_->open("127.0.0.1", port))
-            throw std::runtime_error("connect");
-        socket_->handshake(keys_);
-    }
-
-    bool ping()
-    {
-        server_ping_request request;
-        request.id = 1;
-        const auto reply = socket_->write_read(request.serialize());
-        const auto response = std::dynamic_pointer_cast<server_ping_response>(make_data(reply));
-        return response && response->status == 0;
-    }
-
-private:
-    boost::asio::io_context io_;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
-    std::thread thread_;
-    std::shared_ptr<shared_entity> keys_;
-    std::shared_ptr<handshake_socket> socket_;
-};
-
 void handshakes(benchmark::State& state)
 {
     const auto port = the_server().port;
-    client c;
+    bench::load_client c;
     for (auto _ : state)
         c.connect_and_handshake(port);
     state.SetItemsProcessed(state.iterations());
@@ -155,7 +99,7 @@ void handshakes(benchmark::State& state)
 void pings(benchmark::State& state)
 {
     const auto port = the_server().port;
-    client c;
+    bench::load_client c;
     c.connect_and_handshake(port);
     for (auto _ : state) {
         if (!c.ping()) {

@@ -122,10 +122,12 @@ void socket_impl<Protocol>::cancel()
 template <typename Protocol>
 void socket_impl<Protocol>::close()
 {
-    socket::close();
-    socket_->resolver.cancel();
-    stop_timer();
+    // All of it on the strand: the deadline's expiry closes from there while the owner may
+    // close from its own thread, and the timer and the resolver are not safe to touch from
+    // two threads at once.
     boost::asio::dispatch(state_->strand, [this, self = shared_from_this()] {
+        socket::close();
+        stop_timer();
         try {
             socket_->resolver.cancel();
             auto& stream = socket_->stream_socket;

@@ -395,19 +395,21 @@ TEST_F(server_connection, dispatch_runs_inline_on_the_strand_and_post_never_does
     socket->post([s = socket, order, done] {
         EXPECT_TRUE(s->running_in_strand());
         s->dispatch([order] { order->push_back("dispatched"); });
-        s->post([order, done] {
-            order->push_back("posted");
+        s->post([order] { order->push_back("posted"); });
+        // The last one queued signals, so that nothing touches the list while it is read.
+        s->defer([order, done] {
+            order->push_back("deferred");
             done->set_value();
         });
-        s->defer([order] { order->push_back("deferred"); });
         order->push_back("returned");
     });
     future.wait();
     EXPECT_FALSE(socket->running_in_strand());
-    ASSERT_GE(order->size(), 3u);
+    ASSERT_EQ(order->size(), 4u);
     EXPECT_EQ((*order)[0], "dispatched");
     EXPECT_EQ((*order)[1], "returned");
     EXPECT_EQ((*order)[2], "posted");
+    EXPECT_EQ((*order)[3], "deferred");
 }
 
 std::future<error_code> start_open(const std::shared_ptr<pqc_socket>& socket, const std::string& host,

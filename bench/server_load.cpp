@@ -1,0 +1,567 @@
+// The server program under load and abuse on loopback, as an operator runs it: the real
+// tavrine_server in a child process on a free port and a temporary folder, its memory read
+// from /proc, driven by clients of the project's own (load_client).
+//
+// 1. Abuse: `--keep` well-behaved clients hold their sessions and ping steadily while, for
+//    `--rounds` rounds, `--bad` clients of each kind misbehave: connect and stay silent,
+//    send part of a frame, send a frame longer than it announces, or close in the middle of
+//    the handshake request. Each of these must be dropped by the server (the frame step
+//    limit), every ping of the kept clients must succeed, and the server's resident memory
+//    after the last round may not exceed that after the middle one by more than
+//    `--growth-kib` (the first rounds fill glibc's per-thread arenas).
+// 2. Throughput: handshakes per second and ping round trips per second for each count of
+//    `--clients`, `--seconds` each.
+// Then the server is stopped with SIGTERM and must end within 20 s. Exit status 0 only when
+// every check held.
+#include "load_client.h"
+
+#include "net/handshake_request.h"
+#include "net/tcp_message_header.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sqlite3.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace tav;
+using steady = std::chrono::steady_clock;
+
+struct settings
+{
+    std::string server;
+    std::vector<int> clients{1, 16, 256};
+    double seconds = 3;
+    int keep = 16;
+    int bad = 64;
+    int rounds = 4;
+    int threads = 0;
+    long growth_kib = 2048;
+};
+
+double seconds_since(steady::time_point start)
+{
+    return std::chrono::duration<double>(steady::now() - start).count();
+}
+
+// Resident and peak resident memory of a process in KiB, from /proc/<pid>/status.
+struct memory
+{
+    long rss = 0;
+    long hwm = 0;
+};
+
+memory read_memory(pid_t pid)
+{
+    memory m;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        fields >> key >> value;
+        if (key == "VmRSS:")
+            m.rss = value;
+        else if (key == "VmHWM:")
+            m.hwm = value;
+    }
+    return m;
+}
+
+// Open descriptors of a process: its connections among them.
+long open_descriptors(pid_t pid)
+{
+    boost::system::error_code ec;
+    long count = 0;
+    for (boost::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec))
+        ++count;
+    return count;
+}
+
+int open_socket(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::uint16_t free_port()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("no free port");
+    ::close(fd);
+    return ntohs(address.sin6_port);
+}
+
+bool send_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// The server program in a child process, its output in its folder's server.out.
+class server_process
+{
+public:
+    // Starts the server once to create its database, makes the server public there (it is
+    // private when created), and starts it again.
+    explicit server_process(const settings& options)
+        : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-load-%%%%-%%%%")),
+          port(free_port())
+    {
+        boost::filesystem::create_directories(folder_);
+        start(options);
+        if (int status = 0; !stop(status))
+            throw std::runtime_error("the server did not stop after its first start");
+        make_public();
+        start(options);
+    }
+
+    void start(const settings& options)
+    {
+        std::vector<std::string> args = {options.server, "--folder", folder_.string(), "--port", std::to_string(port)};
+        if (options.threads > 0) {
+            args.push_back("--threads");
+            args.push_back(std::to_string(options.threads));
+        }
+        const std::string output = (folder_ / "server.out").string();
+        pid = ::fork();
+        if (pid == 0) {
+            const int null_in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(null_in, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            std::vector<char*> argv;
+            for (auto& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            std::_Exit(127);
+        }
+        if (pid < 0)
+            throw std::runtime_error("fork");
+        // Listening once a connection succeeds; the first start also creates the database.
+        const auto start = steady::now();
+        for (;;) {
+            if (const int fd = open_socket(port); fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            if (int status = 0; ::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                throw std::runtime_error("the server ended at start-up; see " + output);
+            }
+            if (seconds_since(start) > 30)
+                throw std::runtime_error("the server did not listen within 30 s");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    ~server_process()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(folder_, ignored);
+    }
+
+    // SIGTERM, then up to 20 s for the process to end. False when it hung (then killed).
+    bool stop(int& status)
+    {
+        ::kill(pid, SIGTERM);
+        const auto start = steady::now();
+        while (seconds_since(start) < 20) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    memory read() const { return read_memory(pid); }
+    long descriptors() const { return open_descriptors(pid); }
+
+    void make_public() const
+    {
+        sqlite3* db = nullptr;
+        const std::string file = (folder_ / "tavrine_server.db").string();
+        const bool done = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                          sqlite3_exec(db, "UPDATE config SET secret = 0", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!done)
+            throw std::runtime_error("cannot make the server public in " + file);
+    }
+
+private:
+    boost::filesystem::path folder_;
+
+public:
+    std::uint16_t port;
+    pid_t pid = -1;
+};
+
+// Runs body(index) on `count` threads at once and waits for all of them.
+template <typename Body>
+void run_together(int count, Body body)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&body, i] { body(i); });
+    for (auto& thread : threads)
+        thread.join();
+}
+
+enum class abuse { silent, partial_frame, long_frame, close_in_handshake };
+constexpr abuse abuses[] = {abuse::silent, abuse::partial_frame, abuse::long_frame, abuse::close_in_handshake};
+
+const char* abuse_name(abuse kind)
+{
+    switch (kind) {
+    case abuse::silent:
+        return "silent after connecting";
+    case abuse::partial_frame:
+        return "part of a frame";
+    case abuse::long_frame:
+        return "frame longer than announced";
+    case abuse::close_in_handshake:
+        return "closed in the handshake";
+    }
+    return "";
+}
+
+// What a misbehaving client sends after connecting; for close_in_handshake it then closes.
+std::string abuse_bytes(abuse kind)
+{
+    // A handshake request announced whole, of which only the first half arrives.
+    const std::uint32_t request = static_cast<std::uint32_t>(handshake_request().min_size());
+    switch (kind) {
+    case abuse::silent:
+        return {};
+    case abuse::partial_frame:
+    case abuse::close_in_handshake:
+        return tcp_message_header::to_string(request) + std::string(request / 2, '\x5a');
+    case abuse::long_frame:
+        return tcp_message_header::to_string(64) + std::string(4096, '\x5a');
+    }
+    return {};
+}
+
+struct abuse_result
+{
+    int opened = 0;
+    int dropped = 0;
+    double slowest = 0;
+};
+
+// One round: every misbehaving connection opened and fed at once, then each waited on
+// until the server closes it (a read of 0 bytes or a reset), for at most `limit` seconds.
+// The ones that close themselves count as dropped once they have closed.
+void abuse_round(std::uint16_t port, int per_kind, double limit, abuse_result (&results)[4])
+{
+    struct connection
+    {
+        int fd;
+        int kind;
+        bool done;
+    };
+    std::vector<connection> open;
+    const auto start = steady::now();
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string bytes = abuse_bytes(abuses[kind]);
+        for (int i = 0; i < per_kind; ++i) {
+            const int fd = open_socket(port);
+            if (fd < 0)
+                continue;
+            ++results[kind].opened;
+            send_all(fd, bytes);
+            if (abuses[kind] == abuse::close_in_handshake) {
+                ::close(fd);
+                ++results[kind].dropped;
+                continue;
+            }
+            open.push_back({fd, kind, false});
+        }
+    }
+    std::size_t left = open.size();
+    while (left != 0 && seconds_since(start) < limit) {
+        std::vector<pollfd> waits;
+        std::vector<std::size_t> which;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            if (!open[i].done) {
+                waits.push_back({open[i].fd, POLLIN, 0});
+                which.push_back(i);
+            }
+        }
+        if (::poll(waits.data(), waits.size(), 100) <= 0)
+            continue;
+        for (std::size_t w = 0; w < waits.size(); ++w) {
+            if (waits[w].revents == 0)
+                continue;
+            auto& c = open[which[w]];
+            char buffer[4096];
+            const auto n = ::recv(c.fd, buffer, sizeof buffer, 0);
+            // An error packet may come first; the end of the stream is the drop.
+            if (n > 0)
+                continue;
+            c.done = true;
+            --left;
+            auto& result = results[c.kind];
+            ++result.dropped;
+            result.slowest = std::max(result.slowest, seconds_since(start));
+        }
+    }
+    for (const auto& c : open)
+        ::close(c.fd);
+}
+
+struct throughput
+{
+    double handshakes = 0;
+    double pings = 0;
+    int failures = 0;
+};
+
+throughput measure(std::uint16_t port, int count, double seconds)
+{
+    std::vector<std::unique_ptr<bench::load_client>> clients(static_cast<std::size_t>(count));
+    run_together(count, [&](int i) { clients[i] = std::make_unique<bench::load_client>(); });
+
+    throughput result;
+    std::atomic<long> done{0};
+    std::atomic<int> failures{0};
+    auto start = steady::now();
+    run_together(count, [&](int i) {
+        try {
+            while (seconds_since(start) < seconds) {
+                clients[i]->connect_and_handshake(port);
+                ++done;
+            }
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    });
+    result.handshakes = static_cast<double>(done) / seconds_since(start);
+
+    done = 0;
+    run_together(count, [&](int i) {
+        try {
+            clients[i]->connect_and_handshake(port);
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    });
+    start = steady::now();
+    run_together(count, [&](int i) {
+        try {
+            while (seconds_since(start) < seconds) {
+                if (!clients[i]->ping()) {
+                    ++failures;
+                    return;
+                }
+                ++done;
+            }
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    });
+    result.pings = static_cast<double>(done) / seconds_since(start);
+    result.failures = failures;
+    return result;
+}
+
+settings parse(int argc, char** argv)
+{
+    settings options;
+    options.server = TAV_SERVER_PROGRAM;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string value = argv[i + 1];
+        if (name == "--server")
+            options.server = value;
+        else if (name == "--clients") {
+            options.clients.clear();
+            std::istringstream list(value);
+            for (std::string item; std::getline(list, item, ',');)
+                options.clients.push_back(std::stoi(item));
+        } else if (name == "--seconds")
+            options.seconds = std::stod(value);
+        else if (name == "--keep")
+            options.keep = std::stoi(value);
+        else if (name == "--bad")
+            options.bad = std::stoi(value);
+        else if (name == "--rounds")
+            options.rounds = std::stoi(value);
+        else if (name == "--threads")
+            options.threads = std::stoi(value);
+        else if (name == "--growth-kib")
+            options.growth_kib = std::stol(value);
+        else
+            throw std::invalid_argument("unknown option " + name);
+    }
+    if (argc % 2 == 0)
+        throw std::invalid_argument("an option without a value");
+    return options;
+}
+
+int run(const settings& options)
+{
+    bool ok = true;
+    server_process server(options);
+    std::printf("server pid %d on port %u; memory at start: VmRSS %ld KiB\n", server.pid, server.port,
+                server.read().rss);
+
+    // 1. Kept sessions pinging while misbehaving clients come and go.
+    std::vector<std::unique_ptr<bench::load_client>> kept(static_cast<std::size_t>(options.keep));
+    std::atomic<int> kept_failures{0};
+    run_together(options.keep, [&](int i) {
+        kept[i] = std::make_unique<bench::load_client>();
+        try {
+            kept[i]->connect_and_handshake(server.port);
+        } catch (const std::exception& e) {
+            std::printf("kept client %d: %s\n", i, e.what());
+            ++kept_failures;
+        }
+    });
+    std::atomic<bool> abusing{true};
+    std::atomic<long> kept_pings{0};
+    std::thread pinging([&] {
+        run_together(options.keep, [&](int i) {
+            while (abusing) {
+                try {
+                    if (kept[i]->ping())
+                        ++kept_pings;
+                    else
+                        ++kept_failures;
+                } catch (const std::exception&) {
+                    ++kept_failures;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    });
+
+    abuse_result results[4];
+    // The first rounds fill the allocator's per-thread arenas; growth counts from the middle one.
+    memory after_middle;
+    for (int round = 0; round < options.rounds; ++round) {
+        abuse_round(server.port, options.bad, 10.0, results);
+        // Let the last closes and frees land before reading the memory.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto m = server.read();
+        if (round == options.rounds / 2)
+            after_middle = m;
+        std::printf("abuse round %d: VmRSS %ld KiB, VmHWM %ld KiB, %ld descriptors\n", round + 1, m.rss, m.hwm,
+                    server.descriptors());
+    }
+    const auto after_last = server.read();
+    abusing = false;
+    pinging.join();
+    // Every kept session still answers on its own connection.
+    int kept_alive = 0;
+    for (auto& client : kept) {
+        try {
+            kept_alive += client->ping() ? 1 : 0;
+        } catch (const std::exception&) {
+        }
+    }
+
+    int dropped = 0, opened = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        const auto& r = results[kind];
+        std::printf("  %-28s %5d opened, %5d dropped, last drop after %.1f s\n", abuse_name(abuses[kind]), r.opened,
+                    r.dropped, r.slowest);
+        opened += r.opened;
+        dropped += r.dropped;
+    }
+    const long growth = after_last.rss - after_middle.rss;
+    std::printf("misbehaving clients: %d opened, %d dropped\n", opened, dropped);
+    std::printf("kept sessions: %d of %d still served; %ld pings, %d failed meanwhile\n", kept_alive, options.keep,
+                kept_pings.load(), kept_failures.load());
+    std::printf("VmRSS growth from abuse round %d to the last: %ld KiB (limit %ld)\n", options.rounds / 2 + 1, growth,
+                options.growth_kib);
+    ok = ok && dropped == opened && kept_alive == options.keep && kept_failures == 0 && growth <= options.growth_kib;
+    kept.clear();
+
+    // 2. Throughput.
+    std::printf("%8s %14s %14s %9s %12s %12s\n", "clients", "handshakes/s", "pings/s", "failures", "VmRSS KiB",
+                "descriptors");
+    for (const int count : options.clients) {
+        const auto t = measure(server.port, count, options.seconds);
+        std::printf("%8d %14.0f %14.0f %9d %12ld %12ld\n", count, t.handshakes, t.pings, t.failures,
+                    server.read().rss, server.descriptors());
+        ok = ok && t.failures == 0;
+    }
+    const auto end = server.read();
+    std::printf("server peak memory: VmHWM %ld KiB; VmRSS at the end %ld KiB\n", end.hwm, end.rss);
+
+    int status = 0;
+    if (!server.stop(status)) {
+        std::printf("the server did not end within 20 s of SIGTERM\n");
+        return 1;
+    }
+    std::printf("server ended with status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::printf("%s\n", ok ? "PASS" : "FAIL");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(parse(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "server_load: %s\n", e.what());
+        return 2;
+    }
+}
