@@ -6,6 +6,7 @@
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
 #include "db/table/table_rows.h"
+#include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
 #include "message/user/user_data.h"
 
@@ -98,16 +99,6 @@ std::shared_ptr<sql_statement> prepare(sql_connection* connection, std::string_v
     if (viewer)
         statement->bind(*viewer);
     return statement;
-}
-
-std::string like_pattern(std::string_view text)
-{
-    std::string pattern;
-    pattern.reserve(text.size() + 2);
-    pattern += '%';
-    pattern += text;
-    pattern += '%';
-    return pattern;
 }
 
 std::uint64_t now_ms()
