@@ -1,6 +1,6 @@
 #include "net/handshake_response_view.h"
 
-#include "net/key_hash.h"
+#include "crypto/key_hash.h"
 
 namespace tav {
 

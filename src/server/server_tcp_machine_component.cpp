@@ -30,7 +30,7 @@
 #include "net/endpoint_text.h"
 #include "net/handshake_request_view.h"
 #include "net/handshake_response.h"
-#include "net/key_hash.h"
+#include "crypto/key_hash.h"
 #include "net/pqc_socket.h"
 #include "net/socket_session.h"
 #include "server/command_component.h"

@@ -2,7 +2,7 @@
 #include "net/handshake_request_view.h"
 #include "net/handshake_response.h"
 #include "net/handshake_response_view.h"
-#include "net/key_hash.h"
+#include "crypto/key_hash.h"
 
 #include "core/security_exception.h"
 #include "crypto/dilithium_object.h"

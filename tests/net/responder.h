@@ -18,7 +18,7 @@
 #include "crypto/kyber_object.h"
 #include "net/handshake_request_view.h"
 #include "net/handshake_response.h"
-#include "net/key_hash.h"
+#include "crypto/key_hash.h"
 
 #include <functional>
 #include <optional>

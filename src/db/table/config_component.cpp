@@ -6,7 +6,7 @@
 #include "crypto/base58.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
-#include "crypto/hash_impl.h"
+#include "crypto/key_hash.h"
 #include "crypto/key_lock.h"
 #include "crypto/kyber_component.h"
 #include "db/sql_connection_proxy.h"
@@ -50,11 +50,7 @@ server_keys find_keys(const std::shared_ptr<entity>& owner)
 template <class D, class E, class K>
 std::string key_hash(const D& dilithium, const E& ed25519, const K& kyber)
 {
-    sha512_hash hash;
-    hash.update(std::string_view(dilithium.public_key()));
-    hash.update(std::string_view(ed25519.public_key()));
-    hash.update(std::string_view(kyber.public_key()));
-    return hash.final();
+    return make_key_hash(dilithium.public_key(), ed25519.public_key(), kyber.public_key());
 }
 
 // Loads the stored pair, or generates one when either half is missing; answers whether it

@@ -1,4 +1,4 @@
-#include "net/key_hash.h"
+#include "crypto/key_hash.h"
 
 #include "crypto/hash_impl.h"
 
