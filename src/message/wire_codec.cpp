@@ -1,5 +1,7 @@
 #include "message/wire_codec.h"
 
+#include <algorithm>
+
 #include "message/data.h"
 #include "message/data_factory.h"
 #include "message/data_header.h"
@@ -115,12 +117,13 @@ void write_array_header(message_packer& out, std::size_t count)
 
 void value<std::vector<std::shared_ptr<data>>>::write(message_packer& out, const list& v)
 {
-    write_array_header(out, v.size());
+    // An empty entry (one the factory could not build) has nothing to deliver, and a nil
+    // entry would not read back: only the built messages are written.
+    const auto built = static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](const auto& m) { return m != nullptr; }));
+    write_array_header(out, built);
     for (const auto& message : v) {
-        if (!message) {
-            out.pack_nil();
+        if (!message)
             continue;
-        }
         out.pack_array(2);
         data_header(*message).msgpack_pack(out);
         message->pack(out);
@@ -149,7 +152,7 @@ std::uint64_t value<std::vector<std::shared_ptr<data>>>::bound(const list& v)
     constexpr std::uint64_t entry_overhead = 1 + 13;
     std::uint64_t total = container_bound(v.size());
     for (const auto& message : v)
-        total += message ? entry_overhead + message->packed_size() + message->padding : 1;
+        total += message ? entry_overhead + message->packed_size() + message->padding : 0;
     return total;
 }
 

@@ -75,7 +75,10 @@ std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now
     if (idle.empty())
         return 0;
 
-    for (const auto& [key, device] : idle) {
+    for (const auto& pair : idle) {
+        // Plain names, not a structured binding: the lambda below captures them.
+        const auto& key = pair.first;
+        const auto& device = pair.second;
         {
             auto lock = devices->write_lock();
             const auto [first, last] = devices->equal_range(key);

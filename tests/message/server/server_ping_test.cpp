@@ -120,6 +120,16 @@ TEST(server_ping, received_lists)
     ASSERT_TRUE(read.messages[1]);
     EXPECT_EQ(static_cast<const server_ping_request&>(*read.messages[1]).since, 42u);
 
+    // Written again, the empty entry is left out, so the frame reads back as it was written.
+    const std::string again = built->serialize();
+    const auto reread = make_data(again);
+    ASSERT_TRUE(reread);
+    const auto& second = dynamic_cast<const server_ping_response&>(*reread);
+    ASSERT_EQ(second.messages.size(), 1u);
+    ASSERT_TRUE(second.messages[0]);
+    EXPECT_EQ(reread->serialize().size(), again.size());
+    EXPECT_GE(built->packed_size() + built->padding, again.size());
+
     // A body of one element leaves the list empty.
     const auto short_body = make_data(frame(header, bytes("91 91 92 95 00 07 00 00 05 00")));
     ASSERT_TRUE(short_body);
