@@ -91,9 +91,11 @@ std::shared_ptr<T> owner_component(const std::shared_ptr<entity>& owner, const c
 
 struct server_tcp_machine_component::acceptor_state
 {
-    explicit acceptor_state(boost::asio::io_context& io) : acceptor(io) {}
+    explicit acceptor_state(boost::asio::io_context& io) : acceptor(io), retry(io) {}
 
     boost::asio::ip::tcp::acceptor acceptor;
+    // Holds the next accept back after a shortage of descriptors.
+    boost::asio::steady_timer retry;
 };
 
 server_tcp_machine_component::server_tcp_machine_component(const std::shared_ptr<entity>& owner)
@@ -136,6 +138,7 @@ void server_tcp_machine_component::close()
 {
     try {
         cancel_timer();
+        acceptor_->retry.cancel();
         auto& acceptor = acceptor_->acceptor;
         if (acceptor.is_open()) {
             boost::system::error_code ignored;
@@ -179,9 +182,11 @@ void server_tcp_machine_component::on_accept(const boost::system::error_code& ec
     // A closed acceptor ends the loop.
     if (cancelled(ec) || !acceptor_->acceptor.is_open())
         return;
+    auto delay = std::chrono::milliseconds::zero();
     try {
         if (ec) {
             log_format(log_level::error, "TCP async_accept error '%s' (from %s)", ec.message(), endpoint_text(*socket));
+            delay = accept_retry_delay(ec);
         } else {
             socket->accept();
             async_handshake(socket);
@@ -189,7 +194,28 @@ void server_tcp_machine_component::on_accept(const boost::system::error_code& ec
     } catch (const std::exception& e) {
         log_format(log_level::error, "TCP async_accept exception '%s' (from %s)", e.what(), endpoint_text(*socket));
     }
-    accept();
+    if (delay == std::chrono::milliseconds::zero()) {
+        accept();
+        return;
+    }
+    auto& retry = acceptor_->retry;
+    retry.expires_after(delay);
+    retry.async_wait(boost::asio::bind_executor(
+        strand_, [machine = std::static_pointer_cast<server_tcp_machine_component>(shared_from_this())](
+                     const boost::system::error_code& waited) {
+            if (cancelled(waited) || !machine->acceptor_->acceptor.is_open())
+                return;
+            machine->accept();
+        }));
+}
+
+std::chrono::milliseconds server_tcp_machine_component::accept_retry_delay(const boost::system::error_code& ec)
+{
+    namespace error = boost::asio::error;
+    if (ec == error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
+        ec == error::no_buffer_space || ec == error::no_memory)
+        return std::chrono::milliseconds(100);
+    return std::chrono::milliseconds::zero();
 }
 
 void server_tcp_machine_component::async_write(const std::shared_ptr<pqc_socket>& socket, socket_error code) const
@@ -430,6 +456,9 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         if (size != 0)
             log_format(log_level::error, "TCP invalid request '%s' from %s (%llu bytes)", ec.message(),
                        endpoint_text(*socket), size);
+        // Nothing reads this connection again: give its descriptor back now rather than when
+        // the sweep drops the session, or clients that come and go can use them all up.
+        socket->close();
         return;
     }
     if (size == 0)

@@ -45,6 +45,10 @@ public:
 
     // Starts one asynchronous accept into a new connection.
     void accept();
+    // How long to wait before accepting again after an accept failed with the error: a
+    // shortage of descriptors or memory does not end at once, and retrying at once would
+    // only spin. Zero for every other error.
+    static std::chrono::milliseconds accept_retry_delay(const boost::system::error_code& ec);
 
     // The server side of the handshake on a freshly accepted connection.
     void async_handshake(const std::shared_ptr<pqc_socket>& socket) const;

@@ -7,12 +7,16 @@
 #include "net/client_handshake.h"
 #include "net/handshake_request.h"
 #include "net/pqc_socket.h"
+#include "net/socket_session.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/udp.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace tav {
 namespace {
@@ -111,6 +115,68 @@ TEST_F(server_fixture, a_frame_that_does_not_decrypt_ends_the_reading)
     } catch (const std::exception&) {
     }
     EXPECT_FALSE(answer);
+}
+
+// The server's side of a client's session, to watch its descriptor.
+std::shared_ptr<pqc_socket> server_side(const server_tcp_machine_component& machine, const test_client& client)
+{
+    const auto session = machine.get_session(client.socket->session_id);
+    return session ? session->connection : nullptr;
+}
+
+bool closed_within_seconds(const pqc_socket& connection, int seconds)
+{
+    for (int i = 0; i < seconds * 100 && connection.is_open(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !connection.is_open();
+}
+
+TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back_before_the_sweep)
+{
+    start_server();
+    // The peer goes away, or sends a frame that does not open: either way nothing reads the
+    // connection again, and its descriptor is closed at once while the session stays listed.
+    for (const bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "peer leaves" : "frame does not open");
+        test_client c;
+        c.connect(port);
+        ASSERT_EQ(c.handshake(), 0);
+        ASSERT_TRUE(c.ping());
+        const auto connection = server_side(*machine, c);
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(connection->is_open());
+        if (leaves) {
+            c.socket->close();
+        } else {
+            const std::string garbage(64, '\x5a');
+            c.socket->write_frame(garbage.data(), garbage.size());
+        }
+        EXPECT_TRUE(closed_within_seconds(*connection, 10));
+        EXPECT_TRUE(server_side(*machine, c));
+    }
+}
+
+TEST(server_tcp_machine, accept_waits_only_after_a_shortage)
+{
+    namespace error = boost::asio::error;
+    const struct
+    {
+        boost::system::error_code ec;
+        bool waits;
+    } rows[] = {
+        {error::no_descriptors, true},
+        {make_error_code(boost::system::errc::too_many_files_open_in_system), true},
+        {error::no_buffer_space, true},
+        {error::no_memory, true},
+        {error::connection_aborted, false},
+        {error::connection_reset, false},
+        {error::operation_aborted, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ec.message());
+        EXPECT_EQ(server_tcp_machine_component::accept_retry_delay(row.ec) > std::chrono::milliseconds::zero(),
+                  row.waits);
+    }
 }
 
 TEST_F(server_fixture, registration_refuses_another_users_kyber_key)
