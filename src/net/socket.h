@@ -7,7 +7,8 @@
 // closes the connection, so a stalled operation ends with an error instead of hanging.
 // One operation at a time: `buffer` serves the writes and the reads, so the next one starts
 // from the completion of the previous one. Asynchronous completions run on the strand.
-// Blocking operations throw Boost.System system errors named by the failing call;
+// Blocking operations run on the strand too and wait there, so the event loop must run on
+// another thread; they throw Boost.System system errors named by the failing call;
 // asynchronous ones report through their callback only.
 #pragma once
 

@@ -7,10 +7,13 @@
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
+#include <future>
+#include <stdexcept>
 
 namespace tav {
 
@@ -18,7 +21,31 @@ namespace {
 
 using boost::system::error_code;
 
+template <typename T>
+void fail(std::promise<T>& done, const error_code& ec, const char* what)
+{
+    done.set_exception(std::make_exception_ptr(boost::system::system_error(ec, what)));
+}
+
 } // namespace
+
+template <typename T, typename Start>
+T tcp_socket::wait_on_strand(Start start)
+{
+    // The completions need the strand: waiting on it from inside would never end.
+    if (running_in_strand())
+        throw std::logic_error("A blocking socket call on the socket's own strand");
+    auto done = std::make_shared<std::promise<T>>();
+    auto result = done->get_future();
+    boost::asio::dispatch(state_->strand, [done, start = std::move(start)]() mutable {
+        try {
+            start(done);
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
+    return result.get();
+}
 
 tcp_socket::tcp_socket(boost::asio::io_context& io) : socket_impl(io) {}
 
@@ -43,21 +70,34 @@ std::string_view tcp_socket::payload_view(std::size_t size)
 
 std::string_view tcp_socket::read()
 {
-    auto& stream = socket_->stream_socket;
-    read_buffer.resize(tcp_message_header::header_size());
-    start_timer();
-    const std::size_t got = boost::asio::read(stream, boost::asio::buffer(read_buffer));
-    stop_timer();
-    if (got == 0)
-        return {};
-    const std::uint32_t size = tcp_message_header::parse(read_buffer.data(), got);
-    if (tcp_message_header::invalid(size))
-        return {};
-    read_buffer.resize(size);
-    start_timer();
-    const std::size_t count = boost::asio::read(stream, boost::asio::buffer(read_buffer));
-    stop_timer();
-    if (count < size)
+    auto self = shared_from_this();
+    // The payload's length, 0 for a refused one.
+    const std::size_t count = wait_on_strand<std::size_t>([this, self](const auto& done) {
+        read_buffer.resize(tcp_message_header::header_size());
+        start_timer();
+        boost::asio::async_read(
+            socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
+            boost::asio::bind_executor(state_->strand, [this, self, done](const error_code& ec, std::size_t got) {
+                stop_timer();
+                if (ec)
+                    return fail(*done, ec, "read");
+                const std::uint32_t size = tcp_message_header::parse(read_buffer.data(), got);
+                if (tcp_message_header::invalid(size))
+                    return done->set_value(0);
+                read_buffer.resize(size);
+                start_timer();
+                boost::asio::async_read(
+                    socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
+                    boost::asio::bind_executor(state_->strand,
+                                               [this, self, done](const error_code& ec, std::size_t count) {
+                                                   stop_timer();
+                                                   if (ec)
+                                                       return fail(*done, ec, "read");
+                                                   done->set_value(count);
+                                               }));
+            }));
+    });
+    if (count == 0)
         return {};
     return payload_view(count);
 }
@@ -114,12 +154,22 @@ void tcp_socket::async_read(view_callback callback)
 
 std::size_t tcp_socket::write_frame(const void* data, std::size_t size)
 {
-    const std::string header = tcp_message_header::to_string(static_cast<std::uint32_t>(size));
-    const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(header), boost::asio::buffer(data, size)};
-    start_timer();
-    const std::size_t count = boost::asio::write(socket_->stream_socket, buffers);
-    stop_timer();
-    return count;
+    auto self = shared_from_this();
+    return wait_on_strand<std::size_t>([this, self, data, size](const auto& done) {
+        auto header = std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
+        const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(*header),
+                                                               boost::asio::buffer(data, size)};
+        start_timer();
+        boost::asio::async_write(
+            socket_->stream_socket, buffers,
+            boost::asio::bind_executor(state_->strand,
+                                       [this, self, header, done](const error_code& ec, std::size_t count) {
+                                           stop_timer();
+                                           if (ec)
+                                               return fail(*done, ec, "write");
+                                           done->set_value(count);
+                                       }));
+    });
 }
 
 void tcp_socket::async_write_frame(const void* data, std::size_t size, count_callback callback)
@@ -153,12 +203,19 @@ void tcp_socket::prepare_connect(const endpoint_type& endpoint)
 
 void tcp_socket::connect(const endpoint_type& endpoint)
 {
-    prepare_connect(endpoint);
-    start_timer();
-    // On failure the deadline stays armed and closes the descriptor when it expires.
-    socket_->stream_socket.connect(endpoint);
-    stop_timer();
-    connected_time = system_nanoseconds();
+    auto self = shared_from_this();
+    wait_on_strand<bool>([this, self, endpoint](const auto& done) {
+        prepare_connect(endpoint);
+        start_timer();
+        socket_->stream_socket.async_connect(
+            endpoint, boost::asio::bind_executor(state_->strand, [this, self, done](const error_code& ec) {
+                stop_timer();
+                if (ec)
+                    return fail(*done, ec, "connect");
+                connected_time = system_nanoseconds();
+                done->set_value(true);
+            }));
+    });
 }
 
 void tcp_socket::async_connect(const endpoint_type& endpoint, error_callback callback)

@@ -51,6 +51,13 @@ protected:
     std::string read_buffer;
 
 private:
+    // Blocking calls run every step on the strand, where the deadline's expiry closes the
+    // connection, and wait for the outcome there: the caller's thread never touches the
+    // descriptor, the timer or the buffers while they are in use. Start gets the shared
+    // promise; a throw while starting reaches the caller. Needs the event loop running on
+    // another thread.
+    template <typename T, typename Start>
+    T wait_on_strand(Start start);
     // Shuts down and closes a previous descriptor, records the endpoint, opens one for its
     // family with address reuse.
     void prepare_connect(const endpoint_type& endpoint);

@@ -124,11 +124,20 @@ std::shared_ptr<pqc_socket> server_side(const server_tcp_machine_component& mach
     return session ? session->connection : nullptr;
 }
 
-bool closed_within_seconds(const pqc_socket& connection, int seconds)
+// Asked on the connection's strand, where the server closes it.
+bool is_open_now(pqc_socket& connection)
 {
-    for (int i = 0; i < seconds * 100 && connection.is_open(); ++i)
+    std::promise<bool> open;
+    auto answer = open.get_future();
+    connection.post([&] { open.set_value(connection.is_open()); });
+    return answer.get();
+}
+
+bool closed_within_seconds(pqc_socket& connection, int seconds)
+{
+    for (int i = 0; i < seconds * 100 && is_open_now(connection); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !connection.is_open();
+    return !is_open_now(connection);
 }
 
 TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back_before_the_sweep)
@@ -144,7 +153,7 @@ TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back
         ASSERT_TRUE(c.ping());
         const auto connection = server_side(*machine, c);
         ASSERT_TRUE(connection);
-        EXPECT_TRUE(connection->is_open());
+        EXPECT_TRUE(is_open_now(*connection));
         if (leaves) {
             c.socket->close();
         } else {

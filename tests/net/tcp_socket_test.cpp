@@ -210,6 +210,21 @@ TEST_F(client_connection, a_silent_peer_ends_each_wait_at_the_deadline)
     EXPECT_THROW(client->read(), boost::system::system_error);
 }
 
+TEST_F(client_connection, a_blocking_call_from_its_own_strand_is_refused_instead_of_waiting_forever)
+{
+    auto refused = std::make_shared<std::promise<bool>>();
+    auto answer = refused->get_future();
+    boost::asio::post(client->get_state().strand, [this, refused] {
+        try {
+            client->read();
+            refused->set_value(false);
+        } catch (const std::logic_error&) {
+            refused->set_value(true);
+        }
+    });
+    EXPECT_TRUE(wait(answer));
+}
+
 TEST(client_socket, opens_numeric_addresses_and_names)
 {
     event_loop loop;
