@@ -6,6 +6,7 @@
 #include "core/file_util.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
+#include "core/strand_component.h"
 #include "core/time_component.h"
 #include "crypto/aes_gcm_component.h"
 #include "crypto/base58.h"
@@ -26,6 +27,7 @@
 #include "server/user_component.h"
 
 #include <boost/asio/ip/udp.hpp>
+#include <boost/asio/post.hpp>
 
 #include <poll.h>
 
@@ -259,20 +261,30 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
     const std::string hash(64, '\x42');
     const path stored = path(owner->get<paths_component>()->obj_folder) / base58_encode(hash);
     write_file(stored, "attachment");
-    {
-        sql_connection_proxy lease;
-        const std::string a_text = std::to_string(a_id), b_text = std::to_string(b_id);
-        lease->execute("INSERT INTO channel(id, owner_id, created, name) VALUES(7, " + a_text + ", 0, 'c');"
-                       "INSERT INTO room(id, channel_id, owner_id, created, name) VALUES(50, 7, " + a_text + ", 0, 'r');");
-        lease->execute("BEGIN;"
-                       "INSERT INTO quantum VALUES(1, 0, " + stale + "), (2, 0, " + fresh + ");"
-                       "INSERT INTO quantum_text(id, owner_id, quantum_id, created) VALUES(10, " + a_text + ", 1, 0);"
-                       "INSERT INTO quantum_text_file(owner_id, quantum_id, text_id, created, hash, name) VALUES(" +
-                       a_text + ", 1, 10, 0, x'" + to_hex(hash) + "', 'f');"
-                       "INSERT INTO quantum_user VALUES(1, " + a_text + ", 0, " + fresh + "), (2, " + a_text + ", 0, " +
-                       fresh + "), (2, " + b_text + ", 0, " + stale + ");"
-                       "COMMIT;");
-    }
+    // Written on the server strand, where the expiry passes run: a pass that read the expired
+    // files before this commit would otherwise delete the conversation after it and miss its
+    // file.
+    std::promise<void> inserted;
+    boost::asio::post(find_strand(owner), [&] {
+        try {
+            sql_connection_proxy lease;
+            const std::string a_text = std::to_string(a_id), b_text = std::to_string(b_id);
+            lease->execute("INSERT INTO channel(id, owner_id, created, name) VALUES(7, " + a_text + ", 0, 'c');"
+                           "INSERT INTO room(id, channel_id, owner_id, created, name) VALUES(50, 7, " + a_text + ", 0, 'r');");
+            lease->execute("BEGIN;"
+                           "INSERT INTO quantum VALUES(1, 0, " + stale + "), (2, 0, " + fresh + ");"
+                           "INSERT INTO quantum_text(id, owner_id, quantum_id, created) VALUES(10, " + a_text + ", 1, 0);"
+                           "INSERT INTO quantum_text_file(owner_id, quantum_id, text_id, created, hash, name) VALUES(" +
+                           a_text + ", 1, 10, 0, x'" + to_hex(hash) + "', 'f');"
+                           "INSERT INTO quantum_user VALUES(1, " + a_text + ", 0, " + fresh + "), (2, " + a_text + ", 0, " +
+                           fresh + "), (2, " + b_text + ", 0, " + stale + ");"
+                           "COMMIT;");
+            inserted.set_value();
+        } catch (...) {
+            inserted.set_exception(std::current_exception());
+        }
+    });
+    inserted.get_future().get();
     const auto room = find_room_entity(50);
     ASSERT_TRUE(room);
     const auto voice = room->get<room_voip_session_map_component>();
