@@ -114,11 +114,13 @@ void user_component::update()
 {
     const auto owner = get_entity();
     auto strand = owner ? owner->find<strand_component>() : nullptr;
-    if (!strand)
+    if (!strand || update_pending_.exchange(true))
         return;
 
     // The task holds the component: the user entity may be let go before the strand runs it.
     boost::asio::post(strand->get_strand(), [self = shared_from_this()] {
+        // Cleared before the time is taken: a call from now on needs a write of its own.
+        self->update_pending_.store(false);
         try {
             const auto now = static_cast<std::uint64_t>(system_milliseconds());
             const int changed = sql_update_where("user", {{true, "active"}, {now, "modified"}}, {self->id, "id"});

@@ -44,7 +44,10 @@ public:
     // Records the user's activity: posts a write of the row's `active` and `modified` to the
     // server strand and returns at once. The task keeps this component alive. When the row
     // changed, the active bit is set and `modified` follows; a failed write is logged at
-    // error level and changes nothing. Does nothing when no strand is reachable.
+    // error level and changes nothing. Does nothing when no strand is reachable. While a
+    // write is still waiting for the strand, further calls add nothing: that write takes the
+    // time when it runs, which is later than every call it stands for, so the strand holds at
+    // most one write per user however fast the requests come.
     void update() override;
 
     // The hash in base 58, as logs and the console show it; empty when there is no hash.
@@ -98,6 +101,8 @@ public:
     std::atomic<std::uint8_t> avatar{0};
 
 private:
+    // A write posted by update has not started yet.
+    std::atomic<bool> update_pending_{false};
     mutable std::mutex text_mutex_;
     std::string image_hash_; // guarded by text_mutex_
     std::string name_;       // guarded by text_mutex_

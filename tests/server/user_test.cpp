@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/security_exception.h"
 #include "core/strand_component.h"
 #include "crypto/base58.h"
@@ -8,6 +9,7 @@
 #include "db/table/table_fixture.h"
 #include "db/table/user_blacklist_table.h"
 #include "message/user/user_data.h"
+#include "core/clock.h"
 #include "server/device_map_component.h"
 #include "server/select_column.h"
 #include "server/user_blacklist_component.h"
@@ -154,6 +156,25 @@ TEST_F(user_update_test, update_writes_activity_on_the_strand)
     EXPECT_NE(carol->modified.load(), 0u);
     EXPECT_EQ(value("SELECT active FROM user WHERE id = 3"), "1");
     EXPECT_EQ(value("SELECT modified FROM user WHERE id = 3"), std::to_string(carol->modified.load()));
+}
+
+TEST_F(user_update_test, calls_while_a_write_waits_share_it)
+{
+    db->execute("CREATE TABLE writes(n INTEGER);"
+                "CREATE TRIGGER counted AFTER UPDATE ON user BEGIN INSERT INTO writes VALUES(1); END;");
+    auto carol = loaded(3);
+    for (int i = 0; i < 1000; ++i)
+        carol->update();
+    const auto before_write = static_cast<std::uint64_t>(system_milliseconds());
+    io.run();
+    EXPECT_EQ(count("writes"), 1);
+    EXPECT_GE(carol->modified.load(), before_write);
+
+    // Once that write has run, the next call gets one of its own.
+    carol->update();
+    io.restart();
+    io.run();
+    EXPECT_EQ(count("writes"), 2);
 }
 
 TEST_F(user_update_test, update_of_an_unknown_id_changes_nothing)
