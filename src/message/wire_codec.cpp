@@ -1,10 +1,10 @@
 #include "message/wire_codec.h"
 
-#include <algorithm>
-
 #include "message/data.h"
 #include "message/data_factory.h"
 #include "message/data_header.h"
+
+#include <algorithm>
 
 namespace tav {
 
@@ -119,8 +119,8 @@ void value<std::vector<std::shared_ptr<data>>>::write(message_packer& out, const
 {
     // An empty entry (one the factory could not build) has nothing to deliver, and a nil
     // entry would not read back: only the built messages are written.
-    const auto built = static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](const auto& m) { return m != nullptr; }));
-    write_array_header(out, built);
+    const auto built = std::count_if(v.begin(), v.end(), [](const auto& message) { return message != nullptr; });
+    write_array_header(out, static_cast<std::size_t>(built));
     for (const auto& message : v) {
         if (!message)
             continue;
