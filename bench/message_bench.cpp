@@ -14,10 +14,10 @@ namespace {
 class texts_response final : public message_codec<texts_response, data_response>
 {
 public:
-    static constexpr std::uint16_t message_type = 4019;
+    static constexpr data_type message_type = data_type::get_texts;
     std::vector<std::shared_ptr<text_data>> texts;
     static constexpr auto wire() { return fields<texts_response, data_response>(&texts_response::texts); }
-    texts_response() : message_codec(message_type, 5) {}
+    texts_response() : message_codec(message_type, data_area::room) {}
 };
 
 } // namespace

@@ -4,7 +4,8 @@
 //     route_command<server_ping_command>(),
 //
 // The type comes from the command's request class, so there is no second list to keep in
-// step. A row runs its command only for a request (kind 1) of exactly the class the command
+// step, and a table states `static_assert(distinct_commands(routes));`, so a repeated row
+// does not compile. A row runs its command only for a request (kind 1) of exactly the class the command
 // names, checked with a dynamic cast: any other object is dropped without an answer. The
 // command lives on the stack for one call.
 #pragma once
@@ -12,8 +13,10 @@
 #include "message/data_request.h"
 #include "server/command_component.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace tav {
 
@@ -40,16 +43,27 @@ template <class Request>
 std::shared_ptr<Request> checked_request(const std::shared_ptr<data>& message)
 {
     auto request = std::dynamic_pointer_cast<Request>(message);
-    if (!request || request->kind != data_request::message_kind)
+    if (!request || !request->is_kind(data_request::message_kind))
         return nullptr;
     return request;
+}
+
+// True when no two rows name the same type.
+template <class Route>
+constexpr bool distinct_commands(std::span<const Route> routes)
+{
+    for (std::size_t i = 0; i < routes.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (routes[i].type == routes[j].type)
+                return false;
+    return true;
 }
 
 template <class Command>
 constexpr command_route route_command()
 {
     using request_type = typename Command::request_type;
-    return {request_type::message_type,
+    return {code(request_type::message_type),
             [](const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                const std::shared_ptr<data>& message) {
                 if (const auto request = checked_request<request_type>(message)) {
@@ -63,7 +77,7 @@ template <class Command>
 constexpr udp_command_route route_udp_command()
 {
     using request_type = typename Command::request_type;
-    return {request_type::message_type,
+    return {code(request_type::message_type),
             [](const std::shared_ptr<entity>& user, const udp_endpoint& sender,
                const std::shared_ptr<data>& message) -> std::shared_ptr<data> {
                 if (const auto request = checked_request<request_type>(message)) {

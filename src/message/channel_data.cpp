@@ -15,11 +15,6 @@ channel_data::channel_data() = default;
 
 channel_data::~channel_data() = default;
 
-std::uint64_t channel_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const channel_data& channel)
 {
     const std::uint32_t bits = channel.bits.load();
@@ -45,5 +40,8 @@ std::ostream& operator<<(std::ostream& out, const channel_data& channel)
                << "secret: " << bool(bits & channel_data::bit_secret) << '\n'
                << "unread: " << channel.unread << '\n';
 }
+
+template class record_codec<channel_data>;
+static_assert(wire_element_count<channel_data> == 21, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -3,7 +3,7 @@
 // read-only; `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +19,7 @@ class role_data;
 class room_data;
 class user_data;
 
-class channel_data final : public data_object
+class channel_data final : public record_codec<channel_data>
 {
 public:
     static constexpr std::uint32_t bit_owner = 0x1;
@@ -51,14 +51,14 @@ public:
     std::uint32_t unread = 0;
 
     // On the wire (never reorder): id, bits, then alphabetical, then category, rank and
-    // color. 21 elements.
+    // color.
     static constexpr auto wire()
     {
         return fields<channel_data, data_object>(
-            &channel_data::id, &channel_data::bits, &channel_data::created, &channel_data::description,
+            non_zero(&channel_data::id), &channel_data::bits, &channel_data::created, &channel_data::description,
             &channel_data::glyph, &channel_data::image_hash, &channel_data::image_height,
             &channel_data::image_size, &channel_data::image_width, &channel_data::last_read_id,
-            &channel_data::modified, &channel_data::name, &channel_data::owner_id, &channel_data::roles,
+            &channel_data::modified, not_empty(&channel_data::name), &channel_data::owner_id, &channel_data::roles,
             &channel_data::rooms, &channel_data::unread, &channel_data::users, &channel_data::category,
             &channel_data::rank, &channel_data::color);
     }
@@ -66,8 +66,6 @@ public:
     channel_data();
     ~channel_data() override;
 
-    bool valid() const override { return id != 0 && !name.empty(); }
-    std::uint64_t packed_size() const override;
 
     void set_category(std::string_view text) { category.assign(text); }
     void set_description(std::string_view text) { description.assign(text); }

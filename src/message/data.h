@@ -6,6 +6,9 @@
 // msgpack's container size overflow for a string or list too long to write.
 #pragma once
 
+#include "message/data_area.h"
+#include "message/data_kind.h"
+#include "message/data_type.h"
 #include "message/message_fwd.h"
 #include "message/validator.h"
 #include "message/wire_fields.h"
@@ -80,6 +83,9 @@ public:
     // An upper bound of the body's size, used only to reserve output buffers.
     virtual std::uint64_t packed_size() const;
 
+    bool is_kind(data_kind value) const { return kind == code(value); }
+    bool is_area(data_area value) const { return area == code(value); }
+    bool is_type(data_type value) const { return type == code(value); }
     bool is_kind(std::uint16_t value) const { return kind == value; }
     bool is_area(std::uint16_t value) const { return area == value; }
     bool is_type(std::uint16_t value) const { return type == value; }

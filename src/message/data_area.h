@@ -23,6 +23,12 @@ enum class data_area : std::uint16_t
 };
 
 // Writes the area's name; nothing for a code without one.
+// The number a header carries for the area.
+constexpr std::uint16_t code(data_area value)
+{
+    return static_cast<std::uint16_t>(value);
+}
+
 std::ostream& operator<<(std::ostream& out, data_area area);
 
 } // namespace tav

@@ -16,6 +16,12 @@ enum class data_kind : std::uint16_t
 };
 
 // Writes the kind's name; nothing for a code without one.
+// The number a header carries for the kind.
+constexpr std::uint16_t code(data_kind value)
+{
+    return static_cast<std::uint16_t>(value);
+}
+
 std::ostream& operator<<(std::ostream& out, data_kind kind);
 
 } // namespace tav

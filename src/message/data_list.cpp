@@ -16,6 +16,12 @@ constexpr std::uint64_t max_header_bytes = 13;
 
 void data_list::append(const data_list& other)
 {
+    // A range of the vector being grown may be invalidated by the growth itself.
+    if (&other == this) {
+        const auto copy = messages;
+        messages.insert(messages.end(), copy.begin(), copy.end());
+        return;
+    }
     messages.insert(messages.end(), other.messages.begin(), other.messages.end());
 }
 

@@ -17,6 +17,7 @@ class data_list
 public:
     std::vector<std::shared_ptr<data>> messages;
 
+    // A list appended to itself doubles.
     void append(const data_list& other);
     // Nothing for a null pointer.
     void append(const std::shared_ptr<data_list>& other);

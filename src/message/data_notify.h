@@ -10,7 +10,7 @@ namespace tav {
 class data_notify : public data
 {
 public:
-    static constexpr std::uint16_t message_kind = 3;
+    static constexpr data_kind message_kind = data_kind::notify;
 
     // The user whose action the notification reports; the command sets it.
     std::uint64_t user_id = 0;
@@ -21,6 +21,8 @@ public:
     data_notify() = default;
     explicit data_notify(std::uint16_t type);
     data_notify(std::uint16_t type, std::uint16_t area);
+    explicit data_notify(data_type type) : data_notify(code(type)) {}
+    data_notify(data_type type, data_area area) : data_notify(code(type), code(area)) {}
     // A notification of what a request did: its id, area, type and padding.
     explicit data_notify(const std::shared_ptr<data_request>& request);
 

@@ -9,12 +9,12 @@ data_request::data_request()
     set_flag(flag_response, true);
 }
 
-data_request::data_request(std::uint16_t type) : message_codec(type, 0, message_kind)
+data_request::data_request(std::uint16_t type) : message_codec(type, 0, code(message_kind))
 {
     set_flag(flag_response, true);
 }
 
-data_request::data_request(std::uint16_t type, std::uint16_t area) : message_codec(type, area, message_kind)
+data_request::data_request(std::uint16_t type, std::uint16_t area) : message_codec(type, area, code(message_kind))
 {
     set_flag(flag_response, true);
 }

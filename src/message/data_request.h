@@ -10,7 +10,7 @@ namespace tav {
 class data_request : public message_codec<data_request, data>
 {
 public:
-    static constexpr std::uint16_t message_kind = 1;
+    static constexpr data_kind message_kind = data_kind::request;
 
     static constexpr auto wire() { return fields<data_request, data>(); }
 
@@ -18,6 +18,8 @@ public:
     data_request();
     explicit data_request(std::uint16_t type);
     data_request(std::uint16_t type, std::uint16_t area);
+    explicit data_request(data_type type) : data_request(code(type)) {}
+    data_request(data_type type, data_area area) : data_request(code(type), code(area)) {}
 };
 
 } // namespace tav

@@ -4,11 +4,11 @@
 
 namespace tav {
 
-data_response::data_response(std::uint16_t type) : data(type, 0, message_kind) {}
+data_response::data_response(std::uint16_t type) : data(type, 0, code(message_kind)) {}
 
-data_response::data_response(std::uint16_t type, std::uint16_t area) : data(type, area, message_kind) {}
+data_response::data_response(std::uint16_t type, std::uint16_t area) : data(type, area, code(message_kind)) {}
 
-data_response::data_response(const std::shared_ptr<data_request>& request) : data(request, message_kind) {}
+data_response::data_response(const std::shared_ptr<data_request>& request) : data(request, code(message_kind)) {}
 
 bool data_response::valid() const
 {

@@ -9,7 +9,7 @@ namespace tav {
 class data_response : public data
 {
 public:
-    static constexpr std::uint16_t message_kind = 2;
+    static constexpr data_kind message_kind = data_kind::response;
 
     // A `data_status` code; 0 on success.
     std::uint8_t status = 0;
@@ -20,6 +20,8 @@ public:
     data_response() = default;
     explicit data_response(std::uint16_t type);
     data_response(std::uint16_t type, std::uint16_t area);
+    explicit data_response(data_type type) : data_response(code(type)) {}
+    data_response(data_type type, data_area area) : data_response(code(type), code(area)) {}
     // The answer to a request: its id, area, type and padding.
     explicit data_response(const std::shared_ptr<data_request>& request);
 

@@ -98,6 +98,12 @@ enum class data_type : std::uint16_t
 };
 
 // Writes the type's name ("get_texts"); nothing for a code without one.
+// The number a header carries for the type.
+constexpr std::uint16_t code(data_type value)
+{
+    return static_cast<std::uint16_t>(value);
+}
+
 std::ostream& operator<<(std::ostream& out, data_type type);
 
 } // namespace tav

@@ -39,11 +39,6 @@ void fcm_room_data::clear()
     bits.exchange(0);
 }
 
-std::uint64_t fcm_room_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const fcm_room_data& room)
 {
     const std::uint8_t bits = room.bits.load();
@@ -63,5 +58,8 @@ std::ostream& operator<<(std::ostream& out, const fcm_room_data& room)
                << "user_key: " << room.user_key.size() << '\n'
                << "user_name: " << room.user_name.size() << '\n';
 }
+
+template class record_codec<fcm_room_data>;
+static_assert(wire_element_count<fcm_room_data> == 12, "the list holds the stated number of elements");
 
 } // namespace tav

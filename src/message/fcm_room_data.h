@@ -4,7 +4,7 @@
 // insufficient_bytes, parse_error or type_error.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace tav {
 
-class fcm_room_data final : public data_object
+class fcm_room_data final : public record_codec<fcm_room_data>
 {
 public:
     static constexpr std::uint8_t bit_anonymous = 0x1;
@@ -38,12 +38,12 @@ public:
     std::uint64_t text_id = 0;
     std::atomic<std::uint8_t> bits{0};
 
-    // On the wire (never reorder): alphabetical after the base part. A fixarray of 12.
+    // On the wire (never reorder): alphabetical after the base part.
     static constexpr auto wire()
     {
         return fields<fcm_room_data, data_object>(
             &fcm_room_data::bits, &fcm_room_data::channel_id, &fcm_room_data::room_id, &fcm_room_data::room_name,
-            &fcm_room_data::signature, &fcm_room_data::social_id, &fcm_room_data::text, &fcm_room_data::text_id,
+            &fcm_room_data::signature, &fcm_room_data::social_id, not_empty(&fcm_room_data::text), &fcm_room_data::text_id,
             &fcm_room_data::user_hash, &fcm_room_data::user_key, &fcm_room_data::user_name);
     }
 
@@ -59,11 +59,9 @@ public:
     std::string serialize() const;
     void clear();
 
-    bool valid() const override { return !text.empty(); }
     bool encrypted() const { return social_id != 0; }
     bool decrypted() const { return !encrypted(); }
     bool empty() const { return text.empty(); }
-    std::uint64_t packed_size() const override;
 
     void set_room_name(std::string_view bytes) { room_name.assign(bytes); }
     void set_signature(std::string_view bytes) { signature.assign(bytes); }

@@ -40,11 +40,6 @@ void fcm_user_data::clear()
     bits.exchange(0);
 }
 
-std::uint64_t fcm_user_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const fcm_user_data& user)
 {
     const std::uint8_t bits = user.bits.load();
@@ -62,5 +57,8 @@ std::ostream& operator<<(std::ostream& out, const fcm_user_data& user)
                << "user_key: " << user.user_key.size() << '\n'
                << "user_name: " << user.user_name.size() << '\n';
 }
+
+template class record_codec<fcm_user_data>;
+static_assert(wire_element_count<fcm_user_data> == 11, "the list holds the stated number of elements");
 
 } // namespace tav

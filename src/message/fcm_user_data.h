@@ -4,7 +4,7 @@
 // msgpack's insufficient_bytes, parse_error or type_error.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace tav {
 
-class fcm_user_data final : public data_object
+class fcm_user_data final : public record_codec<fcm_user_data>
 {
 public:
     static constexpr std::uint8_t bit_files = 0x1;     // the text has attached files
@@ -35,12 +35,12 @@ public:
     std::uint64_t user_id = 0;
     std::atomic<std::uint8_t> bits{0};
 
-    // On the wire (never reorder): alphabetical after the base part. A fixarray of 11.
+    // On the wire (never reorder): alphabetical after the base part.
     static constexpr auto wire()
     {
         return fields<fcm_user_data, data_object>(
             &fcm_user_data::bits, &fcm_user_data::cipher_key, &fcm_user_data::cipher_text,
-            &fcm_user_data::signature, &fcm_user_data::text, &fcm_user_data::text_id, &fcm_user_data::user_hash,
+            &fcm_user_data::signature, not_empty(&fcm_user_data::text), &fcm_user_data::text_id, &fcm_user_data::user_hash,
             &fcm_user_data::user_id, &fcm_user_data::user_key, &fcm_user_data::user_name);
     }
 
@@ -56,11 +56,9 @@ public:
     std::string serialize() const;
     void clear();
 
-    bool valid() const override { return !text.empty(); }
     bool encrypted() const { return !cipher_key.empty(); }
     bool decrypted() const { return !encrypted(); }
     bool empty() const { return text.empty(); }
-    std::uint64_t packed_size() const override;
 
     void set_cipher_key(std::string_view bytes) { cipher_key.assign(bytes); }
     void set_cipher_text(std::string_view bytes) { cipher_text.assign(bytes); }

@@ -8,11 +8,6 @@
 
 namespace tav {
 
-std::uint64_t file_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const file_data& file)
 {
     const std::uint32_t bits = file.bits.load();
@@ -38,5 +33,8 @@ std::ostream& operator<<(std::ostream& out, const file_data& file)
                << "social_id: " << record_text::hex_le_or_nothing(file.social_id) << '\n'
                << "width: " << file.width << '\n';
 }
+
+template class record_codec<file_data>;
+static_assert(wire_element_count<file_data> == 19, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -3,7 +3,7 @@
 // `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace tav {
 
-class file_data final : public data_object
+class file_data final : public record_codec<file_data>
 {
 public:
     static constexpr std::uint32_t bit_owner = 0x1;     // the asking user owns the file
@@ -42,20 +42,18 @@ public:
     std::uint32_t image_width = 0;
     std::uint32_t width = 0;
 
-    // On the wire (never reorder): id, then alphabetical, but cipher_text last. 19 elements.
+    // On the wire (never reorder): id, then alphabetical, but cipher_text last.
     static constexpr auto wire()
     {
         return fields<file_data, data_object>(
-            &file_data::id, &file_data::bits, &file_data::cipher_key, &file_data::created, &file_data::folder_id,
-            &file_data::hash, &file_data::height, &file_data::image_hash, &file_data::image_height,
-            &file_data::image_size, &file_data::image_width, &file_data::modified, &file_data::name,
-            &file_data::owner_id, &file_data::size, &file_data::social_id, &file_data::width,
+            non_zero(&file_data::id), &file_data::bits, &file_data::cipher_key, &file_data::created, &file_data::folder_id,
+            not_empty(&file_data::hash), &file_data::height, &file_data::image_hash, &file_data::image_height,
+            &file_data::image_size, &file_data::image_width, &file_data::modified, not_empty(&file_data::name),
+            &file_data::owner_id, non_zero(&file_data::size), &file_data::social_id, &file_data::width,
             &file_data::cipher_text);
     }
 
-    bool valid() const override { return id != 0 && !hash.empty() && !name.empty() && size != 0; }
     bool encrypted() const { return social_id != 0 || !cipher_key.empty(); }
-    std::uint64_t packed_size() const override;
 
     void set_cipher_key(std::string_view bytes) { cipher_key.assign(bytes); }
     void set_cipher_text(std::string_view bytes) { cipher_text.assign(bytes); }

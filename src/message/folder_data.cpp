@@ -7,11 +7,6 @@
 
 namespace tav {
 
-std::uint64_t folder_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const folder_data& folder)
 {
     const std::uint32_t bits = folder.bits.load();
@@ -30,5 +25,8 @@ std::ostream& operator<<(std::ostream& out, const folder_data& folder)
                << "social_id: " << record_text::hex_le_or_nothing(folder.social_id) << '\n'
                << "size: " << folder.size << '\n';
 }
+
+template class record_codec<folder_data>;
+static_assert(wire_element_count<folder_data> == 14, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -2,7 +2,7 @@
 // one thread, then shared read-only; `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace tav {
 
-class folder_data final : public data_object
+class folder_data final : public record_codec<folder_data>
 {
 public:
     static constexpr std::uint32_t bit_owner = 0x1; // the asking user owns the folder
@@ -33,20 +33,18 @@ public:
     std::uint32_t image_size = 0;
     std::uint32_t image_width = 0;
 
-    // On the wire (never reorder): id, bits, then alphabetical. A fixarray of 14.
+    // On the wire (never reorder): id, bits, then alphabetical.
     static constexpr auto wire()
     {
-        return fields<folder_data, data_object>(&folder_data::id, &folder_data::bits, &folder_data::created,
+        return fields<folder_data, data_object>(non_zero(&folder_data::id), &folder_data::bits, &folder_data::created,
                                                 &folder_data::folder_id, &folder_data::image_hash,
                                                 &folder_data::image_height, &folder_data::image_size,
                                                 &folder_data::image_width, &folder_data::modified,
-                                                &folder_data::name, &folder_data::owner_id, &folder_data::size,
+                                                not_empty(&folder_data::name), &folder_data::owner_id, &folder_data::size,
                                                 &folder_data::social_id);
     }
 
-    bool valid() const override { return id != 0 && !name.empty(); }
     bool encrypted() const { return social_id != 0; }
-    std::uint64_t packed_size() const override;
 
     void set_image_hash(std::string_view bytes) { image_hash.assign(bytes); }
     void set_name(std::string_view bytes) { name.assign(bytes); }

@@ -6,16 +6,14 @@
 
 namespace tav {
 
-std::uint64_t mention_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const mention_data& mention)
 {
     return out << "[mention_data]\n"
                << "position: " << mention.position << '\n'
                << "user_id: " << mention.user_id << '\n';
 }
+
+template class record_codec<mention_data>;
+static_assert(wire_element_count<mention_data> == 3, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -2,14 +2,14 @@
 // whom it names. Requests that add or edit a text carry a list of them.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <cstdint>
 #include <iosfwd>
 
 namespace tav {
 
-class mention_data final : public data_object
+class mention_data final : public record_codec<mention_data>
 {
 public:
     // 0 means unset.
@@ -19,14 +19,12 @@ public:
     // On the wire: [[], position, user_id]. Never reorder.
     static constexpr auto wire()
     {
-        return fields<mention_data, data_object>(&mention_data::position, &mention_data::user_id);
+        return fields<mention_data, data_object>(&mention_data::position, non_zero(&mention_data::user_id));
     }
 
     mention_data() = default;
     mention_data(std::uint32_t position, std::uint64_t user_id) : user_id(user_id), position(position) {}
 
-    bool valid() const override { return user_id != 0; }
-    std::uint64_t packed_size() const override;
 };
 
 std::ostream& operator<<(std::ostream& out, const mention_data& mention);

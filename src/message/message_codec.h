@@ -3,8 +3,8 @@
 //
 //     class room_get_request final : public message_codec<room_get_request, room_request>
 //
-// and its .cpp instantiates the codec once, which is all the code its pack, unpack and
-// packed size need:
+// and its .cpp instantiates the codec once, which is all the code its pack, unpack, packed
+// size and `valid()` (its base's, then the rules of its own list) need:
 //
 //     template class tav::message_codec<tav::room_get_request, tav::room_request>;
 //
@@ -27,6 +27,7 @@ public:
     void pack(message_packer& out) const override;
     void unpack_body(const message_object& body) override;
     std::uint64_t packed_size() const override;
+    bool valid() const override;
 };
 
 } // namespace tav

@@ -5,11 +5,15 @@
 //     route<room_get_request>(),
 //
 // The kind and type come from the class's own constants (`message_kind` from its kind base,
-// `message_type` from the class), so there is no second list to keep in step.
+// `message_type` from the class), so there is no second list to keep in step. A table
+// states `static_assert(distinct_routes(routes));`, so a repeated row does not compile.
 #pragma once
 
+#include "message/data_kind.h"
+#include "message/data_type.h"
 #include "message/message_fwd.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,7 +30,18 @@ struct message_route
 template <class T>
 constexpr message_route route()
 {
-    return {T::message_kind, T::message_type, []() -> std::shared_ptr<data> { return std::make_shared<T>(); }};
+    return {code(T::message_kind), code(T::message_type),
+            []() -> std::shared_ptr<data> { return std::make_shared<T>(); }};
+}
+
+// True when no two rows name the same (kind, type).
+constexpr bool distinct_routes(std::span<const message_route> routes)
+{
+    for (std::size_t i = 0; i < routes.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (routes[i].kind == routes[j].kind && routes[i].type == routes[j].type)
+                return false;
+    return true;
 }
 
 // Which kinds an area's maker serves.

@@ -14,11 +14,6 @@ note_data::note_data() = default;
 
 note_data::~note_data() = default;
 
-std::uint64_t note_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const note_data& note)
 {
     return out << "[note_data]\n"
@@ -43,5 +38,8 @@ std::ostream& operator<<(std::ostream& out, const note_data& note)
                << "social_id: " << record_text::hex_le_or_nothing(note.social_id) << '\n'
                << "text: " << note.text.size() << '\n';
 }
+
+template class record_codec<note_data>;
+static_assert(wire_element_count<note_data> == 21, "the list holds the stated number of elements");
 
 } // namespace tav

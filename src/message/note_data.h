@@ -2,7 +2,7 @@
 // or read from a body by one thread, then shared read-only; `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace tav {
 
 class file_data;
 
-class note_data final : public data_object
+class note_data final : public record_codec<note_data>
 {
 public:
     // An entry may be null.
@@ -43,11 +43,11 @@ public:
     std::uint32_t image_width = 0;
     std::uint32_t rank = 0;
 
-    // On the wire (never reorder): id, bits, then alphabetical. 21 elements.
+    // On the wire (never reorder): id, bits, then alphabetical.
     static constexpr auto wire()
     {
         return fields<note_data, data_object>(
-            &note_data::id, &note_data::bits, &note_data::category, &note_data::cipher_text, &note_data::color,
+            non_zero(&note_data::id), &note_data::bits, &note_data::category, &note_data::cipher_text, &note_data::color,
             &note_data::created, &note_data::description, &note_data::files, &note_data::glyph,
             &note_data::image_hash, &note_data::image_height, &note_data::image_size, &note_data::image_width,
             &note_data::modified, &note_data::name, &note_data::owner_id, &note_data::rank, &note_data::signature,
@@ -57,9 +57,7 @@ public:
     note_data();
     ~note_data() override;
 
-    bool valid() const override { return id != 0; }
     bool encrypted() const { return !cipher_text.empty() || social_id != 0; }
-    std::uint64_t packed_size() const override;
 
     void set_category(std::string_view bytes) { category.assign(bytes); }
     void set_cipher_text(std::string_view bytes) { cipher_text.assign(bytes); }

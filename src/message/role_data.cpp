@@ -7,11 +7,6 @@
 
 namespace tav {
 
-std::uint64_t role_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const role_data& role)
 {
     const std::uint32_t bits = role.bits.load();
@@ -35,5 +30,8 @@ std::ostream& operator<<(std::ostream& out, const role_data& role)
                << "rank: " << role.rank << '\n'
                << "visible: " << bool(bits & role_data::bit_visible) << '\n';
 }
+
+template class record_codec<role_data>;
+static_assert(wire_element_count<role_data> == 16, "the list holds the stated number of elements");
 
 } // namespace tav

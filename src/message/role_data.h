@@ -3,7 +3,7 @@
 // from a body by one thread, then shared read-only; `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace tav {
 
-class role_data final : public data_object
+class role_data final : public record_codec<role_data>
 {
 public:
     static constexpr std::uint32_t bit_builtin = 0x1; // the built-in role with id 1
@@ -44,19 +44,17 @@ public:
     std::uint32_t rank = 0;
 
     // On the wire (never reorder): id, bits, six fields alphabetically, then owner_id and
-    // the limits. 16 elements.
+    // the limits.
     static constexpr auto wire()
     {
         return fields<role_data, data_object>(
-            &role_data::id, &role_data::bits, &role_data::color, &role_data::created, &role_data::modified,
-            &role_data::name, &role_data::permissions, &role_data::rank, &role_data::owner_id,
+            non_zero(&role_data::id), &role_data::bits, &role_data::color, &role_data::created, &role_data::modified,
+            not_empty(&role_data::name), &role_data::permissions, &role_data::rank, &role_data::owner_id,
             &role_data::attachment_size, &role_data::private_attachment_size, &role_data::public_attachment_size,
             &role_data::attachments, &role_data::file_size, &role_data::message_size);
     }
 
-    bool valid() const override { return id != 0 && !name.empty(); }
     bool hidden() const { return (bits.load() & bit_visible) == 0; }
-    std::uint64_t packed_size() const override;
 
     void set_name(std::string_view text) { name.assign(text); }
     // A null pointer empties the name.

@@ -8,11 +8,6 @@
 
 namespace tav {
 
-std::uint64_t room_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const room_data& room)
 {
     const std::uint32_t bits = room.bits.load();
@@ -41,5 +36,8 @@ std::ostream& operator<<(std::ostream& out, const room_data& room)
                << "unread: " << room.unread << '\n'
                << "unread_mentions: " << room.unread_mentions << '\n';
 }
+
+template class record_codec<room_data>;
+static_assert(wire_element_count<room_data> == 23, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -3,7 +3,7 @@
 // atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace tav {
 
-class room_data final : public data_object
+class room_data final : public record_codec<room_data>
 {
 public:
     static constexpr std::uint32_t bit_owner = 0x1; // the receiving user owns the room
@@ -48,21 +48,19 @@ public:
     std::uint8_t type = 0;
 
     // On the wire (never reorder): id, bits, created, channel_id, then alphabetical, then
-    // glyph, category, rank and color. 23 elements.
+    // glyph, category, rank and color.
     static constexpr auto wire()
     {
         return fields<room_data, data_object>(
-            &room_data::id, &room_data::bits, &room_data::created, &room_data::channel_id,
+            non_zero(&room_data::id), &room_data::bits, &room_data::created, &room_data::channel_id,
             &room_data::description, &room_data::image_hash, &room_data::image_height, &room_data::image_size,
-            &room_data::image_width, &room_data::last_read_id, &room_data::modified, &room_data::name,
-            &room_data::owner_id, &room_data::social_id, &room_data::status, &room_data::type,
+            &room_data::image_width, &room_data::last_read_id, &room_data::modified, not_empty(&room_data::name),
+            &room_data::owner_id, &room_data::social_id, &room_data::status, non_zero(&room_data::type),
             &room_data::unread, &room_data::unread_mentions, &room_data::glyph, &room_data::category,
             &room_data::rank, &room_data::color);
     }
 
-    bool valid() const override { return id != 0 && !name.empty() && type != 0; }
     bool encrypted() const { return social_id != 0; }
-    std::uint64_t packed_size() const override;
 
     void set_category(std::string_view text) { category.assign(text); }
     void set_description(std::string_view text) { description.assign(text); }

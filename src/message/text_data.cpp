@@ -14,11 +14,6 @@ text_data::text_data(std::uint64_t id) : id(id) {}
 
 text_data::~text_data() = default;
 
-std::uint64_t text_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const text_data& text)
 {
     const std::uint32_t bits = text.bits.load();
@@ -41,5 +36,8 @@ std::ostream& operator<<(std::ostream& out, const text_data& text)
                << "text: " << text.text.size() << '\n'
                << "urgent: " << bool(bits & text_data::bit_urgent) << '\n';
 }
+
+template class record_codec<text_data>;
+static_assert(wire_element_count<text_data> == 15, "the list holds the stated number of elements");
 
 } // namespace tav

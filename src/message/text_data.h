@@ -4,7 +4,7 @@
 // read-only; `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace tav {
 
 class file_data;
 
-class text_data final : public data_object
+class text_data final : public record_codec<text_data>
 {
 public:
     // Bits of `bits`, as the database readers set them.
@@ -49,10 +49,10 @@ public:
     std::atomic<std::uint32_t> bits{0};
     std::shared_ptr<text_data> quoted;
 
-    // On the wire, in this order (never reorder): a fixarray of 15.
+    // On the wire, in this order (never reorder).
     static constexpr auto wire()
     {
-        return fields<text_data, data_object>(&text_data::id, &text_data::bits, &text_data::cipher_key,
+        return fields<text_data, data_object>(non_zero(&text_data::id), &text_data::bits, &text_data::cipher_key,
                                               &text_data::cipher_text, &text_data::created, &text_data::files,
                                               &text_data::mentions, &text_data::modified, &text_data::owner_id,
                                               &text_data::quoted_id, &text_data::signature, &text_data::social_id,
@@ -63,8 +63,6 @@ public:
     explicit text_data(std::uint64_t id);
     ~text_data() override;
 
-    bool valid() const override { return id != 0; }
-    std::uint64_t packed_size() const override;
 };
 
 // Lengths, not contents, of the byte strings; counts of the files and mentions; the quoted

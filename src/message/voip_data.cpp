@@ -36,11 +36,6 @@ void voip_data::clear()
     user_id = 0;
 }
 
-std::uint64_t voip_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const voip_data& voip)
 {
     const std::uint32_t bits = voip.bits.load();
@@ -53,5 +48,8 @@ std::ostream& operator<<(std::ostream& out, const voip_data& voip)
                << "timestamp: " << voip.timestamp << '\n'
                << "user_id: " << voip.user_id << '\n';
 }
+
+template class record_codec<voip_data>;
+static_assert(wire_element_count<voip_data> == 6, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -4,7 +4,7 @@
 // msgpack's insufficient_bytes, parse_error or type_error.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace tav {
 
-class voip_data final : public data_object
+class voip_data final : public record_codec<voip_data>
 {
 public:
     static constexpr std::uint32_t bit_encrypted = 0x1;
@@ -51,7 +51,6 @@ public:
     void clear();
     bool empty() const { return data.empty(); }
     void set_data(const void* bytes, std::size_t size) { data.assign(static_cast<const char*>(bytes), size); }
-    std::uint64_t packed_size() const override;
 };
 
 // The payload prints as its length.

@@ -64,6 +64,12 @@ void throw_type_error(std::string_view expected, const msgpack::object& found)
     throw message_type_error(std::move(text));
 }
 
+void throw_count_error(std::size_t max, std::size_t found)
+{
+    throw message_type_error("Invalid message element: expected at most " + std::to_string(max) + " entries, got " +
+                             std::to_string(found));
+}
+
 const msgpack::object_array& as_array(const msgpack::object& object)
 {
     if (object.type != msgpack::type::ARRAY)

@@ -12,7 +12,9 @@
 #pragma once
 
 #include "message/data_object.h"
+#include "message/field_checks.h"
 #include "message/message_codec.h"
+#include "message/record_codec.h"
 #include "message/records.h"
 #include "message/wire_fields.h"
 
@@ -114,6 +116,8 @@ constexpr std::uint64_t string_bound(std::uint64_t n)
 }
 
 [[noreturn]] void throw_type_error(std::string_view expected, const msgpack::object& found);
+// A list longer than its field's count rule allows.
+[[noreturn]] void throw_count_error(std::size_t max, std::size_t found);
 const msgpack::object_array& as_array(const msgpack::object& object);
 const msgpack::object_map& as_map(const msgpack::object& object);
 std::uint64_t read_unsigned(const msgpack::object& object, std::uint64_t max);
@@ -210,7 +214,28 @@ void write_part(message_packer& out, const T& object)
     out.pack_array(static_cast<std::uint32_t>(list_type::element_count));
     if constexpr (list_type::has_base)
         write_part<typename list_type::base>(out, static_cast<const typename list_type::base&>(object));
-    std::apply([&](auto... member) { (write(out, object.*member), ...); }, list.members);
+    std::apply([&](auto... entry) { (write(out, object.*member_of(entry)), ...); }, list.members);
+}
+
+// A count rule is enforced here, before the list is sized: a hostile count never reaches
+// an allocation. Other rules are `valid()`'s.
+template <class Entry>
+void check_count(const msgpack::object& o, Entry entry)
+{
+    if constexpr (is_ruled_field<Entry>::value) {
+        if constexpr (std::is_same_v<decltype(entry.rule), field_rule::size>) {
+            const bool container = o.type == msgpack::type::ARRAY || o.type == msgpack::type::MAP;
+            if (container && o.via.array.size > entry.rule.max)
+                throw_count_error(entry.rule.max, o.via.array.size);
+        }
+    }
+}
+
+template <class T, class Entry>
+void read_entry(const msgpack::object& o, T& object, Entry entry)
+{
+    check_count(o, entry);
+    read(o, object.*member_of(entry));
 }
 
 // Positional: element 0 is the base's part, then the own fields in order. A shorter array
@@ -228,8 +253,8 @@ void read_part(const msgpack::object& o, T& object)
         read_part<typename list_type::base>(array.ptr[index++], static_cast<typename list_type::base&>(object));
     }
     std::apply(
-        [&](auto... member) {
-            ((index < array.size ? read(array.ptr[index++], object.*member) : void()), ...);
+        [&](auto... entry) {
+            ((index < array.size ? read_entry(array.ptr[index++], object, entry) : void()), ...);
         },
         list.members);
 }
@@ -243,7 +268,7 @@ std::uint64_t part_bound(const T& object)
     std::uint64_t total = container_bound(list_type::element_count);
     if constexpr (list_type::has_base)
         total += part_bound<typename list_type::base>(static_cast<const typename list_type::base&>(object));
-    std::apply([&](auto... member) { ((total += bound(object.*member)), ...); }, list.members);
+    std::apply([&](auto... entry) { ((total += bound(object.*member_of(entry))), ...); }, list.members);
     return total;
 }
 
@@ -454,6 +479,24 @@ void message_codec<T, Base>::unpack_body(const message_object& body)
 
 template <class T, class Base>
 std::uint64_t message_codec<T, Base>::packed_size() const
+{
+    return wire::part_bound(static_cast<const T&>(*this));
+}
+
+template <class T, class Base>
+bool message_codec<T, Base>::valid() const
+{
+    return Base::valid() && wire::own_fields_valid(static_cast<const T&>(*this));
+}
+
+template <class T>
+bool record_codec<T>::valid() const
+{
+    return wire::own_fields_valid(static_cast<const T&>(*this));
+}
+
+template <class T>
+std::uint64_t record_codec<T>::packed_size() const
 {
     return wire::part_bound(static_cast<const T&>(*this));
 }

@@ -227,7 +227,7 @@ TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping
     auto collected = c.ping();
     ASSERT_TRUE(collected);
     ASSERT_EQ(collected->messages.size(), 1u);
-    EXPECT_EQ(collected->messages[0]->type, room_remove_voip_user_notify::message_type);
+    EXPECT_EQ(collected->messages[0]->type, code(room_remove_voip_user_notify::message_type));
     // Acknowledged by timestamp, it is gone; and after a TCP ping nothing goes by UDP.
     collected = c.ping(notify->timestamp);
     ASSERT_TRUE(collected);

@@ -186,6 +186,19 @@ TEST(factory, data_list)
     EXPECT_THROW(more.deserialize(bytes("94 01 07 03 01")), msgpack::insufficient_bytes);
 }
 
+// A list appended to itself doubles, in order.
+TEST(factory, data_list_appended_to_itself)
+{
+    auto list = std::make_shared<data_list>();
+    const auto first = std::make_shared<test::ping_request>();
+    const auto second = std::make_shared<test::added_notify>();
+    list->messages = {first, second};
+    list->append(list);
+    ASSERT_EQ(list->messages.size(), 4u);
+    EXPECT_EQ(list->messages[2], first);
+    EXPECT_EQ(list->messages[3], second);
+}
+
 // Every routed class: its row names its kind and type, it lives in its maker's area, and
 // it comes back from its own frame as the same class with the same bytes.
 TEST(factory, every_routed_class_round_trips)

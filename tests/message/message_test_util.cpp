@@ -1,4 +1,5 @@
 #include "message_test_util.h"
+#include "wire_layout.h"
 
 #include "message/data_header.h"
 
@@ -36,6 +37,20 @@ std::string bytes(std::string_view hex)
             high = -1;
         }
     }
+    return out;
+}
+
+std::string fingerprint(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        out[i] = digits[hash & 0xf];
     return out;
 }
 

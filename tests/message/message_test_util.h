@@ -28,16 +28,16 @@ std::string hex(std::string_view bytes);
 class ping_request final : public message_codec<ping_request, data_request>
 {
 public:
-    static constexpr std::uint16_t message_type = 3;
+    static constexpr data_type message_type = data_type::ping;
     static constexpr auto wire() { return fields<ping_request, data_request>(); }
-    ping_request() : message_codec(message_type, 6) {}
+    ping_request() : message_codec(message_type, data_area::server) {}
 };
 
 // A response carrying every record kind, alone and in lists.
 class records_response final : public message_codec<records_response, data_response>
 {
 public:
-    static constexpr std::uint16_t message_type = 4019;
+    static constexpr data_type message_type = data_type::get_texts;
 
     std::uint64_t count = 0;
     std::string image;
@@ -65,7 +65,7 @@ public:
             &records_response::mentions, &records_response::packets, &records_response::room_push,
             &records_response::user_push);
     }
-    records_response() : message_codec(message_type, 6) {}
+    records_response() : message_codec(message_type, data_area::server) {}
     explicit records_response(const std::shared_ptr<data_request>& request) : message_codec(request) {}
 };
 
@@ -73,9 +73,9 @@ public:
 class added_notify final : public message_codec<added_notify, data_notify>
 {
 public:
-    static constexpr std::uint16_t message_type = 1000;
+    static constexpr data_type message_type = data_type::add;
     static constexpr auto wire() { return fields<added_notify, data_notify>(); }
-    added_notify() : message_codec(message_type, 6) {}
+    added_notify() : message_codec(message_type, data_area::server) {}
     explicit added_notify(const std::shared_ptr<data_request>& request) : message_codec(request) {}
 };
 

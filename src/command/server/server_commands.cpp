@@ -11,10 +11,12 @@ namespace {
 constexpr command_route routes[] = {
     route_command<server_ping_command>(),
 };
+static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 
 constexpr udp_command_route udp_routes[] = {
     route_udp_command<server_ping_command>(),
 };
+static_assert(distinct_commands<udp_command_route>(udp_routes), "a dispatch table names each type once");
 
 } // namespace
 

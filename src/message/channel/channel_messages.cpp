@@ -9,6 +9,7 @@ namespace {
 // One `route<class>()` per message class of the area; until the first one lands, every
 // type is answered as unknown. (With rows, a plain `constexpr message_route routes[]`.)
 constexpr std::array<message_route, 0> routes{};
+static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 
 } // namespace
 

@@ -4,12 +4,7 @@
 
 namespace tav {
 
-quantum_notify::quantum_notify(std::uint16_t type) : message_codec(type, message_area) {}
-
-bool quantum_notify::valid() const
-{
-    return quantum_id != 0;
-}
+quantum_notify::quantum_notify(data_type type) : message_codec(type, message_area) {}
 
 template class message_codec<quantum_notify, data_notify>;
 

@@ -12,15 +12,13 @@ namespace tav {
 class quantum_notify : public message_codec<quantum_notify, data_notify>
 {
 public:
-    static constexpr std::uint16_t message_area = 9;
+    static constexpr data_area message_area = data_area::quantum;
 
     std::uint64_t quantum_id = 0;
 
-    static constexpr auto wire() { return fields<quantum_notify, data_notify>(&quantum_notify::quantum_id); }
+    static constexpr auto wire() { return fields<quantum_notify, data_notify>(non_zero(&quantum_notify::quantum_id)); }
 
-    explicit quantum_notify(std::uint16_t type);
-
-    bool valid() const override;
+    explicit quantum_notify(data_type type);
 };
 
 } // namespace tav

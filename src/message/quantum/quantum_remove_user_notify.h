@@ -12,7 +12,7 @@ class quantum_remove_user_notify final : public message_codec<quantum_remove_use
 {
 public:
     // On the wire: never renumber.
-    static constexpr std::uint16_t message_type = 3007;
+    static constexpr data_type message_type = data_type::remove_user;
 
     static constexpr auto wire() { return fields<quantum_remove_user_notify, quantum_user_notify>(); }
 

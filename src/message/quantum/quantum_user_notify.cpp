@@ -4,12 +4,7 @@
 
 namespace tav {
 
-quantum_user_notify::quantum_user_notify(std::uint16_t type) : message_codec(type) {}
-
-bool quantum_user_notify::valid() const
-{
-    return quantum_notify::valid() && user_id != 0;
-}
+quantum_user_notify::quantum_user_notify(data_type type) : message_codec(type) {}
 
 template class message_codec<quantum_user_notify, quantum_notify>;
 

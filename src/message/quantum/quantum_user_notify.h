@@ -13,11 +13,9 @@ class quantum_user_notify : public message_codec<quantum_user_notify, quantum_no
 public:
     std::uint64_t user_id = 0;
 
-    static constexpr auto wire() { return fields<quantum_user_notify, quantum_notify>(&quantum_user_notify::user_id); }
+    static constexpr auto wire() { return fields<quantum_user_notify, quantum_notify>(non_zero(&quantum_user_notify::user_id)); }
 
-    explicit quantum_user_notify(std::uint16_t type);
-
-    bool valid() const override;
+    explicit quantum_user_notify(data_type type);
 };
 
 } // namespace tav

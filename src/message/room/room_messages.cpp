@@ -11,6 +11,7 @@ namespace {
 constexpr message_route routes[] = {
     route<room_remove_voip_user_notify>(),
 };
+static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 
 } // namespace
 

@@ -4,12 +4,7 @@
 
 namespace tav {
 
-room_notify::room_notify(std::uint16_t type) : message_codec(type, message_area) {}
-
-bool room_notify::valid() const
-{
-    return data_notify::valid() && room_id != 0;
-}
+room_notify::room_notify(data_type type) : message_codec(type, message_area) {}
 
 template class message_codec<room_notify, data_notify>;
 

@@ -13,16 +13,14 @@ namespace tav {
 class room_notify : public message_codec<room_notify, data_notify>
 {
 public:
-    static constexpr std::uint16_t message_area = 5;
+    static constexpr data_area message_area = data_area::room;
 
     std::uint64_t channel_id = 0;
     std::uint64_t room_id = 0;
 
-    static constexpr auto wire() { return fields<room_notify, data_notify>(&room_notify::channel_id, &room_notify::room_id); }
+    static constexpr auto wire() { return fields<room_notify, data_notify>(&room_notify::channel_id, non_zero(&room_notify::room_id)); }
 
-    explicit room_notify(std::uint16_t type);
-
-    bool valid() const override;
+    explicit room_notify(data_type type);
 };
 
 } // namespace tav

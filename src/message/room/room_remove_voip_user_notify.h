@@ -13,7 +13,7 @@ class room_remove_voip_user_notify final : public message_codec<room_remove_voip
 {
 public:
     // On the wire: never renumber.
-    static constexpr std::uint16_t message_type = 3011;
+    static constexpr data_type message_type = data_type::remove_voip_user;
 
     static constexpr auto wire() { return fields<room_remove_voip_user_notify, room_user_notify>(); }
 

@@ -4,12 +4,7 @@
 
 namespace tav {
 
-room_user_notify::room_user_notify(std::uint16_t type) : message_codec(type) {}
-
-bool room_user_notify::valid() const
-{
-    return room_notify::valid() && user_id != 0;
-}
+room_user_notify::room_user_notify(data_type type) : message_codec(type) {}
 
 template class message_codec<room_user_notify, room_notify>;
 

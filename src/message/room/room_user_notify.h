@@ -14,11 +14,9 @@ class room_user_notify : public message_codec<room_user_notify, room_notify>
 public:
     std::uint64_t user_id = 0;
 
-    static constexpr auto wire() { return fields<room_user_notify, room_notify>(&room_user_notify::user_id); }
+    static constexpr auto wire() { return fields<room_user_notify, room_notify>(non_zero(&room_user_notify::user_id)); }
 
-    explicit room_user_notify(std::uint16_t type);
-
-    bool valid() const override;
+    explicit room_user_notify(data_type type);
 };
 
 } // namespace tav

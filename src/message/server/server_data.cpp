@@ -7,11 +7,6 @@
 
 namespace tav {
 
-std::uint64_t server_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const server_data& server)
 {
     const std::uint32_t bits = server.bits.load();
@@ -37,5 +32,8 @@ std::ostream& operator<<(std::ostream& out, const server_data& server)
                << "started: " << server.started << '\n'
                << "version: " << server.version << '\n';
 }
+
+template class record_codec<server_data>;
+static_assert(wire_element_count<server_data> == 19, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -4,7 +4,7 @@
 // then shared read-only; `bits` is atomic. Never refused for its content.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace tav {
 
-class server_data final : public data_object
+class server_data final : public record_codec<server_data>
 {
 public:
     static constexpr std::uint32_t bit_muted = 0x1;  // the asking user muted the server
@@ -46,7 +46,6 @@ public:
     std::uint8_t kem = 0;
 
     // On the wire (never reorder): alphabetical up to version, then motd, dsa and kem.
-    // 19 elements.
     static constexpr auto wire()
     {
         return fields<server_data, data_object>(
@@ -57,7 +56,6 @@ public:
             &server_data::motd, &server_data::dsa, &server_data::kem);
     }
 
-    std::uint64_t packed_size() const override;
 
     void set_description(std::string_view text) { description.assign(text); }
     void set_icon_hash(std::string_view bytes) { icon_hash.assign(bytes); }

@@ -13,6 +13,7 @@ constexpr message_route routes[] = {
     route<server_ping_request>(),
     route<server_ping_response>(),
 };
+static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 
 } // namespace
 

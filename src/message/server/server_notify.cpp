@@ -4,7 +4,7 @@
 
 namespace tav {
 
-server_notify::server_notify(std::uint16_t type) : message_codec(type, message_area) {}
+server_notify::server_notify(data_type type) : message_codec(type, message_area) {}
 
 server_notify::server_notify(const std::shared_ptr<data_request>& request) : message_codec(request) {}
 

@@ -13,11 +13,11 @@ namespace tav {
 class server_notify : public message_codec<server_notify, data_notify>
 {
 public:
-    static constexpr std::uint16_t message_area = 6;
+    static constexpr data_area message_area = data_area::server;
 
     static constexpr auto wire() { return fields<server_notify, data_notify>(); }
 
-    explicit server_notify(std::uint16_t type);
+    explicit server_notify(data_type type);
     explicit server_notify(const std::shared_ptr<data_request>& request);
 };
 

@@ -12,7 +12,7 @@ namespace tav {
 class server_ping_request final : public message_codec<server_ping_request, server_request>
 {
 public:
-    static constexpr std::uint16_t message_type = 3;
+    static constexpr data_type message_type = data_type::ping;
 
     // Milliseconds since the Unix epoch of the newest notification the client holds; 0 for none.
     std::uint64_t since = 0;

@@ -16,7 +16,7 @@ namespace tav {
 class server_ping_response final : public message_codec<server_ping_response, server_response>
 {
 public:
-    static constexpr std::uint16_t message_type = 3;
+    static constexpr data_type message_type = data_type::ping;
 
     std::vector<std::shared_ptr<data>> messages;
 

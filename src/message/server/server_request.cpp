@@ -4,7 +4,7 @@
 
 namespace tav {
 
-server_request::server_request(std::uint16_t type) : message_codec(type, message_area) {}
+server_request::server_request(data_type type) : message_codec(type, message_area) {}
 
 template class message_codec<server_request, data_request>;
 

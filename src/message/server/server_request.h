@@ -13,11 +13,11 @@ namespace tav {
 class server_request : public message_codec<server_request, data_request>
 {
 public:
-    static constexpr std::uint16_t message_area = 6;
+    static constexpr data_area message_area = data_area::server;
 
     static constexpr auto wire() { return fields<server_request, data_request>(); }
 
-    explicit server_request(std::uint16_t type);
+    explicit server_request(data_type type);
 };
 
 } // namespace tav

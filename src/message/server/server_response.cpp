@@ -4,7 +4,7 @@
 
 namespace tav {
 
-server_response::server_response(std::uint16_t type) : message_codec(type, message_area) {}
+server_response::server_response(data_type type) : message_codec(type, message_area) {}
 
 server_response::server_response(const std::shared_ptr<data_request>& request) : message_codec(request) {}
 

@@ -14,11 +14,11 @@ namespace tav {
 class server_response : public message_codec<server_response, data_response>
 {
 public:
-    static constexpr std::uint16_t message_area = 6;
+    static constexpr data_area message_area = data_area::server;
 
     static constexpr auto wire() { return fields<server_response, data_response>(); }
 
-    explicit server_response(std::uint16_t type);
+    explicit server_response(data_type type);
     explicit server_response(const std::shared_ptr<data_request>& request);
 };
 

@@ -14,11 +14,6 @@ user_data::user_data() = default;
 
 user_data::~user_data() = default;
 
-std::uint64_t user_data::packed_size() const
-{
-    return wire::part_bound(*this);
-}
-
 std::ostream& operator<<(std::ostream& out, const user_data& user)
 {
     const std::uint32_t bits = user.bits.load();
@@ -44,5 +39,8 @@ std::ostream& operator<<(std::ostream& out, const user_data& user)
                << "roles: " << user.roles.size() << '\n'
                << "unread: " << user.unread << '\n';
 }
+
+template class record_codec<user_data>;
+static_assert(wire_element_count<user_data> == 18, "the list holds the stated number of elements");
 
 } // namespace tav

@@ -3,7 +3,7 @@
 // read from a body by one thread, then shared read-only; `bits` is atomic.
 #pragma once
 
-#include "message/data_object.h"
+#include "message/record_codec.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace tav {
 
 class role_data;
 
-class user_data final : public data_object
+class user_data final : public record_codec<user_data>
 {
 public:
     static constexpr std::uint32_t bit_owner = 0x1;
@@ -46,12 +46,12 @@ public:
     std::uint32_t unread = 0;
     std::uint8_t avatar = 0;
 
-    // On the wire (never reorder): id, bits, then alphabetical, with avatar last. 18 elements.
+    // On the wire (never reorder): id, bits, then alphabetical, with avatar last.
     static constexpr auto wire()
     {
         return fields<user_data, data_object>(
-            &user_data::id, &user_data::bits, &user_data::created, &user_data::dilithium_public_key,
-            &user_data::ed25519_public_key, &user_data::hash, &user_data::image_hash, &user_data::image_height,
+            non_zero(&user_data::id), &user_data::bits, &user_data::created, not_empty(&user_data::dilithium_public_key),
+            not_empty(&user_data::ed25519_public_key), not_empty(&user_data::hash), &user_data::image_hash, &user_data::image_height,
             &user_data::image_size, &user_data::image_width, &user_data::kyber_public_key,
             &user_data::last_read_id, &user_data::modified, &user_data::name, &user_data::roles,
             &user_data::unread, &user_data::avatar);
@@ -60,12 +60,6 @@ public:
     user_data();
     ~user_data() override;
 
-    // The Kyber key is not required.
-    bool valid() const override
-    {
-        return id != 0 && !dilithium_public_key.empty() && !ed25519_public_key.empty() && !hash.empty();
-    }
-    std::uint64_t packed_size() const override;
 
     void set_dilithium_public_key(std::string_view bytes) { dilithium_public_key.assign(bytes); }
     void set_ed25519_public_key(std::string_view bytes) { ed25519_public_key.assign(bytes); }
