@@ -161,4 +161,10 @@ void post_notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr
         post_notify_user(id, notify, store);
 }
 
+void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
+                          bool store)
+{
+    post_task([users = std::move(users), notify, store] { notify_users(users(), notify, store); });
+}
+
 } // namespace tav

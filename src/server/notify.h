@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -33,5 +34,9 @@ void post_notify_entity(const std::shared_ptr<entity>& user, const std::shared_p
 void post_notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store);
 // One task per user.
 void post_notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
+// One task that first asks who the users are (a query that need not hold up the caller),
+// then notifies them as notify_users.
+void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
+                          bool store);
 
 } // namespace tav

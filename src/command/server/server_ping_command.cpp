@@ -1,7 +1,8 @@
 #include "command/server/server_ping_command.h"
 
+#include "command/command_frame.ipp"
+
 #include "core/entity.h"
-#include "core/log.h"
 #include "core/time_component.h"
 #include "message/data_notify.h"
 #include "message/server/server_ping_request.h"
@@ -30,19 +31,10 @@ std::shared_ptr<device_component> collect(const std::shared_ptr<entity>& user, c
 
 } // namespace
 
-void server_ping_command::execute(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
-                                  const std::shared_ptr<server_ping_request>& request)
+void server_ping_command::read(context& call) const
 {
-    const auto response = std::make_shared<server_ping_response>(request);
-    try {
-        // Over TCP the device collects by ping: no datagram goes to an old address.
-        collect(user, *request, *response)->endpoint.reset();
-        async_write_read(socket, *response);
-    } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
-        async_write_error(socket, response, format_string("%s in %s (%s)", data_status::exception, name, user_name(user)),
-                          static_cast<std::uint8_t>(data_status::exception));
-    }
+    // Over TCP the device collects by ping: no datagram goes to an old address.
+    collect(call.user(), *call.request, *call.response)->endpoint.reset();
 }
 
 std::shared_ptr<server_ping_response> server_ping_command::execute_udp(
@@ -52,5 +44,7 @@ std::shared_ptr<server_ping_response> server_ping_command::execute_udp(
     collect(user, *request, *response)->endpoint.update(sender);
     return response;
 }
+
+template class command_frame<server_ping_command, server_ping_request, server_ping_response>;
 
 } // namespace tav

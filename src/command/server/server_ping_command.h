@@ -6,7 +6,7 @@
 // endpoint and returns the response for the UDP machine to send. No database access.
 #pragma once
 
-#include "command/server/server_command.h"
+#include "command/command_frame.h"
 #include "server/command_component.h"
 
 #include <memory>
@@ -16,15 +16,14 @@ namespace tav {
 class server_ping_request;
 class server_ping_response;
 
-class server_ping_command final : public server_command
+class server_ping_command final
+    : public command_frame<server_ping_command, server_ping_request, server_ping_response>
 {
 public:
-    using request_type = server_ping_request;
     static constexpr const char* name = "server_ping_command";
 
-    // A failure answers status 2 (logged).
-    void execute(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
-                 const std::shared_ptr<server_ping_request>& request);
+    // Over TCP: collects the ring and clears the device's endpoint.
+    void read(context& call) const;
     // Lets its exceptions through to the UDP machine.
     std::shared_ptr<server_ping_response> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
                                                       const std::shared_ptr<server_ping_request>& request);

@@ -1,0 +1,59 @@
+#include "command/command_call.h"
+
+#include "core/entity.h"
+#include "core/exception.h"
+#include "db/sql_connection_proxy.h"
+#include "db/table/user_permission_table.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+command_call::command_call(std::shared_ptr<entity> user, std::shared_ptr<pqc_socket> socket)
+    : user_(std::move(user)), socket_(std::move(socket))
+{
+}
+
+command_call::~command_call() = default;
+
+user_component& command_call::requester() const
+{
+    const auto component = user_ ? user_->get<user_component>() : nullptr;
+    if (!component)
+        throw exception("Missing user component");
+    return *component;
+}
+
+std::uint64_t command_call::requester_id() const
+{
+    return requester().id;
+}
+
+bool command_call::is_admin() const
+{
+    return requester().is_admin();
+}
+
+std::string command_call::user_name() const
+{
+    const auto component = user_ ? user_->get<user_component>() : nullptr;
+    return component ? component->get_name() : std::string();
+}
+
+sql_connection& command_call::connection()
+{
+    if (!lease_)
+        lease_ = std::make_unique<sql_connection_proxy>();
+    return *lease_->get();
+}
+
+void command_call::release_lease()
+{
+    lease_.reset();
+}
+
+bool command_call::allowed(std::uint64_t mask)
+{
+    return is_admin() || user_has_permission(&connection(), requester_id(), mask);
+}
+
+} // namespace tav

@@ -1,0 +1,60 @@
+// One request's journey through the command frame: the caller, its connection and a database
+// lease taken on first use. Made by the frame, shared by the tasks the request starts (strand
+// task, fan-out, after-answer work) and released by the last of them. The lease belongs to
+// the thread running `execute` and is given back before the answer; a strand task takes its
+// own. Not thread-safe: each phase runs on one thread, one after the other.
+#pragma once
+
+#include "message/data_status.h"
+#include "net/net_fwd.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tav {
+
+class entity;
+class sql_connection;
+class sql_connection_proxy;
+class user_component;
+
+class command_call
+{
+public:
+    command_call(std::shared_ptr<entity> user, std::shared_ptr<pqc_socket> socket);
+    ~command_call();
+    command_call(const command_call&) = delete;
+    command_call& operator=(const command_call&) = delete;
+
+    const std::shared_ptr<entity>& user() const { return user_; }
+    const std::shared_ptr<pqc_socket>& socket() const { return socket_; }
+    // The caller's component; throws tav::exception when the entity has none.
+    user_component& requester() const;
+    std::uint64_t requester_id() const;
+    bool is_admin() const;
+    // The caller's name, for refusal texts.
+    std::string user_name() const;
+
+    // The leased connection, leased on first use; throws what the pool throws.
+    sql_connection& connection();
+    // Gives the lease back (nothing when none is held).
+    void release_lease();
+
+    // The role-or-admin selector: the admin flag, or a role of the caller (role 1 standing
+    // in for a caller without roles) holding every bit of `mask`. Never refuses by itself.
+    bool allowed(std::uint64_t mask);
+
+    // True for the first caller only: the frame answers each request once.
+    bool claim_answer() { return !answered_.exchange(true); }
+    bool answered() const { return answered_.load(); }
+
+private:
+    std::shared_ptr<entity> user_;
+    std::shared_ptr<pqc_socket> socket_;
+    std::unique_ptr<sql_connection_proxy> lease_;
+    std::atomic<bool> answered_{false};
+};
+
+} // namespace tav

@@ -1,0 +1,108 @@
+#include "command/command_frame.h"
+
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/global_entity.h"
+#include "core/log.h"
+#include "core/log_format.h"
+#include "core/log_level.h"
+#include "core/strand_component.h"
+#include "net/pqc_socket.h"
+#include "net/tcp_async_socket.h"
+#include "server/notify.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+
+#include <cstdio>
+
+namespace tav::frame {
+
+namespace {
+
+// A user name is the client's own text: it must not be able to forge log lines.
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch)
+{
+    auto strand = user ? user->find<strand_component>() : nullptr;
+    if (!strand && global_entity)
+        strand = global_entity->find<strand_component>();
+    if (!strand)
+        throw exception("Missing server strand");
+    auto& executor = strand->get_strand();
+    // The strand component lives as long as the owner entity, which outlives every task.
+    if (dispatch)
+        boost::asio::dispatch(executor, std::move(task));
+    else
+        boost::asio::post(executor, std::move(task));
+}
+
+void deliver(notice message, const std::shared_ptr<entity>& user)
+{
+    switch (message.to) {
+    case notice::audience::none: return;
+    case notice::audience::every_device: post_notify_all(message.notify, message.store); return;
+    case notice::audience::requester_devices: post_notify_entity(user, message.notify, message.store); return;
+    case notice::audience::one_user: post_notify_user(message.user_id, message.notify, message.store); return;
+    case notice::audience::user_set:
+        if (message.compute_users)
+            post_notify_computed(std::move(message.compute_users), message.notify, message.store);
+        else
+            post_notify_users(message.users, message.notify, message.store);
+        return;
+    }
+}
+
+bool fits_one_frame(std::size_t bytes)
+{
+    return bytes <= tcp_async_socket::max_message_size;
+}
+
+void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes)
+{
+    if (!socket)
+        return;
+    auto shared = std::make_shared<std::string>(std::move(bytes));
+    socket->write(shared, [socket, shared](const boost::system::error_code& ec, std::size_t) {
+        if (!ec)
+            command::async_read(socket);
+        else
+            socket->close();
+    });
+}
+
+void log_refusal(data_status status, const char* command_name, const command_call& call)
+{
+    std::ostringstream status_text;
+    status_text << status;
+    log_message(log_level_for_status(static_cast<std::uint8_t>(status)),
+                format_text("%s in %s (%s)", status_text.str(), command_name, escaped(call.user_name())));
+}
+
+void guarded(const char* command_name, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        log_message(log_level::error, format_text("%s in %s", e.what(), command_name));
+    }
+}
+
+} // namespace tav::frame

@@ -1,0 +1,164 @@
+// The one execution frame of every command. A command class declares only what is its own:
+//
+//     class server_read_command final
+//         : public command_frame<server_read_command, server_get_request, server_get_response>
+//     {
+//     public:
+//         static constexpr const char* name = "server_read_command";
+//         static constexpr command_work work = command_work::read;
+//         verdict check(context& call) const;          // guards, in order; optional
+//         void read(context& call) const;              // fills call.response
+//     };
+//
+// and the frame does the rest, the same way for every command: it makes the response once
+// from the request, runs the checks (a refusal answers with its status and an audit line
+// "%s in %s (%s)"), runs the work where the command's `work` says (on the calling thread,
+// or as a change on the server strand with its own lease and optional transaction), answers
+// exactly once (re-arming the connection's read, or closing it after a failed write), then
+// hands the notify to the fan-out and runs the after-answer steps, only after a change
+// that committed. Exceptions become status 2 and a log line; nothing escapes `execute`.
+//
+// The member bodies live in command_frame.ipp, included only by the command .cpp files
+// that instantiate the frame. Commands keep no state; per-request state lives in the
+// context (`State`).
+#pragma once
+
+#include "command/command.h"
+#include "command/command_call.h"
+#include "message/data_status.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace tav {
+
+class data_notify;
+class data_request;
+class sql_connection;
+
+// Where a command's work runs.
+enum class command_work
+{
+    // On the thread that dispatched the request, on the lease of `execute`, then answered.
+    read,
+    // Posted to the server strand with a fresh lease, answered after it (0, or 2 on failure).
+    change,
+    // As `change`, but dispatched: it runs at once when the strand is free.
+    change_dispatched,
+    // Answered first (status 0); the change is then posted and only logs its failures.
+    reply_first,
+};
+
+// The outcome of the checks.
+class verdict
+{
+public:
+    static verdict proceed() { return {data_status::none, false}; }
+    // Answers at once with the response as the checks left it (an early answer).
+    static verdict answer() { return {data_status::none, true}; }
+    static verdict refuse(data_status status) { return {status, false}; }
+    // Refuses with 3 unless the condition holds.
+    static verdict require(bool condition) { return condition ? proceed() : refuse(data_status::invalid_access); }
+
+    data_status status() const { return status_; }
+    bool refused() const { return status_ != data_status::none; }
+    bool answers_now() const { return answer_now_; }
+
+private:
+    verdict(data_status status, bool answer_now) : status_(status), answer_now_(answer_now) {}
+    data_status status_;
+    bool answer_now_;
+};
+
+// Who hears of a change.
+struct notice
+{
+    enum class audience
+    {
+        none,
+        every_device,      // every connected device
+        requester_devices, // the acting user's own devices
+        one_user,          // `user_id`'s devices
+        user_set,          // `users`, or what `compute_users` gives in the fan-out task
+    };
+
+    std::shared_ptr<data_notify> notify;
+    audience to = audience::none;
+    std::uint64_t user_id = 0;
+    std::set<std::uint64_t> users;
+    // Computed in the fan-out task, off the server strand (for example a room's members).
+    std::function<std::set<std::uint64_t>()> compute_users;
+    bool store = true;
+};
+
+// The context a command's phases see.
+struct no_state
+{
+};
+
+template <class Request, class Response, class State = no_state>
+class command_context : public command_call
+{
+public:
+    command_context(std::shared_ptr<entity> user, std::shared_ptr<pqc_socket> socket, std::shared_ptr<Request> request)
+        : command_call(std::move(user), std::move(socket)), request(std::move(request)),
+          response(std::make_shared<Response>(this->request))
+    {
+    }
+
+    const std::shared_ptr<Request> request;
+    const std::shared_ptr<Response> response;
+    State state;
+};
+
+// The non-template half of the frame: strand, fan-out, answer and log steps.
+namespace frame {
+
+// Runs the task on the program-wide server strand: posted, or dispatched when asked.
+void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch);
+// Sends the notice's notify to its audience from a task posted to the server's event loop.
+void deliver(notice message, const std::shared_ptr<entity>& user);
+// True when an answer of that many bytes fits one frame.
+bool fits_one_frame(std::size_t bytes);
+// Writes the answer's bytes; re-arms the connection's read on success, closes it on failure.
+void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes);
+// The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
+// status's level.
+void log_refusal(data_status status, const char* command_name, const command_call& call);
+// Runs one after-answer or fan-out step, logging what it throws.
+void guarded(const char* command_name, const std::function<void()>& step);
+
+} // namespace frame
+
+template <class Derived, class Request, class Response, class State = no_state>
+class command_frame : public command
+{
+public:
+    using request_type = Request;
+    using response_type = Response;
+    using context = command_context<Request, Response, State>;
+
+    void execute(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+                 const std::shared_ptr<Request>& request) const;
+
+    // The defaults a command overrides by declaring a member of the same name.
+    static constexpr command_work work = command_work::read;
+    static constexpr bool transaction = false;
+    verdict check(context&) const { return verdict::proceed(); }
+    void read(context&) const {}
+    void apply(context&, sql_connection&) const {}
+    notice notify(context&) const { return {}; }
+    void after(context&) const {}
+
+private:
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
+    // Answers once: the response, or a fresh one with status 7 when it would not fit.
+    static void answer(context& call);
+    static void refuse(context& call, data_status status);
+    void change_task(const std::shared_ptr<context>& call, bool answer_after) const;
+    void finish(const std::shared_ptr<context>& call) const;
+};
+
+} // namespace tav

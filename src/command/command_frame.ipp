@@ -1,0 +1,135 @@
+// The bodies of the command frame; included only by the .cpp of a command, which instantiates
+// its own frame. See command_frame.h for the contract.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/log.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_transaction.h"
+#include "message/data_notify.h"
+
+#include <exception>
+
+namespace tav {
+
+template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::execute(const std::shared_ptr<entity>& user,
+                                                               const std::shared_ptr<pqc_socket>& socket,
+                                                               const std::shared_ptr<Request>& request) const
+{
+    std::shared_ptr<context> call;
+    try {
+        call = std::make_shared<context>(user, socket, request);
+        const verdict checked = self().check(*call);
+        if (checked.refused()) {
+            call->release_lease();
+            refuse(*call, checked.status());
+            return;
+        }
+        if (checked.answers_now()) {
+            call->release_lease();
+            answer(*call);
+            return;
+        }
+        if constexpr (Derived::work == command_work::read) {
+            self().read(*call);
+            call->release_lease();
+            answer(*call);
+            finish(call);
+        } else if constexpr (Derived::work == command_work::reply_first) {
+            call->release_lease();
+            answer(*call);
+            frame::run_on_server_strand(
+                user, [call] { Derived().change_task(call, false); }, false);
+        } else {
+            // The task holds the context, never the frame object: the dispatcher's command
+            // lives on its stack for one call, so the task uses a frame of its own.
+            call->release_lease();
+            frame::run_on_server_strand(
+                user, [call] { Derived().change_task(call, true); },
+                Derived::work == command_work::change_dispatched);
+        }
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        if (call) {
+            call->release_lease();
+            if (!call->answered())
+                refuse(*call, data_status::exception);
+        }
+    }
+}
+
+template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call,
+                                                                   bool answer_after) const
+{
+    bool committed = false;
+    try {
+        sql_connection_proxy lease;
+        std::shared_ptr<sql_transaction> open;
+        if constexpr (Derived::transaction) {
+            open = sql_create_transaction(lease.get());
+            open->begin();
+        }
+        self().apply(*call, *lease.get());
+        if (open)
+            open->commit();
+        committed = true;
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        if (answer_after)
+            call->response->status = static_cast<std::uint8_t>(data_status::exception);
+    }
+    if (answer_after)
+        answer(*call);
+    if (committed)
+        finish(call);
+}
+
+template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::finish(const std::shared_ptr<context>& call) const
+{
+    frame::guarded(Derived::name, [&] {
+        notice message = self().notify(*call);
+        if (message.notify && message.to != notice::audience::none) {
+            message.notify->user_id = call->requester_id();
+            frame::deliver(std::move(message), call->user());
+        }
+    });
+    frame::guarded(Derived::name, [&] { self().after(*call); });
+}
+
+template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::answer(context& call)
+{
+    if (!call.claim_answer())
+        return;
+    std::string bytes;
+    data_status instead = data_status::invalid_limit;
+    try {
+        bytes = call.response->serialize();
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        instead = data_status::exception;
+    }
+    if (bytes.empty() || !frame::fits_one_frame(bytes.size())) {
+        // Every reader would refuse the frame: the client gets a small answer it can read.
+        Response fresh(call.request);
+        fresh.status = static_cast<std::uint8_t>(instead);
+        bytes = fresh.serialize();
+    }
+    frame::write_answer(call.socket(), std::move(bytes));
+}
+
+template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::refuse(context& call, data_status status)
+{
+    if (!call.claim_answer())
+        return;
+    call.response->status = static_cast<std::uint8_t>(status);
+    frame::write_answer(call.socket(), call.response->serialize());
+    frame::log_refusal(status, Derived::name, call);
+}
+
+} // namespace tav
