@@ -439,7 +439,7 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
 
 void server_tcp_machine_component::async_read(const std::shared_ptr<pqc_socket>& socket) const
 {
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     socket->read([machine = self(), socket](const boost::system::error_code& ec, std::string_view payload) {
         machine->on_request(ec, payload, socket);
     });
@@ -518,7 +518,7 @@ void server_tcp_machine_component::async_wait()
 void server_tcp_machine_component::sweep()
 {
     const auto owner = get_entity();
-    const std::int64_t idle = idle_nanoseconds.load();
+    const auto idle = idle_nanoseconds.load();
     // One failing step must not stop the others, nor the sweeping for good.
     const auto step = [](auto&& run) {
         try {

@@ -41,7 +41,7 @@ void server_ping_command::execute(const std::shared_ptr<entity>& user, const std
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
         async_write_error(socket, response, format_string("%s in %s (%s)", data_status::exception, name, user_name(user)),
-                          static_cast<std::uint8_t>(data_status::exception));
+                          data_status::exception);
     }
 }
 
