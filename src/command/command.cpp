@@ -55,13 +55,14 @@ void command::async_write_read(const std::shared_ptr<pqc_socket>& socket, const 
 
 void command::async_write_error(const std::shared_ptr<pqc_socket>& socket,
                                 const std::shared_ptr<data_response>& response, std::string_view text,
-                                std::uint8_t status)
+                                data_status status)
 {
     if (!socket || !response)
         return;
-    response->status = status;
+    const auto code = static_cast<std::uint8_t>(status);
+    response->status = code;
     async_write_read(socket, *response);
-    log_message(log_level_for_status(status), text);
+    log_message(log_level_for_status(code), text);
 }
 
 void command::async_read(const std::shared_ptr<pqc_socket>& socket)

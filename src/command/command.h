@@ -47,7 +47,7 @@ public:
     // at the level the status selects. Nothing at all for a null socket or response.
     static void async_write_error(const std::shared_ptr<pqc_socket>& socket,
                                   const std::shared_ptr<data_response>& response, std::string_view text,
-                                  std::uint8_t status);
+                                  data_status status);
     // Makes the TCP machine read the session's next request.
     static void async_read(const std::shared_ptr<pqc_socket>& socket);
 

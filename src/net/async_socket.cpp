@@ -25,11 +25,11 @@ async_socket::async_socket(const std::shared_ptr<entity>& owner) : async_socket(
 
 async_socket::~async_socket() = default;
 
-void start_wait_timer(async_socket::state& state, std::uint64_t nanoseconds,
+void start_wait_timer(async_socket::state& state, std::chrono::nanoseconds limit,
                       std::shared_ptr<async_socket_callback> owner)
 {
     auto& timer = state.wait_timer;
-    timer.expires_at(timer_deadline(nanoseconds));
+    timer.expires_at(timer_deadline(limit));
     timer.async_wait(boost::asio::bind_executor(state.strand, [&timer, owner = std::move(owner)](
                                                                   const boost::system::error_code& ec) {
         if (ec == boost::asio::error::operation_aborted)
@@ -55,7 +55,7 @@ void stop_wait_timer(async_socket::state& state)
 
 void async_socket::start_timer()
 {
-    if (time_limit == 0)
+    if (time_limit == std::chrono::nanoseconds::zero())
         return;
     start_wait_timer(*state_, time_limit, shared_from_this());
 }

@@ -19,6 +19,7 @@
 #include "net/net_fwd.h"
 #include "net/socket_error.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,7 @@ public:
     using view_callback = std::function<void(const boost::system::error_code&, std::string_view)>;
     using function = std::function<void()>;
 
-    static constexpr std::uint64_t default_time_limit = 5'000'000'000;
+    static constexpr std::chrono::nanoseconds default_time_limit = std::chrono::seconds(5);
 
     explicit async_socket(boost::asio::io_context& io);
     // On the event loop of the nearest context component; throws tav::exception without one.
@@ -52,7 +53,8 @@ public:
     async_socket(const async_socket&) = delete;
     async_socket& operator=(const async_socket&) = delete;
 
-    // Arms the timer for time_limit (nothing when 0); an expiry calls timeout on the strand.
+    // Arms the timer for time_limit (nothing when zero; a negative limit expires at once); an
+    // expiry calls timeout on the strand.
     // Throws std::bad_weak_ptr when no shared pointer owns the connection.
     void start_timer() override;
     // Disarms the timer; a pending wait completes as cancelled. Never fails.
@@ -77,7 +79,7 @@ public:
     virtual void post(function fn);
 
     // Aborts the pending operations and calls fn (outside the strand) after the duration.
-    virtual void restart_timer(const std::uint64_t& duration, function fn) = 0;
+    virtual void restart_timer(std::chrono::nanoseconds duration, function fn) = 0;
 
     // Reads one frame: decrypted when keyed, as received otherwise.
     virtual void read(view_callback callback) = 0;
@@ -117,8 +119,8 @@ public:
     // Written by the owner between two operations of the connection.
     std::string session_id;
     std::shared_ptr<entity> session_entity;
-    // Nanoseconds each network step may take; 0 for no limit.
-    std::uint64_t time_limit = default_time_limit;
+    // How long each network step may take; zero for no limit.
+    std::chrono::nanoseconds time_limit = default_time_limit;
 
     // The event loop's objects (strand, timer); defined in net/async_socket_state.h.
     struct state;

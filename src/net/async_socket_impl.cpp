@@ -94,7 +94,7 @@ void async_socket_impl<Protocol>::close(error_callback callback)
 }
 
 template <typename Protocol>
-void async_socket_impl<Protocol>::restart_timer(const std::uint64_t& duration, function fn)
+void async_socket_impl<Protocol>::restart_timer(std::chrono::nanoseconds duration, function fn)
 {
     boost::asio::dispatch(state_->strand, [this, duration, fn = std::move(fn)] {
         try {

@@ -32,7 +32,7 @@ public:
     // EBADF without a descriptor; a failing shutdown leaves the descriptor open and reports.
     void close(error_callback callback) override;
 
-    void restart_timer(const std::uint64_t& duration, function fn) override;
+    void restart_timer(std::chrono::nanoseconds duration, function fn) override;
 
     void write(socket_error code, count_callback callback) override;
     void write(const std::shared_ptr<std::string>& message, count_callback callback) override;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 
 #include <exception>
 
@@ -49,21 +48,22 @@ void guarded(Fn&& fn, Fail&& fail)
     }
 }
 
-// Arms the timer of the state for the given nanoseconds: an expiry calls owner's timeout on
-// the strand (what it throws is logged). The completion holds owner until it has run.
-void start_wait_timer(async_socket::state& state, std::uint64_t nanoseconds,
+// Arms the timer of the state for the given limit: an expiry calls owner's timeout on the
+// strand (what it throws is logged). The completion holds owner until it has run.
+void start_wait_timer(async_socket::state& state, std::chrono::nanoseconds limit,
                       std::shared_ptr<async_socket_callback> owner);
 // Disarms it: a pending wait completes as cancelled, and an expiry already queued is stale.
 void stop_wait_timer(async_socket::state& state);
 
-// now + the given nanoseconds, saturating at the clock's end instead of overflowing.
-inline async_socket::state::clock_type::time_point timer_deadline(std::uint64_t nanoseconds)
+// now + the given limit, saturating at the clock's end instead of overflowing; a negative
+// limit counts as zero, so the deadline is now.
+inline async_socket::state::clock_type::time_point timer_deadline(std::chrono::nanoseconds limit)
 {
     using clock_type = async_socket::state::clock_type;
     const auto now = clock_type::now();
     const auto room = clock_type::time_point::max() - now;
-    const auto limit = std::min<std::uint64_t>(nanoseconds, std::numeric_limits<std::int64_t>::max());
-    const auto step = std::chrono::duration_cast<clock_type::duration>(std::chrono::nanoseconds(limit));
+    const auto wait = std::max(limit, std::chrono::nanoseconds::zero());
+    const auto step = std::chrono::duration_cast<clock_type::duration>(wait);
     return step >= room ? clock_type::time_point::max() : now + step;
 }
 

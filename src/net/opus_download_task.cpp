@@ -37,7 +37,8 @@ opus_download_task::~opus_download_task()
 
 bool opus_download_task::valid() const
 {
-    return buffer_duration != 0 && frame_duration != 0 && !path.empty();
+    return buffer_duration != audio_milliseconds::zero() && frame_duration != audio_milliseconds::zero() &&
+           !path.empty();
 }
 
 bool opus_download_task::open()
@@ -53,7 +54,7 @@ bool opus_download_task::open()
         const auto file_channels = static_cast<std::size_t>(info.channels);
         frame_duration = std::clamp(frame_duration, min_frame_duration, max_frame_duration);
         sample_rate = opus_rate_for(info.samplerate);
-        frame_size = frame_duration * (sample_rate / 1000);
+        frame_size = frame_duration.count() * (sample_rate / 1000);
 
         packet.reserve(file_channels * frame_size);
         encoder.application = opus_encoder::application_audio;

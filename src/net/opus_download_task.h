@@ -21,6 +21,7 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,9 +34,12 @@ class opus_data;
 class opus_download_task
 {
 public:
+    // Lengths of audio, in whole milliseconds as the requests carry them.
+    using audio_milliseconds = std::chrono::duration<std::uint32_t, std::milli>;
+
     // The frame durations Opus takes lie between 2.5 and 120 ms; in whole milliseconds:
-    static constexpr std::uint32_t min_frame_duration = 3;
-    static constexpr std::uint32_t max_frame_duration = 120;
+    static constexpr audio_milliseconds min_frame_duration{3};
+    static constexpr audio_milliseconds max_frame_duration{120};
 
     opus_download_task();
     ~opus_download_task();
@@ -75,12 +79,12 @@ public:
 
     // Inputs.
     std::int32_t bit_rate = 0;
-    // Milliseconds of audio in one batch.
-    std::uint32_t buffer_duration = 0;
+    // Audio in one batch.
+    audio_milliseconds buffer_duration{0};
     // Index of the first packet to send, in frames of frame_duration.
     std::uint32_t position = 0;
-    // Milliseconds of audio in one packet.
-    std::uint32_t frame_duration = 0;
+    // Audio in one packet.
+    audio_milliseconds frame_duration{0};
 
     // Computed by open.
     std::uint32_t buffer_packets = 0;

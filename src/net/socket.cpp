@@ -6,7 +6,7 @@
 
 #include <boost/asio/strand.hpp>
 
-#include <limits>
+#include <algorithm>
 
 namespace tav {
 
@@ -20,14 +20,13 @@ socket::~socket() = default;
 
 void socket::start_timer()
 {
-    if (time_limit == 0)
+    if (time_limit == std::chrono::seconds::zero())
         return;
-    constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
-    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max() / nanoseconds_per_second;
     // Saturates instead of overflowing; the deadline then lies at the clock's end.
-    const std::uint64_t nanoseconds =
-        time_limit > most ? std::numeric_limits<std::uint64_t>::max() : time_limit * nanoseconds_per_second;
-    start_wait_timer(*state_, nanoseconds, shared_from_this());
+    constexpr auto most = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::nanoseconds::max());
+    const auto limit = time_limit > most ? std::chrono::nanoseconds::max()
+                                         : std::chrono::nanoseconds(std::max(time_limit, -most));
+    start_wait_timer(*state_, limit, shared_from_this());
 }
 
 void socket::stop_timer()

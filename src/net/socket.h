@@ -3,7 +3,7 @@
 // scratch buffer. tcp_socket frames it and handshake_socket keys it. Always made with
 // make_shared: the timer and the asynchronous operations hold a shared pointer.
 //
-// Every wait on the network has its own deadline of time_limit seconds; an expired one
+// Every wait on the network has its own deadline of time_limit; an expired one
 // closes the connection, so a stalled operation ends with an error instead of hanging.
 // One operation at a time: `buffer` serves the writes and the reads, so the next one starts
 // from the completion of the previous one. Asynchronous completions run on the strand.
@@ -16,6 +16,7 @@
 #include "net/async_socket_callback.h"
 #include "net/net_fwd.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,7 +45,7 @@ public:
     // The view points into the socket's buffers until its next read, write or reset.
     using view_callback = std::function<void(const boost::system::error_code&, std::string_view)>;
 
-    static constexpr std::uint64_t default_time_limit = 5;
+    static constexpr std::chrono::seconds default_time_limit{5};
 
     explicit socket(boost::asio::io_context& io);
     // On the event loop of the nearest context component; throws tav::exception without one.
@@ -54,8 +55,8 @@ public:
     socket(const socket&) = delete;
     socket& operator=(const socket&) = delete;
 
-    // Arms the deadline for time_limit seconds (nothing when 0). Throws std::bad_weak_ptr
-    // when no shared pointer owns the socket.
+    // Arms the deadline for time_limit (nothing when zero; a negative limit expires at once).
+    // Throws std::bad_weak_ptr when no shared pointer owns the socket.
     void start_timer() override;
     void stop_timer() override;
     // The deadline passed: closes the connection.
@@ -110,15 +111,15 @@ public:
     void set_key(std::string_view key) { cipher.set_key(key); }
     void set_key(const void* data, std::size_t size) { cipher.set_key(data, size); }
     bool has_key() const { return cipher.get_key_size() != 0; }
-    bool has_time_limit() const { return time_limit != 0; }
+    bool has_time_limit() const { return time_limit != std::chrono::seconds::zero(); }
     bool is_closed() const { return !is_open(); }
     // Only while nothing is in flight.
     void renew_strand();
 
     // The 4 bytes the server gave in its handshake response; empty before.
     std::string session_id;
-    // Seconds each network wait may take; 0 for none.
-    std::uint64_t time_limit = default_time_limit;
+    // How long each network wait may take; zero for none.
+    std::chrono::seconds time_limit = default_time_limit;
     // System-clock nanoseconds since the epoch when the connection was set up; 0 when none.
     std::int64_t connected_time = 0;
 

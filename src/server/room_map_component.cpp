@@ -1,6 +1,7 @@
 #include "server/room_map_component.h"
 
-#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/table/room_table.h"
 #include "server/room_entity.h"
 
 namespace tav {
@@ -13,7 +14,7 @@ std::shared_ptr<entity> room_map_component::get(std::uint64_t room_id)
             return it->second;
     }
 
-    const auto row = sql_select_row_where("room", "*", {room_id, "id"});
+    const auto row = room_get_row(room_id);
     if (!row)
         return nullptr;
 

@@ -20,9 +20,8 @@
 #include "crypto/key_lock.h"
 #include "crypto/random.h"
 #include "db/sql_exception.h"
-#include "db/sql_read.h"
 #include "db/sql_row.h"
-#include "db/sql_write.h"
+#include "db/table/user_table.h"
 #include "message/data.h"
 #include "message/data_factory.h"
 #include "message/data_type.h"
@@ -345,11 +344,8 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
 
     auto user = make_user_entity(owner);
     const auto profile = user->get<user_component>();
-    const auto row = sql_select_row_where_all("user", "*",
-                                              {{sql_variant(request.dilithium_public_key(), true), "dilithium_public_key"},
-                                               {sql_variant(request.ed25519_public_key(), true), "ed25519_public_key"},
-                                               {sql_variant(request.kyber_public_key(), true), "kyber_public_key"}});
-    if (row) {
+    const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
+    if (const auto row = user_get_row(keys)) {
         user->load(*row);
         if (!check_access(user))
             return nullptr;
@@ -370,19 +366,11 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
     if (!check_access(user))
         return nullptr;
 
-    // A plain insert: a key that another row already holds is a conflict, never a match,
-    // so a client can never be handed another user's row by presenting one of its keys.
+    // A key that another row already holds is a conflict, never a match, so a client can
+    // never be handed another user's row by presenting one of its keys.
     std::uint64_t id = 0;
     try {
-        const std::string hash_text = profile->get_hash_base58();
-        id = sql_insert("user", {{profile->is_active(), "active"},
-                                 {profile->created, "created"},
-                                 {sql_variant(request.dilithium_public_key(), true), "dilithium_public_key"},
-                                 {sql_variant(request.ed25519_public_key(), true), "ed25519_public_key"},
-                                 {sql_variant(request.kyber_public_key(), true), "kyber_public_key"},
-                                 {sql_variant(std::string_view(hash), true), "hash"},
-                                 {sql_variant(std::string_view(hash_text)), "hash_base58"},
-                                 {profile->created, "modified"}});
+        id = user_insert(keys, hash, profile->is_active(), profile->created);
     } catch (const sql_exception& e) {
         log_exception(log_level::error, e);
     }
@@ -439,7 +427,7 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
 
 void server_tcp_machine_component::async_read(const std::shared_ptr<pqc_socket>& socket) const
 {
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     socket->read([machine = self(), socket](const boost::system::error_code& ec, std::string_view payload) {
         machine->on_request(ec, payload, socket);
     });
@@ -518,7 +506,7 @@ void server_tcp_machine_component::async_wait()
 void server_tcp_machine_component::sweep()
 {
     const auto owner = get_entity();
-    const std::int64_t idle = idle_nanoseconds.load();
+    const auto idle = idle_nanoseconds.load();
     // One failing step must not stop the others, nor the sweeping for good.
     const auto step = [](auto&& run) {
         try {

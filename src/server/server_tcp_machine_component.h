@@ -30,7 +30,7 @@ class server_tcp_machine_component : public server_machine_component
 {
 public:
     // The frame deadline while a handshake or a request is served.
-    static constexpr std::uint64_t serve_time_limit = 5'000'000'000;
+    static constexpr std::chrono::nanoseconds serve_time_limit = std::chrono::seconds(5);
     static constexpr int listen_backlog = 4096;
 
     // On the owner's context; the acceptor stays closed until open.
@@ -75,7 +75,7 @@ public:
     // strand. The period is read there (set it before open); the idle limit may be changed
     // from any thread. Tests shorten both.
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
-    std::atomic<std::int64_t> idle_nanoseconds{default_idle_nanoseconds};
+    std::atomic<std::chrono::nanoseconds> idle_nanoseconds{default_idle_nanoseconds};
     // Arms the timer for one sweep_period; a wait still pending is cancelled.
     void async_wait();
     // One pass: idle sessions, devices and voice participants, then the quantum expiry

@@ -27,12 +27,13 @@
 
 namespace tav {
 
-bool is_idle(std::int64_t stamp, std::int64_t now, std::int64_t idle_nanoseconds)
+bool is_idle(std::int64_t stamp, std::int64_t now, std::chrono::nanoseconds idle_nanoseconds)
 {
-    return stamp != 0 && now - stamp >= idle_nanoseconds;
+    return stamp != 0 && now - stamp >= idle_nanoseconds.count();
 }
 
-std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds)
+std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now,
+                           std::chrono::nanoseconds idle_nanoseconds)
 {
     const auto sessions = owner ? owner->get<socket_session_map_component>() : nullptr;
     if (!sessions)
@@ -58,7 +59,8 @@ std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t no
     return dropped;
 }
 
-std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds)
+std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now,
+                          std::chrono::nanoseconds idle_nanoseconds)
 {
     const auto devices = owner ? owner->get<device_multimap_component>() : nullptr;
     if (!devices)
@@ -112,7 +114,8 @@ std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now
     return idle.size();
 }
 
-std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds)
+std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
+                        std::chrono::nanoseconds idle_nanoseconds)
 {
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     if (!rooms)
@@ -167,14 +170,15 @@ void expire_quanta(std::int64_t now_ms)
 {
     sql_connection_proxy lease;
     auto* connection = lease.get();
+    const auto minutes = static_cast<std::uint64_t>(quantum_expiry_minutes.count());
 
     // Read before the delete, which takes the file rows with it.
-    const auto files = select_expired_quantum_files(connection, quantum_expiry_minutes, now_ms);
-    if (delete_expired_quanta(connection, quantum_expiry_minutes, now_ms) > 0 && !files.empty())
+    const auto files = select_expired_quantum_files(connection, minutes, now_ms);
+    if (delete_expired_quanta(connection, minutes, now_ms) > 0 && !files.empty())
         remove_stored_files(files);
 
     // The conversations are gone by now, so only members of living ones are found here.
-    const auto members = select_expired_quantum_users(connection, quantum_expiry_minutes, now_ms);
+    const auto members = select_expired_quantum_users(connection, minutes, now_ms);
     for (const auto& member : members) {
         const auto quantum_id = member->get_uint64("quantum_id");
         const auto user_id = member->get_uint64("user_id");

@@ -6,6 +6,8 @@
 // step throws sql_exception.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -13,25 +15,28 @@ namespace tav {
 
 class entity;
 
-// The activity limit: an entry is idle when its time is set (not 0) and at least this many
-// nanoseconds old.
-inline constexpr std::int64_t default_idle_nanoseconds = 60'000'000'000;
+// The activity limit: an entry is idle when its time is set (not 0) and at least this old.
+inline constexpr std::chrono::nanoseconds default_idle_nanoseconds = std::chrono::seconds(60);
 // A quantum conversation, or one member of it, expires when its `modified` is older than this.
-inline constexpr std::uint64_t quantum_expiry_minutes = 1;
+inline constexpr std::chrono::minutes quantum_expiry_minutes{1};
 
-bool is_idle(std::int64_t stamp, std::int64_t now, std::int64_t idle_nanoseconds);
+// `stamp` and `now` in system-clock nanoseconds since the epoch.
+bool is_idle(std::int64_t stamp, std::int64_t now, std::chrono::nanoseconds idle_nanoseconds);
 
 // Each answers how many entries it dropped; `now` in system-clock nanoseconds.
 // Session-map entries whose activity time is idle. Dropping the last reference to a session
 // closes its connection.
-std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds);
+std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now,
+                           std::chrono::nanoseconds idle_nanoseconds);
 // Device entities whose time stamp is idle: out of the owner's multimap and their user's
 // device map; their keys leave the device set unless another device of that key is there.
-std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds);
+std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now,
+                          std::chrono::nanoseconds idle_nanoseconds);
 // Idle voice participants of every loaded room; each removal is announced to every device
 // with a room_remove_voip_user_notify, also kept in the rings. A participant that rejoined
 // after the copy was taken is a new session and stays.
-std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now, std::int64_t idle_nanoseconds);
+std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
+                        std::chrono::nanoseconds idle_nanoseconds);
 
 // On one leased connection, against one cut-off (`now_ms` minus the expiry age) for every
 // statement: deletes the expired conversations (their texts, files and members go by

@@ -6,71 +6,15 @@
 #include "core/set_bits.h"
 #include "core/strand_component.h"
 #include "crypto/base58.h"
-#include "db/sql_connection_proxy.h"
-#include "db/sql_factory.h"
-#include "db/sql_query.h"
 #include "db/sql_row.h"
-#include "db/sql_statement.h"
-#include "db/sql_write.h"
 #include "db/table/role_table.h"
 #include "db/table/user_permission_table.h"
+#include "db/table/user_table.h"
 #include "message/user/user_data.h"
 
 #include <boost/asio/post.hpp>
 
 namespace tav {
-namespace {
-
-// The two statements of one role limit: the largest value over the user's roles, and the
-// Default role's value for a user that holds none.
-struct role_limit
-{
-    std::string_view of_user;
-    std::string_view of_default;
-};
-
-constexpr role_limit attachment_size_limit{
-    "SELECT attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
-    "ORDER BY attachment_size DESC LIMIT 1",
-    "SELECT attachment_size FROM role WHERE id = ?"};
-constexpr role_limit message_size_limit{
-    "SELECT message_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
-    "ORDER BY message_size DESC LIMIT 1",
-    "SELECT message_size FROM role WHERE id = ?"};
-constexpr role_limit attachments_limit{
-    "SELECT attachments FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
-    "ORDER BY attachments DESC LIMIT 1",
-    "SELECT attachments FROM role WHERE id = ?"};
-constexpr role_limit file_size_limit{
-    "SELECT file_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
-    "ORDER BY file_size DESC LIMIT 1",
-    "SELECT file_size FROM role WHERE id = ?"};
-constexpr role_limit private_attachment_size_limit{
-    "SELECT private_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id "
-    "WHERE ur.user_id = ? ORDER BY private_attachment_size DESC LIMIT 1",
-    "SELECT private_attachment_size FROM role WHERE id = ?"};
-constexpr role_limit public_attachment_size_limit{
-    "SELECT public_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id "
-    "WHERE ur.user_id = ? ORDER BY public_attachment_size DESC LIMIT 1",
-    "SELECT public_attachment_size FROM role WHERE id = ?"};
-
-std::uint64_t read_role_limit(const role_limit& limit, std::uint64_t user_id)
-{
-    sql_connection_proxy lease;
-    {
-        auto statement = sql_prepare_statement(lease.get(), limit.of_user);
-        statement->bind(user_id);
-        statement->run();
-        if (statement->next())
-            return statement->get_uint64(0);
-    }
-    auto statement = sql_prepare_statement(lease.get(), limit.of_default);
-    statement->bind(default_role_id);
-    statement->run();
-    return statement->next() ? statement->get_uint64(0) : 0;
-}
-
-} // namespace
 
 void user_component::load(const sql_row& row)
 {
@@ -123,8 +67,7 @@ void user_component::update()
         self->update_pending_.store(false);
         try {
             const auto now = static_cast<std::uint64_t>(system_milliseconds());
-            const int changed = sql_update_where("user", {{true, "active"}, {now, "modified"}}, {self->id, "id"});
-            if (changed > 0) {
+            if (user_activate(self->id, now) > 0) {
                 self->set_flags(bit_active, true);
                 self->modified.store(now);
             }
@@ -146,32 +89,32 @@ permissions user_component::get_permissions() const
 
 std::uint64_t user_component::attachment_size() const
 {
-    return read_role_limit(attachment_size_limit, id);
+    return role_get_user_limit(id, role_limit::attachment_size);
 }
 
 std::uint32_t user_component::message_size() const
 {
-    return static_cast<std::uint32_t>(read_role_limit(message_size_limit, id));
+    return static_cast<std::uint32_t>(role_get_user_limit(id, role_limit::message_size));
 }
 
 std::uint32_t user_component::attachments() const
 {
-    return static_cast<std::uint32_t>(read_role_limit(attachments_limit, id));
+    return static_cast<std::uint32_t>(role_get_user_limit(id, role_limit::attachments));
 }
 
 std::uint64_t user_component::file_size() const
 {
-    return read_role_limit(file_size_limit, id);
+    return role_get_user_limit(id, role_limit::file_size);
 }
 
 std::uint64_t user_component::private_attachment_size() const
 {
-    return read_role_limit(private_attachment_size_limit, id);
+    return role_get_user_limit(id, role_limit::private_attachment_size);
 }
 
 std::uint64_t user_component::public_attachment_size() const
 {
-    return read_role_limit(public_attachment_size_limit, id);
+    return role_get_user_limit(id, role_limit::public_attachment_size);
 }
 
 void user_component::set_inactive(bool inactive)

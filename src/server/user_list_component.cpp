@@ -2,7 +2,7 @@
 
 #include "core/entity.h"
 #include "db/sql_connection_proxy.h"
-#include "server/select_column.h"
+#include "db/table/select_column.h"
 #include "server/user_component.h"
 
 namespace tav {

@@ -279,7 +279,8 @@ void window_component::info()
         labelled(out_, "%-20s %s\n", "Gateway:", "Disabled");
     labelled(out_, "%-20s %u\n", "Type:", config->is_private() ? "Private" : "Public");
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    labelled(out_, "%-20s %u\n", "Uptime:", format_uptime(now > config->started ? now - config->started : 0));
+    const std::chrono::milliseconds uptime(now > config->started ? now - config->started : 0);
+    labelled(out_, "%-20s %u\n", "Uptime:", format_uptime(uptime));
 
     if (gateway_enabled) {
         out_ << '\n';
@@ -356,11 +357,11 @@ void window_component::generate()
     require<config_component>(get_entity(), "config component")->generate_keys();
 }
 
-std::string format_uptime(std::uint64_t milliseconds)
+std::string format_uptime(std::chrono::milliseconds uptime)
 {
-    const auto hours = (milliseconds / 3'600'000) % 24;
-    const auto minutes = (milliseconds / 60'000) % 60;
-    const auto seconds = (milliseconds / 1'000) % 60;
+    const auto hours = std::chrono::duration_cast<std::chrono::hours>(uptime).count() % 24;
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(uptime).count() % 60;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(uptime).count() % 60;
     return (boost::format("%02u:%02u:%02u") % hours % minutes % seconds).str();
 }
 

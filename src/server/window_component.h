@@ -11,6 +11,7 @@
 #include "core/component.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <iosfwd>
@@ -60,7 +61,7 @@ private:
     bool closed_ = false; // guarded by close_mutex_
 };
 
-// "hh:mm:ss" of an uptime in milliseconds; whole days are not shown.
-std::string format_uptime(std::uint64_t milliseconds);
+// "hh:mm:ss" of an uptime; whole days are not shown.
+std::string format_uptime(std::chrono::milliseconds uptime);
 
 } // namespace tav

@@ -108,7 +108,7 @@ TEST_F(server_fixture, a_frame_that_does_not_decrypt_ends_the_reading)
     // Not sealed under the session key: the server cannot open it and reads nothing more.
     const std::string garbage(64, '\x5a');
     c.socket->write_frame(garbage.data(), garbage.size());
-    c.socket->time_limit = 1;
+    c.socket->time_limit = std::chrono::seconds(1);
     std::shared_ptr<server_ping_response> answer;
     try {
         answer = c.ping();

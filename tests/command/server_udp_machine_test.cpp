@@ -334,7 +334,7 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
     EXPECT_TRUE(eventually([&] { return !file_exists(stored); }));
 
     // Every session goes once nothing counts as recent: a's datagrams are then refused.
-    machine->idle_nanoseconds = 0;
+    machine->idle_nanoseconds = std::chrono::nanoseconds::zero();
     const auto sessions = owner->get<socket_session_map_component>();
     EXPECT_TRUE(eventually([&] {
         auto lock = sessions->read_lock();

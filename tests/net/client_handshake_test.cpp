@@ -263,7 +263,7 @@ TEST(client_handshake, a_silent_responder_ends_it_at_the_deadline)
     {
         responder server(silent);
         auto client = std::make_shared<handshake_socket>(loop.io);
-        client->time_limit = 1;
+        client->time_limit = std::chrono::seconds(1);
         auto [done, future] = completion();
         client->async_open(keys, "127.0.0.1", server.port(), [done](const error_code& ec) { done->set_value(ec); });
         // The deadline shuts the connection down and closes it: the pending read ends at
@@ -276,7 +276,7 @@ TEST(client_handshake, a_silent_responder_ends_it_at_the_deadline)
     {
         responder server(silent);
         auto client = std::make_shared<pqc_socket>(loop.io);
-        client->time_limit = 1'000'000'000;
+        client->time_limit = std::chrono::nanoseconds(1'000'000'000);
         auto [done, future] = completion();
         client->open_handshake(keys, "127.0.0.1", server.port(),
                                [client, done](const error_code& ec) { done->set_value(ec); });

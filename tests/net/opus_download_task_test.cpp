@@ -128,8 +128,8 @@ std::shared_ptr<opus_download_task> make_task(const std::string& path, std::uint
     auto task = std::make_shared<opus_download_task>();
     task->path = path;
     task->bit_rate = 64000;
-    task->frame_duration = frame_duration;
-    task->buffer_duration = buffer_duration;
+    task->frame_duration = opus_download_task::audio_milliseconds(frame_duration);
+    task->buffer_duration = opus_download_task::audio_milliseconds(buffer_duration);
     task->position = position;
     return task;
 }

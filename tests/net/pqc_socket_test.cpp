@@ -50,7 +50,7 @@ TEST(pqc_socket, a_new_connection_is_closed_and_empty)
     EXPECT_FALSE(socket->has_key());
     EXPECT_TRUE(socket->session_id.empty());
     EXPECT_TRUE(socket->peer_hash.empty());
-    EXPECT_EQ(socket->time_limit, 5'000'000'000u);
+    EXPECT_EQ(socket->time_limit, std::chrono::nanoseconds(5'000'000'000));
 
     error_code accepted;
     socket->accept([&](const error_code& ec) { accepted = ec; });
@@ -293,7 +293,7 @@ TEST_F(server_connection, write_read_hands_an_error_packet_reply_over)
 
 TEST_F(server_connection, a_stalled_read_times_out)
 {
-    socket->time_limit = 50'000'000; // 50 ms a step
+    socket->time_limit = std::chrono::nanoseconds(50'000'000); // 50 ms a step
     send(tcp_message_header::to_string(100) + "only part of it");
     auto read = start_read(socket);
     auto got = wait(read);
@@ -304,7 +304,7 @@ TEST_F(server_connection, a_stalled_read_times_out)
 
 TEST_F(server_connection, a_write_to_a_peer_that_stops_reading_times_out)
 {
-    socket->time_limit = 50'000'000;
+    socket->time_limit = std::chrono::nanoseconds(50'000'000);
     // Far more than the loopback's socket buffers take in.
     const auto message = std::make_shared<std::string>(64 << 20, 'm');
     auto write = start_write(socket, message);
@@ -315,7 +315,7 @@ TEST_F(server_connection, a_write_to_a_peer_that_stops_reading_times_out)
 
 TEST_F(server_connection, cancel_aborts_a_read_and_the_next_read_works)
 {
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     auto read = start_read(socket);
     auto cancelled = start_cancel(socket);
     EXPECT_FALSE(wait(cancelled));
@@ -332,7 +332,7 @@ TEST_F(server_connection, cancel_aborts_a_read_and_the_next_read_works)
 
 TEST_F(server_connection, close_aborts_pending_reads_and_frees_the_connection)
 {
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     auto read = start_read(socket);
     // The argument-less close holds the connection itself until it has run.
     socket->close();
@@ -361,7 +361,7 @@ TEST_F(server_connection, dropped_while_reading_it_lives_until_the_read_ends)
 {
     // The owner lets go while a read is pending: the callback keeps it alive, and the end
     // of the read (here the peer's close) frees it without touching freed memory.
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     std::weak_ptr<pqc_socket> weak = socket;
     auto read = start_read(socket);
     socket.reset();
@@ -373,9 +373,9 @@ TEST_F(server_connection, dropped_while_reading_it_lives_until_the_read_ends)
 
 TEST_F(server_connection, restart_timer_aborts_at_once_and_calls_back_later)
 {
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     auto read = start_read(socket);
-    socket->restart_timer(1'000'000'000, [] {});
+    socket->restart_timer(std::chrono::nanoseconds(1'000'000'000), [] {});
     EXPECT_EQ(wait(read).ec, boost::asio::error::operation_aborted);
     EXPECT_TRUE(socket->is_open());
 
@@ -383,7 +383,7 @@ TEST_F(server_connection, restart_timer_aborts_at_once_and_calls_back_later)
     // runs once the duration is over.
     auto fired = std::make_shared<std::promise<void>>();
     auto fired_future = fired->get_future();
-    socket->restart_timer(1'000'000, [fired] { fired->set_value(); });
+    socket->restart_timer(std::chrono::nanoseconds(1'000'000), [fired] { fired->set_value(); });
     EXPECT_EQ(fired_future.wait_for(patience), std::future_status::ready);
 }
 

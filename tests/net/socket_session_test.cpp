@@ -74,7 +74,7 @@ TEST_F(session_record, valid_once_id_and_connection_are_set_and_clear_closes)
 
 TEST_F(session_record, the_last_owner_closes_the_connection)
 {
-    socket->time_limit = 0;
+    socket->time_limit = std::chrono::nanoseconds::zero();
     auto read = start_read(socket);
     {
         auto session = std::make_shared<socket_session>(std::string_view("\x09\x08\x07\x06", 4));

@@ -195,7 +195,7 @@ TEST_F(client_connection, writes_frames_sealed_once_keyed)
 
 TEST_F(client_connection, a_silent_peer_ends_each_wait_at_the_deadline)
 {
-    client->time_limit = 1;
+    client->time_limit = std::chrono::seconds(1);
     auto read = start_client_read(client);
     const read_result got = wait(read);
     EXPECT_TRUE(got.ec);
@@ -278,7 +278,7 @@ TEST(client_socket, needs_a_shared_owner_and_takes_the_event_loop_of_its_entity)
     auto context = owner->add<context_component>();
     auto made = std::make_shared<tcp_socket>(owner);
     EXPECT_EQ(&made->get_state().executor.context(), &context->get_io_context());
-    EXPECT_EQ(made->time_limit, 5u);
+    EXPECT_EQ(made->time_limit, std::chrono::seconds(5));
     EXPECT_FALSE(made->has_key());
 }
 

@@ -35,7 +35,8 @@
 namespace tav {
 namespace {
 
-constexpr std::int64_t minute = default_idle_nanoseconds;
+constexpr std::chrono::nanoseconds idle_limit = default_idle_nanoseconds;
+constexpr std::int64_t minute = idle_limit.count();
 
 class sweep_test : public ::testing::Test
 {
@@ -92,7 +93,7 @@ TEST(sweep, the_idle_rule)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(is_idle(row.stamp, 1'000 * minute, minute), row.idle);
+        EXPECT_EQ(is_idle(row.stamp, 1'000 * minute, idle_limit), row.idle);
     }
 }
 
@@ -109,7 +110,7 @@ TEST_F(sweep_test, sessions_silent_for_a_minute_go)
     sessions->emplace("bbbb", recent);
     sessions->emplace("cccc", unset);
 
-    EXPECT_EQ(sweep_sessions(owner, then + minute, minute), 1u);
+    EXPECT_EQ(sweep_sessions(owner, then + minute, idle_limit), 1u);
     EXPECT_EQ(sessions->count("aaaa"), 0u);
     EXPECT_EQ(sessions->size(), 2u);
 }
@@ -123,7 +124,7 @@ TEST_F(sweep_test, an_idle_device_leaves_its_maps_and_its_key_only_when_unused)
     const auto idle_alone = device(first, 8, now - 2 * minute);
     const auto never = device(first, 9, 0);
 
-    EXPECT_EQ(sweep_devices(owner, now, minute), 2u);
+    EXPECT_EQ(sweep_devices(owner, now, idle_limit), 2u);
     ASSERT_EQ(devices->count(7), 1u);
     EXPECT_EQ(devices->find(7)->second, busy_shared);
     EXPECT_EQ(devices->count(8), 0u);
@@ -151,7 +152,7 @@ TEST_F(sweep_test, an_idle_voice_participant_goes_and_every_device_hears_of_it)
     voice->emplace(3, silent);
     voice->emplace(4, std::make_shared<room_voip_session>(user_with_id(4)));
 
-    EXPECT_EQ(sweep_voice(owner, now, minute), 1u);
+    EXPECT_EQ(sweep_voice(owner, now, idle_limit), 1u);
     EXPECT_EQ(voice->count(3), 0u);
     EXPECT_EQ(voice->count(4), 1u);
 
@@ -174,7 +175,7 @@ TEST_F(sweep_test, a_failing_step_does_not_end_the_sweeping)
     owner->add<config_component>()->port = 0;
     const auto machine = owner->add<server_tcp_machine_component>();
     machine->sweep_period = std::chrono::milliseconds(5);
-    machine->idle_nanoseconds = 0;
+    machine->idle_nanoseconds = std::chrono::nanoseconds::zero();
     const auto context = owner->get<context_component>();
     context->set_thread_count(1);
     context->start();

@@ -416,8 +416,8 @@ TEST_F(window_component_test, driven_from_a_pipe)
 
 TEST(format_uptime, hours_of_the_day_minutes_and_seconds)
 {
-    EXPECT_EQ(format_uptime(0), "00:00:00");
-    EXPECT_EQ(format_uptime(((25 * 60 + 3) * 60 + 4) * 1000 + 999), "01:03:04");
+    EXPECT_EQ(format_uptime(std::chrono::milliseconds(0)), "00:00:00");
+    EXPECT_EQ(format_uptime(std::chrono::milliseconds(((25 * 60 + 3) * 60 + 4) * 1000 + 999)), "01:03:04");
 }
 
 } // namespace

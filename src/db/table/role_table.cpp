@@ -1,13 +1,17 @@
 #include "db/table/role_table.h"
 
-#include "db/sql_pooled.h"
+#include "db/sql_exception.h"
 #include "db/sql_factory.h"
+#include "db/sql_pooled.h"
 #include "db/sql_statement.h"
 #include "db/table/table_rows.h"
 #include "message/atomic_bits.h"
 #include "message/channel_data.h"
 #include "message/role_data.h"
 #include "message/user/user_data.h"
+
+#include <iterator>
+#include <string>
 
 namespace tav {
 namespace {
@@ -29,6 +33,36 @@ constexpr std::string_view visible_roles_sql =
     "SELECT id, owner_id, color, created, modified, name, permissions, rank, visible, attachment_size, "
     "private_attachment_size, public_attachment_size, attachments, file_size, message_size FROM role WHERE visible = "
     "1 ORDER BY name";
+
+// The two statements of one role limit: the largest value over the user's roles, and the
+// default role's value for a user that holds none. Indexed by role_limit.
+struct role_limit_sql
+{
+    std::string_view of_user;
+    std::string_view of_default;
+};
+
+constexpr role_limit_sql role_limit_statements[] = {
+    {"SELECT attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
+     "ORDER BY attachment_size DESC LIMIT 1",
+     "SELECT attachment_size FROM role WHERE id = ?"},
+    {"SELECT message_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
+     "ORDER BY message_size DESC LIMIT 1",
+     "SELECT message_size FROM role WHERE id = ?"},
+    {"SELECT attachments FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
+     "ORDER BY attachments DESC LIMIT 1",
+     "SELECT attachments FROM role WHERE id = ?"},
+    {"SELECT file_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? "
+     "ORDER BY file_size DESC LIMIT 1",
+     "SELECT file_size FROM role WHERE id = ?"},
+    {"SELECT private_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id "
+     "WHERE ur.user_id = ? ORDER BY private_attachment_size DESC LIMIT 1",
+     "SELECT private_attachment_size FROM role WHERE id = ?"},
+    {"SELECT public_attachment_size FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id "
+     "WHERE ur.user_id = ? ORDER BY public_attachment_size DESC LIMIT 1",
+     "SELECT public_attachment_size FROM role WHERE id = ?"},
+};
+static_assert(std::size(role_limit_statements) == static_cast<std::size_t>(role_limit::public_attachment_size) + 1);
 
 constexpr std::string_view channels_sql =
     "SELECT c.id, c.owner_id, c.category, c.created, c.description, c.glyph, c.image_hash, c.image_height, "
@@ -132,6 +166,30 @@ permissions role_get_user_permissions(sql_connection* connection, std::uint64_t 
 permissions role_get_user_permissions(std::uint64_t user_id)
 {
     return sql_pooled([&](sql_connection* connection) { return role_get_user_permissions(connection, user_id); });
+}
+
+std::uint64_t role_get_user_limit(sql_connection* connection, std::uint64_t user_id, role_limit limit)
+{
+    const auto index = static_cast<std::size_t>(limit);
+    if (index >= std::size(role_limit_statements))
+        throw sql_exception("role_get_user_limit: unknown limit " + std::to_string(index));
+    const auto& statements = role_limit_statements[index];
+    {
+        const auto statement = sql_prepare_statement(connection, statements.of_user);
+        statement->bind(user_id);
+        statement->run();
+        if (statement->next())
+            return statement->get_uint64(0);
+    }
+    const auto statement = sql_prepare_statement(connection, statements.of_default);
+    statement->bind(default_role_id);
+    statement->run();
+    return statement->next() ? statement->get_uint64(0) : 0;
+}
+
+std::uint64_t role_get_user_limit(std::uint64_t user_id, role_limit limit)
+{
+    return sql_pooled([&](sql_connection* connection) { return role_get_user_limit(connection, user_id, limit); });
 }
 
 std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id)

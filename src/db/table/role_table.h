@@ -1,9 +1,9 @@
 // Reads of the role table and the tables joined to it: roles as records, their permission
 // bits, the built-in default role (role 1, which stands for a user holding no role), the
-// union of a user's roles, and the channels and users linked to a role. Each has a form on
-// the caller's leased connection and a pooled form that leases its own. Nothing here
-// writes (the role commands use the generic writes). A database failure throws
-// sqlite_exception.
+// union of a user's roles, the limits a user's roles set, and the channels and users linked
+// to a role. Each has a form on the caller's leased connection and a pooled form that
+// leases its own. Nothing here writes (the role commands use the generic writes). A
+// database failure throws sqlite_exception.
 #pragma once
 
 #include "core/permissions.h"
@@ -37,6 +37,22 @@ permissions role_get_default_permissions();
 // own, when the user holds none.
 permissions role_get_user_permissions(sql_connection* connection, std::uint64_t user_id);
 permissions role_get_user_permissions(std::uint64_t user_id);
+
+// The limits a role sets on the requests of its holders; each is one column of `role`.
+enum class role_limit : std::uint8_t
+{
+    attachment_size,
+    message_size,
+    attachments,
+    file_size,
+    private_attachment_size,
+    public_attachment_size,
+};
+
+// The largest value of the limit over the roles the user holds (a NULL reads 0); role 1's
+// value, on the same connection, when the user holds none (0 when role 1 is missing too).
+std::uint64_t role_get_user_limit(sql_connection* connection, std::uint64_t user_id, role_limit limit);
+std::uint64_t role_get_user_limit(std::uint64_t user_id, role_limit limit);
 
 // The channels linked to the role, ascending.
 std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id);

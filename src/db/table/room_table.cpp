@@ -3,6 +3,8 @@
 #include "core/permissions.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
@@ -142,6 +144,16 @@ std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint6
     const auto statement = sql_prepare_statement(connection, user_ids_sql);
     bind_values(statement.get(), room_id, permissions::secret_channel, permissions::secret_channel);
     return read_id_set(statement.get());
+}
+
+std::shared_ptr<sql_row> room_get_row(sql_connection* connection, std::uint64_t id)
+{
+    return sql_select_row_where(connection, "room", "*", {id, "id"});
+}
+
+std::shared_ptr<sql_row> room_get_row(std::uint64_t id)
+{
+    return sql_pooled([&](sql_connection* connection) { return room_get_row(connection, id); });
 }
 
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id)

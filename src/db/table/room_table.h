@@ -2,11 +2,11 @@
 // (room_has_permission), the users who may see it (the audience of its notifications),
 // ownership and social tests, and reads of rooms as records, plain or with the reader's
 // state (muted, last read text, unread texts and mentions), one, all, or all grouped by
-// channel. A room is seen through its own channel: every user for a public channel; for a
-// secret one its direct members, the holders of a role linked to it, and its owner while
-// one of the owner's roles holds the secret-channel permission. Each takes the caller's
-// leased connection; the forms without one lease their own for the call. A database
-// failure throws sql_exception.
+// channel, and a room's whole row for the room entity. A room is seen through its own
+// channel: every user for a public channel; for a secret one its direct members, the
+// holders of a role linked to it, and its owner while one of the owner's roles holds the
+// secret-channel permission. Each takes the caller's leased connection; the forms without
+// one lease their own for the call. A database failure throws sql_exception.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ namespace tav {
 class room_data;
 class sql_connection;
 class sql_query;
+class sql_row;
 
 bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_is_owner(std::uint64_t id, std::uint64_t owner_id);
@@ -41,6 +42,10 @@ bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::u
 // Ascending ids of the users who may see the room; none for a room without a channel.
 std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id);
 std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id);
+
+// Every column of the room's row, as the room entity loads it; empty when there is no such room.
+std::shared_ptr<sql_row> room_get_row(sql_connection* connection, std::uint64_t id);
+std::shared_ptr<sql_row> room_get_row(std::uint64_t id);
 
 // Plain reads carry no reader state and no owner flag. Empty when there is no such room.
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id);

@@ -1,8 +1,11 @@
 #include "db/table/user_table.h"
 
 #include "core/clock.h"
+#include "crypto/base58.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
 #include "db/table/table_rows.h"
@@ -352,6 +355,50 @@ std::uint32_t user_activate(sql_connection* connection, std::uint64_t id)
 std::uint32_t user_activate(std::uint64_t id)
 {
     return sql_pooled([&](sql_connection* connection) { return user_activate(connection, id); });
+}
+
+std::uint32_t user_activate(sql_connection* connection, std::uint64_t id, std::uint64_t modified)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_where(connection, "user", {{true, "active"}, {modified, "modified"}}, {id, "id"}));
+}
+
+std::uint32_t user_activate(std::uint64_t id, std::uint64_t modified)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_activate(connection, id, modified); });
+}
+
+std::shared_ptr<sql_row> user_get_row(sql_connection* connection, const user_keys& keys)
+{
+    return sql_select_row_where_all(connection, "user", "*",
+                                    {{sql_variant(keys.dilithium_public_key, true), "dilithium_public_key"},
+                                     {sql_variant(keys.ed25519_public_key, true), "ed25519_public_key"},
+                                     {sql_variant(keys.kyber_public_key, true), "kyber_public_key"}});
+}
+
+std::shared_ptr<sql_row> user_get_row(const user_keys& keys)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_get_row(connection, keys); });
+}
+
+std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std::string_view hash, bool active,
+                          std::uint64_t created)
+{
+    const std::string hash_text = hash.empty() ? std::string() : base58_encode(hash);
+    return sql_insert(connection, "user",
+                      {{active, "active"},
+                       {created, "created"},
+                       {sql_variant(keys.dilithium_public_key, true), "dilithium_public_key"},
+                       {sql_variant(keys.ed25519_public_key, true), "ed25519_public_key"},
+                       {sql_variant(keys.kyber_public_key, true), "kyber_public_key"},
+                       {sql_variant(hash, true), "hash"},
+                       {sql_variant(std::string_view(hash_text)), "hash_base58"},
+                       {created, "modified"}});
+}
+
+std::uint64_t user_insert(const user_keys& keys, std::string_view hash, bool active, std::uint64_t created)
+{
+    return sql_pooled([&](sql_connection* connection) { return user_insert(connection, keys, hash, active, created); });
 }
 
 } // namespace tav

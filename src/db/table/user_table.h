@@ -1,9 +1,10 @@
 // Reads of the user table as user records for the commands that show users: one user by id
 // or hash, a page of active users, all users, those changed in the last day, a search by
 // name or base-58 hash, the black- and whitelist views and the partners of a user's direct
-// chats; also user_is_owner and user_activate. The forms with a viewer (the asking user)
-// mark the viewer's own record and report the viewer's muted state toward each user. Each
-// has a form on the caller's leased connection and a pooled form that leases its own. The
+// chats; also user_is_owner and user_activate, and the handshake's row, found by the three
+// public keys or inserted for a new user. The forms with a viewer (the asking user) mark
+// the viewer's own record and report the viewer's muted state toward each user. Each has a
+// form on the caller's leased connection and a pooled form that leases its own. The
 // record's role list stays empty here. A database failure throws sqlite_exception.
 #pragma once
 
@@ -15,6 +16,7 @@
 namespace tav {
 
 class sql_connection;
+class sql_row;
 class user_data;
 
 using user_list = std::vector<std::shared_ptr<user_data>>;
@@ -78,8 +80,32 @@ user_list user_get_chats(std::uint64_t owner_id);
 bool user_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool user_is_owner(std::uint64_t id, std::uint64_t owner_id);
 
-// Sets active and modified; answers the changed rows.
+// Sets active and modified (now, or the given milliseconds since the Unix epoch); answers
+// the changed rows.
 std::uint32_t user_activate(sql_connection* connection, std::uint64_t id);
 std::uint32_t user_activate(std::uint64_t id);
+std::uint32_t user_activate(sql_connection* connection, std::uint64_t id, std::uint64_t modified);
+std::uint32_t user_activate(std::uint64_t id, std::uint64_t modified);
+
+// The raw public keys a client presents at the handshake; together they name its row.
+struct user_keys
+{
+    std::string_view dilithium_public_key;
+    std::string_view ed25519_public_key;
+    std::string_view kyber_public_key;
+};
+
+// Every column of the row that holds all three keys (compared as blobs); empty when none.
+std::shared_ptr<sql_row> user_get_row(sql_connection* connection, const user_keys& keys);
+std::shared_ptr<sql_row> user_get_row(const user_keys& keys);
+
+// A new row: the keys and the raw hash as blobs, the hash's base-58 text, the active flag,
+// and `created` as both created and modified time (milliseconds). The new row's id; 0 when
+// nothing was inserted. A plain insert: a key that another row already holds is a conflict
+// (sql_exception), never a match, so presenting one of another user's keys never yields
+// that user's row.
+std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std::string_view hash, bool active,
+                          std::uint64_t created);
+std::uint64_t user_insert(const user_keys& keys, std::string_view hash, bool active, std::uint64_t created);
 
 } // namespace tav

@@ -2,6 +2,7 @@
 // creates: a copying error in any SQL text fails here with the operation's name.
 #include "db/table/file_reference_table.h"
 #include "db/table/role_table.h"
+#include "db/table/room_table.h"
 #include "db/table/server_table.h"
 #include "db/table/user_blacklist_table.h"
 #include "db/table/user_permission_table.h"
@@ -41,6 +42,7 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"role_get_channels muted", [](auto* c) { role_get_channels(c, 3, 1); }},
         {"role_get_users", [](auto* c) { role_get_users(c, 3); }},
         {"role_get_users muted", [](auto* c) { role_get_users(c, 3, 1); }},
+        {"room_get_row", [](auto* c) { room_get_row(c, 1); }},
         {"server_get", [](auto* c) { server_get(c); }},
         {"server_get user", [](auto* c) { server_get(c, 1); }},
         {"user_role_upsert", [](auto* c) { user_role_upsert(c, 3, 3); }},
@@ -72,10 +74,23 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"user_get_whitelist viewer", [](auto* c) { user_get_whitelist(c, 2); }},
         {"user_get_chats", [](auto* c) { user_get_chats(c, 1); }},
         {"user_activate", [](auto* c) { user_activate(c, 3); }},
+        {"user_activate at", [](auto* c) { user_activate(c, 3, 1); }},
+        {"user_get_row", [](auto* c) { user_get_row(c, {"d", "e", "k"}); }},
+        {"user_insert", [](auto* c) { user_insert(c, {"d", "e", "k"}, "h", true, 1); }},
     };
     for (const auto& op : operations) {
         SCOPED_TRACE(op.name);
         EXPECT_NO_THROW(op.run(db));
+    }
+
+    // Each role limit, for a user holding roles and for one holding none (the default role's
+    // statement).
+    for (const auto limit : {role_limit::attachment_size, role_limit::message_size, role_limit::attachments,
+                             role_limit::file_size, role_limit::private_attachment_size,
+                             role_limit::public_attachment_size}) {
+        SCOPED_TRACE(static_cast<int>(limit));
+        EXPECT_NO_THROW(role_get_user_limit(db, 1, limit));
+        EXPECT_NO_THROW(role_get_user_limit(db, 99, limit));
     }
 
     // Users with roles: every family, lookup, viewer form and role visibility.

@@ -1,4 +1,4 @@
-#include "server/select_column.h"
+#include "db/table/select_column.h"
 
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
