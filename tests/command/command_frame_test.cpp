@@ -1,0 +1,283 @@
+// The command frame against the real server: every path of a command (refusal, early answer,
+// read, change on the server strand, reply-first, failures in each phase, an answer too large
+// for a frame) answers exactly once and re-arms exactly one read, which the ping that
+// follows each request proves: it gets its own answer, not a second one of the request.
+#include "command/command_frame.h"
+#include "command/command_frame.ipp"
+#include "command/command_component_impl.h"
+#include "command/channel/channel_commands.h"
+#include "command/note/note_commands.h"
+#include "command/room/room_commands.h"
+#include "command/server/server_commands.h"
+#include "command/user/user_commands.h"
+#include "command/server/server_ping_command.h"
+#include "core/type_key.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_read.h"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "server/user_component.h"
+#include "server_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace tav {
+
+// Probes: ping-shaped requests whose `since` picks what the command does.
+enum probe : std::uint64_t
+{
+    probe_refuse = 1001,
+    probe_answer_early = 1002,
+    probe_read_ok = 1003,
+    probe_check_throws = 1004,
+    probe_read_throws = 1005,
+    probe_too_large = 1006,
+    probe_after_throws = 1007,
+    probe_change_ok = 2001,
+    probe_change_throws = 2002,
+    probe_change_rolls_back = 2003,
+    probe_reply_first_ok = 3001,
+};
+
+notice probe_notice()
+{
+    auto notify = std::make_shared<room_remove_voip_user_notify>();
+    notify->room_id = 77;
+    notify->user_id = 78;
+    return {notify, notice::audience::requester_devices};
+}
+
+class probe_read_command final : public command_frame<probe_read_command, server_ping_request, server_ping_response>
+{
+public:
+    static constexpr const char* name = "probe_read_command";
+
+    verdict check(context& call) const
+    {
+        switch (call.request->since) {
+        case probe_refuse: call.requester().set_name("evil\nname"); return verdict::refuse(data_status::invalid_access);
+        case probe_answer_early: return verdict::answer();
+        case probe_check_throws: throw std::runtime_error("check failed");
+        default: return verdict::proceed();
+        }
+    }
+    void read(context& call) const
+    {
+        if (call.request->since == probe_read_throws)
+            throw std::runtime_error("read failed");
+        if (call.request->since == probe_too_large)
+            for (int i = 0; i < 70'000; ++i)
+                call.response->messages.push_back(probe_notice().notify);
+    }
+    void after(context& call) const
+    {
+        if (call.request->since == probe_after_throws)
+            throw std::runtime_error("after failed");
+    }
+};
+
+class probe_change_command final
+    : public command_frame<probe_change_command, server_ping_request, server_ping_response>
+{
+public:
+    static constexpr const char* name = "probe_change_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    void apply(context& call, sql_connection& connection) const
+    {
+        connection.execute("UPDATE config SET name = 'changed' WHERE id = 1");
+        if (call.request->since != probe_change_ok)
+            throw std::runtime_error("change failed");
+    }
+    notice notify(context&) const { return probe_notice(); }
+};
+
+class probe_reply_first_command final
+    : public command_frame<probe_reply_first_command, server_ping_request, server_ping_response>
+{
+public:
+    static constexpr const char* name = "probe_reply_first_command";
+    static constexpr command_work work = command_work::reply_first;
+
+    void apply(context&, sql_connection&) const {}
+    notice notify(context&) const { return probe_notice(); }
+};
+
+template class command_frame<probe_read_command, server_ping_request, server_ping_response>;
+template class command_frame<probe_change_command, server_ping_request, server_ping_response>;
+template class command_frame<probe_reply_first_command, server_ping_request, server_ping_response>;
+
+namespace {
+
+// The real dispatcher, with the probes in front of the ping.
+class probe_dispatcher final : public command_component
+{
+public:
+    using command_component::command_component;
+    void execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+                     const std::shared_ptr<data>& message) override
+    {
+        const auto request = std::dynamic_pointer_cast<server_ping_request>(message);
+        const std::uint64_t code = request ? request->since : 0;
+        if (code > 3000)
+            probe_reply_first_command().execute(user, socket, request);
+        else if (code > 2000)
+            probe_change_command().execute(user, socket, request);
+        else if (code > 1000)
+            probe_read_command().execute(user, socket, request);
+        else
+            real.execute_tcp(user, socket, message);
+    }
+    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
+                                      const std::shared_ptr<data>& message) override
+    {
+        return real.execute_udp(user, sender, message);
+    }
+    command_component_impl real{nullptr};
+};
+
+class command_frame_fixture : public test::server_fixture
+{
+protected:
+    void SetUp() override
+    {
+        start_server();
+        owner->set(type_key<command_component>, std::make_shared<probe_dispatcher>(owner));
+        client.connect(port);
+        ASSERT_EQ(client.handshake(), 0);
+        ASSERT_TRUE(client.ping()); // the device entity, whose ring the notifies reach
+    }
+
+    // One request, then a ping: the request's answer, after checking that the ping got its own.
+    // Both come from device 1 (a request's id names its device), whose ring the notifies reach.
+    std::shared_ptr<server_ping_response> exchange(std::uint64_t code)
+    {
+        server_ping_request request;
+        request.id = device;
+        request.since = code;
+        const std::string reply(client.socket->write_read(request.serialize()));
+        auto answer = std::dynamic_pointer_cast<server_ping_response>(make_data(reply));
+        server_ping_request ping;
+        ping.id = device;
+        auto pinged = std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(ping.serialize())));
+        EXPECT_TRUE(pinged);
+        if (pinged) {
+            EXPECT_EQ(pinged->status, 0) << "a second answer to the request came before the ping's";
+            stored = pinged->messages.size();
+        }
+        return answer;
+    }
+
+    void ping()
+    {
+        server_ping_request ping;
+        ping.id = device;
+        const auto pinged =
+            std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(ping.serialize())));
+        ASSERT_TRUE(pinged);
+        stored = pinged->messages.size();
+    }
+
+    std::string config_name()
+    {
+        sql_connection_proxy lease;
+        return select_string_by(lease.get(), "config", "name", {std::uint64_t{1}, "id"});
+    }
+
+    test::test_client client;
+    static constexpr std::uint32_t device = 1;
+    std::size_t stored = 0;
+};
+
+TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
+{
+    const struct
+    {
+        const char* name;
+        std::uint64_t code;
+        data_status status;
+        std::size_t notifies; // stored for the device so far
+    } cases[] = {
+        {"refusal", probe_refuse, data_status::invalid_access, 0},
+        {"early answer", probe_answer_early, data_status::none, 0},
+        {"read", probe_read_ok, data_status::none, 0},
+        {"check throws", probe_check_throws, data_status::exception, 0},
+        {"read throws", probe_read_throws, data_status::exception, 0},
+        {"answer over one frame", probe_too_large, data_status::invalid_limit, 0},
+        {"after-answer step throws", probe_after_throws, data_status::none, 0},
+        {"change", probe_change_ok, data_status::none, 1},
+        {"change throws", probe_change_throws, data_status::exception, 1},
+        {"reply first", probe_reply_first_ok, data_status::none, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = exchange(c.code);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(c.status));
+        if (c.status == data_status::invalid_limit)
+            EXPECT_TRUE(answer->messages.empty());
+        // The fan-out runs after the answer, on another thread: ping until it has landed.
+        for (int round = 0; stored < c.notifies && round < 200; ++round)
+            ping();
+        EXPECT_EQ(stored, c.notifies);
+    }
+
+    // Nothing is left unread: a ping of another device gets its own answer.
+    server_ping_request last;
+    last.id = 99;
+    const auto answer = make_data(client.socket->write_read(last.serialize()));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->id, 99u);
+
+    // The refusal is an audit line naming the command, its control characters escaped; the
+    // failures are error lines.
+    EXPECT_NE(log_text("audit").find("Invalid Access in probe_read_command (evil\\x0aname)"), std::string::npos);
+    const std::string errors = log_text("error");
+    for (const char* text : {"check failed", "read failed", "after failed in probe_read_command", "change failed"})
+        EXPECT_NE(errors.find(text), std::string::npos) << text;
+}
+
+// Every routed command, through the real dispatcher, with a sample request: one answer and
+// one read again. A routed type without a sample fails here, so each new command brings one.
+TEST_F(command_frame_fixture, every_routed_type_answers_once)
+{
+    const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
+        {{code(data_area::server), code(data_type::ping)}, [] { return std::make_shared<server_ping_request>(); }},
+    };
+    const std::pair<data_area, std::span<const command_route>> areas[] = {
+        {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},
+        {data_area::server, server_commands()},   {data_area::user, user_commands()}};
+    for (const auto& [area, routes] : areas) {
+        for (const auto& row : routes) {
+            SCOPED_TRACE(std::to_string(code(area)) + "/" + std::to_string(row.type));
+            const auto sample = samples.find({code(area), row.type});
+            ASSERT_NE(sample, samples.end()) << "a routed type without a sample request";
+            const auto request = sample->second();
+            request->id = device;
+            const auto answer = make_data(client.socket->write_read(request->serialize()));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->kind, code(data_kind::response));
+            EXPECT_EQ(answer->type, row.type);
+            ping();
+        }
+    }
+}
+
+// A change that fails leaves nothing of its transaction behind; one that commits does.
+TEST_F(command_frame_fixture, a_failed_change_rolls_back)
+{
+    const std::string before = config_name();
+    ASSERT_NE(before, "changed");
+    EXPECT_EQ(exchange(probe_change_rolls_back)->status, static_cast<std::uint8_t>(data_status::exception));
+    EXPECT_EQ(config_name(), before);
+    EXPECT_EQ(exchange(probe_change_ok)->status, 0);
+    EXPECT_EQ(config_name(), "changed");
+}
+
+} // namespace
+} // namespace tav
