@@ -449,16 +449,20 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         socket->close();
         return;
     }
-    if (size == 0)
+    if (size == 0) {
+        socket->close();
         return;
+    }
 
+    // A request refused before any command saw it is never answered and the connection reads
+    // no further: close it now, so the client learns at once and the descriptor is free.
     try {
         socket->time_limit = serve_time_limit;
         const auto user = socket->session_entity;
         if (!authorized(user)) {
             const auto [name, hash] = user_names(user);
             log_format(log_level::audit, "TCP Unauthorized, %s, %s, %s, %llu", endpoint_text(*socket), name, hash, size);
-            async_write(socket, socket_error::invalid_access);
+            refuse(socket, socket_error::invalid_access);
             return;
         }
 
@@ -466,6 +470,7 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         if (!message || message->invalid()) {
             log_format(log_level::error, "TCP invalid data '%s' from %s (%llu bytes)", type_text(message),
                        endpoint_text(*socket), size);
+            socket->close();
             return;
         }
         message->validate();
@@ -476,7 +481,7 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
             log_format(log_level::audit, "TCP Banned, %s, %s, %s, %s, %llu",
                        to_hex(&message->sender_id, sizeof message->sender_id), endpoint_text(*socket), name, hash,
                        size);
-            async_write(socket, socket_error::invalid_access);
+            refuse(socket, socket_error::invalid_access);
             return;
         }
 
@@ -487,7 +492,17 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
     } catch (const std::exception& e) {
         log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(),
                    endpoint_text(*socket), size);
+        socket->close();
     }
+}
+
+void server_tcp_machine_component::refuse(const std::shared_ptr<pqc_socket>& socket, socket_error code) const
+{
+    socket->write(code, [socket](const boost::system::error_code& ec, std::size_t) {
+        if (ec && !cancelled(ec))
+            log_format(log_level::error, "TCP invalid async_write '%s' to %s", ec.message(), endpoint_text(*socket));
+        socket->close();
+    });
 }
 
 void server_tcp_machine_component::async_wait()

@@ -56,6 +56,8 @@ public:
     void async_read(const std::shared_ptr<pqc_socket>& socket) const;
     // Sends the error packet of the code; nothing is read after it. Call on the socket's strand.
     void async_write(const std::shared_ptr<pqc_socket>& socket, socket_error code) const;
+    // As async_write, then closes the connection: a request refused before dispatch.
+    void refuse(const std::shared_ptr<pqc_socket>& socket, socket_error code) const;
 
     // Gives a session without an id a fresh random 4-byte id and enters it in the session map.
     void add_session(const std::shared_ptr<socket_session>& session) const;

@@ -143,10 +143,35 @@ bool closed_within_seconds(pqc_socket& connection, int seconds)
 TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back_before_the_sweep)
 {
     start_server();
-    // The peer goes away, or sends a frame that does not open: either way nothing reads the
-    // connection again, and its descriptor is closed at once while the session stays listed.
-    for (const bool leaves : {true, false}) {
-        SCOPED_TRACE(leaves ? "peer leaves" : "frame does not open");
+    owner->get<user_ban_set_component>()->add(0x01020304);
+    // The peer goes away, sends a frame that does not open, or sends a request refused before
+    // any command sees it: nothing reads the connection again, and its descriptor is closed
+    // at once while the session stays listed.
+    auto sealed = [](std::uint16_t type, std::uint32_t sender_id) {
+        return [type, sender_id](test_client& c) {
+            server_ping_request request;
+            request.id = 1;
+            request.type = type;
+            request.sender_id = sender_id;
+            c.socket->write(request.serialize());
+        };
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(test_client&)> act;
+    } rows[] = {
+        {"peer leaves", [](test_client& c) { c.socket->close(); }},
+        {"frame does not open",
+         [](test_client& c) {
+             const std::string garbage(64, '\x5a');
+             c.socket->write_frame(garbage.data(), garbage.size());
+         }},
+        {"type without a class", sealed(4999, 0)},
+        {"banned global id", sealed(code(data_type::ping), 0x01020304)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         test_client c;
         c.connect(port);
         ASSERT_EQ(c.handshake(), 0);
@@ -154,12 +179,7 @@ TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back
         const auto connection = server_side(*machine, c);
         ASSERT_TRUE(connection);
         EXPECT_TRUE(is_open_now(*connection));
-        if (leaves) {
-            c.socket->close();
-        } else {
-            const std::string garbage(64, '\x5a');
-            c.socket->write_frame(garbage.data(), garbage.size());
-        }
+        row.act(c);
         EXPECT_TRUE(closed_within_seconds(*connection, 10));
         EXPECT_TRUE(server_side(*machine, c));
     }
