@@ -5,7 +5,6 @@
 //     {
 //     public:
 //         static constexpr const char* name = "server_read_command";
-//         static constexpr command_work work = command_work::read;
 //         verdict check(context& call) const;          // guards, in order; optional
 //         void read(context& call) const;              // fills call.response
 //     };
@@ -43,11 +42,10 @@ enum class command_work
 {
     // On the thread that dispatched the request, on the lease of `execute`, then answered.
     read,
-    // Posted to the server strand with a fresh lease, answered after it (0, or 2 on failure).
+    // On the server strand with a fresh lease, answered after it (0, or 2 on failure).
     change,
-    // As `change`, but dispatched: it runs at once when the strand is free.
-    change_dispatched,
-    // Answered first (status 0); the change is then posted and only logs its failures.
+    // `read` on the calling thread, answered (status 0), then the change on the server
+    // strand, which only logs its failures.
     reply_first,
 };
 
@@ -145,7 +143,11 @@ public:
 
     // The defaults a command overrides by declaring a member of the same name.
     static constexpr command_work work = command_work::read;
+    // The change runs inside one transaction.
     static constexpr bool transaction = false;
+    // The change is dispatched to the server strand (run at once when the strand is free)
+    // rather than posted.
+    static constexpr bool dispatch = false;
     verdict check(context&) const { return verdict::proceed(); }
     void read(context&) const {}
     void apply(context&, sql_connection&) const {}

@@ -38,17 +38,17 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             answer(*call);
             finish(call);
         } else if constexpr (Derived::work == command_work::reply_first) {
+            self().read(*call);
             call->release_lease();
             answer(*call);
-            frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call, false); }, false);
-        } else {
             // The task holds the context, never the frame object: the dispatcher's command
             // lives on its stack for one call, so the task uses a frame of its own.
+            frame::run_on_server_strand(
+                user, [call] { Derived().change_task(call, false); }, Derived::dispatch);
+        } else {
             call->release_lease();
             frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call, true); },
-                Derived::work == command_work::change_dispatched);
+                user, [call] { Derived().change_task(call, true); }, Derived::dispatch);
         }
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);

@@ -121,6 +121,14 @@ void aes::set_key(const void* key, std::size_t size)
         key_.clear();
 }
 
+void aes::copy_key_to(aes& target) const
+{
+    if (&target == this)
+        return;
+    std::shared_lock lock(lock_);
+    target.set_key(key_);
+}
+
 void aes::generate_key(std::size_t n)
 {
     CryptoPP::AutoSeededRandomPool pool;

@@ -102,6 +102,9 @@ public:
 
     // Copies the source's key without taking its lock.
     aes& operator=(const aes& other);
+    // Gives the target a copy of this key, under this key's read lock: the one way a key
+    // leaves its holder (a device takes its connection's session key), never as text.
+    void copy_key_to(aes& target) const;
 
 protected:
     std::shared_mutex& key_lock() const { return lock_; }

@@ -108,6 +108,8 @@ public:
     virtual std::uint16_t port() const = 0;
 
     bool has_key() const { return cipher.get_key_size() != 0; }
+    // The session key into another cipher (a device's), never out as bytes.
+    void copy_key_to(aes& target) const { cipher.copy_key_to(target); }
     void set_key(std::size_t size, const void* data) { cipher.set_key(data, size); }
     void set_key(const void* data, std::size_t size) { cipher.set_key(data, size); }
     void set_key(std::string_view key) { cipher.set_key(key); }
