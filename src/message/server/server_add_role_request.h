@@ -15,7 +15,7 @@ class server_add_role_request final : public message_codec<server_add_role_reque
 public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::add_role;
-    // Flags bit 1: the role is listed to every user.
+    // Flags bit 1: the role is listed to every user. On the wire: never renumber.
     static constexpr std::uint32_t flag_visible = 0x2;
 
     // Stored and returned unchanged.
@@ -40,16 +40,11 @@ public:
 
     static constexpr auto wire()
     {
-        return fields<server_add_role_request, server_role_request>(&server_add_role_request::color,
-                                                                    not_empty(&server_add_role_request::name),
-                                                                    &server_add_role_request::permissions,
-                                                                    &server_add_role_request::rank,
-                                                                    &server_add_role_request::attachment_size,
-                                                                    &server_add_role_request::private_attachment_size,
-                                                                    &server_add_role_request::public_attachment_size,
-                                                                    &server_add_role_request::attachments,
-                                                                    &server_add_role_request::file_size,
-                                                                    &server_add_role_request::message_size);
+        using r = server_add_role_request;
+        return fields<r, server_role_request>(
+            &r::color, not_empty(&r::name), &r::permissions, &r::rank, &r::attachment_size,
+            &r::private_attachment_size, &r::public_attachment_size, &r::attachments, &r::file_size,
+            &r::message_size);
     }
 
     server_add_role_request();

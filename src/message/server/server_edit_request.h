@@ -17,7 +17,7 @@ class server_edit_request final : public message_codec<server_edit_request, serv
 public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::edit;
-    // Flags bit 1: the server's new secret flag, read when `has_secret()`.
+    // Flags bit 1: the server's new secret flag, read when `has_secret()`. On the wire: never renumber.
     static constexpr std::uint32_t flag_secret = 0x2;
     static constexpr std::size_t max_description_bytes = 256;
 
@@ -65,20 +65,11 @@ public:
     // On the wire (never reorder): `name` before `motd`, though `motd` has the lower mask bit.
     static constexpr auto wire()
     {
-        return fields<server_edit_request, server_request>(non_zero(&server_edit_request::mask),
-                                                           length_at_most(&server_edit_request::description, max_description_bytes),
-                                                           &server_edit_request::icon,
-                                                           &server_edit_request::icon_hash,
-                                                           &server_edit_request::icon_height,
-                                                           &server_edit_request::icon_size,
-                                                           &server_edit_request::icon_width,
-                                                           &server_edit_request::image,
-                                                           &server_edit_request::image_hash,
-                                                           &server_edit_request::image_height,
-                                                           &server_edit_request::image_size,
-                                                           &server_edit_request::image_width,
-                                                           &server_edit_request::name, &server_edit_request::motd,
-                                                           &server_edit_request::dsa, &server_edit_request::kem);
+        using r = server_edit_request;
+        return fields<r, server_request>(
+            non_zero(&r::mask), length_at_most(&r::description, max_description_bytes), &r::icon, &r::icon_hash,
+            &r::icon_height, &r::icon_size, &r::icon_width, &r::image, &r::image_hash, &r::image_height,
+            &r::image_size, &r::image_width, &r::name, &r::motd, &r::dsa, &r::kem);
     }
 
     server_edit_request();

@@ -15,7 +15,7 @@ class server_edit_role_request final : public message_codec<server_edit_role_req
 public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::edit_role;
-    // Flags bit 1: the new visible state, read when `has_visible()`.
+    // Flags bit 1: the new visible state, read when `has_visible()`. On the wire: never renumber.
     static constexpr std::uint32_t flag_visible = 0x2;
 
     // Bits of `mask`: which values are written. On the wire: never renumber. Bits 7 and 8 run
@@ -55,17 +55,11 @@ public:
 
     static constexpr auto wire()
     {
-        return fields<server_edit_role_request, server_role_request>(non_zero(&server_edit_role_request::mask),
-                                                                     &server_edit_role_request::color,
-                                                                     &server_edit_role_request::name,
-                                                                     &server_edit_role_request::permissions,
-                                                                     &server_edit_role_request::rank,
-                                                                     &server_edit_role_request::attachment_size,
-                                                                     &server_edit_role_request::private_attachment_size,
-                                                                     &server_edit_role_request::public_attachment_size,
-                                                                     &server_edit_role_request::attachments,
-                                                                     &server_edit_role_request::file_size,
-                                                                     &server_edit_role_request::message_size);
+        using r = server_edit_role_request;
+        return fields<r, server_role_request>(
+            non_zero(&r::mask), &r::color, &r::name, &r::permissions, &r::rank, &r::attachment_size,
+            &r::private_attachment_size, &r::public_attachment_size, &r::attachments, &r::file_size,
+            &r::message_size);
     }
 
     server_edit_role_request();

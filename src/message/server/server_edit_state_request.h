@@ -14,7 +14,7 @@ class server_edit_state_request final : public message_codec<server_edit_state_r
 public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::edit_state;
-    // Flags bit 1: mute the server for the caller.
+    // Flags bit 1: mute the server for the caller. On the wire: never renumber.
     static constexpr std::uint32_t flag_muted = 0x2;
     // Bits of `mask`. On the wire: never renumber.
     static constexpr std::uint32_t mask_muted = 0x1;

@@ -1,5 +1,5 @@
-// Lists the channels the caller may see, each with its rooms (type 4002). No fields: the caller is the
-// connection's user.
+// Lists the channels the caller may see, each with its rooms (type 4002). No fields: the caller
+// is the connection's user.
 #pragma once
 
 #include "message/server/server_request.h"

@@ -7,7 +7,10 @@ namespace tav {
 
 server_get_roles_response::server_get_roles_response() : message_codec(message_type) {}
 
-server_get_roles_response::server_get_roles_response(const std::shared_ptr<data_request>& request) : message_codec(request) {}
+server_get_roles_response::server_get_roles_response(const std::shared_ptr<data_request>& request)
+    : message_codec(request)
+{
+}
 
 bool server_get_roles_response::empty() const
 {

@@ -14,7 +14,7 @@ class server_get_users_request final : public message_codec<server_get_users_req
 public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::get_users;
-    // Flags bits choosing the listing mode.
+    // Flags bits choosing the listing mode. On the wire: never renumber.
     static constexpr std::uint32_t flag_recent = 0x2;
     static constexpr std::uint32_t flag_top_role = 0x4;
     static constexpr std::uint32_t flag_all_roles = 0x8;

@@ -14,6 +14,7 @@ class server_search_users_request final : public message_codec<server_search_use
 public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::search_users;
+    // Flags bits choosing the entries' roles. On the wire: never renumber.
     static constexpr std::uint32_t flag_top_role = 0x2;
     static constexpr std::uint32_t flag_all_roles = 0x4;
 

@@ -7,7 +7,10 @@ namespace tav {
 
 server_search_users_response::server_search_users_response() : message_codec(message_type) {}
 
-server_search_users_response::server_search_users_response(const std::shared_ptr<data_request>& request) : message_codec(request) {}
+server_search_users_response::server_search_users_response(const std::shared_ptr<data_request>& request)
+    : message_codec(request)
+{
+}
 
 bool server_search_users_response::empty() const
 {
