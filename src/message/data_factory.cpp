@@ -1,5 +1,6 @@
 #include "message/data_factory.h"
 
+#include "core/log.h"
 #include "message/channel/channel_messages.h"
 #include "message/data.h"
 #include "message/data_area.h"
@@ -13,7 +14,7 @@
 #include "message/user/user_messages.h"
 #include "message/wire_codec.h"
 
-#include <iostream>
+#include <sstream>
 
 namespace tav {
 
@@ -47,7 +48,9 @@ std::shared_ptr<data> make_data_from_object(const data_header& header, const mes
     case data_area::fcm: return make_fcm_message(header, body);
     default: break;
     }
-    std::cerr << "Invalid " << data_type{header.type} << std::endl;
+    std::ostringstream text;
+    text << "Invalid " << data_type{header.type};
+    log_message(log_level::error, text.str());
     return nullptr;
 }
 

@@ -2,7 +2,7 @@
 // class its header names. Stateless: any number of threads may call it at once.
 //
 // It returns null for empty input, for an area without messages (0, 2, 3, 7 or above 10)
-// and for a kind the area does not serve (these two also write a line to standard error),
+// and for a kind the area does not serve (these two also log an error line),
 // and for a nil body. It throws msgpack's insufficient_bytes, parse_error, type_error and
 // size overflow errors for malformed or oversized input, and std::runtime_error
 // "Invalid: <header>" for a type the area does not know. Nothing here catches.

@@ -1,11 +1,11 @@
 #include "message/message_route.h"
 
+#include "core/log.h"
 #include "message/data.h"
 #include "message/data_header.h"
 #include "message/data_type.h"
 #include "message/wire_codec.h"
 
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -29,7 +29,9 @@ std::shared_ptr<data> make_area_message(const data_header& header, const message
                                         std::span<const message_route> routes, area_kinds kinds)
 {
     if (!serves(header.kind, kinds)) {
-        std::cerr << "Missing " << data_type{header.type} << std::endl;
+        std::ostringstream text;
+        text << "Missing " << data_type{header.type};
+        log_message(log_level::error, text.str());
         return nullptr;
     }
     for (const auto& row : routes) {

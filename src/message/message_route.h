@@ -51,8 +51,8 @@ enum class area_kinds
     no_notifies,  // request, response
 };
 
-// The shape of every area maker. A kind the area does not serve writes "Missing " and the
-// type's name to standard error and gives null; a (kind, type) without a row throws
+// The shape of every area maker. A kind the area does not serve logs "Missing " and the
+// type's name as an error and gives null; a (kind, type) without a row throws
 // std::runtime_error "Invalid: " and the header's text form, before the body is looked at;
 // a nil body gives null; otherwise the new message is read from the body, whose errors
 // propagate (the half-built message is released).

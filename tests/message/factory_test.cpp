@@ -72,9 +72,9 @@ TEST(factory, areas_without_messages_and_kinds_not_served)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        testing::internal::CaptureStderr();
+        test::error_log log;
         const auto message = make_data(row.frame);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.line);
+        EXPECT_EQ(log.lines(), row.line);
         EXPECT_EQ(message, nullptr);
     }
 }
@@ -93,7 +93,7 @@ TEST(factory, unknown_type_per_area)
         {1, 1, 1000, "Invalid: channel_add_request_1"},   {2, 1, 4000, "Invalid: channel_get_response_1"},
         {3, 1, 2000, "Invalid: channel_edit_notify_1"},   {1, 4, 4029, "Invalid: note_get_notes_request_1"},
         {2, 4, 4029, "Invalid: note_get_notes_response_1"}, {3, 5, 1008, "Invalid: room_add_text_notify_1"},
-        {1, 5, 1017, "Invalid: room_add_voip_user_data_request_1"}, {1, 6, 4000, "Invalid: server_get_request_1"},
+        {1, 5, 1017, "Invalid: room_add_voip_user_data_request_1"}, {1, 6, 4004, "Invalid: server_get_file_request_1"},
         {2, 6, 3010, "Invalid: server__response_1"},      {3, 8, 3006, "Invalid: user_remove_texts_notify_1"},
         {1, 9, 1008, "Invalid: quantum_add_text_request_1"}, {2, 10, 1000, "Invalid: fcm_add_response_1"},
         {1, 10, 1001, "Invalid: fcm_add_blacklist_request_1"},
@@ -176,13 +176,15 @@ TEST(factory, data_list)
     EXPECT_EQ(more.messages.size(), 3u);
 
     // Entries the factory answers with null are left out, and reading goes on.
-    testing::internal::CaptureStderr();
-    more.deserialize(frame(1, 7, 3, request_body) + frame(4, 6, 3, request_body));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid ping\nMissing ping\n");
+    {
+        test::error_log log;
+        more.deserialize(frame(1, 7, 3, request_body) + frame(4, 6, 3, request_body));
+        EXPECT_EQ(log.lines(), "Invalid ping\nMissing ping\n");
+    }
     EXPECT_TRUE(more.messages.empty());
     more.deserialize("");
     EXPECT_TRUE(more.messages.empty());
-    EXPECT_THROW(more.deserialize(frame(1, 6, 4000, request_body)), std::runtime_error);
+    EXPECT_THROW(more.deserialize(frame(1, 6, 4004, request_body)), std::runtime_error);
     EXPECT_THROW(more.deserialize(bytes("94 01 07 03 01")), msgpack::insufficient_bytes);
 }
 

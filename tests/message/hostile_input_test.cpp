@@ -223,8 +223,8 @@ TEST(hostile_input, mutated_frames)
     std::uniform_int_distribution<std::size_t> position(0, frame.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255);
     int refused = 0;
-    // Mutated headers make the maker write its "Missing" lines.
-    testing::internal::CaptureStderr();
+    // Mutated headers make the maker log its "Missing" lines.
+    const test::error_log log;
     for (int i = 0; i < 3000; ++i) {
         std::string mutated = frame;
         for (int k = 0; k < 1 + i % 4; ++k)
@@ -233,7 +233,6 @@ TEST(hostile_input, mutated_frames)
         EXPECT_NE(o, outcome::other) << i;
         refused += o != outcome::built;
     }
-    testing::internal::GetCapturedStderr();
     EXPECT_GT(refused, 0);
 }
 

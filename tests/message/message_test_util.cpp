@@ -1,6 +1,9 @@
 #include "message_test_util.h"
 #include "wire_layout.h"
 
+#include "core/global_entity.h"
+#include "core/log_component.h"
+#include "core/shared_entity.h"
 #include "message/data_header.h"
 
 #include <array>
@@ -13,6 +16,34 @@ template class message_codec<test::records_response, data_response>;
 template class message_codec<test::added_notify, data_notify>;
 
 namespace test {
+
+class kept_log final : public log_component
+{
+public:
+    using log_component::log_component;
+    void log(log_level level, std::string_view text) override
+    {
+        if (level == log_level::error)
+            lines.append(text).append("\n");
+    }
+    std::string lines;
+};
+
+error_log::error_log() : root_(std::make_shared<shared_entity>())
+{
+    log_ = root_->add<log_component, kept_log>();
+    global_entity = root_;
+}
+
+error_log::~error_log()
+{
+    global_entity.reset();
+}
+
+std::string error_log::lines() const
+{
+    return log_->lines;
+}
 
 std::string bytes(std::string_view hex)
 {

@@ -17,7 +17,31 @@
 #include <string_view>
 #include <vector>
 
+namespace tav {
+class entity;
+}
+
 namespace tav::test {
+
+class kept_log;
+
+// While it lives, the program's log keeps its error lines here instead of writing them (the
+// factory reports what it refuses through the log). One at a time: the root is program-wide.
+class error_log
+{
+public:
+    error_log();
+    ~error_log();
+    error_log(const error_log&) = delete;
+    error_log& operator=(const error_log&) = delete;
+
+    // Every error line so far, each ended by a newline; lines of other levels are not kept.
+    std::string lines() const;
+
+private:
+    std::shared_ptr<entity> root_;
+    std::shared_ptr<kept_log> log_;
+};
 
 // "94 01 cd" -> bytes; blanks are ignored.
 std::string bytes(std::string_view hex);

@@ -1,17 +1,101 @@
 #include "message/server/server_messages.h"
 
+#include "message/server/server_add_role_notify.h"
+#include "message/server/server_add_role_request.h"
+#include "message/server/server_add_role_response.h"
+#include "message/server/server_add_token_request.h"
+#include "message/server/server_add_token_response.h"
+#include "message/server/server_edit_notify.h"
+#include "message/server/server_edit_request.h"
+#include "message/server/server_edit_response.h"
+#include "message/server/server_edit_role_notify.h"
+#include "message/server/server_edit_role_request.h"
+#include "message/server/server_edit_role_response.h"
+#include "message/server/server_edit_state_request.h"
+#include "message/server/server_edit_state_response.h"
+#include "message/server/server_get_blacklist_request.h"
+#include "message/server/server_get_blacklist_response.h"
+#include "message/server/server_get_channels_request.h"
+#include "message/server/server_get_channels_response.h"
+#include "message/server/server_get_chats_request.h"
+#include "message/server/server_get_chats_response.h"
+#include "message/server/server_get_image_request.h"
+#include "message/server/server_get_image_response.h"
+#include "message/server/server_get_notes_request.h"
+#include "message/server/server_get_notes_response.h"
+#include "message/server/server_get_request.h"
+#include "message/server/server_get_response.h"
+#include "message/server/server_get_role_request.h"
+#include "message/server/server_get_role_response.h"
+#include "message/server/server_get_role_users_request.h"
+#include "message/server/server_get_role_users_response.h"
+#include "message/server/server_get_roles_request.h"
+#include "message/server/server_get_roles_response.h"
+#include "message/server/server_get_users_request.h"
+#include "message/server/server_get_users_response.h"
+#include "message/server/server_get_whitelist_request.h"
+#include "message/server/server_get_whitelist_response.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
+#include "message/server/server_remove_role_notify.h"
+#include "message/server/server_remove_role_request.h"
+#include "message/server/server_remove_role_response.h"
+#include "message/server/server_search_users_request.h"
+#include "message/server/server_search_users_response.h"
 
 namespace tav {
 
 namespace {
 
-// One `route<class>()` per message class of the area; a (kind, type) without a row is
-// answered as unknown.
+// One `route<class>()` per message class of the area, by type code, then request, response
+// and notify; a (kind, type) without a row is answered as unknown.
 constexpr message_route routes[] = {
+    route<server_join_request>(),
+    route<server_join_response>(),
     route<server_ping_request>(),
     route<server_ping_response>(),
+    route<server_add_token_request>(),
+    route<server_add_token_response>(),
+    route<server_add_role_request>(),
+    route<server_add_role_response>(),
+    route<server_add_role_notify>(),
+    route<server_edit_request>(),
+    route<server_edit_response>(),
+    route<server_edit_notify>(),
+    route<server_edit_role_request>(),
+    route<server_edit_role_response>(),
+    route<server_edit_role_notify>(),
+    route<server_edit_state_request>(),
+    route<server_edit_state_response>(),
+    route<server_remove_role_request>(),
+    route<server_remove_role_response>(),
+    route<server_remove_role_notify>(),
+    route<server_get_request>(),
+    route<server_get_response>(),
+    route<server_get_blacklist_request>(),
+    route<server_get_blacklist_response>(),
+    route<server_get_channels_request>(),
+    route<server_get_channels_response>(),
+    route<server_get_chats_request>(),
+    route<server_get_chats_response>(),
+    route<server_get_image_request>(),
+    route<server_get_image_response>(),
+    route<server_get_role_request>(),
+    route<server_get_role_response>(),
+    route<server_get_role_users_request>(),
+    route<server_get_role_users_response>(),
+    route<server_get_roles_request>(),
+    route<server_get_roles_response>(),
+    route<server_get_users_request>(),
+    route<server_get_users_response>(),
+    route<server_get_whitelist_request>(),
+    route<server_get_whitelist_response>(),
+    route<server_get_notes_request>(),
+    route<server_get_notes_response>(),
+    route<server_search_users_request>(),
+    route<server_search_users_response>(),
 };
 static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 

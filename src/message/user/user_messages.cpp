@@ -1,14 +1,16 @@
 #include "message/user/user_messages.h"
 
-#include <array>
+#include "message/user/user_add_notify.h"
 
 namespace tav {
 
 namespace {
 
-// One `route<class>()` per message class of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr message_route routes[]`.)
-constexpr std::array<message_route, 0> routes{};
+// One `route<class>()` per message class of the area; a (kind, type) without a row is
+// answered as unknown.
+constexpr message_route routes[] = {
+    route<user_add_notify>(),
+};
 static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 
 } // namespace

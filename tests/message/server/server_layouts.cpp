@@ -1,5 +1,48 @@
+#include "message/server/server_add_role_notify.h"
+#include "message/server/server_add_role_request.h"
+#include "message/server/server_add_role_response.h"
+#include "message/server/server_add_token_request.h"
+#include "message/server/server_add_token_response.h"
+#include "message/server/server_edit_notify.h"
+#include "message/server/server_edit_request.h"
+#include "message/server/server_edit_response.h"
+#include "message/server/server_edit_role_notify.h"
+#include "message/server/server_edit_role_request.h"
+#include "message/server/server_edit_role_response.h"
+#include "message/server/server_edit_state_request.h"
+#include "message/server/server_edit_state_response.h"
+#include "message/server/server_get_blacklist_request.h"
+#include "message/server/server_get_blacklist_response.h"
+#include "message/server/server_get_channels_request.h"
+#include "message/server/server_get_channels_response.h"
+#include "message/server/server_get_chats_request.h"
+#include "message/server/server_get_chats_response.h"
+#include "message/server/server_get_image_request.h"
+#include "message/server/server_get_image_response.h"
+#include "message/server/server_get_notes_request.h"
+#include "message/server/server_get_notes_response.h"
+#include "message/server/server_get_request.h"
+#include "message/server/server_get_response.h"
+#include "message/server/server_get_role_request.h"
+#include "message/server/server_get_role_response.h"
+#include "message/server/server_get_role_users_request.h"
+#include "message/server/server_get_role_users_response.h"
+#include "message/server/server_get_roles_request.h"
+#include "message/server/server_get_roles_response.h"
+#include "message/server/server_get_users_request.h"
+#include "message/server/server_get_users_response.h"
+#include "message/server/server_get_whitelist_request.h"
+#include "message/server/server_get_whitelist_response.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
+#include "message/server/server_remove_role_notify.h"
+#include "message/server/server_remove_role_request.h"
+#include "message/server/server_remove_role_response.h"
+#include "message/server/server_search_users_request.h"
+#include "message/server/server_search_users_response.h"
+#include "message/records.h"
 #include "../wire_layout.h"
 
 namespace tav::test {
@@ -7,8 +50,50 @@ namespace tav::test {
 std::span<const wire_layout> server_layouts()
 {
     static const wire_layout rows[] = {
+        layout<server_join_request>("0ede41506cf736e3"),
+        layout<server_join_response>("8f10fddbb85a9fcc"),
         layout<server_ping_request>("b4c756f2db161ed5"),
         layout<server_ping_response>("1ed0af68e30d2e12"),
+        layout<server_add_token_request>("243f073b635b7b5a"),
+        layout<server_add_token_response>("ab13f71cc12a263d"),
+        layout<server_add_role_request>("24e814ed5fd34964"),
+        layout<server_add_role_response>("da952ea1eeb8f7c8"),
+        layout<server_add_role_notify>("da952ea1eeb8f7c8"),
+        layout<server_edit_request>("1eec19f5ee4c0a07"),
+        layout<server_edit_response>("ab13f71cc12a263d"),
+        layout<server_edit_notify>("ab13f71cc12a263d"),
+        layout<server_edit_role_request>("51251ea50a6a8f70"),
+        layout<server_edit_role_response>("da952ea1eeb8f7c8"),
+        layout<server_edit_role_notify>("da952ea1eeb8f7c8"),
+        layout<server_edit_state_request>("b4c756f2db161ed5"),
+        layout<server_edit_state_response>("ab13f71cc12a263d"),
+        layout<server_remove_role_request>("b788af23429c3b3c"),
+        layout<server_remove_role_response>("da952ea1eeb8f7c8"),
+        layout<server_remove_role_notify>("da952ea1eeb8f7c8"),
+        layout<server_get_request>("4303fdd0e4b7210c"),
+        layout<server_get_response>("90eb38077e001155"),
+        layout<server_get_blacklist_request>("4303fdd0e4b7210c"),
+        layout<server_get_blacklist_response>("71e6ad64f983cf10"),
+        layout<server_get_channels_request>("4303fdd0e4b7210c"),
+        layout<server_get_channels_response>("d27329b14a807ee0"),
+        layout<server_get_chats_request>("4303fdd0e4b7210c"),
+        layout<server_get_chats_response>("71e6ad64f983cf10"),
+        layout<server_get_image_request>("4303fdd0e4b7210c"),
+        layout<server_get_image_response>("346ed697aca422c6"),
+        layout<server_get_role_request>("b4c756f2db161ed5"),
+        layout<server_get_role_response>("d7ddf2fdbb2d7cd0"),
+        layout<server_get_role_users_request>("b4c756f2db161ed5"),
+        layout<server_get_role_users_response>("71e6ad64f983cf10"),
+        layout<server_get_roles_request>("4303fdd0e4b7210c"),
+        layout<server_get_roles_response>("c95ee6d1f807e213"),
+        layout<server_get_users_request>("2a72faeb07957f40"),
+        layout<server_get_users_response>("df6da7964cb80129"),
+        layout<server_get_whitelist_request>("4303fdd0e4b7210c"),
+        layout<server_get_whitelist_response>("71e6ad64f983cf10"),
+        layout<server_get_notes_request>("4303fdd0e4b7210c"),
+        layout<server_get_notes_response>("700046a4732da30e"),
+        layout<server_search_users_request>("2a72faeb07957f40"),
+        layout<server_search_users_response>("71e6ad64f983cf10"),
     };
     return rows;
 }

@@ -110,9 +110,12 @@ TEST(server_ping, received_lists)
     const std::string header = "94 02 06 03 01";
     const std::string entry = bytes("92 94 01 06 03 01 92 91 91 95 01 00 00 00 09 2a");
     // An area the factory does not build leaves an empty entry, and reading goes on.
-    testing::internal::CaptureStderr();
-    const auto built = make_data(frame(header, response_body(bytes("92 92 94 01 07 03 01 91 91 95 01 00 00 00 09") + entry)));
-    testing::internal::GetCapturedStderr();
+    std::shared_ptr<data> built;
+    {
+        const test::error_log log;
+        built = make_data(frame(header, response_body(bytes("92 92 94 01 07 03 01 91 91 95 01 00 00 00 09") + entry)));
+        EXPECT_EQ(log.lines(), "Invalid ping\n");
+    }
     ASSERT_TRUE(built);
     const auto& read = dynamic_cast<const server_ping_response&>(*built);
     ASSERT_EQ(read.messages.size(), 2u);

@@ -1,0 +1,17 @@
+#include "message/server/server_add_role_notify.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+server_add_role_notify::server_add_role_notify() : message_codec(message_type) {}
+
+server_add_role_notify::server_add_role_notify(const std::shared_ptr<server_role_request>& request)
+    : message_codec(request)
+{
+}
+
+template class message_codec<server_add_role_notify, server_role_notify>;
+static_assert(wire_element_count<server_add_role_notify> == 1, "the list holds the stated number of elements");
+
+} // namespace tav

@@ -1,0 +1,23 @@
+// The answer to a role edit: the status and the role concerned.
+#pragma once
+
+#include "message/server/server_role_response.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class server_edit_role_response final : public message_codec<server_edit_role_response, server_role_response>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::edit_role;
+
+    static constexpr auto wire() { return fields<server_edit_role_response, server_role_response>(); }
+
+    server_edit_role_response();
+    explicit server_edit_role_response(const std::shared_ptr<server_role_request>& request);
+};
+
+} // namespace tav

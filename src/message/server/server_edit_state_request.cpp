@@ -1,0 +1,12 @@
+#include "message/server/server_edit_state_request.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+server_edit_state_request::server_edit_state_request() : message_codec(message_type) {}
+
+template class message_codec<server_edit_state_request, server_request>;
+static_assert(wire_element_count<server_edit_state_request> == 2, "the list holds the stated number of elements");
+
+} // namespace tav

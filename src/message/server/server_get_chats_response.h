@@ -1,0 +1,35 @@
+// The caller's direct-chat partners, newest conversation first, with the caller's read state
+// and unread count toward each; an entry may be null.
+#pragma once
+
+#include "message/server/server_response.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class user_data;
+
+class server_get_chats_response final : public message_codec<server_get_chats_response, server_response>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_chats;
+
+    std::vector<std::shared_ptr<user_data>> users;
+
+    static constexpr auto wire()
+    {
+        return fields<server_get_chats_response, server_response>(&server_get_chats_response::users);
+    }
+
+    server_get_chats_response();
+    explicit server_get_chats_response(const std::shared_ptr<data_request>& request);
+
+    // True when the list holds no entry, whatever the status.
+    bool empty() const override;
+};
+
+} // namespace tav

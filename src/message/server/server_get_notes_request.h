@@ -1,0 +1,22 @@
+// Lists the caller's own notes with their files (type 4029). No fields: the caller is the
+// connection's user.
+#pragma once
+
+#include "message/server/server_request.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class server_get_notes_request final : public message_codec<server_get_notes_request, server_request>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_notes;
+
+    static constexpr auto wire() { return fields<server_get_notes_request, server_request>(); }
+
+    server_get_notes_request();
+};
+
+} // namespace tav

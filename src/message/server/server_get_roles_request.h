@@ -1,0 +1,21 @@
+// Lists the roles the caller may see (type 4015). No fields.
+#pragma once
+
+#include "message/server/server_request.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class server_get_roles_request final : public message_codec<server_get_roles_request, server_request>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_roles;
+
+    static constexpr auto wire() { return fields<server_get_roles_request, server_request>(); }
+
+    server_get_roles_request();
+};
+
+} // namespace tav

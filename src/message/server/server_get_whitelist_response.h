@@ -1,0 +1,35 @@
+// The whitelist: one entry per listed hash, by user name with unnamed entries first; a hash
+// that matches no user gives an entry with only `hash` set. An entry may be null.
+#pragma once
+
+#include "message/server/server_response.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class user_data;
+
+class server_get_whitelist_response final : public message_codec<server_get_whitelist_response, server_response>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_whitelist;
+
+    std::vector<std::shared_ptr<user_data>> users;
+
+    static constexpr auto wire()
+    {
+        return fields<server_get_whitelist_response, server_response>(&server_get_whitelist_response::users);
+    }
+
+    server_get_whitelist_response();
+    explicit server_get_whitelist_response(const std::shared_ptr<data_request>& request);
+
+    // True when the list holds no entry, whatever the status.
+    bool empty() const override;
+};
+
+} // namespace tav

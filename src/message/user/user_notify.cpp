@@ -1,0 +1,12 @@
+#include "message/user/user_notify.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+user_notify::user_notify(data_type type) : message_codec(type, message_area) {}
+
+template class message_codec<user_notify, data_notify>;
+static_assert(wire_element_count<user_notify> == 2, "the list holds the stated number of elements");
+
+} // namespace tav
