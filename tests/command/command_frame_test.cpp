@@ -15,7 +15,13 @@
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
+#include "db/table/sql_schema.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/server/server_add_token_request.h"
+#include "message/server/server_edit_state_request.h"
+#include "message/server/server_get_image_request.h"
+#include "message/server/server_get_request.h"
+#include "message/server/server_join_request.h"
 #include "server/user_component.h"
 #include "server_fixture.h"
 
@@ -248,22 +254,52 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
         {{code(data_area::server), code(data_type::ping)}, [] { return std::make_shared<server_ping_request>(); }},
+        {{code(data_area::server), code(data_type::join)},
+         [] {
+             auto join = std::make_shared<server_join_request>();
+             join->name = "sample";
+             return join;
+         }},
+        {{code(data_area::server), code(data_type::add_token)},
+         [] { return std::make_shared<server_add_token_request>(); }},
+        {{code(data_area::server), code(data_type::edit_state)},
+         [] {
+             auto edit = std::make_shared<server_edit_state_request>();
+             edit->mask = server_edit_state_request::mask_muted;
+             return edit;
+         }},
+        {{code(data_area::server), code(data_type::get)}, [] { return std::make_shared<server_get_request>(); }},
+        {{code(data_area::server), code(data_type::get_image)},
+         [] { return std::make_shared<server_get_image_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},
         {data_area::server, server_commands()},   {data_area::user, user_commands()}};
-    for (const auto& [area, routes] : areas) {
-        for (const auto& row : routes) {
-            SCOPED_TRACE(std::to_string(code(area)) + "/" + std::to_string(row.type));
-            const auto sample = samples.find({code(area), row.type});
-            ASSERT_NE(sample, samples.end()) << "a routed type without a sample request";
-            const auto request = sample->second();
-            request->id = device;
-            const auto answer = make_data(client.socket->write_read(request->serialize()));
-            ASSERT_TRUE(answer);
-            EXPECT_EQ(answer->kind, code(data_kind::response));
-            EXPECT_EQ(answer->type, row.type);
-            ping();
+    // Each sample with the database whole, then with every table gone: one answer either way.
+    for (const bool tables_dropped : {false, true}) {
+        if (tables_dropped) {
+            sql_connection_proxy lease;
+            lease->execute("PRAGMA foreign_keys = OFF");
+            const auto& tables = sql_schema_tables();
+            for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+                lease->execute("DROP TABLE IF EXISTS " + std::string(*table));
+        }
+        for (const auto& [area, routes] : areas) {
+            for (const auto& row : routes) {
+                SCOPED_TRACE(std::to_string(code(area)) + "/" + std::to_string(row.type) +
+                             (tables_dropped ? ", tables dropped" : ""));
+                const auto sample = samples.find({code(area), row.type});
+                ASSERT_NE(sample, samples.end()) << "a routed type without a sample request";
+                const auto request = sample->second();
+                request->id = device;
+                const auto answer = make_data(client.socket->write_read(request->serialize()));
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(answer->kind, code(data_kind::response));
+                EXPECT_EQ(answer->type, row.type);
+                if (!tables_dropped)
+                    EXPECT_EQ(std::dynamic_pointer_cast<data_response>(answer)->status, 0);
+                ping();
+            }
         }
     }
 }

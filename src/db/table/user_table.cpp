@@ -346,6 +346,14 @@ bool user_is_owner(std::uint64_t id, std::uint64_t owner_id)
     return id == owner_id;
 }
 
+std::uint32_t user_update_join(sql_connection* connection, std::uint64_t id, bool active, std::uint8_t avatar,
+                               std::uint64_t modified, std::string_view name)
+{
+    return static_cast<std::uint32_t>(sql_update_where(
+        connection, "user", {{active, "active"}, {avatar, "avatar"}, {modified, "modified"}, {name, "name"}},
+        {id, "id"}));
+}
+
 std::uint32_t user_activate(sql_connection* connection, std::uint64_t id)
 {
     return static_cast<std::uint32_t>(

@@ -82,6 +82,9 @@ bool user_is_owner(std::uint64_t id, std::uint64_t owner_id);
 
 // Sets active and modified (now, or the given milliseconds since the Unix epoch); answers
 // the changed rows.
+// The join's write: active, avatar, modified and name of the row; answers the rows changed.
+std::uint32_t user_update_join(sql_connection* connection, std::uint64_t id, bool active, std::uint8_t avatar,
+                               std::uint64_t modified, std::string_view name);
 std::uint32_t user_activate(sql_connection* connection, std::uint64_t id);
 std::uint32_t user_activate(std::uint64_t id);
 std::uint32_t user_activate(sql_connection* connection, std::uint64_t id, std::uint64_t modified);

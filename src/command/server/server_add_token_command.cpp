@@ -1,0 +1,17 @@
+#include "command/server/server_add_token_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/table/fcm_token_table.h"
+#include "message/server/server_add_token_request.h"
+#include "message/server/server_add_token_response.h"
+
+namespace tav {
+
+void server_add_token_command::apply(context& call, sql_connection& connection) const
+{
+    fcm_token_upsert(&connection, call.request->token, call.requester_id(), call.request->platform);
+}
+
+template class command_frame<server_add_token_command, server_add_token_request, server_add_token_response>;
+
+} // namespace tav

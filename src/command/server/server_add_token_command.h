@@ -1,0 +1,21 @@
+// Registers the push token of the caller's device: the (token, user) row is made, or its
+// platform and time refreshed. Answered after the write, so a failure reaches the client.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_add_token_request;
+class server_add_token_response;
+
+class server_add_token_command final : public command_frame<server_add_token_command, server_add_token_request, server_add_token_response>
+{
+public:
+    static constexpr const char* name = "server_add_token_command";
+    static constexpr command_work work = command_work::change;
+
+    void apply(context& call, sql_connection& connection) const;
+};
+
+} // namespace tav

@@ -1,0 +1,92 @@
+#include "command/server/server_join_command.h"
+
+#include "command/command_frame.ipp"
+#include "core/entity.h"
+#include "core/clock.h"
+#include "core/exception.h"
+#include "crypto/aes_gcm_component.h"
+#include "db/table/fcm_token_table.h"
+#include "db/table/role_table.h"
+#include "db/table/server_table.h"
+#include "db/table/user_table.h"
+#include "db/table/user_with_roles_table.h"
+#include "message/role_data.h"
+#include "message/server/server_data.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
+#include "message/user/user_add_notify.h"
+#include "message/user/user_data.h"
+#include "net/pqc_socket.h"
+#include "server/data_notify_list_component.h"
+#include "server/device_entity.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+verdict server_join_command::check(context& call) const
+{
+    auto& response = *call.response;
+    response.server = server_get(&call.connection(), call.requester_id());
+    if (!response.server)
+        return verdict::refuse(data_status::invalid_object);
+    response.user = user_get_with_roles(&call.connection(), call.requester_id(), call.requester_id(), false);
+    if (!response.user)
+        return verdict::refuse(data_status::invalid_object);
+    return verdict::proceed();
+}
+
+void server_join_command::read(context& call) const
+{
+    const auto& request = *call.request;
+    auto& requester = call.requester();
+    requester.set_active(true);
+    requester.avatar = request.avatar;
+    requester.modified = static_cast<std::uint64_t>(system_milliseconds());
+    requester.set_name(request.name);
+
+    auto& user = *call.response->user;
+    user.modified = requester.modified;
+    user.name = requester.get_name();
+
+    const auto device = find_or_make_device_entity(call.user(), request.id, request.sender_id);
+    const auto key = device->get<aes_gcm_component>();
+    const auto ring = device->get<data_notify_list_component>();
+    if (!key || !ring)
+        throw exception("Incomplete device entity");
+    call.socket()->copy_key_to(*key);
+    ring->reset();
+
+    // Shown in the answer only; no role row is written.
+    if (requester.is_admin()) {
+        const auto admins = call.user()->find<user_admin_set_component>();
+        if (admins && admins->get_role())
+            user.roles.insert(user.roles.begin(), admins->get_role());
+    } else if (user.roles.empty()) {
+        if (auto role = role_get_default(&call.connection()); role && role->valid())
+            user.roles.push_back(std::move(role));
+    }
+}
+
+void server_join_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& requester = call.requester();
+    call.state.changed = user_update_join(&connection, requester.id, requester.is_active(), requester.avatar,
+                                          requester.modified, requester.get_name()) != 0;
+    if (!call.request->token.empty())
+        fcm_token_upsert(&connection, call.request->token, requester.id, call.request->platform);
+}
+
+notice server_join_command::notify(context& call) const
+{
+    if (!call.state.changed)
+        return {};
+    auto added = std::make_shared<user_add_notify>();
+    added->id = call.request->id;
+    added->user_id = call.requester_id(); // the user joined; the frame sets the acting user
+    return {added, notice::audience::every_device};
+}
+
+template class command_frame<server_join_command, server_join_request, server_join_response, server_join_state>;
+
+} // namespace tav
