@@ -8,6 +8,7 @@
 #include "crypto/ed25519_component.h"
 #include "crypto/kyber_component.h"
 #include "message/data_factory.h"
+#include "message/data_response.h"
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "net/handshake_socket.h"
@@ -57,8 +58,14 @@ public:
     {
         server_ping_request request;
         request.id = 1;
+        return exchange(request);
+    }
+
+    // One request's round trip; false unless a response of status 0 came back.
+    bool exchange(const data& request)
+    {
         const auto reply = socket_->write_read(request.serialize());
-        const auto response = std::dynamic_pointer_cast<server_ping_response>(make_data(reply));
+        const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
         return response && response->status == 0;
     }
 

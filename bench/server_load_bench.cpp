@@ -6,6 +6,8 @@
 //
 // After the pings, `strand_drain_ms` is how long a task posted to the server strand then
 // waits: the backlog of the per-request user-row writes that the request loop posts there.
+// Server reads run on the worker threads with a lease each; state edits run on the server
+// strand, so their rate is the strand's.
 #include "load_client.h"
 
 #include "command/command_line.h"
@@ -14,6 +16,8 @@
 #include "core/global_entity.h"
 #include "core/strand_component.h"
 #include "db/table/config_component.h"
+#include "message/server/server_edit_state_request.h"
+#include "message/server/server_get_request.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_ban_set_component.h"
@@ -112,7 +116,41 @@ void pings(benchmark::State& state)
         state.counters["strand_drain_ms"] = the_server().strand_drain_ms();
 }
 
+// Round trips of one request kind over an established session.
+template <class Make>
+void round_trips(benchmark::State& state, Make make)
+{
+    const auto port = the_server().port;
+    bench::load_client c;
+    c.connect_and_handshake(port);
+    const auto request = make();
+    request->id = 1;
+    for (auto _ : state) {
+        if (!c.exchange(*request)) {
+            state.SkipWithError("request refused");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void server_reads(benchmark::State& state)
+{
+    round_trips(state, [] { return std::make_shared<server_get_request>(); });
+}
+
+void state_edits(benchmark::State& state)
+{
+    round_trips(state, [] {
+        auto request = std::make_shared<server_edit_state_request>();
+        request->mask = server_edit_state_request::mask_muted;
+        return request;
+    });
+}
+
 BENCHMARK(handshakes)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
 BENCHMARK(pings)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
+BENCHMARK(server_reads)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
+BENCHMARK(state_edits)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
 
 } // namespace
