@@ -6,9 +6,11 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_statement.h"
+#include "db/sql_write.h"
 #include "db/table/config_component.h"
 #include "message/atomic_bits.h"
 #include "message/server/server_data.h"
+#include "message/server/server_edit_request.h"
 
 namespace tav {
 namespace {
@@ -23,6 +25,8 @@ constexpr std::string_view server_user_sql =
 constexpr std::string_view server_sql =
     "SELECT created, description, dsa, icon_hash, icon_height, icon_size, icon_width, image_hash, image_height, "
     "image_size, image_width, kem, modified, motd, name, secret, 0 FROM config WHERE id = ?";
+
+constexpr std::string_view server_pictures_sql = "SELECT icon_hash, image_hash FROM config WHERE id = ?";
 
 std::shared_ptr<server_data> server_from_row(sql_query* query)
 {
@@ -82,6 +86,53 @@ std::shared_ptr<server_data> server_get(sql_connection* connection)
 std::shared_ptr<server_data> server_get()
 {
     return sql_pooled([](sql_connection* connection) { return server_get(connection); });
+}
+
+std::uint32_t server_update_edit(sql_connection* connection, const server_edit_request& edit, std::uint64_t modified)
+{
+    auto text_or_null = [](const std::string& text) { return text.empty() ? sql_variant(nullptr) : sql_variant(text); };
+    auto blob_or_null = [](const std::string& bytes, const std::string& keep) {
+        return bytes.empty() ? sql_variant(nullptr) : sql_variant(keep, true);
+    };
+    auto size_or_null = [](const std::string& bytes, std::uint32_t value) {
+        return bytes.empty() ? sql_variant(nullptr) : sql_variant(value);
+    };
+    sql_column_values columns{{modified, "modified"}};
+    if (edit.has_description())
+        columns.push_back({text_or_null(edit.description), "description"});
+    if (edit.has_image()) {
+        columns.push_back({blob_or_null(edit.image, edit.image_hash), "image_hash"});
+        columns.push_back({size_or_null(edit.image, edit.image_height), "image_height"});
+        columns.push_back({size_or_null(edit.image, edit.image_size), "image_size"});
+        columns.push_back({size_or_null(edit.image, edit.image_width), "image_width"});
+    }
+    if (edit.has_name())
+        columns.push_back({edit.name, "name"});
+    if (edit.has_secret())
+        columns.push_back({edit.secret(), "secret"});
+    if (edit.has_dsa())
+        columns.push_back({edit.dsa, "dsa"});
+    if (edit.has_kem())
+        columns.push_back({edit.kem, "kem"});
+    if (edit.has_icon()) {
+        columns.push_back({blob_or_null(edit.icon, edit.icon_hash), "icon_hash"});
+        columns.push_back({size_or_null(edit.icon, edit.icon_height), "icon_height"});
+        columns.push_back({size_or_null(edit.icon, edit.icon_size), "icon_size"});
+        columns.push_back({size_or_null(edit.icon, edit.icon_width), "icon_width"});
+    }
+    if (edit.has_motd())
+        columns.push_back({edit.motd, "motd"});
+    return static_cast<std::uint32_t>(sql_update(connection, "config", columns));
+}
+
+std::pair<std::string, std::string> server_get_picture_hashes(sql_connection* connection)
+{
+    const auto statement = sql_prepare_statement(connection, server_pictures_sql);
+    statement->bind(server_row_id);
+    statement->run();
+    if (!statement->next())
+        return {};
+    return {std::string(statement->get_string_view(0)), std::string(statement->get_string_view(1))};
 }
 
 } // namespace tav

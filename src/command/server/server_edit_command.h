@@ -1,0 +1,46 @@
+// Edits the server's record: the fields the request's mask names. Needs permission bit 10 or
+// the admin flag. New pictures are verified and stored in `execute`, before anything is
+// written; the row is written on the server strand, the cached copy follows it only once the
+// row changed, every device hears of the change, and the files of replaced pictures go
+// after the answer unless a row still names them.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/file_write_claim.h"
+
+#include <string>
+
+namespace tav {
+
+class server_edit_request;
+class server_edit_response;
+
+struct server_edit_state
+{
+    // Held until the row naming the new pictures is written.
+    file_write_claim icon_claim;
+    file_write_claim image_claim;
+    // The pictures the row named before, when the edit replaced or cleared them.
+    std::string replaced_icon;
+    std::string replaced_image;
+    bool changed = false;
+};
+
+class server_edit_command final
+    : public command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_state>
+{
+public:
+    static constexpr const char* name = "server_edit_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 10: edit the server.
+    static constexpr std::uint64_t permission_mask = 0x400;
+
+    // 3 without the right; 7 when the pictures would not fit one answer together; 4 for a
+    // picture whose digest is not the one sent; 2 when a picture cannot be stored.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav
