@@ -38,5 +38,7 @@ std::string fingerprint(std::string_view bytes);
 std::span<const wire_layout> server_layouts();
 std::span<const wire_layout> room_layouts();
 std::span<const wire_layout> quantum_layouts();
+std::span<const wire_layout> channel_layouts();
+std::span<const wire_layout> note_layouts();
 
 } // namespace tav::test

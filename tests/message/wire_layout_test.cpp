@@ -42,7 +42,9 @@ TEST(wire_layout, every_routed_class_has_one_layout_row)
             ++routed[{area, row.kind, row.type}];
 
     std::map<key, int> pinned;
-    for (const auto rows : {test::server_layouts(), test::room_layouts(), test::quantum_layouts()})
+    for (const auto rows : {test::server_layouts(), test::room_layouts(), test::quantum_layouts(),
+                            test::channel_layouts(),
+                            test::note_layouts()})
         for (const auto& row : rows)
             ++pinned[{row.area, row.kind, row.type}];
 
@@ -56,7 +58,9 @@ TEST(wire_layout, every_routed_class_has_one_layout_row)
 // and its body is the one its row pins.
 TEST(wire_layout, filled_messages_round_trip_and_match_their_rows)
 {
-    for (const auto rows : {test::server_layouts(), test::room_layouts(), test::quantum_layouts()}) {
+    for (const auto rows : {test::server_layouts(), test::room_layouts(), test::quantum_layouts(),
+                            test::channel_layouts(),
+                            test::note_layouts()}) {
         for (const auto& row : rows) {
             const auto message = row.make_filled();
             SCOPED_TRACE(name_of({row.area, row.kind, row.type}));
