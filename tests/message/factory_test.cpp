@@ -79,8 +79,7 @@ TEST(factory, areas_without_messages_and_kinds_not_served)
     }
 }
 
-// Until an area's message classes land, every type is unknown to it, before the body is
-// looked at.
+// A type outside an area's rows is unknown to it, before the body is looked at.
 TEST(factory, unknown_type_per_area)
 {
     const struct
@@ -90,8 +89,9 @@ TEST(factory, unknown_type_per_area)
         std::uint16_t type;
         const char* text;
     } rows[] = {
-        {1, 1, 1000, "Invalid: channel_add_request_1"},   {2, 1, 4000, "Invalid: channel_get_response_1"},
-        {3, 1, 2000, "Invalid: channel_edit_notify_1"},   {1, 4, 4029, "Invalid: note_get_notes_request_1"},
+        {1, 1, 4001, "Invalid: channel_get_blacklist_request_1"},
+        {2, 1, 1001, "Invalid: channel_add_blacklist_response_1"},
+        {3, 1, 1007, "Invalid: channel_add_role_notify_1"},   {1, 4, 4029, "Invalid: note_get_notes_request_1"},
         {2, 4, 4029, "Invalid: note_get_notes_response_1"}, {3, 5, 1008, "Invalid: room_add_text_notify_1"},
         {1, 5, 1017, "Invalid: room_add_voip_user_data_request_1"}, {1, 6, 4004, "Invalid: server_get_file_request_1"},
         {2, 6, 3010, "Invalid: server__response_1"},      {3, 8, 3006, "Invalid: user_remove_texts_notify_1"},

@@ -39,5 +39,7 @@ std::span<const wire_layout> server_layouts();
 std::span<const wire_layout> room_layouts();
 std::span<const wire_layout> quantum_layouts();
 std::span<const wire_layout> user_layouts();
+std::span<const wire_layout> channel_layouts();
+std::span<const wire_layout> note_layouts();
 
 } // namespace tav::test

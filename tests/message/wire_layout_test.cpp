@@ -24,6 +24,13 @@ namespace {
 
 using key = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>; // area, kind, type
 
+// Every area's rows; a new area adds its function here.
+std::vector<std::span<const test::wire_layout>> all_layouts()
+{
+    return {test::channel_layouts(), test::note_layouts(),    test::room_layouts(),
+            test::server_layouts(),  test::user_layouts(),    test::quantum_layouts()};
+}
+
 std::string name_of(const key& k)
 {
     std::ostringstream out;
@@ -42,8 +49,7 @@ TEST(wire_layout, every_routed_class_has_one_layout_row)
             ++routed[{area, row.kind, row.type}];
 
     std::map<key, int> pinned;
-    for (const auto rows :
-         {test::server_layouts(), test::room_layouts(), test::quantum_layouts(), test::user_layouts()})
+    for (const auto rows : all_layouts())
         for (const auto& row : rows)
             ++pinned[{row.area, row.kind, row.type}];
 
@@ -57,8 +63,7 @@ TEST(wire_layout, every_routed_class_has_one_layout_row)
 // and its body is the one its row pins.
 TEST(wire_layout, filled_messages_round_trip_and_match_their_rows)
 {
-    for (const auto rows :
-         {test::server_layouts(), test::room_layouts(), test::quantum_layouts(), test::user_layouts()}) {
+    for (const auto rows : all_layouts()) {
         for (const auto& row : rows) {
             const auto message = row.make_filled();
             SCOPED_TRACE(name_of({row.area, row.kind, row.type}));

@@ -1,0 +1,21 @@
+// Reads the preview image of a note file (type 4006). Valid with a note and a file.
+#pragma once
+
+#include "message/note/note_file_request.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class note_get_file_image_request final : public message_codec<note_get_file_image_request, note_file_request>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_file_image;
+
+    static constexpr auto wire() { return fields<note_get_file_image_request, note_file_request>(); }
+
+    note_get_file_image_request();
+};
+
+} // namespace tav

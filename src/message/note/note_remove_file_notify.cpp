@@ -1,0 +1,21 @@
+#include "message/note/note_remove_file_notify.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+static_assert(wire_element_count<note_remove_file_notify> == 1, "the list holds the stated number of elements");
+
+note_remove_file_notify::note_remove_file_notify() : message_codec(message_type) {}
+
+note_remove_file_notify::note_remove_file_notify(const std::shared_ptr<note_file_request>& request)
+    : message_codec(request)
+{
+    // A notify keeps its own type whatever request it reports, so that a client's
+    // factory always has a row for it.
+    type = code(message_type);
+}
+
+template class message_codec<note_remove_file_notify, note_file_notify>;
+
+} // namespace tav

@@ -1,0 +1,26 @@
+// A file of a note was removed (type 3002), told to the owner's devices. Built from the
+// request.
+#pragma once
+
+#include "message/note/note_file_notify.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class note_file_request;
+
+class note_remove_file_notify final : public message_codec<note_remove_file_notify, note_file_notify>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::remove_file;
+
+    static constexpr auto wire() { return fields<note_remove_file_notify, note_file_notify>(); }
+
+    note_remove_file_notify();
+    explicit note_remove_file_notify(const std::shared_ptr<note_file_request>& request);
+};
+
+} // namespace tav
