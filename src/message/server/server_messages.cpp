@@ -2,6 +2,33 @@
 
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_add_text_response.h"
+#include "message/server/server_add_text_notify.h"
+#include "message/server/server_add_text_file_request.h"
+#include "message/server/server_add_text_file_response.h"
+#include "message/server/server_edit_text_request.h"
+#include "message/server/server_edit_text_response.h"
+#include "message/server/server_edit_text_notify.h"
+#include "message/server/server_remove_text_request.h"
+#include "message/server/server_remove_text_response.h"
+#include "message/server/server_remove_text_notify.h"
+#include "message/server/server_remove_texts_request.h"
+#include "message/server/server_remove_texts_response.h"
+#include "message/server/server_remove_texts_notify.h"
+#include "message/server/server_get_text_request.h"
+#include "message/server/server_get_text_response.h"
+#include "message/server/server_get_texts_request.h"
+#include "message/server/server_get_texts_response.h"
+#include "message/server/server_get_text_file_request.h"
+#include "message/server/server_get_text_file_response.h"
+#include "message/server/server_get_text_file_data_request.h"
+#include "message/server/server_get_text_file_data_response.h"
+#include "message/server/server_get_text_file_image_request.h"
+#include "message/server/server_get_text_file_image_response.h"
+#include "message/server/server_remove_text_file_request.h"
+#include "message/server/server_remove_text_file_response.h"
+#include "message/server/server_remove_text_file_notify.h"
 
 namespace tav {
 
@@ -12,6 +39,34 @@ namespace {
 constexpr message_route routes[] = {
     route<server_ping_request>(),
     route<server_ping_response>(),
+    // Server texts.
+    route<server_add_text_request>(),
+    route<server_add_text_response>(),
+    route<server_add_text_notify>(),
+    route<server_add_text_file_request>(),
+    route<server_add_text_file_response>(),
+    route<server_edit_text_request>(),
+    route<server_edit_text_response>(),
+    route<server_edit_text_notify>(),
+    route<server_remove_text_request>(),
+    route<server_remove_text_response>(),
+    route<server_remove_text_notify>(),
+    route<server_remove_texts_request>(),
+    route<server_remove_texts_response>(),
+    route<server_remove_texts_notify>(),
+    route<server_get_text_request>(),
+    route<server_get_text_response>(),
+    route<server_get_texts_request>(),
+    route<server_get_texts_response>(),
+    route<server_get_text_file_request>(),
+    route<server_get_text_file_response>(),
+    route<server_get_text_file_data_request>(),
+    route<server_get_text_file_data_response>(),
+    route<server_get_text_file_image_request>(),
+    route<server_get_text_file_image_response>(),
+    route<server_remove_text_file_request>(),
+    route<server_remove_text_file_response>(),
+    route<server_remove_text_file_notify>(),
 };
 static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 
