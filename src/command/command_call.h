@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,11 @@ public:
     // in for a caller without roles) holding every bit of `mask`. Never refuses by itself.
     bool allowed(std::uint64_t mask);
 
+    // Set by a command to run instead of reading the next request once its answer is written
+    // with status 0: a stream, which ends in exactly one command::async_read or a close.
+    void follow_answer(std::function<void()> step) { follow_ = std::move(step); }
+    std::function<void()> take_follow() { return std::move(follow_); }
+
     // True for the first caller only: the frame answers each request once.
     bool claim_answer() { return !answered_.exchange(true); }
     bool answered() const { return answered_.load(); }
@@ -55,6 +61,7 @@ private:
     std::shared_ptr<pqc_socket> socket_;
     std::unique_ptr<sql_connection_proxy> lease_;
     std::atomic<bool> answered_{false};
+    std::function<void()> follow_;
 };
 
 } // namespace tav

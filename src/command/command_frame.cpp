@@ -75,16 +75,19 @@ bool fits_one_frame(std::size_t bytes)
     return bytes <= tcp_async_socket::max_message_size;
 }
 
-void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes)
+void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, std::function<void()> follow)
 {
     if (!socket)
         return;
     auto shared = std::make_shared<std::string>(std::move(bytes));
-    socket->write(shared, [socket, shared](const boost::system::error_code& ec, std::size_t) {
-        if (!ec)
-            command::async_read(socket);
-        else
+    socket->write(shared, [socket, shared, follow = std::move(follow)](const boost::system::error_code& ec,
+                                                                         std::size_t) {
+        if (ec)
             socket->close();
+        else if (follow)
+            follow();
+        else
+            command::async_read(socket);
     });
 }
 

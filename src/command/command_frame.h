@@ -13,7 +13,8 @@
 // from the request, runs the checks (a refusal answers with its status and an audit line
 // "%s in %s (%s)"), runs the work where the command's `work` says (on the calling thread,
 // or as a change on the server strand with its own lease and optional transaction), answers
-// exactly once (re-arming the connection's read, or closing it after a failed write), then
+// exactly once (re-arming the connection's read, or closing it after a failed write; or
+// handing the connection to a stream the command set with `follow_answer`), then
 // hands the notify to the fan-out and runs the after-answer steps, only after a change
 // that committed. Exceptions become status 2 and a log line; nothing escapes `execute`.
 //
@@ -120,8 +121,10 @@ void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<voi
 void deliver(notice message, const std::shared_ptr<entity>& user);
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);
-// Writes the answer's bytes; re-arms the connection's read on success, closes it on failure.
-void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes);
+// Writes the answer's bytes; on success runs `follow` when given (a stream, which ends in
+// one command::async_read or a close), else re-arms the connection's read; closes the
+// connection on failure.
+void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, std::function<void()> follow = {});
 // The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
 // status's level.
 void log_refusal(data_status status, const char* command_name, const command_call& call);
@@ -153,6 +156,14 @@ public:
     void apply(context&, sql_connection&) const {}
     notice notify(context&) const { return {}; }
     void after(context&) const {}
+    // A change may take the connection over before its work (an attachment exchange): when
+    // takes_over answers true, the frame calls take_over instead of posting the work, and
+    // the take-over ends in exactly one of: calling `resume` once (the frame then runs the
+    // change and answers as usual), answering itself and reading again, or closing the
+    // connection. take_over runs on the connection's strand with the lease given back; it
+    // must not keep the command object, which lives for one call.
+    bool takes_over(context&) const { return false; }
+    void take_over(const std::shared_ptr<context>&, std::function<void()>) const {}
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }

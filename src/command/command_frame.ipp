@@ -47,6 +47,14 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
                 user, [call] { Derived().change_task(call, false); }, Derived::dispatch);
         } else {
             call->release_lease();
+            if (self().takes_over(*call)) {
+                self().take_over(call, [user, call] {
+                    frame::run_on_server_strand(
+                        user, [call] { Derived().change_task(call, true); },
+                        Derived::dispatch);
+                });
+                return;
+            }
             frame::run_on_server_strand(
                 user, [call] { Derived().change_task(call, true); }, Derived::dispatch);
         }
@@ -113,13 +121,17 @@ void command_frame<Derived, Request, Response, State>::answer(context& call)
         log_exception(log_level::error, e);
         instead = data_status::exception;
     }
+    std::function<void()> follow = call.take_follow();
     if (bytes.empty() || !frame::fits_one_frame(bytes.size())) {
         // Every reader would refuse the frame: the client gets a small answer it can read.
         Response fresh(call.request);
         fresh.status = static_cast<std::uint8_t>(instead);
         bytes = fresh.serialize();
+        follow = nullptr;
     }
-    frame::write_answer(call.socket(), std::move(bytes));
+    if (call.response->status != 0)
+        follow = nullptr;
+    frame::write_answer(call.socket(), std::move(bytes), std::move(follow));
 }
 
 template <class Derived, class Request, class Response, class State>

@@ -11,6 +11,7 @@
 #include "crypto/kyber_component.h"
 #include "db/table/config_component.h"
 #include "db/table/sql_util_component.h"
+#include "server/content_store.h"
 #include "server/device_multimap_component.h"
 #include "server/device_set_component.h"
 #include "server/gateway_component.h"
@@ -44,6 +45,13 @@ std::shared_ptr<T> require(const entity& owner)
 
 owner_entity::owner_entity() : shared_entity() {}
 
+owner_entity::~owner_entity()
+{
+    // Held while the others go, in whatever order the table keeps them.
+    const auto context = get<context_component>();
+    clear();
+}
+
 std::shared_ptr<owner_entity> make_owner_entity()
 {
     auto owner = std::make_shared<owner_entity>();
@@ -53,6 +61,7 @@ std::shared_ptr<owner_entity> make_owner_entity()
     owner->add<log_component>();
     owner->add<paths_component>();
     owner->add<strand_component>();
+    owner->add<content_store>();
     owner->add<window_component>();
     owner->add<sql_util_component>();
     owner->add<command_component, command_component_impl>();

@@ -17,6 +17,8 @@ class owner_entity final : public shared_entity
 {
 public:
     owner_entity();
+    // The event loop goes last: the machines' sockets and timers are bound to it.
+    ~owner_entity() override;
 
     // Gateway (when enabled), worker threads, access sets, the admin-mode rule, then the
     // TCP machine and the UDP machine.

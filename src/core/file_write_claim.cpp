@@ -85,4 +85,13 @@ bool remove_unclaimed_file(const path& file)
     return remove_file(file);
 }
 
+bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use)
+{
+    auto& c = all_claims();
+    std::lock_guard hold(c.mutex);
+    if (c.counts.contains(key(file)) || in_use())
+        return false;
+    return remove_file(file);
+}
+
 } // namespace tav

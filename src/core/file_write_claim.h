@@ -8,6 +8,8 @@
 
 #include "core/file_util.h"
 
+#include <functional>
+
 namespace tav {
 
 class file_write_claim
@@ -34,5 +36,12 @@ bool is_file_claimed(const path& file);
 
 // remove_file unless a writer holds a claim on the path; answers whether a file was removed.
 bool remove_unclaimed_file(const path& file);
+// As above, and also unless `in_use` answers true. The test of both and the removal are one
+// step with respect to claims: a claim taken meanwhile waits until the file is gone. So that
+// a claim is never committed to a row the removal did not see, `in_use` must look at what
+// is committed; it runs under the claims' lock, so it must not take a claim itself (it
+// should also not wait for a resource a claim holder may hold, such as a pool lease: take
+// that first). What it throws leaves the file in place and goes to the caller.
+bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use);
 
 } // namespace tav

@@ -1,27 +1,22 @@
 #include "server/stored_file.h"
 
 #include "core/entity.h"
-#include "core/file_util.h"
 #include "core/global_entity.h"
-#include "core/log_format.h"
 #include "core/paths_component.h"
-#include "crypto/base58.h"
 #include "db/sql_row.h"
-#include "db/table/file_reference_table.h"
+#include "server/content_store.h"
 
 namespace tav {
 
 int remove_stored_file(std::string_view hash)
 {
-    if (hash_is_referenced(hash) || image_hash_is_referenced(hash))
-        return 0;
-    const std::string name = base58_encode(hash);
+    // Through the store's one removal step, so that an upload claiming the file meanwhile
+    // never commits a row naming a file that is gone.
+    const auto store = global_entity ? global_entity->get<content_store>() : nullptr;
+    if (store)
+        return store->remove(hash) ? 1 : 0;
     const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
-    if (!paths || !remove_file(path(paths->obj_folder) / name)) {
-        log_format(log_level::info, "Unable to remove hash: %s", name);
-        return 0;
-    }
-    return 1;
+    return paths && remove_unreferenced_file(paths->obj_folder, hash) ? 1 : 0;
 }
 
 int remove_stored_files(const std::shared_ptr<sql_row>& row)

@@ -12,8 +12,8 @@ namespace tav {
 
 class sql_row;
 
-// 1 when the file of the digest was removed; 0 when a row still names it or there was no
-// file to remove (logged at info level).
+// 1 when the file of the digest was removed; 0 when a row still names it, an upload claims
+// it or there was no file to remove. Goes through the content store's removal step.
 int remove_stored_file(std::string_view hash);
 // The files of a row's non-empty "hash" and "image_hash" columns: how many went.
 int remove_stored_files(const std::shared_ptr<sql_row>& row);

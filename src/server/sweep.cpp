@@ -9,6 +9,7 @@
 #include "message/quantum/quantum_remove_user_notify.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "net/socket_session.h"
+#include "server/content_store.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/device_set_component.h"
@@ -38,11 +39,18 @@ std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t no
     const auto sessions = owner ? owner->get<socket_session_map_component>() : nullptr;
     if (!sessions)
         return 0;
+    // A transfer (a stream, an upload, or waiting for a digest's writer) is activity however
+    // long it lasts: its own reads are bounded by the step limit.
+    const auto store = owner->get<content_store>();
+    const auto transferring = [&](const socket_session& session) {
+        return store && store->in_transfer(session.session_id);
+    };
     std::vector<std::shared_ptr<socket_session>> idle;
     {
         auto lock = sessions->read_lock();
         for (const auto& [id, session] : *sessions) {
-            if (session && is_idle(session->activity_timer().get(), now, idle_nanoseconds))
+            if (session && !transferring(*session) &&
+                is_idle(session->activity_timer().get(), now, idle_nanoseconds))
                 idle.push_back(session);
         }
     }

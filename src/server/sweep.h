@@ -24,8 +24,9 @@ inline constexpr std::chrono::minutes quantum_expiry_minutes{1};
 bool is_idle(std::int64_t stamp, std::int64_t now, std::chrono::nanoseconds idle_nanoseconds);
 
 // Each answers how many entries it dropped; `now` in system-clock nanoseconds.
-// Session-map entries whose activity time is idle. Dropping the last reference to a session
-// closes its connection.
+// Session-map entries whose activity time is idle, except a session with a transfer in
+// progress (the content store's count). Dropping the last reference to a session closes its
+// connection.
 std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now,
                            std::chrono::nanoseconds idle_nanoseconds);
 // Device entities whose time stamp is idle: out of the owner's multimap and their user's

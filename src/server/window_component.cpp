@@ -12,7 +12,7 @@
 #include "crypto/base58.h"
 #include "db/sql_type.h"
 #include "db/table/config_component.h"
-#include "db/table/purge_cache.h"
+#include "server/content_store.h"
 #include "net/socket_session.h"
 #include "server/device_component.h"
 #include "server/device_multimap_component.h"
@@ -163,7 +163,7 @@ void window_component::run()
                 info();
                 break;
             case 'p':
-                purge_cache(out_);
+                purge();
                 break;
             case 'r':
                 owner()->restart();
@@ -329,6 +329,12 @@ void window_component::devices()
         }
     }
     out_ << std::endl;
+}
+
+void window_component::purge()
+{
+    // Through the store, whose removal step no upload in progress can race.
+    require<content_store>(get_entity(), "content store")->purge(out_);
 }
 
 void window_component::sessions()

@@ -40,6 +40,7 @@ public:
     void help();
     void access() const;
     void devices();
+    void purge();
     void sessions();
     // New server key pairs, stored and in use at once.
     void generate();

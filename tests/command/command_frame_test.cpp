@@ -22,6 +22,15 @@
 #include "message/server/server_get_image_request.h"
 #include "message/server/server_get_request.h"
 #include "message/server/server_join_request.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_edit_text_request.h"
+#include "message/server/server_get_text_file_data_request.h"
+#include "message/server/server_get_text_file_image_request.h"
+#include "message/server/server_get_text_file_request.h"
+#include "message/server/server_get_text_request.h"
+#include "message/server/server_get_texts_request.h"
+#include "message/server/server_remove_text_request.h"
+#include "message/server/server_remove_texts_request.h"
 #include "server/user_component.h"
 #include "server_fixture.h"
 
@@ -250,6 +259,17 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
 
 // Every routed command, through the real dispatcher, with a sample request: one answer and
 // one read again. A routed type without a sample fails here, so each new command brings one.
+// A request about text 1 (and its attachment 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> text_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->text_id = 1;
+    if constexpr (requires { request->text_file_id; })
+        request->text_file_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -271,6 +291,42 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
         {{code(data_area::server), code(data_type::get)}, [] { return std::make_shared<server_get_request>(); }},
         {{code(data_area::server), code(data_type::get_image)},
          [] { return std::make_shared<server_get_image_request>(); }},
+        // Server texts.
+        {{code(data_area::server), code(data_type::add_text)},
+         [] {
+             auto request = std::make_shared<server_add_text_request>();
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::edit_text)},
+         [] {
+             auto request = std::make_shared<server_edit_text_request>();
+             request->text_id = 1;
+             request->mask = server_edit_text_request::mask_text;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::remove_text)},
+         [] { return text_sample<server_remove_text_request>(); }},
+        {{code(data_area::server), code(data_type::remove_texts)},
+         [] { return std::make_shared<server_remove_texts_request>(); }},
+        {{code(data_area::server), code(data_type::get_text)}, [] { return text_sample<server_get_text_request>(); }},
+        {{code(data_area::server), code(data_type::get_texts)},
+         [] {
+             auto request = std::make_shared<server_get_texts_request>();
+             request->text_id = 1;
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::get_text_file)},
+         [] { return text_sample<server_get_text_file_request>(); }},
+        {{code(data_area::server), code(data_type::get_text_file_data)},
+         [] {
+             auto request = text_sample<server_get_text_file_data_request>();
+             request->size = 1;
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::get_text_file_image)},
+         [] { return text_sample<server_get_text_file_image_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

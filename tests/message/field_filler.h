@@ -18,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -86,11 +88,18 @@ private:
     template <std::derived_from<data_object> R>
     void fill_value(std::shared_ptr<R>& value)
     {
+        // A record that holds its own kind (a text quoting a text) is filled one level deep:
+        // the inner one stays null, or filling would never end.
+        if (filling_.contains(std::type_index(typeid(R))))
+            return;
         value = std::make_shared<R>();
-        if constexpr (wire::listed_record<R>)
+        if constexpr (wire::listed_record<R>) {
+            filling_.insert(std::type_index(typeid(R)));
             fill(*value);
-        else
+            filling_.erase(std::type_index(typeid(R)));
+        } else {
             value->set_data("packet " + std::to_string(next()), true);
+        }
     }
 
     template <std::derived_from<data_object> R>
@@ -125,6 +134,8 @@ private:
 
     std::uint64_t next_ = 1;
     std::uint64_t next_value_ = 0;
+    // The record kinds being filled.
+    std::set<std::type_index> filling_;
 };
 
 // A new object of T with every field filled.

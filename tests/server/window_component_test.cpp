@@ -21,6 +21,7 @@
 #include "net/socket_session.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
+#include "server/content_store.h"
 #include "server/device_multimap_component.h"
 #include "server/gateway_component.h"
 #include "server/socket_session_map_component.h"
@@ -75,6 +76,7 @@ protected:
         owner->add<ed25519_component>();
         owner->add<kyber_component>();
         owner->add<sql_util_component>()->init();
+        owner->add<content_store>();
         config->init();
         gateway = owner->add<gateway_component>();
         admins = owner->add<user_admin_set_component>();

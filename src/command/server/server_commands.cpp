@@ -1,18 +1,47 @@
 #include "command/server/server_commands.h"
 
+#include "command/server/server_add_text_command.h"
 #include "command/server/server_add_token_command.h"
+#include "command/server/server_edit_command.h"
 #include "command/server/server_edit_state_command.h"
+#include "command/server/server_edit_text_command.h"
 #include "command/server/server_get_command.h"
 #include "command/server/server_get_image_command.h"
+#include "command/server/server_get_text_command.h"
+#include "command/server/server_get_text_file_command.h"
+#include "command/server/server_get_text_file_data_command.h"
+#include "command/server/server_get_text_file_image_command.h"
+#include "command/server/server_get_texts_command.h"
 #include "command/server/server_join_command.h"
 #include "command/server/server_ping_command.h"
-#include "message/server/server_ping_response.h"
+#include "command/server/server_remove_text_command.h"
+#include "command/server/server_remove_texts_command.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_add_text_response.h"
 #include "message/server/server_add_token_request.h"
+#include "message/server/server_edit_request.h"
 #include "message/server/server_edit_state_request.h"
+#include "message/server/server_edit_text_request.h"
+#include "message/server/server_edit_text_response.h"
 #include "message/server/server_get_image_request.h"
 #include "message/server/server_get_request.h"
+#include "message/server/server_get_text_file_data_request.h"
+#include "message/server/server_get_text_file_data_response.h"
+#include "message/server/server_get_text_file_image_request.h"
+#include "message/server/server_get_text_file_image_response.h"
+#include "message/server/server_get_text_file_request.h"
+#include "message/server/server_get_text_file_response.h"
+#include "message/server/server_get_text_request.h"
+#include "message/server/server_get_text_response.h"
+#include "message/server/server_get_texts_request.h"
+#include "message/server/server_get_texts_response.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_ping_request.h"
+#include "message/server/server_ping_response.h"
+#include "message/server/server_remove_text_request.h"
+#include "message/server/server_remove_text_response.h"
+#include "message/server/server_remove_texts_request.h"
+#include "message/server/server_remove_texts_response.h"
 
 namespace tav {
 
@@ -25,6 +54,17 @@ constexpr command_route routes[] = {
     route_command<server_edit_state_command>(),
     route_command<server_get_command>(),
     route_command<server_get_image_command>(),
+    route_command<server_edit_command>(),
+    // Server texts.
+    route_command<server_add_text_command>(),
+    route_command<server_edit_text_command>(),
+    route_command<server_remove_text_command>(),
+    route_command<server_remove_texts_command>(),
+    route_command<server_get_text_command>(),
+    route_command<server_get_texts_command>(),
+    route_command<server_get_text_file_command>(),
+    route_command<server_get_text_file_data_command>(),
+    route_command<server_get_text_file_image_command>(),
 };
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 

@@ -3,6 +3,7 @@
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "core/entity.h"
+#include "core/exception.h"
 #include "db/table/config_component.h"
 #include "db/table/server_table.h"
 #include "message/server/server_edit_notify.h"
@@ -136,6 +137,6 @@ void server_edit_command::after(context& call) const
             store.remove(*replaced);
 }
 
-template class command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_state>;
+template class command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_pictures>;
 
 } // namespace tav

@@ -15,7 +15,7 @@ namespace tav {
 class server_edit_request;
 class server_edit_response;
 
-struct server_edit_state
+struct server_edit_pictures
 {
     // Held until the row naming the new pictures is written.
     file_write_claim icon_claim;
@@ -27,7 +27,7 @@ struct server_edit_state
 };
 
 class server_edit_command final
-    : public command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_state>
+    : public command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_pictures>
 {
 public:
     static constexpr const char* name = "server_edit_command";

@@ -46,9 +46,12 @@ std::uint64_t purge_cache(std::ostream& out)
         sql_connection_proxy lease;
         for (const auto& file : entries(paths->obj_folder)) {
             const auto hash = base58_decode(file.filename().string());
-            if (hash_is_referenced(lease.get(), hash) || image_hash_is_referenced(lease.get(), hash))
-                continue;
-            if (remove_unclaimed_file(file))
+            // Tested under the claims' lock: an upload that claims the file meanwhile waits,
+            // so a row it commits never names a file removed on an older answer.
+            const auto named = [&] {
+                return hash_is_referenced(lease.get(), hash) || image_hash_is_referenced(lease.get(), hash);
+            };
+            if (remove_unclaimed_file(file, named))
                 ++count;
         }
         out << count << " file(s) purged\n";

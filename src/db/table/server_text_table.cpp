@@ -2,11 +2,14 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
 #include "db/table/mention_rows.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
 #include "message/file_data.h"
+#include "message/mention_data.h"
 #include "message/text_data.h"
 
 namespace tav {
@@ -230,6 +233,79 @@ std::uint32_t server_text_mention_replace_all(std::uint64_t text_id, std::uint64
 {
     return sql_pooled(
         [&](sql_connection* c) { return server_text_mention_replace_all(c, text_id, owner_id, mentions); });
+}
+
+std::uint64_t server_text_insert(sql_connection* connection, const server_text_values& values,
+                                 const std::vector<std::shared_ptr<mention_data>>& mentions)
+{
+    sql_column_values columns{{values.created, "created"}, {values.nonce, "nonce"}, {values.owner_id, "owner_id"}};
+    if (!values.cipher_key.empty())
+        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
+    if (!values.cipher_text.empty())
+        columns.push_back({sql_variant(values.cipher_text, true), "cipher_text"});
+    if (!values.text.empty()) {
+        columns.push_back({sql_variant(values.text, !values.cipher_key.empty()), "text"});
+        if (!values.signature.empty())
+            columns.push_back({sql_variant(values.signature, true), "signature"});
+    }
+    if (values.user_id != 0)
+        columns.push_back({values.user_id, "user_id"});
+    const std::uint64_t id = sql_insert(connection, "server_text", columns);
+    if (id != 0 && !mentions.empty())
+        server_text_mention_insert_all(connection, id, values.owner_id, mentions);
+    return id;
+}
+
+std::uint64_t server_text_file_insert(sql_connection* connection, const server_text_file_values& values)
+{
+    sql_column_values columns{{values.animation, "animation"},
+                              {values.created, "created"},
+                              {sql_variant(values.hash, true), "hash"},
+                              {values.height, "height"},
+                              {sql_variant(values.name, !values.cipher_key.empty()), "name"},
+                              {values.owner_id, "owner_id"},
+                              {values.size, "size"},
+                              {values.text_id, "text_id"},
+                              {values.width, "width"}};
+    if (!values.cipher_key.empty())
+        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
+    if (!values.image_hash.empty()) {
+        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
+        columns.push_back({values.image_height, "image_height"});
+        columns.push_back({values.image_size, "image_size"});
+        columns.push_back({values.image_width, "image_width"});
+    }
+    if (values.user_id != 0)
+        columns.push_back({values.user_id, "user_id"});
+    return sql_insert(connection, "server_text_file", columns);
+}
+
+std::uint64_t server_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+{
+    return select_uint64(connection, "server_text", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+}
+
+std::uint32_t server_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t modified,
+                                 bool replace_text, std::string_view text, std::string_view signature, bool blob)
+{
+    sql_column_values assignments{{modified, "modified"}};
+    if (replace_text && !text.empty()) {
+        assignments.push_back({sql_variant(signature, true), "signature"});
+        assignments.push_back({sql_variant(text, blob), "text"});
+    } else if (replace_text) {
+        assignments.push_back({nullptr, "signature"});
+        assignments.push_back({nullptr, "text"});
+    }
+    return static_cast<std::uint32_t>(sql_update_where(connection, "server_text", assignments, {id, "id"}));
+}
+
+std::string server_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                  std::uint64_t text_id, bool image)
+{
+    const sql_column_values conditions{{id, "id"}, {owner_id, "owner_id"}, {text_id, "text_id"}};
+    if (image)
+        return select_string(connection, "server_text_file", "image_hash", conditions);
+    return select_string(connection, "server_text_file", "hash", conditions);
 }
 
 } // namespace tav

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tav {
@@ -18,6 +20,56 @@ class sql_connection;
 class text_data;
 
 inline constexpr std::uint64_t server_text_page_size = 16;
+
+// A new text's row. Empty strings and a 0 user stay NULL; `text` is bound as a blob when
+// `cipher_key` is set, and `signature` is kept only with a text.
+struct server_text_values
+{
+    std::uint64_t created = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t user_id = 0;
+    std::string_view cipher_key;
+    std::string_view cipher_text;
+    std::string_view text;
+    std::string_view signature;
+};
+
+// A new attachment row of a text. The image columns are written only with an image hash;
+// `name` is a blob when `cipher_key` is set.
+struct server_text_file_values
+{
+    bool animation = false;
+    std::uint64_t created = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t text_id = 0;
+    std::uint64_t user_id = 0;
+    std::uint64_t size = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t image_height = 0;
+    std::uint32_t image_size = 0;
+    std::uint32_t image_width = 0;
+    std::string_view hash;
+    std::string_view cipher_key;
+    std::string_view image_hash;
+    std::string_view name;
+};
+
+// The new text's id (0 when no row went in), then its mentions in list order (every entry
+// present: callers refuse null ones first).
+std::uint64_t server_text_insert(sql_connection* connection, const server_text_values& values,
+                                 const std::vector<std::shared_ptr<mention_data>>& mentions);
+std::uint64_t server_text_file_insert(sql_connection* connection, const server_text_file_values& values);
+// The owner's text posted with that nonce; 0 for none.
+std::uint64_t server_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// Stamps `modified`; with `replace_text` also sets text and signature (both NULL for an
+// empty text; the text a blob when `blob`). Answers the rows changed.
+std::uint32_t server_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t modified,
+                                 bool replace_text, std::string_view text, std::string_view signature, bool blob);
+// The `hash` (or `image_hash`) of the owner's attachment of that text; empty for none.
+std::string server_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                  std::uint64_t text_id, bool image);
 
 bool server_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool server_text_is_owner(std::uint64_t id, std::uint64_t owner_id);

@@ -3,6 +3,11 @@
 #include "message/server/server_add_role_notify.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_role_response.h"
+#include "message/server/server_add_text_file_request.h"
+#include "message/server/server_add_text_file_response.h"
+#include "message/server/server_add_text_notify.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_add_text_response.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_add_token_response.h"
 #include "message/server/server_edit_notify.h"
@@ -13,6 +18,9 @@
 #include "message/server/server_edit_role_response.h"
 #include "message/server/server_edit_state_request.h"
 #include "message/server/server_edit_state_response.h"
+#include "message/server/server_edit_text_notify.h"
+#include "message/server/server_edit_text_request.h"
+#include "message/server/server_edit_text_response.h"
 #include "message/server/server_get_blacklist_request.h"
 #include "message/server/server_get_blacklist_response.h"
 #include "message/server/server_get_channels_request.h"
@@ -31,6 +39,16 @@
 #include "message/server/server_get_role_users_response.h"
 #include "message/server/server_get_roles_request.h"
 #include "message/server/server_get_roles_response.h"
+#include "message/server/server_get_text_file_data_request.h"
+#include "message/server/server_get_text_file_data_response.h"
+#include "message/server/server_get_text_file_image_request.h"
+#include "message/server/server_get_text_file_image_response.h"
+#include "message/server/server_get_text_file_request.h"
+#include "message/server/server_get_text_file_response.h"
+#include "message/server/server_get_text_request.h"
+#include "message/server/server_get_text_response.h"
+#include "message/server/server_get_texts_request.h"
+#include "message/server/server_get_texts_response.h"
 #include "message/server/server_get_users_request.h"
 #include "message/server/server_get_users_response.h"
 #include "message/server/server_get_whitelist_request.h"
@@ -42,6 +60,15 @@
 #include "message/server/server_remove_role_notify.h"
 #include "message/server/server_remove_role_request.h"
 #include "message/server/server_remove_role_response.h"
+#include "message/server/server_remove_text_file_notify.h"
+#include "message/server/server_remove_text_file_request.h"
+#include "message/server/server_remove_text_file_response.h"
+#include "message/server/server_remove_text_notify.h"
+#include "message/server/server_remove_text_request.h"
+#include "message/server/server_remove_text_response.h"
+#include "message/server/server_remove_texts_notify.h"
+#include "message/server/server_remove_texts_request.h"
+#include "message/server/server_remove_texts_response.h"
 #include "message/server/server_search_users_request.h"
 #include "message/server/server_search_users_response.h"
 
@@ -96,6 +123,34 @@ constexpr message_route routes[] = {
     route<server_get_notes_response>(),
     route<server_search_users_request>(),
     route<server_search_users_response>(),
+    // Server texts.
+    route<server_add_text_request>(),
+    route<server_add_text_response>(),
+    route<server_add_text_notify>(),
+    route<server_add_text_file_request>(),
+    route<server_add_text_file_response>(),
+    route<server_edit_text_request>(),
+    route<server_edit_text_response>(),
+    route<server_edit_text_notify>(),
+    route<server_remove_text_request>(),
+    route<server_remove_text_response>(),
+    route<server_remove_text_notify>(),
+    route<server_remove_texts_request>(),
+    route<server_remove_texts_response>(),
+    route<server_remove_texts_notify>(),
+    route<server_get_text_request>(),
+    route<server_get_text_response>(),
+    route<server_get_texts_request>(),
+    route<server_get_texts_response>(),
+    route<server_get_text_file_request>(),
+    route<server_get_text_file_response>(),
+    route<server_get_text_file_data_request>(),
+    route<server_get_text_file_data_response>(),
+    route<server_get_text_file_image_request>(),
+    route<server_get_text_file_image_response>(),
+    route<server_remove_text_file_request>(),
+    route<server_remove_text_file_response>(),
+    route<server_remove_text_file_notify>(),
 };
 static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 

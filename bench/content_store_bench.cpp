@@ -1,0 +1,273 @@
+// Stored files and server texts on loopback, against the real server in this process (owner
+// entity, command line, TCP machine, dispatcher, SQLite file, content store): upload and
+// download of 64 MiB in chunks of 64 KiB and of one frame (1,048,548 bytes), the re-hash of
+// a resumed 64 MiB partial, and one page among 10,000 texts. The client is the project's own
+// handshake_socket.
+#include "command/command_line.h"
+#include "command/owner_entity.h"
+#include "core/context_component.h"
+#include "core/file_util.h"
+#include "core/global_entity.h"
+#include "core/paths_component.h"
+#include "core/shared_entity.h"
+#include "crypto/base58.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/hash_impl.h"
+#include "crypto/kyber_component.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
+#include "db/table/config_component.h"
+#include "db/table/server_text_table.h"
+#include "message/data_factory.h"
+#include "message/server/server_add_text_file_request.h"
+#include "message/server/server_add_text_file_response.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_add_text_response.h"
+#include "message/server/server_get_text_file_data_request.h"
+#include "message/server/server_get_text_file_data_response.h"
+#include "message/server/server_get_texts_request.h"
+#include "message/server/server_get_texts_response.h"
+#include "net/handshake_socket.h"
+#include "server/content_store.h"
+#include "server/server_tcp_machine_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_whitelist_component.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <future>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace tav;
+
+constexpr std::size_t file_bytes = 64 * 1024 * 1024;
+
+std::string sha512(std::string_view bytes)
+{
+    sha512_hash digest;
+    digest.update(bytes.data(), bytes.size());
+    return digest.final();
+}
+
+class server
+{
+public:
+    server() : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-store-%%%%-%%%%"))
+    {
+        boost::filesystem::create_directories(folder_);
+        owner = make_owner_entity();
+        global_entity = owner;
+        const std::string root = folder_.string();
+        const char* args[] = {"tavrine_server", "--folder", root.c_str()};
+        std::ostringstream out, err;
+        if (parse_command_line(owner, 3, args, out, err))
+            throw std::runtime_error(err.str());
+        auto config = owner->get<config_component>();
+        config->set_private(false);
+        config->port = 0;
+        owner->get<context_component>()->start();
+        owner->get<user_admin_set_component>()->start();
+        owner->get<user_ban_set_component>()->start();
+        owner->get<user_blacklist_component>()->start();
+        owner->get<user_whitelist_component>()->start();
+        auto machine = owner->get<server_tcp_machine_component>();
+        std::promise<void> listening;
+        machine->async_start_with([&listening] { listening.set_value(); });
+        listening.get_future().wait();
+        port = machine->local_port();
+        // Role 1 stands in for users without roles: let it post texts.
+        sql_connection_proxy lease;
+        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
+        sql_update_where(lease.get(), "role", {{permissions | 0x80000, "permissions"}}, {std::uint64_t{1}, "id"});
+    }
+
+    std::shared_ptr<owner_entity> owner;
+    std::uint16_t port = 0;
+
+private:
+    boost::filesystem::path folder_;
+};
+
+server& the_server()
+{
+    static server instance;
+    return instance;
+}
+
+class client
+{
+public:
+    client() : guard_(io_.get_executor()), thread_([this] { io_.run(); })
+    {
+        keys_ = std::make_shared<shared_entity>();
+        keys_->add<dilithium_component>()->generate();
+        keys_->add<ed25519_component>()->generate();
+        keys_->add<kyber_component>()->generate();
+        socket = std::make_shared<handshake_socket>(io_);
+        if (!socket->open("127.0.0.1", the_server().port))
+            throw std::runtime_error("connect");
+        socket->handshake(keys_);
+    }
+    ~client()
+    {
+        socket->close();
+        guard_.reset();
+        io_.stop();
+        thread_.join();
+    }
+
+    template <class T>
+    std::shared_ptr<T> ask(const data& request)
+    {
+        return std::dynamic_pointer_cast<T>(make_data(socket->write_read(request.serialize())));
+    }
+
+    template <class T>
+    std::shared_ptr<T> read_as()
+    {
+        return std::dynamic_pointer_cast<T>(make_data(socket->read()));
+    }
+
+    std::shared_ptr<handshake_socket> socket;
+
+private:
+    boost::asio::io_context io_;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
+    std::thread thread_;
+    std::shared_ptr<shared_entity> keys_;
+};
+
+std::uint64_t next_nonce()
+{
+    static std::uint64_t nonce = 1;
+    return ++nonce;
+}
+
+// One text with one attachment, uploaded in chunks of `chunk` bytes.
+void upload(client& c, const std::string& content, const std::string& digest, std::size_t chunk)
+{
+    server_add_text_request text;
+    text.id = 1;
+    text.timestamp = next_nonce();
+    text.files = 1;
+    if (!c.ask<server_add_text_response>(text))
+        throw std::runtime_error("add text");
+    server_add_text_file_request header;
+    header.id = 1;
+    header.hash = digest;
+    header.name = "f";
+    header.size = content.size();
+    header.upload_size = content.size();
+    const auto answer = c.ask<server_add_text_file_response>(header);
+    if (!answer || answer->status != 0)
+        throw std::runtime_error("header");
+    for (std::size_t at = content.size() - answer->remaining; at < content.size(); at += chunk)
+        c.socket->write(std::string_view(content).substr(at, chunk));
+    if (!c.read_as<server_add_text_file_response>() || !c.read_as<server_add_text_response>())
+        throw std::runtime_error("upload");
+}
+
+void uploads(benchmark::State& state)
+{
+    client c;
+    const std::string content(file_bytes, 'u');
+    const std::string digest = sha512(content);
+    const auto store = the_server().owner->get<content_store>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        remove_file(path(store->stored_path(digest)));
+        state.ResumeTiming();
+        upload(c, content, digest, static_cast<std::size_t>(state.range(0)));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));
+}
+
+void downloads(benchmark::State& state)
+{
+    client c;
+    const std::string content(file_bytes, 'd');
+    const std::string digest = sha512(content);
+    upload(c, content, digest, content_store::max_frame_bytes);
+    sql_connection_proxy lease;
+    const auto file_id =
+        select_uint64(lease.get(), "server_text_file", "id", {{sql_variant(std::string_view(digest), true), "hash"}});
+    const auto text_id = select_uint64(lease.get(), "server_text_file", "text_id", {{file_id, "id"}});
+    for (auto _ : state) {
+        server_get_text_file_data_request request;
+        request.id = 1;
+        request.text_id = text_id;
+        request.text_file_id = file_id;
+        request.size = static_cast<std::uint32_t>(state.range(0));
+        const auto answer = c.ask<server_get_text_file_data_response>(request);
+        if (!answer || answer->status != 0)
+            throw std::runtime_error("download");
+        for (std::uint64_t got = 0; got < answer->remaining;)
+            got += c.socket->read().size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));
+}
+
+// The store's first look at a resumed upload whose partial holds the whole length: the
+// partial is hashed once, then renamed.
+void rehash_partial(benchmark::State& state)
+{
+    const auto store = the_server().owner->get<content_store>();
+    const std::string content(file_bytes, 'r');
+    const std::string digest = sha512(content);
+    const std::string tmp = the_server().owner->get<paths_component>()->tmp_folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        remove_file(path(store->stored_path(digest)));
+        write_file(path(tmp) / (base58_encode(digest) + ".7.part"), content);
+        std::promise<std::shared_ptr<content_store::writer>> slot;
+        store->acquire_writer(digest, [&slot](auto taken) { slot.set_value(taken); });
+        content_store::upload upload(*store, slot.get_future().get(), 7);
+        state.ResumeTiming();
+        if (upload.open(content.size()) != data_status::none || upload.remaining() != 0)
+            throw std::runtime_error("rehash");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));
+}
+
+void text_page(benchmark::State& state)
+{
+    client c;
+    server_add_text_request text;
+    text.id = 1;
+    text.text = "a text of the page";
+    text.timestamp = next_nonce();
+    const auto first = c.ask<server_add_text_response>(text);
+    sql_connection_proxy lease;
+    const auto owner_id = select_uint64(lease.get(), "server_text", "owner_id", {{first->text_id, "id"}});
+    for (int i = 1; i < 10'000; ++i)
+        server_text_insert(lease.get(), {.created = 1, .nonce = next_nonce(), .owner_id = owner_id, .text = "t"}, {});
+    server_get_texts_request request;
+    request.id = 1;
+    request.text_id = 5'000;
+    for (auto _ : state) {
+        const auto page = c.ask<server_get_texts_response>(request);
+        if (!page || page->texts.size() != 16)
+            throw std::runtime_error("page");
+    }
+}
+
+BENCHMARK(uploads)->Arg(65'536)->Arg(1'048'548)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(downloads)->Arg(65'536)->Arg(1'048'548)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rehash_partial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(text_page)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "command/attachment_exchange.ipp"
+
+#include "command/command.h"
+#include "command/command_frame.h"
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/global_entity.h"
+#include "core/log.h"
+#include "core/log_format.h"
+#include "message/data_factory.h"
+#include "net/endpoint_text.h"
+#include "net/file_upload_task.h"
+#include "net/pqc_socket.h"
+
+namespace tav {
+namespace exchange {
+
+std::shared_ptr<content_store> store_of(const command_call& call)
+{
+    auto store = call.user() ? call.user()->find<content_store>() : nullptr;
+    if (!store && global_entity)
+        store = global_entity->get<content_store>();
+    if (!store)
+        throw exception("Missing content store");
+    return store;
+}
+
+std::shared_ptr<content_store::transfer> mark_busy(const command_call& call, content_store& store)
+{
+    return store.begin_transfer(call.socket()->session_id);
+}
+
+void read_frame(const command_call& call,
+                std::function<void(const boost::system::error_code&, std::string_view)> done)
+{
+    const auto& socket = call.socket();
+    // Bounded: a client that stops sending ends the exchange, and frees the digest's slot.
+    socket->time_limit = store_of(call)->step_time_limit.load();
+    socket->read([socket, done = std::move(done)](const boost::system::error_code& ec, std::string_view frame) {
+        done(ec, frame);
+    });
+}
+
+void write_then(const std::shared_ptr<command_call>& call, const char* command_name,
+                std::shared_ptr<std::string> bytes, std::function<void()> then)
+{
+    const auto& socket = call->socket();
+    socket->write(bytes, [call, command_name, bytes, then = std::move(then)](const boost::system::error_code& ec,
+                                                                             std::size_t) {
+        if (ec)
+            fail(*call, command_name, ec.message());
+        else
+            then();
+    });
+}
+
+void refuse(const std::shared_ptr<command_call>& call, const char* command_name, data_status status,
+            std::shared_ptr<std::string> bytes)
+{
+    frame::log_refusal(status, command_name, *call);
+    write_then(call, command_name, std::move(bytes), [socket = call->socket()] { command::async_read(socket); });
+}
+
+void post(const command_call& call, std::function<void()> step)
+{
+    call.socket()->post(std::move(step));
+}
+
+bool past_size(const boost::system::error_code& ec)
+{
+    return ec == socket_error::invalid_size;
+}
+
+void fail(const command_call& call, const char* command_name, std::string_view what)
+{
+    log_format(log_level::error, "Attachment exchange of %s ended: %s (%s, %s)", command_name, std::string(what),
+               call.user_name(), endpoint_text(*call.socket()));
+    call.socket()->close();
+}
+
+std::shared_ptr<data> read_message(std::string_view frame)
+{
+    try {
+        return make_data(frame);
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+        return nullptr;
+    }
+}
+
+} // namespace exchange
+
+namespace detail {
+
+void receive_upload(const command_call& call, const std::string& partial, std::uint64_t offset,
+                    std::uint64_t size,
+                    std::function<void(const boost::system::error_code&, const std::string&)> done)
+{
+    auto task = std::make_shared<file_upload_task>();
+    task->path = partial;
+    task->position = offset;
+    task->size = size;
+    task->socket = call.socket();
+    task->open();
+    task->socket->time_limit = exchange::store_of(call)->step_time_limit.load();
+    task->run([task, done = std::move(done)](const boost::system::error_code& ec) { done(ec, task->hash); });
+}
+
+} // namespace detail
+} // namespace tav

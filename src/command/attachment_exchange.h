@@ -1,0 +1,67 @@
+// The attachment exchange a command runs when it takes its connection over (see
+// command_frame's take_over): after an opening answer, one header per attachment, each
+// checked (the upload limit + 28, a 64-byte digest, the preview stored whole) and answered
+// with the bytes still to send; then those bytes, received into the store's partial; then a
+// second answer once their digest matches; then the next header; after the last one the
+// completion runs. Written once, parameterised by the header and response classes (which
+// carry hash, image, image_hash, upload_size and remaining); the limit and completion are
+// the command's.
+//
+// A refusal answers the header's response with its status, logs "%s in %s (%s)" and reads
+// the next request; a failure the protocol cannot tell (a read error or step timeout, an
+// unreadable or invalid header, a failed write, a disk failure, an exception) is logged and
+// closes the connection. Either way the completion does not run. Every step runs on the
+// connection's strand, one read or write at a time; the exchange holds itself through its
+// handlers. The session counts as busy for the sweep until the exchange ends.
+#pragma once
+
+#include "core/file_write_claim.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class command_call;
+
+// One attachment whose file is stored whole, with the claims that keep its files until the
+// row naming them is committed.
+template <class Header>
+struct accepted_attachment
+{
+    std::shared_ptr<Header> header;
+    file_write_claim file;
+    file_write_claim image;
+};
+
+template <class Header>
+using accepted_attachments = std::vector<accepted_attachment<Header>>;
+
+template <class Header, class Response>
+struct attachment_exchange
+{
+    struct settings
+    {
+        // The caller, its connection and name; the refusal lines name `command_name`.
+        std::shared_ptr<command_call> call;
+        const char* command_name = "";
+        // Written before the first header is read (the command's first answer).
+        std::shared_ptr<std::string> opening;
+        // Headers to receive.
+        std::uint32_t count = 0;
+        // The most bytes one attachment may announce, less the 28 bytes of its framing; 0
+        // for no limit.
+        std::uint64_t limit = 0;
+        // Filled in the order the attachments are accepted.
+        std::shared_ptr<accepted_attachments<Header>> accepted;
+        // Runs once, on the connection's strand, after the last attachment is accepted.
+        std::function<void()> completion;
+    };
+
+    // Starts the exchange; returns at once.
+    static void start(settings given);
+};
+
+} // namespace tav

@@ -1,0 +1,240 @@
+// The body of the attachment exchange; included only by the .cpp of a command that
+// instantiates it. See attachment_exchange.h for the contract.
+#pragma once
+
+#include "command/attachment_exchange.h"
+#include "command/command_call.h"
+#include "message/data.h"
+#include "message/data_status.h"
+#include "server/content_store.h"
+
+#include <boost/system/error_code.hpp>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+// The socket and logging steps every exchange shares (attachment_exchange.cpp).
+namespace exchange {
+
+std::shared_ptr<content_store> store_of(const command_call& call);
+// Marks the caller's session busy for the sweep until the handle goes.
+std::shared_ptr<content_store::transfer> mark_busy(const command_call& call, content_store& store);
+// Reads one frame within the store's step limit.
+void read_frame(const command_call& call,
+                std::function<void(const boost::system::error_code&, std::string_view)> done);
+// Writes the bytes; `then` runs on success, a failure closes the connection (logged).
+void write_then(const std::shared_ptr<command_call>& call, const char* command_name,
+                std::shared_ptr<std::string> bytes, std::function<void()> then);
+// Writes a refusal, logs its "%s in %s (%s)" line and reads the next request.
+void refuse(const std::shared_ptr<command_call>& call, const char* command_name, data_status status,
+            std::shared_ptr<std::string> bytes);
+// Runs the step on the connection's strand (posted).
+void post(const command_call& call, std::function<void()> step);
+// The upload task's answer to bytes past the announced size.
+bool past_size(const boost::system::error_code& ec);
+// Logs why the exchange cannot go on and closes the connection.
+void fail(const command_call& call, const char* command_name, std::string_view what);
+// The message a frame holds; null when it cannot be read (logged).
+std::shared_ptr<data> read_message(std::string_view frame);
+// The 28 bytes an upload may exceed its limit by: its framing.
+inline constexpr std::uint64_t limit_slack_bytes = 28;
+
+} // namespace exchange
+
+namespace detail {
+
+template <class Header, class Response>
+class exchange_run : public std::enable_shared_from_this<exchange_run<Header, Response>>
+{
+public:
+    using settings = typename attachment_exchange<Header, Response>::settings;
+
+    explicit exchange_run(settings given)
+        : s(std::move(given)), store(exchange::store_of(*s.call)), busy(exchange::mark_busy(*s.call, *store))
+    {
+    }
+
+    void begin()
+    {
+        auto self = this->shared_from_this();
+        if (s.opening)
+            exchange::write_then(s.call, s.command_name, s.opening, [self] { self->next(); });
+        else
+            next();
+    }
+
+private:
+    template <class Step>
+    void guarded(Step step)
+    {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+    }
+
+    void next()
+    {
+        if (s.accepted->size() >= s.count) {
+            // The completion's answer resumes the reading; the claims go with its row.
+            guarded([&] { s.completion(); });
+            return;
+        }
+        auto self = this->shared_from_this();
+        exchange::read_frame(*s.call, [self](const boost::system::error_code& ec, std::string_view frame) {
+            self->guarded([&] { self->on_header(ec, frame); });
+        });
+    }
+
+    void on_header(const boost::system::error_code& ec, std::string_view frame)
+    {
+        if (ec || frame.empty()) {
+            fail(ec ? ec.message() : "empty frame");
+            return;
+        }
+        header = std::dynamic_pointer_cast<Header>(exchange::read_message(frame));
+        if (!header || header->kind != code(Header::message_kind) || header->invalid()) {
+            fail(std::string("Invalid header"));
+            return;
+        }
+        header->validate();
+        response = std::make_shared<Response>(header);
+        if (s.limit != 0 && header->upload_size > s.limit + exchange::limit_slack_bytes) {
+            refuse(data_status::invalid_limit);
+            return;
+        }
+        // Checked before a byte is stored: only a digest's full length names a file.
+        if (!content_store::valid_digest(header->hash) ||
+            (!header->image.empty() && !content_store::valid_digest(header->image_hash))) {
+            refuse(data_status::invalid_hash);
+            return;
+        }
+        if (!header->image.empty()) {
+            const data_status stored = store->store_whole(header->image, header->image_hash, image);
+            if (stored == data_status::error) {
+                fail("the preview could not be stored");
+                return;
+            }
+            if (stored != data_status::none) {
+                refuse(stored);
+                return;
+            }
+        }
+        auto self = this->shared_from_this();
+        // Waits without a thread while another session writes the digest.
+        store->acquire_writer(header->hash, [self](std::shared_ptr<content_store::writer> slot) {
+            exchange::post(*self->s.call, [self, slot] { self->guarded([&] { self->on_writer(slot); }); });
+        });
+    }
+
+    void on_writer(const std::shared_ptr<content_store::writer>& slot)
+    {
+        upload = std::make_unique<content_store::upload>(*store, slot, s.call->requester_id());
+        const data_status opened = upload->open(header->upload_size);
+        if (opened == data_status::error) {
+            fail("the stored file could not be opened");
+            return;
+        }
+        if (opened != data_status::none) {
+            refuse(opened);
+            return;
+        }
+        response->remaining = upload->remaining();
+        auto self = this->shared_from_this();
+        if (upload->remaining() == 0)
+            send([self] { self->accept(); });
+        else
+            send([self] { self->receive(); });
+    }
+
+    void receive();
+
+    void on_received(const boost::system::error_code& ec, const std::string& digest)
+    {
+        if (exchange::past_size(ec)) {
+            refuse(data_status::invalid_file);
+            return;
+        }
+        if (ec) {
+            fail(ec.message());
+            return;
+        }
+        const data_status finished = upload->finish(digest);
+        if (finished == data_status::error) {
+            fail("the received file could not be stored");
+            return;
+        }
+        if (finished != data_status::none) {
+            refuse(finished);
+            return;
+        }
+        response->remaining = 0;
+        auto self = this->shared_from_this();
+        send([self] { self->accept(); });
+    }
+
+    void accept()
+    {
+        s.accepted->push_back({header, upload->take_claim(), std::move(image)});
+        upload.reset();
+        header.reset();
+        response.reset();
+        next();
+    }
+
+    void send(std::function<void()> then)
+    {
+        exchange::write_then(s.call, s.command_name, std::make_shared<std::string>(response->serialize()),
+                             std::move(then));
+    }
+
+    void refuse(data_status status)
+    {
+        upload.reset();
+        response->status = static_cast<std::uint8_t>(status);
+        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(response->serialize()));
+    }
+
+    void fail(std::string_view what)
+    {
+        upload.reset();
+        exchange::fail(*s.call, s.command_name, what);
+    }
+
+    settings s;
+    std::shared_ptr<content_store> store;
+    std::shared_ptr<content_store::transfer> busy;
+    std::shared_ptr<Header> header;
+    std::shared_ptr<Response> response;
+    file_write_claim image;
+    std::unique_ptr<content_store::upload> upload;
+};
+
+// The bytes, into the partial through the transport's upload task.
+void receive_upload(const command_call& call, const std::string& partial, std::uint64_t offset,
+                    std::uint64_t size,
+                    std::function<void(const boost::system::error_code&, const std::string&)> done);
+
+template <class Header, class Response>
+void exchange_run<Header, Response>::receive()
+{
+    auto self = this->shared_from_this();
+    receive_upload(*s.call, upload->partial_path(), upload->offset(), header->upload_size,
+                   [self](const boost::system::error_code& ec, const std::string& digest) {
+                       self->guarded([&] { self->on_received(ec, digest); });
+                   });
+}
+
+} // namespace detail
+
+template <class Header, class Response>
+void attachment_exchange<Header, Response>::start(settings given)
+{
+    std::make_shared<detail::exchange_run<Header, Response>>(std::move(given))->begin();
+}
+
+} // namespace tav

@@ -1,0 +1,46 @@
+#include "command/download_stream.h"
+
+#include "command/command.h"
+#include "core/log_format.h"
+#include "net/endpoint_text.h"
+#include "net/file_download_task.h"
+#include "net/pqc_socket.h"
+#include "net/tcp_async_socket.h"
+#include "server/content_store.h"
+
+#include <algorithm>
+
+namespace tav {
+
+static_assert(content_store::max_frame_bytes == tcp_async_socket::max_message_size,
+              "a chunk is what one sealed frame carries");
+
+std::function<void()> download_stream(const std::shared_ptr<content_store>& store,
+                                      const std::shared_ptr<pqc_socket>& socket, download_plan plan)
+{
+    auto busy = store->begin_transfer(socket->session_id);
+    const auto step = store->step_time_limit.load();
+    return [socket, plan = std::move(plan), busy, step] {
+        auto task = std::make_shared<file_download_task>();
+        task->path = plan.path;
+        task->position = plan.offset;
+        task->end = plan.end;
+        task->chunk_size = std::min<std::uint64_t>(plan.chunk_bytes, content_store::max_frame_bytes);
+        task->socket = socket;
+        task->open();
+        // A client that stops reading fails the write at the step limit rather than never.
+        socket->time_limit = step;
+        task->run([socket, task, busy](const boost::system::error_code& ec) {
+            if (!ec) {
+                command::async_read(socket);
+                return;
+            }
+            log_format(log_level::error, "Download ended '%s' at %llu of %llu to %s", ec.message(),
+                       static_cast<unsigned long long>(task->position), static_cast<unsigned long long>(task->end),
+                       endpoint_text(*socket));
+            socket->close();
+        });
+    };
+}
+
+} // namespace tav

@@ -1,0 +1,121 @@
+#include "command/server/server_add_text_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/attachment_exchange.ipp"
+#include "command/text_checks.h"
+#include "core/clock.h"
+#include "db/table/server_text_table.h"
+#include "message/server/server_add_text_file_request.h"
+#include "message/server/server_add_text_file_response.h"
+#include "message/server/server_add_text_notify.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_add_text_response.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+namespace {
+
+// Role permission bit 19: posting and editing server texts.
+constexpr std::uint64_t permission_post_text = 0x80000;
+
+} // namespace
+
+verdict server_add_text_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    if (request.text_id != 0) {
+        call.response->text_id = request.text_id;
+        return verdict::answer();
+    }
+    if (const auto refused = verdict::require(call.allowed(permission_post_text)); refused.refused())
+        return refused;
+    const auto& caller = call.requester();
+    for (const data_status status :
+         {check_text_limit(caller, request.text), check_attachment_count(caller, request.files),
+          check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
+        if (status != data_status::none)
+            return verdict::refuse(status);
+    }
+    // The timestamp is the post's nonce: a repeated post gets the first one's id.
+    if (const auto id = server_text_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
+    call.state.upload_limit = private_upload_limit(caller);
+    return verdict::proceed();
+}
+
+bool server_add_text_command::takes_over(context& call) const
+{
+    return call.request->files != 0;
+}
+
+void server_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
+{
+    using attachments = attachment_exchange<server_add_text_file_request, server_add_text_file_response>;
+    attachments::settings settings;
+    settings.call = call;
+    settings.command_name = name;
+    // The first answer, text id 0, invites the attachments.
+    settings.opening = std::make_shared<std::string>(call->response->serialize());
+    settings.count = call->request->files;
+    settings.limit = call->state.upload_limit;
+    settings.accepted = call->state.accepted;
+    settings.completion = std::move(resume);
+    attachments::start(std::move(settings));
+}
+
+void server_add_text_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const std::uint64_t owner = call.requester_id();
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const std::uint64_t id = server_text_insert(&connection,
+                                                {.created = now,
+                                                 .nonce = request.timestamp,
+                                                 .owner_id = owner,
+                                                 .user_id = request.user_id,
+                                                 .cipher_key = request.cipher_key,
+                                                 .cipher_text = request.cipher_text,
+                                                 .text = request.text,
+                                                 .signature = request.signature},
+                                                request.mentions);
+    if (id == 0)
+        return;
+    request.text_id = id;
+    call.response->text_id = id;
+    for (const auto& accepted : *call.state.accepted) {
+        auto& file = *accepted.header;
+        const bool image = !file.image.empty();
+        file.text_id = id;
+        file.text_file_id = server_text_file_insert(&connection,
+                                                    {.animation = file.animation(),
+                                                     .created = now,
+                                                     .owner_id = owner,
+                                                     .text_id = id,
+                                                     .user_id = request.user_id,
+                                                     .size = file.size,
+                                                     .height = file.height,
+                                                     .width = file.width,
+                                                     .image_height = image ? file.image_height : 0,
+                                                     .image_size = image ? file.image_size : 0,
+                                                     .image_width = image ? file.image_width : 0,
+                                                     .hash = file.hash,
+                                                     .cipher_key = file.cipher_key,
+                                                     .image_hash = image ? std::string_view(file.image_hash) : "",
+                                                     .name = file.name});
+    }
+}
+
+notice server_add_text_command::notify(context& call) const
+{
+    if (call.response->text_id == 0)
+        return {};
+    return {std::make_shared<server_add_text_notify>(call.request), notice::audience::requester_devices};
+}
+
+template class command_frame<server_add_text_command, server_add_text_request, server_add_text_response,
+                             server_add_text_state>;
+
+} // namespace tav

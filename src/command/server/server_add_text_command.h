@@ -1,0 +1,45 @@
+// Posts a server text. A request with a text id is answered at once with it; one whose
+// timestamp (its nonce) the caller used before gets that text's id and stores nothing. With
+// attachments the connection is taken over: a first answer with text id 0, the attachment
+// exchange, then the text, its mentions and its attachment rows in one transaction and the
+// final answer with the new id. Needs permission bit 19 or the admin flag.
+#pragma once
+
+#include "command/command_frame.h"
+#include "command/attachment_exchange.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class server_add_text_file_request;
+class server_add_text_request;
+class server_add_text_response;
+
+// The upload limit read by the checks, and the attachments the exchange accepted, whose
+// claims keep their files until the text's rows are committed.
+struct server_add_text_state
+{
+    std::uint64_t upload_limit = 0;
+    std::shared_ptr<accepted_attachments<server_add_text_file_request>> accepted =
+        std::make_shared<accepted_attachments<server_add_text_file_request>>();
+};
+
+class server_add_text_command final
+    : public command_frame<server_add_text_command, server_add_text_request, server_add_text_response,
+                           server_add_text_state>
+{
+public:
+    static constexpr const char* name = "server_add_text_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    bool takes_over(context& call) const;
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,58 @@
+#include "command/server/server_edit_text_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/text_checks.h"
+#include "core/clock.h"
+#include "db/table/server_text_table.h"
+#include "message/server/server_edit_text_notify.h"
+#include "message/server/server_edit_text_request.h"
+#include "message/server/server_edit_text_response.h"
+
+namespace tav {
+
+namespace {
+
+// Role permission bit 19: posting and editing server texts.
+constexpr std::uint64_t permission_post_text = 0x80000;
+
+} // namespace
+
+verdict server_edit_text_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    if (!server_text_is_owner(&call.connection(), request.text_id, call.requester_id()))
+        return verdict::refuse(data_status::invalid_access);
+    if (const auto refused = verdict::require(call.allowed(permission_post_text)); refused.refused())
+        return refused;
+    for (const data_status status : {check_text_limit(call.requester(), request.text),
+                                     check_signature(*call.user(), request.text, request.signature),
+                                     check_mentions(request.mentions)}) {
+        if (status != data_status::none)
+            return verdict::refuse(status);
+    }
+    return verdict::proceed();
+}
+
+void server_edit_text_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& request = *call.request;
+    const auto changed =
+        server_text_update(&connection, request.text_id, static_cast<std::uint64_t>(system_milliseconds()),
+                           request.has_text(), request.text, request.signature, request.encrypted());
+    // The text went away after the check: nothing more, and no notify.
+    call.state.changed = changed != 0;
+    if (call.state.changed && request.has_mentions())
+        server_text_mention_replace_all(&connection, request.text_id, call.requester_id(), request.mentions);
+}
+
+notice server_edit_text_command::notify(context& call) const
+{
+    if (!call.state.changed)
+        return {};
+    return {std::make_shared<server_edit_text_notify>(call.request), notice::audience::requester_devices};
+}
+
+template class command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response,
+                             server_edit_text_state>;
+
+} // namespace tav

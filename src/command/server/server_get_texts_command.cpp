@@ -1,0 +1,18 @@
+#include "command/server/server_get_texts_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/table/server_text_table.h"
+#include "message/server/server_get_texts_request.h"
+#include "message/server/server_get_texts_response.h"
+#include "message/text_data.h"
+
+namespace tav {
+
+void server_get_texts_command::read(context& call) const
+{
+    call.response->texts = server_text_get_older(&call.connection(), call.request->text_id, call.requester_id());
+}
+
+template class command_frame<server_get_texts_command, server_get_texts_request, server_get_texts_response>;
+
+} // namespace tav

@@ -1,0 +1,40 @@
+// Removes one of the caller's server texts with its attachments and mentions, then the
+// stored files no other row names (through the store's removal step). Ownership only: no
+// role or admin flag stands in for it. A text already gone answers 0 without a notify.
+#pragma once
+
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tav {
+
+class server_remove_text_request;
+class server_remove_text_response;
+class sql_row;
+
+// The stored files the removed rows named, removed after the answer unless still named.
+struct server_remove_state
+{
+    std::vector<std::shared_ptr<sql_row>> files;
+    bool removed = false;
+};
+
+class server_remove_text_command final
+    : public command_frame<server_remove_text_command, server_remove_text_request, server_remove_text_response,
+                           server_remove_state>
+{
+public:
+    static constexpr const char* name = "server_remove_text_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,38 @@
+#include "command/server/server_remove_texts_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/server/server_remove_text_command.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/table/server_text_table.h"
+#include "message/server/server_remove_texts_notify.h"
+#include "message/server/server_remove_texts_request.h"
+#include "message/server/server_remove_texts_response.h"
+#include "server/stored_file.h"
+
+namespace tav {
+
+void server_remove_texts_command::apply(context& call, sql_connection& connection) const
+{
+    const std::uint64_t owner = call.requester_id();
+    call.state.files = sql_select_rows_where(&connection, "server_text_file", "hash,image_hash", {owner, "owner_id"});
+    call.state.removed = server_text_remove_all(&connection, owner) != 0;
+}
+
+notice server_remove_texts_command::notify(context& call) const
+{
+    if (!call.state.removed)
+        return {};
+    return {std::make_shared<server_remove_texts_notify>(call.request), notice::audience::requester_devices};
+}
+
+void server_remove_texts_command::after(context& call) const
+{
+    if (call.state.removed)
+        remove_stored_files(call.state.files);
+}
+
+template class command_frame<server_remove_texts_command, server_remove_texts_request, server_remove_texts_response,
+                             server_remove_state>;
+
+} // namespace tav

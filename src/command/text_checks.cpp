@@ -1,0 +1,64 @@
+#include "command/text_checks.h"
+
+#include "core/entity.h"
+#include "crypto/dilithium_verifier_component.h"
+#include "crypto/ed25519_verifier_component.h"
+#include "message/mention_data.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+namespace {
+
+// On the wire as signature lengths: never change them.
+constexpr std::size_t ed25519_signature_bytes = 64;
+constexpr std::size_t dilithium_signature_bytes = 4595;
+
+} // namespace
+
+data_status check_text_limit(const user_component& caller, std::string_view text)
+{
+    if (caller.is_admin())
+        return data_status::none;
+    const std::uint64_t limit = caller.message_size();
+    return limit != 0 && text.size() > limit + text_limit_slack_bytes ? data_status::invalid_limit
+                                                                       : data_status::none;
+}
+
+data_status check_attachment_count(const user_component& caller, std::uint64_t count)
+{
+    if (caller.is_admin() || count == 0)
+        return data_status::none;
+    const std::uint64_t limit = caller.attachments();
+    return limit != 0 && count > limit ? data_status::invalid_limit : data_status::none;
+}
+
+data_status check_signature(const entity& caller, std::string_view text, std::string_view signature)
+{
+    bool verified = false;
+    if (signature.empty()) {
+        verified = true;
+    } else if (signature.size() == ed25519_signature_bytes) {
+        const auto key = caller.get<ed25519_verifier_component>();
+        verified = key && key->verify(text, signature);
+    } else if (signature.size() == dilithium_signature_bytes) {
+        const auto key = caller.get<dilithium_verifier_component>();
+        verified = key && key->verify(text, signature);
+    }
+    return verified ? data_status::none : data_status::invalid_signature;
+}
+
+data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions)
+{
+    for (const auto& mention : mentions)
+        if (!mention)
+            return data_status::invalid_request;
+    return data_status::none;
+}
+
+std::uint64_t private_upload_limit(const user_component& caller)
+{
+    return caller.is_admin() ? 0 : caller.private_attachment_size();
+}
+
+} // namespace tav

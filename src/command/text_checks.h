@@ -1,0 +1,35 @@
+// The checks every text-posting command shares: the role limits on a text's length and
+// attachment count, a signature over the text by the caller's own keys, and mention lists
+// without null entries. Each answers the status a refusal carries (0 when the check holds).
+// Any thread; the limit reads lease their own connection and throw what the database throws.
+#pragma once
+
+#include "message/data_status.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+class entity;
+class mention_data;
+class user_component;
+
+// A text may exceed the largest `message_size` of the caller's roles by this much (its
+// framing); 0 is no limit. Administrators have none.
+inline constexpr std::uint64_t text_limit_slack_bytes = 60;
+
+data_status check_text_limit(const user_component& caller, std::string_view text);
+// More attachments than the largest `attachments` of the caller's roles: 7.
+data_status check_attachment_count(const user_component& caller, std::uint64_t count);
+// Empty: 0. 64 bytes: Ed25519, 4,595 bytes: Dilithium5, both with the caller's keys; any
+// other length or a signature that does not verify: 12.
+data_status check_signature(const entity& caller, std::string_view text, std::string_view signature);
+// A null entry cannot be stored: 9.
+data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions);
+// The largest upload the caller's roles allow (`private_attachment_size`); 0 for no limit.
+std::uint64_t private_upload_limit(const user_component& caller);
+
+} // namespace tav

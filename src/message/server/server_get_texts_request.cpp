@@ -1,0 +1,12 @@
+#include "message/server/server_get_texts_request.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+server_get_texts_request::server_get_texts_request() : message_codec(message_type) {}
+
+template class message_codec<server_get_texts_request, server_request>;
+static_assert(wire_element_count<server_get_texts_request> == 2, "the list holds the stated number of elements");
+
+} // namespace tav

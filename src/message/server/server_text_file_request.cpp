@@ -1,0 +1,11 @@
+#include "message/server/server_text_file_request.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+server_text_file_request::server_text_file_request(data_type type) : message_codec(type) {}
+
+template class message_codec<server_text_file_request, server_text_request>;
+
+} // namespace tav

@@ -1,0 +1,304 @@
+#include "server/content_store.h"
+
+#include "core/entity.h"
+#include "core/exception.h"
+#include "core/file_util.h"
+#include "core/log.h"
+#include "core/paths_component.h"
+#include "crypto/base58.h"
+#include "crypto/hash_impl.h"
+#include "db/sql_connection_proxy.h"
+#include "db/table/file_reference_table.h"
+#include "db/table/purge_cache.h"
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace tav {
+
+struct content_store::state
+{
+    std::mutex mutex;
+    // Digests whose slot is taken, with the uploads waiting for it, first come first served.
+    std::map<std::string, std::deque<writer_ready>, std::less<>> writers;
+    // Transfers in progress per session id.
+    std::map<std::string, int, std::less<>> transfers;
+    // Makes the names of whole-byte temporaries unique within the process.
+    std::atomic<std::uint64_t> next_temporary{0};
+};
+
+namespace {
+
+// The re-hash of a stored partial reads through one buffer of this size.
+constexpr std::size_t hash_block_bytes = 1'048'576;
+
+// The digest of a file's first `length` bytes; empty when it cannot supply them.
+std::string hash_file(const std::string& file, std::uint64_t length)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> block(hash_block_bytes);
+    sha512_hash digest;
+    for (std::uint64_t done = 0; done < length;) {
+        const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(length - done, block.size()));
+        in.read(block.data(), n);
+        if (in.gcount() != n)
+            return {};
+        digest.update(block.data(), static_cast<std::size_t>(n));
+        done += static_cast<std::uint64_t>(n);
+    }
+    return digest.final();
+}
+
+std::string hash_bytes(std::string_view bytes)
+{
+    sha512_hash digest;
+    digest.update(bytes.data(), bytes.size());
+    return digest.final();
+}
+
+bool named_by_a_row(sql_connection* connection, std::string_view digest)
+{
+    return hash_is_referenced(connection, digest) || image_hash_is_referenced(connection, digest);
+}
+
+} // namespace
+
+bool remove_unreferenced_file(const std::string& obj_folder, std::string_view digest)
+{
+    if (digest.empty())
+        return false;
+    const path file = path(obj_folder) / base58_encode(digest);
+    if (!file_exists(file))
+        return false;
+    // Leased before the claims' lock: a writer holding a lease may be waiting for that lock.
+    sql_connection_proxy lease;
+    return remove_unclaimed_file(file, [&] { return named_by_a_row(lease.get(), digest); });
+}
+
+content_store::content_store(const std::shared_ptr<entity>& owner)
+    : component(owner), state_(std::make_shared<state>())
+{
+}
+
+content_store::~content_store() = default;
+
+std::string content_store::folder(bool stored) const
+{
+    const auto owner = get_entity();
+    const auto paths = owner ? owner->get<paths_component>() : nullptr;
+    if (!paths)
+        throw exception("Missing paths component");
+    return stored ? paths->obj_folder : paths->tmp_folder;
+}
+
+std::string content_store::stored_path(std::string_view digest) const
+{
+    return (path(folder(true)) / base58_encode(digest)).string();
+}
+
+bool content_store::matches(std::string_view bytes, std::string_view digest)
+{
+    return valid_digest(digest) && hash_bytes(bytes) == digest;
+}
+
+data_status content_store::store_whole(std::string_view bytes, std::string_view digest, file_write_claim& claim)
+{
+    if (!matches(bytes, digest))
+        return data_status::invalid_hash;
+    const std::string stored = stored_path(digest);
+    claim = file_write_claim(stored);
+    if (file_exists(stored))
+        return data_status::none;
+    // Written aside and renamed: a reader never sees a half-written file under the name.
+    const std::string temporary = (path(folder(false)) / (base58_encode(digest) + ".whole." +
+                                                          std::to_string(++state_->next_temporary)))
+                                      .string();
+    file_write_claim temporary_claim(temporary);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out || !rename_file(temporary, stored)) {
+        remove_file(temporary);
+        claim.release();
+        return data_status::error;
+    }
+    return data_status::none;
+}
+
+data_status content_store::read_whole(std::string_view digest, std::string& bytes) const
+{
+    bytes.clear();
+    if (!valid_digest(digest))
+        return data_status::none;
+    const std::string stored = stored_path(digest);
+    if (!file_exists(stored))
+        return data_status::none;
+    if (file_size(stored) > max_frame_bytes)
+        return data_status::invalid_limit;
+    std::ifstream in(stored, std::ios::binary);
+    if (!in)
+        return data_status::error;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (bytes.size() > max_frame_bytes) {
+        bytes.clear();
+        return data_status::invalid_limit;
+    }
+    return in.bad() ? data_status::error : data_status::none;
+}
+
+data_status content_store::stored_size(std::string_view digest, std::uint64_t& size) const
+{
+    size = valid_digest(digest) ? file_size(stored_path(digest)) : 0;
+    return size == 0 ? data_status::invalid_file : data_status::none;
+}
+
+void content_store::acquire_writer(std::string_view digest, writer_ready ready)
+{
+    {
+        std::lock_guard hold(state_->mutex);
+        const auto found = state_->writers.find(digest);
+        if (found != state_->writers.end()) {
+            found->second.push_back(std::move(ready));
+            return;
+        }
+        state_->writers.emplace(std::string(digest), std::deque<writer_ready>{});
+    }
+    ready(std::make_shared<writer>(state_, std::string(digest)));
+}
+
+std::size_t content_store::waiting(std::string_view digest) const
+{
+    std::lock_guard hold(state_->mutex);
+    const auto found = state_->writers.find(digest);
+    return found == state_->writers.end() ? 0 : found->second.size();
+}
+
+content_store::writer::writer(std::shared_ptr<content_store::state> owner, std::string digest)
+    : owner_(std::move(owner)), digest_(std::move(digest))
+{
+}
+
+content_store::writer::~writer()
+{
+    writer_ready next;
+    {
+        std::lock_guard hold(owner_->mutex);
+        const auto found = owner_->writers.find(digest_);
+        if (found == owner_->writers.end())
+            return;
+        if (found->second.empty()) {
+            owner_->writers.erase(found);
+            return;
+        }
+        next = std::move(found->second.front());
+        found->second.pop_front();
+    }
+    // The slot passes on without ever being free, so no third upload slips in between.
+    try {
+        next(std::make_shared<writer>(owner_, digest_));
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+}
+
+bool content_store::remove(std::string_view digest)
+{
+    return remove_unreferenced_file(folder(true), digest);
+}
+
+std::uint64_t content_store::purge(std::ostream& out)
+{
+    return purge_cache(out);
+}
+
+std::shared_ptr<content_store::transfer> content_store::begin_transfer(const std::string& session_id)
+{
+    return std::make_shared<transfer>(state_, session_id);
+}
+
+bool content_store::in_transfer(const std::string& session_id) const
+{
+    std::lock_guard hold(state_->mutex);
+    return state_->transfers.contains(session_id);
+}
+
+content_store::transfer::transfer(std::shared_ptr<content_store::state> owner, std::string session_id)
+    : owner_(std::move(owner)), session_id_(std::move(session_id))
+{
+    std::lock_guard hold(owner_->mutex);
+    ++owner_->transfers[session_id_];
+}
+
+content_store::transfer::~transfer()
+{
+    std::lock_guard hold(owner_->mutex);
+    const auto found = owner_->transfers.find(session_id_);
+    if (found != owner_->transfers.end() && --found->second <= 0)
+        owner_->transfers.erase(found);
+}
+
+content_store::upload::upload(const content_store& store, std::shared_ptr<writer> slot, std::uint64_t user_id)
+    : slot_(std::move(slot))
+{
+    const std::string name = base58_encode(slot_->digest());
+    stored_ = store.stored_path(slot_->digest());
+    // Per user: only the user who sent the bytes resumes them.
+    partial_ = (path(store.folder(false)) / (name + "." + std::to_string(user_id) + ".part")).string();
+    // Claimed before anything is looked at: a removal either finished before or waits.
+    stored_claim_ = file_write_claim(stored_);
+    partial_claim_ = file_write_claim(partial_);
+}
+
+data_status content_store::upload::open(std::uint64_t upload_size)
+{
+    size_ = upload_size;
+    offset_ = 0;
+    remaining_ = upload_size;
+    // Trusted: only verified bytes are ever renamed into "obj".
+    if (file_exists(stored_)) {
+        if (file_size(stored_) != upload_size)
+            return data_status::invalid_file;
+        remaining_ = 0;
+        return data_status::none;
+    }
+    if (!file_exists(partial_))
+        return data_status::none;
+    const std::uint64_t held = file_size(partial_);
+    if (held > upload_size) {
+        // Not this upload's bytes: start again.
+        if (!remove_file(partial_))
+            return data_status::error;
+        return data_status::none;
+    }
+    if (held == upload_size)
+        return complete_partial(hash_file(partial_, held));
+    offset_ = held;
+    remaining_ = upload_size - held;
+    return data_status::none;
+}
+
+data_status content_store::upload::finish(std::string_view digest_of_partial)
+{
+    return complete_partial(digest_of_partial);
+}
+
+data_status content_store::upload::complete_partial(std::string_view digest_of_partial)
+{
+    if (digest_of_partial != slot_->digest()) {
+        remove_file(partial_);
+        offset_ = 0;
+        remaining_ = size_;
+        return data_status::invalid_hash;
+    }
+    if (!rename_file(partial_, stored_))
+        return data_status::error;
+    offset_ = size_;
+    remaining_ = 0;
+    return data_status::none;
+}
+
+} // namespace tav

@@ -1,0 +1,169 @@
+// The one store of every file a client keeps on the server (attachments, previews, profile
+// and server images): each lives in the root's "obj" folder, named by the base-58 text of
+// its SHA-512 digest, and nothing is ever written there in place. Uploaded bytes go into a
+// partial file in "tmp", kept per digest and uploading user, and are renamed into "obj"
+// only once the digest of the whole partial matches; whole bytes are hashed before they are
+// written. A file found in "obj" is trusted.
+//
+// Writers claim what they write (file_write_claim) until the row naming the file is
+// committed; a stored file goes only when no row names it and no claim is held, tested and
+// unlinked as one step with respect to claims. One upload writes a digest at a time; the
+// next waits for it without holding a thread. The store also counts, per session, the
+// transfers in progress, which the sweep never takes for idleness.
+//
+// One component on the owner entity; every member may be called from any thread. Disk
+// failures are answered as data_status::error (the caller ends the exchange); database
+// failures of a removal throw sql_exception.
+#pragma once
+
+#include "core/component.h"
+#include "core/file_write_claim.h"
+#include "message/data_status.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+class content_store : public component
+{
+public:
+    // A SHA-512 digest names every stored file.
+    static constexpr std::size_t digest_bytes = 64;
+    // The most bytes one sealed frame carries: a streamed chunk, or a file read whole into
+    // one answer.
+    static constexpr std::uint64_t max_frame_bytes = 1'048'548;
+
+    class writer;
+    class upload;
+    class transfer;
+    using writer_ready = std::function<void(std::shared_ptr<writer>)>;
+
+    explicit content_store(const std::shared_ptr<entity>& owner = {});
+    ~content_store() override;
+
+    // How long an exchange waits for one frame of a transfer; tests shorten it.
+    std::atomic<std::chrono::nanoseconds> step_time_limit{std::chrono::seconds(5)};
+
+    static bool valid_digest(std::string_view digest) { return digest.size() == digest_bytes; }
+    // True when the digest is a valid one and the SHA-512 of the bytes: lets a caller check
+    // several pictures before it stores any.
+    static bool matches(std::string_view bytes, std::string_view digest);
+
+    // Where the file of a digest lives (the digest is not checked: callers pass validated
+    // digests only).
+    std::string stored_path(std::string_view digest) const;
+
+    // Whole bytes: the store hashes them (mismatch or a digest of the wrong length: 4), then
+    // writes them in "tmp" and renames them into "obj" unless the file is there. `claim`
+    // then holds the stored file; keep it until the row naming it is committed. A failed
+    // write answers data_status::error.
+    data_status store_whole(std::string_view bytes, std::string_view digest, file_write_claim& claim);
+    // The whole stored file: 0 and its bytes; 0 and nothing for a missing file or an
+    // invalid digest; 7 for a file larger than one frame carries; error when it cannot be read.
+    data_status read_whole(std::string_view digest, std::string& bytes) const;
+    // The length of a stored file for a stream: 13 when it is missing or empty.
+    data_status stored_size(std::string_view digest, std::uint64_t& size) const;
+
+    // Waits for the digest's one writer slot: `ready` runs with it at once when it is free,
+    // else later on the thread that frees it (so `ready` should post its work elsewhere).
+    // Dropping the slot hands it to the next waiter.
+    void acquire_writer(std::string_view digest, writer_ready ready);
+    // Uploads waiting for the digest's slot.
+    std::size_t waiting(std::string_view digest) const;
+
+    // Removes the stored file unless a row names it or it is claimed; answers whether it went.
+    bool remove(std::string_view digest);
+    // The console's purge: every unclaimed file of "tmp", then every stored file no row names
+    // and no writer claims. Writes "<n> file(s) purged" and answers n.
+    std::uint64_t purge(std::ostream& out);
+
+    // Marks a transfer of the session in progress until the handle goes.
+    std::shared_ptr<transfer> begin_transfer(const std::string& session_id);
+    // True while the session has a transfer in progress.
+    bool in_transfer(const std::string& session_id) const;
+
+private:
+    struct state;
+    std::string folder(bool stored) const;
+    std::shared_ptr<state> state_;
+};
+
+// One digest's writer slot; see acquire_writer.
+class content_store::writer
+{
+public:
+    writer(std::shared_ptr<content_store::state> owner, std::string digest);
+    ~writer();
+    writer(const writer&) = delete;
+    writer& operator=(const writer&) = delete;
+
+    const std::string& digest() const { return digest_; }
+
+private:
+    std::shared_ptr<content_store::state> owner_;
+    std::string digest_;
+};
+
+// One upload of one digest by one user, holding the digest's writer slot and claims on the
+// stored file and the partial. Made by the exchange once the slot is its own; not shared
+// between threads.
+class content_store::upload
+{
+public:
+    upload(const content_store& store, std::shared_ptr<writer> slot, std::uint64_t user_id);
+
+    // Looks at what is stored for the expected length: 0 with `remaining()` (0 when the
+    // file is complete), 13 for a stored file of another length, 4 for a partial of the
+    // full length whose digest does not match (it is deleted), error for a disk failure.
+    data_status open(std::uint64_t upload_size);
+    // After the last byte: the digest of the whole partial against the expected one. A match
+    // is renamed into "obj" (0); a mismatch deletes the partial (4); error for a disk failure.
+    data_status finish(std::string_view digest_of_partial);
+
+    std::uint64_t offset() const { return offset_; }
+    std::uint64_t remaining() const { return remaining_; }
+    const std::string& partial_path() const { return partial_; }
+    // The claim on the stored file, for the caller to keep until its row is committed; the
+    // writer slot and the partial's claim end with the upload.
+    file_write_claim take_claim() { return std::move(stored_claim_); }
+
+private:
+    data_status complete_partial(std::string_view digest_of_partial);
+
+    std::shared_ptr<writer> slot_;
+    std::string stored_;
+    std::string partial_;
+    file_write_claim stored_claim_;
+    file_write_claim partial_claim_;
+    std::uint64_t offset_ = 0;
+    std::uint64_t remaining_ = 0;
+    std::uint64_t size_ = 0;
+};
+
+// A transfer in progress on one session; see begin_transfer.
+class content_store::transfer
+{
+public:
+    transfer(std::shared_ptr<content_store::state> owner, std::string session_id);
+    ~transfer();
+    transfer(const transfer&) = delete;
+    transfer& operator=(const transfer&) = delete;
+
+private:
+    std::shared_ptr<content_store::state> owner_;
+    std::string session_id_;
+};
+
+// Removes the stored file of a digest unless a row names it or a writer claims it, the test
+// and the unlink one step with respect to claims. Leases its connection first. Throws
+// sql_exception when the database cannot answer (the file then stays).
+bool remove_unreferenced_file(const std::string& obj_folder, std::string_view digest);
+
+} // namespace tav

@@ -1,0 +1,219 @@
+// Attachment uploads end to end: resume, whole files, refusals, one writer per digest, the
+// step limit, and a removal racing an upload.
+#include "text_fixture.h"
+
+#include "core/file_util.h"
+#include "core/file_write_claim.h"
+#include "db/table/server_text_table.h"
+#include "server/stored_file.h"
+
+#include <functional>
+
+namespace tav {
+namespace {
+
+using test::file_bytes;
+using test::file_header;
+using test::text_request;
+
+class server_text_upload : public test::text_fixture
+{
+protected:
+    // Posts a text with one attachment and sends its header: the header's answer.
+    std::shared_ptr<server_add_text_file_response> start(test::text_client& client,
+                                                         const std::shared_ptr<server_add_text_file_request>& header)
+    {
+        const auto first = client.ask<server_add_text_response>(*text_request(1));
+        EXPECT_TRUE(first && first->status == 0 && first->text_id == 0);
+        return client.ask<server_add_text_file_response>(*header);
+    }
+
+    // Sends the bytes, then reads the second answer and the text's final one.
+    std::uint64_t finish(test::text_client& client, std::string_view bytes)
+    {
+        client.send(bytes);
+        const auto second = client.read_as<server_add_text_file_response>();
+        EXPECT_TRUE(second && second->status == 0 && second->remaining == 0);
+        const auto final = client.read_as<server_add_text_response>();
+        EXPECT_TRUE(final && final->status == 0);
+        return final ? final->text_id : 0;
+    }
+};
+
+// One header each: what it is answered, and that the connection then reads requests again.
+TEST_F(server_text_upload, headers_answered_as_the_store_finds_them)
+{
+    const std::string content = file_bytes(100);
+    const struct
+    {
+        const char* name;
+        std::function<void(server_text_upload&, server_add_text_file_request&)> setup;
+        std::uint8_t status;
+        std::uint64_t remaining;
+    } rows[] = {
+        {"a 63-byte hash", [](auto&, auto& h) { h.hash.pop_back(); }, 4, 0},
+        {"a preview that does not match its digest",
+         [](auto&, auto& h) {
+             h.image = "preview";
+             h.image_hash = test::sha512("other");
+         },
+         4, 0},
+        {"a stored file of another length",
+         [&](auto& f, auto&) { write_file(path(f.obj_path(content)), content.substr(1)); }, 13, 0},
+        {"limit 1,000: 1,029 bytes", [](auto& f, auto& h) { f.set_role_limits(0, 0, 1000), h.upload_size = 1029; }, 7,
+         0},
+        {"limit 1,000: 1,028 bytes", [](auto& f, auto& h) { f.set_role_limits(0, 0, 1000), h.upload_size = 1028; }, 0,
+         1028},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::text_client client;
+        connect(client);
+        set_role_limits(0, 0, 0);
+        remove_file(path(obj_path(content)));
+        auto header = file_header(content);
+        row.setup(*this, *header);
+        const auto answer = start(client, header);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(answer->remaining, row.remaining);
+        if (row.status != 0)
+            EXPECT_TRUE(client.reads_requests());
+    }
+}
+
+TEST_F(server_text_upload, a_stored_file_is_taken_whole_without_its_bytes)
+{
+    const std::string content = file_bytes(300);
+    write_file(path(obj_path(content)), content);
+    const auto answer = start(a, file_header(content));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->remaining, 0u);
+    const auto final = a.read_as<server_add_text_response>();
+    ASSERT_TRUE(final);
+    EXPECT_NE(final->text_id, 0u);
+    EXPECT_TRUE(a.reads_requests());
+}
+
+// 1,000 of 5,000 bytes, the connection lost; the same user resumes at 1,000, another user
+// starts at 0, and the digest covers the whole file.
+TEST_F(server_text_upload, a_partial_resumes_for_its_own_user_only)
+{
+    const std::string content = file_bytes(5000);
+    ASSERT_EQ(start(a, file_header(content))->remaining, 5000u);
+    a.send(std::string_view(content).substr(0, 1000));
+    a.socket->close();
+
+    test::text_client again;
+    again.keys = a.keys;
+    connect(again);
+    const auto resumed = start(again, file_header(content));
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->remaining, 4000u);
+
+    test::text_client other;
+    connect(other);
+    // Waits for the digest's writer, then finds the file whole.
+    other.send(text_request(1)->serialize());
+    ASSERT_EQ(other.read_as<server_add_text_response>()->status, 0);
+    other.send(file_header(content)->serialize());
+    ASSERT_TRUE(eventually([&] { return store->waiting(test::sha512(content)) == 1; }));
+
+    EXPECT_NE(finish(again, std::string_view(content).substr(1000)), 0u);
+    EXPECT_EQ(read_file(path(obj_path(content))), content);
+    const auto whole = other.read_as<server_add_text_file_response>();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->remaining, 0u) << "one writer per digest: the second upload found the file whole";
+}
+
+TEST_F(server_text_upload, another_users_partial_is_not_resumed)
+{
+    const std::string content = file_bytes(5000, 'k');
+    ASSERT_EQ(start(a, file_header(content))->remaining, 5000u);
+    a.send(std::string_view(content).substr(0, 1000));
+    a.socket->close();
+    test::text_client other;
+    connect(other);
+    const auto answer = start(other, file_header(content));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->remaining, 5000u);
+}
+
+TEST_F(server_text_upload, a_digest_mismatch_keeps_nothing_and_starts_again_at_zero)
+{
+    const std::string content = file_bytes(5000);
+    ASSERT_EQ(start(a, file_header(content))->remaining, 5000u);
+    a.send(file_bytes(5000, 'x'));
+    const auto refused = a.read_as<server_add_text_file_response>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 4);
+    EXPECT_FALSE(file_exists(path(obj_path(content))));
+    EXPECT_EQ(tmp_files(), 0u);
+    EXPECT_TRUE(a.reads_requests());
+    EXPECT_EQ(start(a, file_header(content))->remaining, 5000u);
+}
+
+TEST_F(server_text_upload, bytes_past_the_upload_size_are_refused)
+{
+    const std::string content = file_bytes(100);
+    ASSERT_EQ(start(a, file_header(content))->remaining, 100u);
+    a.send(content + "!");
+    const auto refused = a.read_as<server_add_text_file_response>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 13);
+    EXPECT_TRUE(a.reads_requests());
+}
+
+TEST_F(server_text_upload, an_invalid_header_is_logged_and_closes)
+{
+    auto header = file_header(file_bytes(10));
+    header->name.clear();
+    ASSERT_EQ(a.ask<server_add_text_response>(*text_request(1))->status, 0);
+    a.send(header->serialize());
+    EXPECT_TRUE(a.closed_by_server());
+    EXPECT_NE(log_text("error").find("Invalid header"), std::string::npos);
+}
+
+TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_frees_its_digest)
+{
+    store->step_time_limit = std::chrono::milliseconds(200);
+    const std::string content = file_bytes(5000, 's');
+    ASSERT_EQ(start(a, file_header(content))->remaining, 5000u);
+    EXPECT_TRUE(a.closed_by_server());
+
+    test::text_client other;
+    connect(other);
+    const auto answer = start(other, file_header(content));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->remaining, 5000u);
+    EXPECT_NE(finish(other, content), 0u);
+}
+
+// The upload's claim holds the stored file until its row is committed; a removal in
+// between leaves it, and one after the commit sees the row.
+TEST_F(server_text_upload, a_removal_racing_an_upload_never_leaves_a_row_without_its_file)
+{
+    const std::string content = file_bytes(64, 'r');
+    const std::string digest = test::sha512(content);
+    file_write_claim claim;
+    ASSERT_EQ(store->store_whole(content, digest, claim), data_status::none);
+    EXPECT_EQ(remove_stored_file(digest), 0) << "claimed";
+    EXPECT_TRUE(file_exists(path(obj_path(content))));
+
+    // The client's user, the first row of the table.
+    const std::uint64_t owner_id = 1;
+    {
+        sql_connection_proxy lease;
+        const auto text = server_text_insert(lease.get(), {.created = 1, .nonce = 1, .owner_id = owner_id}, {});
+        ASSERT_NE(server_text_file_insert(lease.get(), {.created = 1, .owner_id = owner_id, .text_id = text,
+                                                        .size = 64, .hash = digest, .name = "r"}),
+                  0u);
+    }
+    claim.release();
+    EXPECT_EQ(remove_stored_file(digest), 0) << "a committed row names it";
+    EXPECT_TRUE(file_exists(path(obj_path(content))));
+}
+
+} // namespace
+} // namespace tav
