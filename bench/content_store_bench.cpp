@@ -89,10 +89,12 @@ public:
         machine->async_start_with([&listening] { listening.set_value(); });
         listening.get_future().wait();
         port = machine->local_port();
-        // Role 1 stands in for users without roles: let it post texts.
+        // Role 1 stands in for users without roles: let it post texts of any size.
         sql_connection_proxy lease;
         const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role", {{permissions | 0x80000, "permissions"}}, {std::uint64_t{1}, "id"});
+        sql_update_where(lease.get(), "role",
+                         {{permissions | 0x80000, "permissions"}, {std::uint64_t{0}, "private_attachment_size"}},
+                         {std::uint64_t{1}, "id"});
     }
 
     std::shared_ptr<owner_entity> owner;
@@ -128,6 +130,8 @@ public:
         guard_.reset();
         io_.stop();
         thread_.join();
+        // Before the event loop it is bound to.
+        socket.reset();
     }
 
     template <class T>
@@ -158,7 +162,8 @@ std::uint64_t next_nonce()
 }
 
 // One text with one attachment, uploaded in chunks of `chunk` bytes.
-void upload(client& c, const std::string& content, const std::string& digest, std::size_t chunk)
+// Answers the new text's id.
+std::uint64_t upload(client& c, const std::string& content, const std::string& digest, std::size_t chunk)
 {
     server_add_text_request text;
     text.id = 1;
@@ -174,11 +179,16 @@ void upload(client& c, const std::string& content, const std::string& digest, st
     header.upload_size = content.size();
     const auto answer = c.ask<server_add_text_file_response>(header);
     if (!answer || answer->status != 0)
-        throw std::runtime_error("header");
+        throw std::runtime_error("header: status " + std::to_string(answer ? answer->status : 255));
     for (std::size_t at = content.size() - answer->remaining; at < content.size(); at += chunk)
         c.socket->write(std::string_view(content).substr(at, chunk));
-    if (!c.read_as<server_add_text_file_response>() || !c.read_as<server_add_text_response>())
+    // A file already stored whole is answered once.
+    if (answer->remaining != 0 && !c.read_as<server_add_text_file_response>())
         throw std::runtime_error("upload");
+    const auto final = c.read_as<server_add_text_response>();
+    if (!final || final->text_id == 0)
+        throw std::runtime_error("upload");
+    return final->text_id;
 }
 
 void uploads(benchmark::State& state)
@@ -201,11 +211,9 @@ void downloads(benchmark::State& state)
     client c;
     const std::string content(file_bytes, 'd');
     const std::string digest = sha512(content);
-    upload(c, content, digest, content_store::max_frame_bytes);
+    const auto text_id = upload(c, content, digest, content_store::max_frame_bytes);
     sql_connection_proxy lease;
-    const auto file_id =
-        select_uint64(lease.get(), "server_text_file", "id", {{sql_variant(std::string_view(digest), true), "hash"}});
-    const auto text_id = select_uint64(lease.get(), "server_text_file", "text_id", {{file_id, "id"}});
+    const auto file_id = select_uint64(lease.get(), "server_text_file", "id", {{text_id, "text_id"}});
     for (auto _ : state) {
         server_get_text_file_data_request request;
         request.id = 1;
@@ -214,7 +222,7 @@ void downloads(benchmark::State& state)
         request.size = static_cast<std::uint32_t>(state.range(0));
         const auto answer = c.ask<server_get_text_file_data_response>(request);
         if (!answer || answer->status != 0)
-            throw std::runtime_error("download");
+            throw std::runtime_error("download: status " + std::to_string(answer ? answer->status : 255));
         for (std::uint64_t got = 0; got < answer->remaining;)
             got += c.socket->read().size();
     }
@@ -257,7 +265,8 @@ void text_page(benchmark::State& state)
         server_text_insert(lease.get(), {.created = 1, .nonce = next_nonce(), .owner_id = owner_id, .text = "t"}, {});
     server_get_texts_request request;
     request.id = 1;
-    request.text_id = 5'000;
+    // Halfway down the client's own texts.
+    request.text_id = first->text_id + 5'000;
     for (auto _ : state) {
         const auto page = c.ask<server_get_texts_response>(request);
         if (!page || page->texts.size() != 16)
