@@ -306,7 +306,7 @@ TEST_F(server_fixture, dispatcher_routes_only_known_requests)
     } unrouted[] = {
         {request_of(9, 1008), "TCP invalid category 'quantum' from 0.0.0.0:0"},
         {request_of(2, 3), "TCP invalid category 'control' from"},
-        {request_of(6, 4000), "TCP invalid server type 'get' from"},
+        {request_of(6, 4004), "TCP invalid server type 'get_file' from"},
         {request_of(5, 1017), "TCP invalid room type 'add_voip_user_data' from"},
         {request_of(4, 4028), "TCP invalid note type 'get_note' from"},
         {request_of(8, 1010), "TCP invalid user type '' from"},
