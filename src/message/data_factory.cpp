@@ -13,8 +13,6 @@
 #include "message/user/user_messages.h"
 #include "message/wire_codec.h"
 
-#include <iostream>
-
 namespace tav {
 
 std::shared_ptr<data> make_data(const char* frame, std::size_t size)
@@ -47,7 +45,7 @@ std::shared_ptr<data> make_data_from_object(const data_header& header, const mes
     case data_area::fcm: return make_fcm_message(header, body);
     default: break;
     }
-    std::cerr << "Invalid " << data_type{header.type} << std::endl;
+    // Silent, as a kind an area does not serve: the receive path logs the frame once.
     return nullptr;
 }
 

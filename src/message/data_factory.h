@@ -1,10 +1,10 @@
 // The message factory: turns the plaintext of one received frame into a new message of the
 // class its header names. Stateless: any number of threads may call it at once.
 //
-// It returns null for empty input, for an area without messages (0, 2, 3, 7 or above 10)
-// and for a kind the area does not serve (these two also write a line to standard error),
-// and for a nil body. It throws msgpack's insufficient_bytes, parse_error, type_error and
-// size overflow errors for malformed or oversized input, and std::runtime_error
+// It returns null for empty input, for an area without messages (0, 2, 3, 7 or above 10),
+// for a kind the area does not serve and for a nil body; nothing is written, the receive
+// paths log what they could not use. It throws msgpack's insufficient_bytes, parse_error,
+// type_error and size overflow errors for malformed or oversized input, and std::runtime_error
 // "Invalid: <header>" for a type the area does not know. Nothing here catches.
 #pragma once
 

@@ -5,7 +5,6 @@
 #include "message/data_type.h"
 #include "message/wire_codec.h"
 
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,10 +27,10 @@ bool serves(std::uint16_t kind, area_kinds kinds)
 std::shared_ptr<data> make_area_message(const data_header& header, const message_object& body,
                                         std::span<const message_route> routes, area_kinds kinds)
 {
-    if (!serves(header.kind, kinds)) {
-        std::cerr << "Missing " << data_type{header.type} << std::endl;
+    // Silent: the receive path logs the frame it could not use once, with its peer, and a
+    // line per frame here would let any client write to the log at will.
+    if (!serves(header.kind, kinds))
         return nullptr;
-    }
     for (const auto& row : routes) {
         if (row.kind != header.kind || row.type != header.type)
             continue;

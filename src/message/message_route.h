@@ -51,10 +51,9 @@ enum class area_kinds
     no_notifies,  // request, response
 };
 
-// The shape of every area maker. A kind the area does not serve writes "Missing " and the
-// type's name to standard error and gives null; a (kind, type) without a row throws
-// std::runtime_error "Invalid: " and the header's text form, before the body is looked at;
-// a nil body gives null; otherwise the new message is read from the body, whose errors
+// The shape of every area maker. A kind the area does not serve gives null, silently; a
+// (kind, type) without a row throws std::runtime_error "Invalid: " and the header's text
+// form, before the body is looked at; a nil body gives null; otherwise the new message is read from the body, whose errors
 // propagate (the half-built message is released).
 std::shared_ptr<data> make_area_message(const data_header& header, const message_object& body,
                                         std::span<const message_route> routes, area_kinds kinds = area_kinds::all);

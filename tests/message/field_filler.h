@@ -83,14 +83,28 @@ private:
 
     void fill_value(std::string& value) { value = "field " + std::to_string(next()); }
 
+    // A record that holds one of its own kind (a text's quoted text) gets one level of it;
+    // the nested one is left null, or filling would never end.
     template <std::derived_from<data_object> R>
     void fill_value(std::shared_ptr<R>& value)
     {
+        if (filling<R>())
+            return;
         value = std::make_shared<R>();
-        if constexpr (wire::listed_record<R>)
+        if constexpr (wire::listed_record<R>) {
+            filling<R>() = true;
             fill(*value);
-        else
+            filling<R>() = false;
+        } else {
             value->set_data("packet " + std::to_string(next()), true);
+        }
+    }
+
+    template <class R>
+    static bool& filling()
+    {
+        thread_local bool on = false;
+        return on;
     }
 
     template <std::derived_from<data_object> R>
