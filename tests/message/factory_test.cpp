@@ -55,20 +55,21 @@ TEST(factory, empty_input_builds_nothing)
 
 TEST(factory, areas_without_messages_and_kinds_not_served)
 {
+    // Nothing is written: the receive paths log what they could not use, once, with the peer.
     const struct
     {
         const char* name;
         std::string frame;
-        const char* line;
     } rows[] = {
-        {"test area", frame(1, 7, 3, request_body), "Invalid ping\n"},
-        {"type without a name", frame(1, 7, 3010, request_body), "Invalid \n"},
-        {"area none", frame(1, 0, 1000, request_body), "Invalid add\n"},
-        {"control area", frame(2, 2, 4000, request_body), "Invalid get\n"},
-        {"area above the last", frame(1, 11, 3, request_body), "Invalid ping\n"},
-        {"kind 4", frame(4, 6, 3, request_body), "Missing ping\n"},
-        {"kind 0", frame(0, 5, 4019, request_body), "Missing get_texts\n"},
-        {"push notify", frame(3, 10, 1000, request_body), "Missing add\n"},
+        {"test area", frame(1, 7, 3, request_body)},
+        {"type without a name", frame(1, 7, 3010, request_body)},
+        {"area none", frame(1, 0, 1000, request_body)},
+        {"control area", frame(2, 2, 4000, request_body)},
+        {"area above the last", frame(1, 11, 3, request_body)},
+        {"kind 4", frame(4, 6, 3, request_body)},
+        {"kind 0", frame(0, 5, 4019, request_body)},
+        {"room kind 5", frame(5, 5, 4000, request_body)},
+        {"push notify", frame(3, 10, 1000, request_body)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -92,8 +93,8 @@ TEST(factory, unknown_type_per_area)
         {1, 1, 4001, "Invalid: channel_get_blacklist_request_1"},
         {2, 1, 1001, "Invalid: channel_add_blacklist_response_1"},
         {3, 1, 1007, "Invalid: channel_add_role_notify_1"},   {1, 4, 4029, "Invalid: note_get_notes_request_1"},
-        {2, 4, 4029, "Invalid: note_get_notes_response_1"}, {3, 5, 1008, "Invalid: room_add_text_notify_1"},
-        {1, 5, 1017, "Invalid: room_add_voip_user_data_request_1"}, {1, 6, 4004, "Invalid: server_get_file_request_1"},
+        {2, 4, 4029, "Invalid: note_get_notes_response_1"}, {3, 5, 1009, "Invalid: room_add_text_file_notify_1"},
+        {1, 5, 4031, "Invalid: room_get_file_audio_data_request_1"}, {1, 6, 4004, "Invalid: server_get_file_request_1"},
         {2, 6, 3011, "Invalid: server_remove_voip_user_response_1"}, {3, 8, 3006, "Invalid: user_remove_texts_notify_1"},
         {1, 9, 1008, "Invalid: quantum_add_text_request_1"}, {2, 10, 1000, "Invalid: fcm_add_response_1"},
         {1, 10, 1001, "Invalid: fcm_add_blacklist_request_1"},

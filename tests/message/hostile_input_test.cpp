@@ -4,6 +4,7 @@
 #include "message_test_util.h"
 
 #include "message/data_factory.h"
+#include "message/room/room_get_texts_response.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,63 @@ TEST(hostile_input, quoted_text_chains)
 
     response.texts = {quote_chain(40)};
     EXPECT_STREQ(name_of(read_response(response.serialize())), name_of(outcome::too_deep));
+}
+
+// Room frames through the factory: hostile lists, counts and nesting end in the reader's
+// exceptions before anything is allocated for them.
+TEST(hostile_input, room_frames)
+{
+    const auto texts_frame = [](std::size_t depth) {
+        room_get_texts_response response;
+        response.texts = {quote_chain(depth)};
+        return response.serialize();
+    };
+    // Headers of a room request of type 1008 and 4030, and a room response of type 4007 and 4031.
+    const std::string add_text = bytes("94 01 05 cd 03 f0 01");
+    const std::string audio = bytes("94 01 05 cd 0f be 01");
+    const std::string files = bytes("94 02 05 cd 0f a7 01");
+    const std::string audio_data = bytes("94 02 05 cd 0f bf 01");
+    const std::string request_part = bytes("93 91 95 01 00 00 00 00 00 09");
+    const std::string text_part = bytes("92") + request_part + bytes("00");
+    const std::string file_part = bytes("92") + request_part + bytes("0b");
+    const std::string response_level = bytes("93 92 95 00 00 00 00 00 00 03 09");
+    const std::string add_text_with = add_text + bytes("93") + text_part + bytes("00");
+    const struct
+    {
+        const char* name;
+        std::function<outcome()> run;
+        outcome expected;
+    } rows[] = {
+        {"quoted texts 8 deep", [&] { return read_any(texts_frame(8)); }, outcome::built},
+        {"quoted texts 40 deep", [&] { return read_any(texts_frame(40)); }, outcome::too_deep},
+        {"file list of 2^32 - 1", [&] { return read_any(files + bytes("92") + response_level + bytes("dd ff ff ff ff")); },
+         outcome::insufficient_bytes},
+        {"file list nil", [&] { return read_any(files + bytes("92") + response_level + bytes("c0")); }, outcome::type_error},
+        {"file entry an integer", [&] { return read_any(files + bytes("92") + response_level + bytes("91 05")); },
+         outcome::type_error},
+        {"33 mentions", [&] { return read_any(add_text_with + bytes("dc 00 21") + std::string(33, '\xc0')); },
+         outcome::type_error},
+        {"32 mentions", [&] { return read_any(add_text_with + bytes("dc 00 20") + std::string(32, '\xc0')); },
+         outcome::built},
+        {"mentions of 65535", [&] { return read_any(add_text_with + bytes("dc ff ff c0 c0")); }, outcome::insufficient_bytes},
+        {"mention entry an integer", [&] { return read_any(add_text_with + bytes("91 07")); }, outcome::type_error},
+        {"mentions nil", [&] { return read_any(add_text_with + bytes("c0")); }, outcome::type_error},
+        {"mention position 2^32", [&] { return read_any(add_text_with + bytes("91 93 90 cf 00 00 00 01 00 00 00 00 05")); },
+         outcome::type_error},
+        {"bit rate 2^31", [&] { return read_any(audio + bytes("92") + file_part + bytes("ce 80 00 00 00")); },
+         outcome::type_error},
+        {"bit rate below -2^31", [&] { return read_any(audio + bytes("92") + file_part + bytes("d3 ff ff ff ff 7f ff ff ff")); },
+         outcome::type_error},
+        {"opus entry of three elements",
+         [&] { return read_any(audio_data + bytes("92 92") + response_level + bytes("0b 91 93 90 c4 01 61 00")); },
+         outcome::type_error},
+        {"opus entry without bytes", [&] { return read_any(audio_data + bytes("92 92") + response_level + bytes("0b 91 91 90")); },
+         outcome::type_error},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(name_of(row.run()), name_of(row.expected));
+    }
 }
 
 // Every prefix of a real frame is cut somewhere: each must be refused as insufficient.

@@ -1,13 +1,16 @@
-// A user left a room's voice session (type 3011): told to every connected device. The sweep
-// sends it for a participant silent too long, with the acting user and `user_id` both the
-// dropped participant, and keeps it in every ring as well.
+// A user left a room's voice session: told to every connected device. The remove command builds it
+// from the request; the sweep builds it for a participant silent too long, with the acting user
+// and `user_id` both the dropped participant, and keeps it in every ring as well.
 #pragma once
 
 #include "message/room/room_user_notify.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tav {
+
+class room_remove_voip_user_request;
 
 class room_remove_voip_user_notify final : public message_codec<room_remove_voip_user_notify, room_user_notify>
 {
@@ -18,6 +21,7 @@ public:
     static constexpr auto wire() { return fields<room_remove_voip_user_notify, room_user_notify>(); }
 
     room_remove_voip_user_notify();
+    explicit room_remove_voip_user_notify(const std::shared_ptr<room_remove_voip_user_request>& request);
 };
 
 } // namespace tav

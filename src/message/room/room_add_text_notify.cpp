@@ -1,0 +1,19 @@
+#include "message/room/room_add_text_notify.h"
+
+#include "message/room/room_add_text_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+room_add_text_notify::room_add_text_notify() : message_codec(message_type) {}
+
+room_add_text_notify::room_add_text_notify(const std::shared_ptr<room_add_text_request>& request)
+    : message_codec(request)
+{
+}
+
+static_assert(wire_element_count<room_add_text_notify> == 1, "the list holds the stated number of elements");
+
+template class message_codec<room_add_text_notify, room_text_notify>;
+
+} // namespace tav

@@ -1,0 +1,19 @@
+#include "message/room/room_edit_file_response.h"
+
+#include "message/room/room_edit_file_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+room_edit_file_response::room_edit_file_response() : message_codec(message_type) {}
+
+room_edit_file_response::room_edit_file_response(const std::shared_ptr<room_edit_file_request>& request)
+    : message_codec(request)
+{
+}
+
+static_assert(wire_element_count<room_edit_file_response> == 1, "the list holds the stated number of elements");
+
+template class message_codec<room_edit_file_response, room_file_response>;
+
+} // namespace tav

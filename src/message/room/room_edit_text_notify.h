@@ -1,0 +1,25 @@
+// A text changed: told to the users who can see the room; the acting user is the editor.
+#pragma once
+
+#include "message/room/room_text_notify.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class room_edit_text_request;
+
+class room_edit_text_notify final : public message_codec<room_edit_text_notify, room_text_notify>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::edit_text;
+
+    static constexpr auto wire() { return fields<room_edit_text_notify, room_text_notify>(); }
+
+    room_edit_text_notify();
+    explicit room_edit_text_notify(const std::shared_ptr<room_edit_text_request>& request);
+};
+
+} // namespace tav

@@ -1,0 +1,26 @@
+// A room notification about a stored file of the room's file tree: the room base plus its id,
+// copied from the request. Not valid without the room and the id.
+#pragma once
+
+#include "message/room/room_notify.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class room_file_request;
+
+class room_file_notify : public message_codec<room_file_notify, room_notify>
+{
+public:
+    std::uint64_t file_id = 0;
+
+    static constexpr auto wire() { return fields<room_file_notify, room_notify>(non_zero(&room_file_notify::file_id)); }
+
+    explicit room_file_notify(data_type type);
+    // Carries every identifier of the request.
+    explicit room_file_notify(const std::shared_ptr<room_file_request>& request);
+};
+
+} // namespace tav

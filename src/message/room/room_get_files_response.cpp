@@ -1,0 +1,19 @@
+#include "message/room/room_get_files_response.h"
+
+#include "message/room/room_get_files_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+room_get_files_response::room_get_files_response() : message_codec(message_type) {}
+
+room_get_files_response::room_get_files_response(const std::shared_ptr<room_get_files_request>& request)
+    : message_codec(request)
+{
+}
+
+static_assert(wire_element_count<room_get_files_response> == 2, "the list holds the stated number of elements");
+
+template class message_codec<room_get_files_response, room_response>;
+
+} // namespace tav

@@ -1,0 +1,13 @@
+#include "message/room/room_get_text_file_image_request.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+room_get_text_file_image_request::room_get_text_file_image_request() : message_codec(message_type) {}
+
+static_assert(wire_element_count<room_get_text_file_image_request> == 1, "the list holds the stated number of elements");
+
+template class message_codec<room_get_text_file_image_request, room_text_file_request>;
+
+} // namespace tav

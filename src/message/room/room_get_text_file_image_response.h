@@ -1,0 +1,31 @@
+// The preview image, whole; empty when the attachment has none or when refused.
+#pragma once
+
+#include "message/room/room_text_file_response.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tav {
+
+class room_get_text_file_image_request;
+
+class room_get_text_file_image_response final : public message_codec<room_get_text_file_image_response, room_text_file_response>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_text_file_image;
+
+    std::string image;
+
+    static constexpr auto wire()
+    {
+        return fields<room_get_text_file_image_response, room_text_file_response>(&room_get_text_file_image_response::image);
+    }
+
+    room_get_text_file_image_response();
+    explicit room_get_text_file_image_response(const std::shared_ptr<room_get_text_file_image_request>& request);
+};
+
+} // namespace tav

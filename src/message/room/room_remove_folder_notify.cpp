@@ -1,0 +1,19 @@
+#include "message/room/room_remove_folder_notify.h"
+
+#include "message/room/room_remove_folder_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+room_remove_folder_notify::room_remove_folder_notify() : message_codec(message_type) {}
+
+room_remove_folder_notify::room_remove_folder_notify(const std::shared_ptr<room_remove_folder_request>& request)
+    : message_codec(request)
+{
+}
+
+static_assert(wire_element_count<room_remove_folder_notify> == 1, "the list holds the stated number of elements");
+
+template class message_codec<room_remove_folder_notify, room_folder_notify>;
+
+} // namespace tav

@@ -1,0 +1,21 @@
+// Asks to remove one room text (type 3005).
+#pragma once
+
+#include "message/room/room_text_request.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class room_remove_text_request final : public message_codec<room_remove_text_request, room_text_request>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::remove_text;
+
+    static constexpr auto wire() { return fields<room_remove_text_request, room_text_request>(); }
+
+    room_remove_text_request();
+};
+
+} // namespace tav

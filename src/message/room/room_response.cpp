@@ -1,0 +1,20 @@
+#include "message/room/room_response.h"
+
+#include "message/room/room_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+room_response::room_response(data_type type) : message_codec(type, message_area) {}
+
+room_response::room_response(const std::shared_ptr<room_request>& request) : message_codec(request)
+{
+    if (request) {
+        channel_id = request->channel_id;
+        room_id = request->room_id;
+    }
+}
+
+template class message_codec<room_response, data_response>;
+
+} // namespace tav
