@@ -55,21 +55,21 @@ TEST(factory, empty_input_builds_nothing)
 
 TEST(factory, areas_without_messages_and_kinds_not_served)
 {
-    // Nothing is written: the receive paths log what they could not use, once, with the peer.
     const struct
     {
         const char* name;
         std::string frame;
+        const char* line;
     } rows[] = {
-        {"test area", frame(1, 7, 3, request_body)},
-        {"type without a name", frame(1, 7, 3010, request_body)},
-        {"area none", frame(1, 0, 1000, request_body)},
-        {"control area", frame(2, 2, 4000, request_body)},
-        {"area above the last", frame(1, 11, 3, request_body)},
-        {"kind 4", frame(4, 6, 3, request_body)},
-        {"kind 0", frame(0, 5, 4019, request_body)},
-        {"room kind 5", frame(5, 5, 4000, request_body)},
-        {"push notify", frame(3, 10, 1000, request_body)},
+        {"test area", frame(1, 7, 3, request_body), "Invalid ping\n"},
+        {"type without a name", frame(1, 7, 3010, request_body), "Invalid \n"},
+        {"area none", frame(1, 0, 1000, request_body), "Invalid add\n"},
+        {"control area", frame(2, 2, 4000, request_body), "Invalid get\n"},
+        {"area above the last", frame(1, 11, 3, request_body), "Invalid ping\n"},
+        {"kind 4", frame(4, 6, 3, request_body), "Missing ping\n"},
+        {"kind 0", frame(0, 5, 4019, request_body), "Missing get_texts\n"},
+        {"room kind 5", frame(5, 5, 4000, request_body), "Missing get\n"},
+        {"push notify", frame(3, 10, 1000, request_body), "Missing add\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
