@@ -131,10 +131,11 @@ TEST(time_component, a_concurrent_clear_never_yields_the_time_since_the_epoch)
     // Another thread stamps and clears while this one reads: each reading is 0 (unset) or a
     // short time since a stamp, never the whole time since the epoch.
     time_component stamp;
+    const std::int64_t start = stamp.touch();
     std::atomic<bool> done{false};
     std::thread writer([&] {
         while (!done.load(std::memory_order_relaxed)) {
-            stamp.touch();
+            stamp.set(start);
             stamp.clear();
         }
     });
