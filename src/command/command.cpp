@@ -6,8 +6,6 @@
 #include "core/log_format.h"
 #include "core/log_level.h"
 #include "core/paths_component.h"
-#include "crypto/base58.h"
-#include "crypto/hash_impl.h"
 #include "db/sql_row.h"
 #include "db/table/file_reference_table.h"
 #include "message/data.h"
@@ -19,7 +17,6 @@
 
 #include <boost/asio/error.hpp>
 
-#include <fstream>
 #include <sstream>
 
 namespace tav {
@@ -92,38 +89,6 @@ std::string command::user_name(const std::shared_ptr<entity>& user)
 {
     const auto profile = user ? user->get<user_component>() : nullptr;
     return profile ? profile->get_name() : std::string();
-}
-
-std::string command::get_hash(std::string_view bytes)
-{
-    sha512_hash hash;
-    hash.update(bytes.data(), bytes.size());
-    return hash.final();
-}
-
-std::string command::get_hash_base58(std::string_view bytes)
-{
-    return base58_encode(get_hash(bytes));
-}
-
-std::string command::get_file_hash(const std::string& file_path)
-{
-    sha512_hash hash;
-    std::ifstream in(file_path, std::ios::binary);
-    std::string chunk(file_hash_chunk_bytes, '\0');
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto count = in.gcount();
-        if (count <= 0)
-            break;
-        hash.update(chunk.data(), static_cast<std::size_t>(count));
-    }
-    return hash.final();
-}
-
-std::string command::get_file_hash_base58(const std::string& file_path)
-{
-    return base58_encode(get_file_hash(file_path));
 }
 
 int command::remove_file(std::string_view hash)

@@ -58,23 +58,12 @@ public:
     // The name of the user behind an entity; empty without a user component.
     static std::string user_name(const std::shared_ptr<entity>& user);
 
-    // The 64-byte SHA-512 digest, and its base-58 text.
-    static std::string get_hash(std::string_view bytes);
-    static std::string get_hash_base58(std::string_view bytes);
-    // Of a whole file, read in pieces of at most 1 MiB; a file that cannot be read gives
-    // the digest of the bytes read before the failure.
-    static std::string get_file_hash(const std::string& file_path);
-    static std::string get_file_hash_base58(const std::string& file_path);
-
     // Removes the stored file of a digest unless a row still names it: 1 when a file went.
     // A database failure throws.
     static int remove_file(std::string_view hash);
     // The stored files of a row's "hash" and "image_hash" columns: how many went.
     static int remove_files(const std::shared_ptr<sql_row>& row);
     static int remove_files(const std::vector<std::shared_ptr<sql_row>>& rows);
-
-    // The most a file hash reads at once.
-    static constexpr std::size_t file_hash_chunk_bytes = 1'048'576;
 };
 
 } // namespace tav

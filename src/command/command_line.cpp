@@ -2,7 +2,6 @@
 
 #include "core/context_component.h"
 #include "core/entity.h"
-#include "core/exception.h"
 #include "core/log.h"
 #include "core/log_component.h"
 #include "core/paths_component.h"
@@ -25,15 +24,6 @@ namespace tav {
 namespace {
 
 namespace po = boost::program_options;
-
-template <typename T>
-std::shared_ptr<T> require(const std::shared_ptr<entity>& owner)
-{
-    auto found = owner->get<T>();
-    if (!found)
-        throw exception("Missing server component");
-    return found;
-}
 
 po::options_description make_options()
 {
@@ -77,11 +67,11 @@ void apply_gateway_endpoint(gateway_component& gateway, const std::string& endpo
 std::optional<int> parse_command_line(const std::shared_ptr<entity>& owner, int argc, const char* const argv[],
                                       std::ostream& out, std::ostream& err)
 {
-    const auto paths = require<paths_component>(owner);
-    const auto log = require<log_component>(owner);
-    const auto config = require<config_component>(owner);
-    const auto context = require<context_component>(owner);
-    const auto gateway = require<gateway_component>(owner);
+    const auto paths = entity::require<paths_component>(owner);
+    const auto log = entity::require<log_component>(owner);
+    const auto config = entity::require<config_component>(owner);
+    const auto context = entity::require<context_component>(owner);
+    const auto gateway = entity::require<gateway_component>(owner);
 
     const auto options = make_options();
     {
@@ -141,7 +131,7 @@ std::optional<int> parse_command_line(const std::shared_ptr<entity>& owner, int 
         }
     }
 
-    require<sql_util_component>(owner)->init();
+    entity::require<sql_util_component>(owner)->init();
     config->init();
     gateway->init();
     return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "command/command_component_impl.h"
 #include "core/context_component.h"
-#include "core/exception.h"
 #include "core/log_component.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
@@ -29,19 +28,6 @@
 #include <memory>
 
 namespace tav {
-
-namespace {
-
-template <typename T>
-std::shared_ptr<T> require(const entity& owner)
-{
-    auto found = owner.get<T>();
-    if (!found)
-        throw exception("Missing server component");
-    return found;
-}
-
-} // namespace
 
 owner_entity::owner_entity() : shared_entity() {}
 
@@ -86,36 +72,37 @@ std::shared_ptr<owner_entity> make_owner_entity()
 
 void owner_entity::start()
 {
-    const auto gateway = require<gateway_component>(*this);
+    const auto self = shared_from_this();
+    const auto gateway = require<gateway_component>(self);
     if (gateway->enabled())
         gateway->start();
-    require<context_component>(*this)->start();
+    require<context_component>(self)->start();
 
-    const auto admins = require<user_admin_set_component>(*this);
+    const auto admins = require<user_admin_set_component>(self);
     admins->start();
-    require<user_ban_set_component>(*this)->start();
-    require<user_blacklist_component>(*this)->start();
-    require<user_whitelist_component>(*this)->start();
+    require<user_ban_set_component>(self)->start();
+    require<user_blacklist_component>(self)->start();
+    require<user_whitelist_component>(self)->start();
 
     // Admin mode stays on only while no administrator is known.
-    const auto config = require<config_component>(*this);
+    const auto config = require<config_component>(self);
     if (config->is_admin() && admins->size() != 0)
         config->flags.fetch_and(~config_flags::admin);
 
-    require<server_tcp_machine_component>(*this)->async_start();
-    require<server_udp_machine_component>(*this)->async_start();
+    require<server_tcp_machine_component>(self)->async_start();
+    require<server_udp_machine_component>(self)->async_start();
 }
 
 void owner_entity::stop()
 {
-    const auto context = require<context_component>(*this);
+    const auto self = shared_from_this();
+    const auto context = require<context_component>(self);
     context->stop();
-    require<server_udp_machine_component>(*this)->async_stop();
+    require<server_udp_machine_component>(self)->async_stop();
     // The completion runs on a worker once the listener is closed: dropping the sessions
     // closes their connections, so their pending reads end and the workers can leave.
-    std::weak_ptr<entity> self = shared_from_this();
-    require<server_tcp_machine_component>(*this)->async_stop_with([self] {
-        if (const auto owner = self.lock()) {
+    require<server_tcp_machine_component>(self)->async_stop_with([weak = std::weak_ptr<entity>(self)] {
+        if (const auto owner = weak.lock()) {
             if (const auto sessions = owner->get<socket_session_map_component>()) {
                 // Released after the lock: each session closes its connection as it goes.
                 socket_session_map_component::container_type dropped;
@@ -126,16 +113,16 @@ void owner_entity::stop()
     });
     context->join();
 
-    require<user_blacklist_component>(*this)->clear();
-    require<user_whitelist_component>(*this)->clear();
-    require<device_multimap_component>(*this)->clear();
-    require<room_map_component>(*this)->clear();
-    require<user_map_component>(*this)->clear();
-    require<device_set_component>(*this)->clear();
-    require<user_admin_set_component>(*this)->clear();
-    require<user_ban_set_component>(*this)->clear();
+    require<user_blacklist_component>(self)->clear();
+    require<user_whitelist_component>(self)->clear();
+    require<device_multimap_component>(self)->clear();
+    require<room_map_component>(self)->clear();
+    require<user_map_component>(self)->clear();
+    require<device_set_component>(self)->clear();
+    require<user_admin_set_component>(self)->clear();
+    require<user_ban_set_component>(self)->clear();
 
-    const auto gateway = require<gateway_component>(*this);
+    const auto gateway = require<gateway_component>(self);
     if (gateway->enabled()) {
         gateway->stop();
         gateway->join();
@@ -144,8 +131,9 @@ void owner_entity::stop()
 
 void owner_entity::update()
 {
-    require<user_admin_set_component>(*this)->update();
-    require<user_ban_set_component>(*this)->update();
+    const auto self = shared_from_this();
+    require<user_admin_set_component>(self)->update();
+    require<user_ban_set_component>(self)->update();
 }
 
 } // namespace tav

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/component.h"
+#include "core/exception.h"
 #include "core/type_key.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -67,6 +70,18 @@ public:
     std::shared_ptr<T> find() const
     {
         return std::dynamic_pointer_cast<T>(find(type_key<T>));
+    }
+
+    // The component under T's key in owner's own table, for a caller that cannot go on
+    // without it. Throws Error (tav::exception unless named) "Missing <class>", as in
+    // "Missing config_component", when owner is null (an owner already gone) or holds no T.
+    template <typename T, typename Error = exception>
+    static std::shared_ptr<T> require(const std::shared_ptr<const entity>& owner)
+    {
+        if (auto found = owner ? owner->get<T>() : nullptr)
+            return found;
+        constexpr std::string_view name = type_name<T>;
+        throw Error(std::string("Missing ").append(name.substr(name.rfind(':') + 1)));
     }
 
 protected:

@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 
-
 namespace tav {
 
 std::int64_t time_component::touch()
@@ -14,7 +13,10 @@ std::int64_t time_component::touch()
 
 std::int64_t time_component::elapsed_nanoseconds() const
 {
-    return valid() ? system_nanoseconds() - get() : 0;
+    // One read of the stamp: a clear between a check and a second read would leave the whole
+    // time since the epoch.
+    const std::int64_t stamp = get();
+    return stamp != 0 ? system_nanoseconds() - stamp : 0;
 }
 
 std::int64_t time_component::elapsed_microseconds() const { return elapsed_nanoseconds() / 1'000; }
@@ -25,9 +27,10 @@ std::int64_t time_component::elapsed_hours() const { return elapsed_seconds() / 
 
 std::string time_component::to_string() const
 {
-    if (!valid())
+    const std::int64_t stamp = get();
+    if (stamp == 0)
         return "00:00:00";
-    return format_minutes_seconds(elapsed_milliseconds());
+    return format_minutes_seconds((system_nanoseconds() - stamp) / 1'000'000);
 }
 
 } // namespace tav

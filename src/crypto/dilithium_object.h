@@ -3,7 +3,7 @@
 // needs about 120 KiB of stack. They never throw: failure is an empty signature or false.
 #pragma once
 
-#include "crypto/dilithium_keys.h"
+#include "crypto/pqc_key_pair.h"
 
 namespace tav {
 

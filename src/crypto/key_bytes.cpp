@@ -26,7 +26,7 @@ void store_key(std::string& target, std::string&& key, std::size_t size, const c
 
 void store_key(std::string& target, const void* data, std::size_t size, std::size_t expected, const char* error)
 {
-    if (size != expected)
+    if (size != expected || data == nullptr)
         throw security_exception(error);
     target.assign(static_cast<const char*>(data), size);
 }

@@ -15,7 +15,8 @@ void wipe_key(std::string& key);
 // Takes over key when it has exactly size bytes (key is left empty); otherwise throws
 // security_exception with error and leaves target as it was.
 void store_key(std::string& target, std::string&& key, std::size_t size, const char* error);
-// Copies size bytes from data when size equals expected; otherwise as above.
+// Copies size bytes from data when size equals expected and data is not null; otherwise as
+// above.
 void store_key(std::string& target, const void* data, std::size_t size, std::size_t expected, const char* error);
 
 // The lines of the key printers: "label: ", then the key, then a line feed. A private key

@@ -4,7 +4,7 @@
 // decrypt lets the cipher's tag-verification exception through.
 #pragma once
 
-#include "crypto/kyber_keys.h"
+#include "crypto/pqc_key_pair.h"
 
 namespace tav {
 

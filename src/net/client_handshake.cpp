@@ -16,19 +16,6 @@
 
 namespace tav {
 
-namespace {
-
-template <typename T>
-std::shared_ptr<T> key_component(const std::shared_ptr<entity>& keys)
-{
-    auto found = keys ? keys->get<T>() : nullptr;
-    if (!found)
-        throw handshake_exception("Missing handshake key component");
-    return found;
-}
-
-} // namespace
-
 handshake_reply::~handshake_reply()
 {
     wipe_key(secret);
@@ -36,9 +23,9 @@ handshake_reply::~handshake_reply()
 
 std::shared_ptr<handshake_request> make_handshake_request(const std::shared_ptr<entity>& keys)
 {
-    const auto dilithium = key_component<dilithium_component>(keys);
-    const auto ed25519 = key_component<ed25519_component>(keys);
-    const auto kyber = key_component<kyber_component>(keys);
+    const auto dilithium = entity::require<dilithium_component, handshake_exception>(keys);
+    const auto ed25519 = entity::require<ed25519_component, handshake_exception>(keys);
+    const auto kyber = entity::require<kyber_component, handshake_exception>(keys);
 
     auto request = std::make_shared<handshake_request>();
     // The console may replace the pairs meanwhile: keys and signatures come from one pair.
@@ -82,7 +69,7 @@ handshake_reply check_handshake_reply(std::string_view reply, const std::shared_
     result.peer_hash = std::move(hash);
 
     // Without a secret the session would go on in clear: refused.
-    const auto kyber = key_component<kyber_component>(keys);
+    const auto kyber = entity::require<kyber_component, handshake_exception>(keys);
     std::string secret;
     {
         const auto hold = read_key_lock();

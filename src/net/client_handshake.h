@@ -51,8 +51,8 @@ struct handshake_reply
 
 // A fresh request (random padding) carrying the entity's Dilithium5, Ed25519 and Kyber-1024
 // public keys, signed with its Dilithium5 and Ed25519 private keys. The components are
-// looked up in the entity's own table. Throws handshake_exception "Missing handshake key
-// component" when one is absent, and security_exception for a key of the wrong size (none).
+// looked up in the entity's own table. Throws handshake_exception "Missing <component>"
+// when one is absent, and security_exception for a key of the wrong size (none).
 std::shared_ptr<handshake_request> make_handshake_request(const std::shared_ptr<entity>& keys);
 
 // Checks a received response and decapsulates its secret with the entity's Kyber-1024

@@ -77,15 +77,6 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
     return {profile->get_name(), profile->get_hash_base58()};
 }
 
-template <typename T>
-std::shared_ptr<T> owner_component(const std::shared_ptr<entity>& owner, const char* what)
-{
-    auto found = owner ? owner->get<T>() : nullptr;
-    if (!found)
-        throw exception(std::string("Missing ") + what);
-    return found;
-}
-
 } // namespace
 
 struct server_tcp_machine_component::acceptor_state
@@ -114,7 +105,7 @@ void server_tcp_machine_component::open()
     auto& acceptor = acceptor_->acceptor;
     try {
         const auto owner = get_entity();
-        const auto config = owner_component<config_component>(owner, "config_component");
+        const auto config = entity::require<config_component>(owner);
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
         acceptor.open(endpoint.protocol());
         acceptor.set_option(boost::asio::socket_base::reuse_address(true));
@@ -229,7 +220,7 @@ void server_tcp_machine_component::add_session(const std::shared_ptr<socket_sess
 {
     if (!session->session_id.empty())
         return;
-    const auto sessions = owner_component<socket_session_map_component>(get_entity(), "socket_session_map_component");
+    const auto sessions = entity::require<socket_session_map_component>(get_entity());
     auto lock = sessions->write_lock();
     while (session->session_id.empty()) {
         std::string id = random_bytes(session_id_size);
@@ -283,8 +274,7 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         }
 
         std::string cipher_text;
-        const std::string secret = owner_component<kyber_encrypter_component>(user, "kyber_encrypter_component")
-                                       ->encapsulate(cipher_text);
+        const std::string secret = entity::require<kyber_encrypter_component>(user)->encapsulate(cipher_text);
         if (secret.empty() || cipher_text.empty()) {
             log_format(log_level::error, "TCP invalid kyber cipher_text from %s", peer);
             async_write(socket, socket_error::invalid_key);
@@ -298,9 +288,9 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         const auto owner = get_entity();
         // The server's keys stay the same while this response is signed and filled.
         const auto hold = read_key_lock();
-        const auto dilithium = owner_component<dilithium_component>(owner, "dilithium_component");
-        const auto ed25519 = owner_component<ed25519_component>(owner, "ed25519_component");
-        const auto kyber = owner_component<kyber_component>(owner, "kyber_component");
+        const auto dilithium = entity::require<dilithium_component>(owner);
+        const auto ed25519 = entity::require<ed25519_component>(owner);
+        const auto kyber = entity::require<kyber_component>(owner);
         auto response = std::make_shared<handshake_response>();
         response->set_session_id(session->session_id);
         response->set_dilithium_public_key(dilithium->public_key());
@@ -335,7 +325,7 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
 std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_request_view& request) const
 {
     const auto owner = get_entity();
-    const auto users = owner_component<user_map_component>(owner, "user_map_component");
+    const auto users = entity::require<user_map_component>(owner);
     const std::string hash = make_key_hash(request.dilithium_public_key(), request.ed25519_public_key(),
                                            request.kyber_public_key());
 
@@ -386,9 +376,9 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
 bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& user) const
 {
     const auto owner = get_entity();
-    const auto profile = owner_component<user_component>(user, "user_component");
-    const auto admins = owner_component<user_admin_set_component>(owner, "user_admin_set_component");
-    const auto config = owner_component<config_component>(owner, "config_component");
+    const auto profile = entity::require<user_component>(user);
+    const auto admins = entity::require<user_admin_set_component>(owner);
+    const auto config = entity::require<config_component>(owner);
 
     if (admins->contains(profile->hash)) {
         profile->set_admin(true);
@@ -404,7 +394,7 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
         const std::string hash_text = profile->get_hash_base58();
         log_format(log_level::audit, "Admin mode made %s an administrator", hash_text);
         try {
-            const auto paths = owner_component<paths_component>(owner, "paths_component");
+            const auto paths = entity::require<paths_component>(owner);
             write_file(path(paths->admin_folder) / "admin.txt", hash_text);
         } catch (const std::exception& e) {
             log_exception(log_level::error, e);
@@ -485,7 +475,7 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
             return;
         }
 
-        owner_component<command_component>(get_entity(), "command_component")->execute_tcp(user, socket, message);
+        entity::require<command_component>(get_entity())->execute_tcp(user, socket, message);
         profile->update();
         if (const auto session = get_session(socket->session_id))
             session->update();

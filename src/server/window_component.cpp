@@ -85,15 +85,6 @@ std::shared_ptr<T> find(const std::shared_ptr<entity>& owner)
     return owner ? owner->find<T>() : nullptr;
 }
 
-template <class T>
-std::shared_ptr<T> require(const std::shared_ptr<entity>& owner, const char* name)
-{
-    auto found = find<T>(owner);
-    if (!found)
-        throw exception(std::string("The console needs the ") + name);
-    return found;
-}
-
 // A number's bytes as they lie in memory, the lowest first: how ids are written in the ban
 // folder and shown here.
 std::string memory_hex(std::uint32_t value)
@@ -220,7 +211,7 @@ void window_component::wait_for_close()
 
 void window_component::prompt()
 {
-    const auto config = require<config_component>(get_entity(), "config component");
+    const auto config = entity::require<config_component>(get_entity());
     auto name = config->get_name();
     if (name.empty())
         name = product_name;
@@ -249,7 +240,7 @@ void window_component::help()
 void window_component::info()
 {
     const auto owner = get_entity();
-    const auto config = require<config_component>(owner, "config component");
+    const auto config = entity::require<config_component>(owner);
     const auto gateway = find<gateway_component>(owner);
     const bool gateway_enabled = gateway && gateway->enabled();
 
@@ -308,7 +299,7 @@ void window_component::access() const
 
 void window_component::devices()
 {
-    const auto devices = require<device_multimap_component>(get_entity(), "device map");
+    const auto devices = entity::require<device_multimap_component>(get_entity());
     out_ << '\n' << "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time" << '\n';
     rule(out_, 100);
     {
@@ -339,7 +330,7 @@ void window_component::purge()
 
 void window_component::sessions()
 {
-    const auto sessions = require<socket_session_map_component>(get_entity(), "session map");
+    const auto sessions = entity::require<socket_session_map_component>(get_entity());
     out_ << '\n' << "User Id, User Name, User Hash, Session Id, Active Time" << '\n';
     rule(out_, 100);
     {
@@ -360,7 +351,7 @@ void window_component::sessions()
 
 void window_component::generate()
 {
-    require<config_component>(get_entity(), "config component")->generate_keys();
+    entity::require<config_component>(get_entity())->generate_keys();
 }
 
 std::string format_uptime(std::chrono::milliseconds uptime)

@@ -2,6 +2,7 @@
 // with admin mode and no terminal, reached with the project's own client, stopped with
 // SIGTERM; then its exit status and log files. Also the exit statuses of the command line.
 #include "command/server_fixture.h"
+#include "core/eventually.h"
 #include "core/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -90,15 +91,14 @@ TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
 
     // The program opens its listener once it has started; the client retries until then.
     test::test_client first;
-    bool connected = false;
-    for (int attempt = 0; attempt < 200 && !connected; ++attempt) {
+    const bool connected = test::eventually([&] {
         try {
             first.connect(port);
-            connected = first.socket && first.socket->is_open();
+            return first.socket && first.socket->is_open();
         } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return false;
         }
-    }
+    });
     ASSERT_TRUE(connected);
     ASSERT_EQ(first.handshake(), 0);
     const auto response = first.ping();

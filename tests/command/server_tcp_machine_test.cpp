@@ -2,6 +2,7 @@
 // registration, the access rules, the request loop's refusals, and the dispatcher's routing.
 #include "command/command_component_impl.h"
 #include "command/server_fixture.h"
+#include "core/eventually.h"
 #include "crypto/base58.h"
 #include "db/sql_read.h"
 #include "net/client_handshake.h"
@@ -135,9 +136,7 @@ bool is_open_now(pqc_socket& connection)
 
 bool closed_within_seconds(pqc_socket& connection, int seconds)
 {
-    for (int i = 0; i < seconds * 100 && is_open_now(connection); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !is_open_now(connection);
+    return test::eventually([&] { return !is_open_now(connection); }, std::chrono::seconds(seconds));
 }
 
 TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back_before_the_sweep)

@@ -3,6 +3,7 @@
 // again over TCP, and the sweep dropping what went silent.
 #include "command/server_fixture.h"
 #include "core/clock.h"
+#include "core/eventually.h"
 #include "core/file_util.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
@@ -90,25 +91,12 @@ std::shared_ptr<data> open(test_client& c, const std::string& packet)
     return make_data(c.socket->session_cipher().decrypt(packet));
 }
 
-// Bounded polling for what other threads bring about.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 class udp_fixture : public server_fixture
 {
 protected:
     bool logged(const char* level, const std::string& line)
     {
-        return eventually([&] { return log_text(level).find(line) != std::string::npos; });
+        return test::eventually([&] { return log_text(level).find(line) != std::string::npos; });
     }
     std::shared_ptr<entity> user_of(test_client& c) { return machine->get_session(c.socket->session_id)->session_entity; }
     std::shared_ptr<entity> device_of(test_client& c, std::uint32_t id = 1)
@@ -331,12 +319,12 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
     EXPECT_FALSE(sql_exists_where(lease.get(), "quantum", {std::uint64_t(1), "id"}));
     EXPECT_EQ(sql_count(lease.get(), "quantum_text_file"), 0u);
     EXPECT_EQ(sql_count(lease.get(), "quantum_user"), 1u);
-    EXPECT_TRUE(eventually([&] { return !file_exists(stored); }));
+    EXPECT_TRUE(test::eventually([&] { return !file_exists(stored); }));
 
     // Every session goes once nothing counts as recent: a's datagrams are then refused.
     machine->idle_nanoseconds = std::chrono::nanoseconds::zero();
     const auto sessions = owner->get<socket_session_map_component>();
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(test::eventually([&] {
         auto lock = sessions->read_lock();
         return sessions->empty();
     }));

@@ -1,3 +1,4 @@
+#include "core/handshake_exception.h"
 #include "core/shared_entity.h"
 #include "core/time_component.h"
 
@@ -99,6 +100,29 @@ TEST(entity, find_climbs_to_root_get_does_not)
     EXPECT_TRUE(device->empty());
     EXPECT_FALSE(device->find<time_component>());
     EXPECT_FALSE(device->get_entity());
+}
+
+TEST(entity, require_takes_from_the_own_table_or_throws_naming_the_class)
+{
+    auto root = std::make_shared<shared_entity>();
+    auto time = root->add<time_component>();
+    auto device = std::make_shared<shared_entity>(root);
+    EXPECT_EQ(entity::require<time_component>(root), time);
+
+    const struct {
+        const char* name;
+        std::shared_ptr<entity> owner;
+    } missing[] = {{"only the parent has it", device}, {"no owner", nullptr}};
+    for (const auto& row : missing) {
+        SCOPED_TRACE(row.name);
+        try {
+            entity::require<time_component>(row.owner);
+            ADD_FAILURE() << "no exception";
+        } catch (const exception& e) {
+            EXPECT_STREQ(e.what(), "Missing time_component");
+        }
+    }
+    EXPECT_THROW((entity::require<probe_component, handshake_exception>(root)), handshake_exception);
 }
 
 TEST(entity, table_operations_and_hooks)

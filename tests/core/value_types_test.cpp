@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace tav {
 namespace {
@@ -121,6 +124,32 @@ TEST(timer_and_time_component, minutes_and_seconds_of_the_hour)
     EXPECT_EQ(stamp.elapsed_minutes(), 2);
     stamp.clear();
     EXPECT_EQ(stamp.to_string(), "00:00:00");
+}
+
+TEST(time_component, a_concurrent_clear_never_yields_the_time_since_the_epoch)
+{
+    // Another thread stamps and clears while this one reads: each reading is 0 (unset) or a
+    // short time since a stamp, never the whole time since the epoch.
+    time_component stamp;
+    const std::int64_t start = stamp.touch();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done.load(std::memory_order_relaxed)) {
+            stamp.set(start);
+            stamp.clear();
+        }
+    });
+    std::int64_t longest = 0;
+    bool texts_short = true;
+    for (int i = 0; i < 100'000; ++i) {
+        longest = std::max(longest, stamp.elapsed_nanoseconds());
+        const std::string text = stamp.to_string();
+        texts_short = texts_short && (text == "00:00:00" || text.rfind("00:0", 0) == 0);
+    }
+    done = true;
+    writer.join();
+    EXPECT_LT(longest, minute_ns);
+    EXPECT_TRUE(texts_short);
 }
 
 TEST(permissions, atomic_set_operations)

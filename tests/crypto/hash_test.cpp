@@ -1,11 +1,15 @@
 #include "crypto/hash_impl.h"
 
 #include "core/hex.h"
+#include "core/temp_folder.h"
+#include "crypto/base58.h"
+#include "crypto/content_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <cryptopp/secblock.h>
 
+#include <fstream>
 #include <vector>
 
 namespace tav {
@@ -110,6 +114,23 @@ TEST(hash, running_message_and_input_forms)
     EXPECT_EQ(r1.size(), 64u);
     EXPECT_NE(r1, r2);
     EXPECT_EQ(to_hex(h.digest("c"sv)), answers[5].abc);
+}
+
+TEST(hash, content_and_file_hashes_are_sha512)
+{
+    EXPECT_EQ(to_hex(content_hash("abc"sv)), answers[5].abc);
+    EXPECT_EQ(content_hash_base58("abc"sv), base58_encode(content_hash("abc"sv)));
+
+    // Past one read piece, so the file is hashed in two.
+    std::string bytes(file_hash_chunk_bytes + 3, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31);
+    test::temp_folder folder;
+    const std::string path = folder / "stored";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(file_hash(path), content_hash(bytes));
+    EXPECT_EQ(file_hash_base58(path), content_hash_base58(bytes));
+    EXPECT_EQ(to_hex(file_hash(folder / "missing")), answers[5].empty);
 }
 
 } // namespace

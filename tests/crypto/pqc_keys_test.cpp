@@ -103,6 +103,24 @@ TYPED_TEST(pqc_keys, wrong_sizes_are_refused_and_keep_the_stored_key)
     EXPECT_EQ(keys.private_key(), generated.private_key());
 }
 
+TYPED_TEST(pqc_keys, a_null_pointer_of_the_exact_size_is_refused_and_keeps_the_stored_key)
+{
+    const auto& generated = this->generated();
+    typename TypeParam::pair keys;
+    keys.set_private_key(generated.private_key());
+    keys.set_public_key(generated.public_key());
+    typename TypeParam::peer peer(generated.public_key());
+
+    const std::string private_error = this->text("private key"), public_error = this->text("public key");
+    this->expect_refused([&] { keys.set_private_key(nullptr, TypeParam::private_size); }, private_error);
+    this->expect_refused([&] { keys.set_public_key(nullptr, TypeParam::public_size); }, public_error);
+    this->expect_refused([&] { peer.set_public_key(nullptr, TypeParam::public_size); }, public_error);
+    this->expect_refused([&] { typename TypeParam::peer refused(nullptr, TypeParam::public_size); }, public_error);
+    EXPECT_EQ(keys.private_key(), generated.private_key());
+    EXPECT_EQ(keys.public_key(), generated.public_key());
+    EXPECT_EQ(peer.public_key(), generated.public_key());
+}
+
 TYPED_TEST(pqc_keys, clear_generate_and_validate)
 {
     typename TypeParam::pair keys;

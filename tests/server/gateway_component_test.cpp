@@ -94,15 +94,42 @@ TEST_F(gateway_component_test, stop_and_join_of_a_gateway_never_started_return_a
     EXPECT_EQ(gateway->thread_size(), 0u);
 }
 
+// Work that never runs out: each run posts the next. It holds the token, so the token's count
+// shows whether a copy is still queued or running.
+struct endless_work
+{
+    boost::asio::io_context* io;
+    std::shared_ptr<std::promise<void>> started;
+    std::shared_ptr<int> token;
+
+    void operator()()
+    {
+        if (started) {
+            started->set_value();
+            started.reset();
+        }
+        boost::asio::post(*io, endless_work{io, nullptr, token});
+    }
+};
+
 TEST_F(gateway_component_test, destroyed_while_running)
 {
-    gateway->set_thread_count(1);
+    gateway->set_thread_count(2);
     gateway->start();
-    std::promise<void> ran;
-    boost::asio::post(gateway->get_io_context(), [&] { ran.set_value(); });
-    ran.get_future().wait();
+    auto started = std::make_shared<std::promise<void>>();
+    auto running = started->get_future();
+    const auto token = std::make_shared<int>(0);
+    boost::asio::post(gateway->get_io_context(), endless_work{&gateway->get_io_context(), started, token});
+    running.wait();
+    started.reset();
+
+    // Never stopped: the destructor alone ends the busy loop, joins its threads and drops the
+    // work still queued, so nothing is left running or holding the token.
+    const std::weak_ptr<gateway_component> watch = gateway;
     owner.reset();
     gateway.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(token.use_count(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // passes going on after a step that throws.
 #include "core/clock.h"
 #include "core/context_component.h"
+#include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/shared_entity.h"
 #include "core/time_component.h"
@@ -188,16 +189,10 @@ TEST_F(sweep_test, a_failing_step_does_not_end_the_sweeping)
             auto lock = sessions->write_lock();
             sessions->emplace(id, std::make_shared<socket_session>(id));
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                auto lock = sessions->read_lock();
-                if (sessions->count(id) == 0)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return test::eventually([&] {
+            auto lock = sessions->read_lock();
+            return sessions->count(id) == 0;
+        });
     };
     EXPECT_TRUE(dropped("aaaa"));
     EXPECT_TRUE(dropped("bbbb"));

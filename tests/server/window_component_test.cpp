@@ -4,6 +4,7 @@
 
 #include "core/color.h"
 #include "core/context_component.h"
+#include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
@@ -329,8 +330,7 @@ TEST_F(window_component_test, end_of_input_stops_reading_until_closed)
     std::ostringstream out;
     window_component window(owner, in, out);
     std::thread console([&] { window.run(); });
-    while (!window.is_waiting())
-        std::this_thread::yield();
+    EXPECT_TRUE(test::eventually([&] { return window.is_waiting(); }));
     // Read only once the console waits: it writes nothing more until it is closed.
     EXPECT_EQ(count(out.str(), prompt), 2u);
     window.close();
@@ -407,8 +407,7 @@ TEST_F(window_component_test, driven_from_a_pipe)
         std::ostringstream out;
         window_component window(owner, std::cin, out);
         std::thread console([&] { window.run(); });
-        while (!window.is_waiting())
-            std::this_thread::yield();
+        EXPECT_TRUE(test::eventually([&] { return window.is_waiting(); }));
         window.close();
         console.join();
         EXPECT_EQ(count(out.str(), "Session Id"), 1u);

@@ -72,9 +72,9 @@ struct request
     bool all_roles = false;
     const std::uint64_t* viewer = nullptr;
     std::uint64_t id = 0;
-    std::string_view hash;
+    std::string_view hash{};
     std::uint64_t offset = 0;
-    std::string_view text;
+    std::string_view text{};
 };
 
 std::string build_sql(const request& r)
