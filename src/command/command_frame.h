@@ -71,7 +71,7 @@ private:
     bool answer_now_;
 };
 
-// Who hears of a change.
+// Who hears of a change: made by one of the named forms below.
 struct notice
 {
     enum class audience
@@ -83,13 +83,42 @@ struct notice
         user_set,          // `users`, or what `compute_users` gives in the fan-out task
     };
 
+    static notice every_device(std::shared_ptr<data_notify> notify) { return {std::move(notify), audience::every_device}; }
+    static notice requester_devices(std::shared_ptr<data_notify> notify)
+    {
+        return {std::move(notify), audience::requester_devices};
+    }
+    static notice one_user(std::shared_ptr<data_notify> notify, std::uint64_t id)
+    {
+        notice made{std::move(notify), audience::one_user};
+        made.user_id = id;
+        return made;
+    }
+    static notice user_set(std::shared_ptr<data_notify> notify, std::set<std::uint64_t> ids)
+    {
+        notice made{std::move(notify), audience::user_set};
+        made.users = std::move(ids);
+        return made;
+    }
+    // The users are asked for in the fan-out task, off the server strand (a room's members).
+    static notice computed_users(std::shared_ptr<data_notify> notify, std::function<std::set<std::uint64_t>()> ids)
+    {
+        notice made{std::move(notify), audience::user_set};
+        made.compute_users = std::move(ids);
+        return made;
+    }
+
+    notice() = default;
+
     std::shared_ptr<data_notify> notify;
     audience to = audience::none;
     std::uint64_t user_id = 0;
     std::set<std::uint64_t> users;
-    // Computed in the fan-out task, off the server strand (for example a room's members).
     std::function<std::set<std::uint64_t>()> compute_users;
     bool store = true;
+
+private:
+    notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}
 };
 
 // The context a command's phases see.

@@ -325,7 +325,7 @@ void window_component::devices()
 void window_component::purge()
 {
     // Through the store, whose removal step no upload in progress can race.
-    require<content_store>(get_entity(), "content store")->purge(out_);
+    entity::require<content_store>(get_entity())->purge(out_);
 }
 
 void window_component::sessions()

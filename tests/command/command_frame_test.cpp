@@ -64,7 +64,7 @@ notice probe_notice()
     auto notify = std::make_shared<room_remove_voip_user_notify>();
     notify->room_id = 77;
     notify->user_id = 78;
-    return {notify, notice::audience::requester_devices};
+    return notice::requester_devices(notify);
 }
 
 class probe_read_command final : public command_frame<probe_read_command, server_ping_request, server_ping_response>
@@ -236,8 +236,9 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
         const auto answer = exchange(c.code);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, static_cast<std::uint8_t>(c.status));
-        if (c.status == data_status::invalid_limit)
+        if (c.status == data_status::invalid_limit) {
             EXPECT_TRUE(answer->messages.empty());
+        }
         // The fan-out runs after the answer, on another thread: ping until it has landed.
         for (int round = 0; stored < c.notifies && round < 200; ++round)
             ping();
@@ -255,8 +256,9 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
     // failures are error lines.
     EXPECT_NE(log_text("audit").find("Invalid Access in probe_read_command (evil\\x0aname)"), std::string::npos);
     const std::string errors = log_text("error");
-    for (const char* text : {"check failed", "read failed", "after failed in probe_read_command", "change failed"})
+    for (const char* text : {"check failed", "read failed", "after failed in probe_read_command", "change failed"}) {
         EXPECT_NE(errors.find(text), std::string::npos) << text;
+    }
 }
 
 // Every routed command, through the real dispatcher, with a sample request: one answer and

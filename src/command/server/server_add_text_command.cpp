@@ -112,7 +112,7 @@ notice server_add_text_command::notify(context& call) const
 {
     if (call.response->text_id == 0)
         return {};
-    return {std::make_shared<server_add_text_notify>(call.request), notice::audience::requester_devices};
+    return notice::requester_devices(std::make_shared<server_add_text_notify>(call.request));
 }
 
 template class command_frame<server_add_text_command, server_add_text_request, server_add_text_response,

@@ -123,7 +123,7 @@ notice server_edit_command::notify(context& call) const
 {
     if (!call.state.changed)
         return {};
-    return {std::make_shared<server_edit_notify>(call.request), notice::audience::every_device};
+    return notice::every_device(std::make_shared<server_edit_notify>(call.request));
 }
 
 void server_edit_command::after(context& call) const

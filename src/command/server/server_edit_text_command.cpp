@@ -49,7 +49,7 @@ notice server_edit_text_command::notify(context& call) const
 {
     if (!call.state.changed)
         return {};
-    return {std::make_shared<server_edit_text_notify>(call.request), notice::audience::requester_devices};
+    return notice::requester_devices(std::make_shared<server_edit_text_notify>(call.request));
 }
 
 template class command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response,

@@ -84,7 +84,7 @@ notice server_join_command::notify(context& call) const
     auto added = std::make_shared<user_add_notify>();
     added->id = call.request->id;
     added->user_id = call.requester_id(); // the user joined; the frame sets the acting user
-    return {added, notice::audience::every_device};
+    return notice::every_device(added);
 }
 
 template class command_frame<server_join_command, server_join_request, server_join_response, server_join_state>;

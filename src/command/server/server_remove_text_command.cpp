@@ -28,7 +28,7 @@ notice server_remove_text_command::notify(context& call) const
 {
     if (!call.state.removed)
         return {};
-    return {std::make_shared<server_remove_text_notify>(call.request), notice::audience::requester_devices};
+    return notice::requester_devices(std::make_shared<server_remove_text_notify>(call.request));
 }
 
 void server_remove_text_command::after(context& call) const

@@ -23,7 +23,7 @@ notice server_remove_texts_command::notify(context& call) const
 {
     if (!call.state.removed)
         return {};
-    return {std::make_shared<server_remove_texts_notify>(call.request), notice::audience::requester_devices};
+    return notice::requester_devices(std::make_shared<server_remove_texts_notify>(call.request));
 }
 
 void server_remove_texts_command::after(context& call) const

@@ -29,10 +29,10 @@ struct server_text_values
     std::uint64_t nonce = 0;
     std::uint64_t owner_id = 0;
     std::uint64_t user_id = 0;
-    std::string_view cipher_key;
-    std::string_view cipher_text;
-    std::string_view text;
-    std::string_view signature;
+    std::string_view cipher_key{};
+    std::string_view cipher_text{};
+    std::string_view text{};
+    std::string_view signature{};
 };
 
 // A new attachment row of a text. The image columns are written only with an image hash;
@@ -50,10 +50,10 @@ struct server_text_file_values
     std::uint32_t image_height = 0;
     std::uint32_t image_size = 0;
     std::uint32_t image_width = 0;
-    std::string_view hash;
-    std::string_view cipher_key;
-    std::string_view image_hash;
-    std::string_view name;
+    std::string_view hash{};
+    std::string_view cipher_key{};
+    std::string_view image_hash{};
+    std::string_view name{};
 };
 
 // The new text's id (0 when no row went in), then its mentions in list order (every entry

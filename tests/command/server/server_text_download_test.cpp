@@ -101,8 +101,9 @@ TEST_F(server_text_download, streams_and_refusals)
             EXPECT_EQ(bytes.size(), chunk);
             received += bytes;
         }
-        if (row.file == file && !row.chunks.empty())
+        if (row.file == file && !row.chunks.empty()) {
             EXPECT_EQ(received, ten.substr(row.offset));
+        }
         EXPECT_TRUE(row.client->reads_requests()) << "the next request is read after the last chunk";
     }
 }

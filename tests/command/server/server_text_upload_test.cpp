@@ -77,8 +77,9 @@ TEST_F(server_text_upload, headers_answered_as_the_store_finds_them)
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, row.status);
         EXPECT_EQ(answer->remaining, row.remaining);
-        if (row.status != 0)
+        if (row.status != 0) {
             EXPECT_TRUE(client.reads_requests());
+        }
     }
 }
 

@@ -335,14 +335,18 @@ void copies()
     EXPECT_EQ(answer.type, code(Answer::message_type));
     EXPECT_EQ(answer.channel_id, 3u);
     EXPECT_EQ(answer.room_id, 9u);
-    if constexpr (requires { answer.file_id; request->file_id; })
+    if constexpr (requires { answer.file_id; request->file_id; }) {
         EXPECT_EQ(answer.file_id, request->file_id);
-    if constexpr (requires { answer.folder_id; request->folder_id; })
+    }
+    if constexpr (requires { answer.folder_id; request->folder_id; }) {
         EXPECT_EQ(answer.folder_id, request->folder_id);
-    if constexpr (requires { answer.text_id; request->text_id; })
+    }
+    if constexpr (requires { answer.text_id; request->text_id; }) {
         EXPECT_EQ(answer.text_id, request->text_id);
-    if constexpr (requires { answer.user_id; request->user_id; })
+    }
+    if constexpr (requires { answer.user_id; request->user_id; }) {
         EXPECT_EQ(answer.user_id, request->user_id);
+    }
 }
 
 TEST(room_rules, answers_carry_the_request_identifiers)
