@@ -1,5 +1,6 @@
-// Reads the server's icon and image, whole, from the stored files the configuration names.
-// A missing file answers empty bytes; both must fit one frame together.
+// Reads the server's icon and image, whole, from the content store by the digests the
+// configuration names. A missing file answers empty bytes; both must fit one frame together
+// (the edit sees to it).
 #pragma once
 
 #include "command/command_frame.h"
@@ -13,7 +14,8 @@ class server_get_image_command final : public command_frame<server_get_image_com
 {
 public:
     static constexpr const char* name = "server_get_image_command";
-    void read(context& call) const;
+    // 7 when a picture is larger than one frame carries; 2 when one cannot be read.
+    verdict check(context& call) const;
 };
 
 } // namespace tav

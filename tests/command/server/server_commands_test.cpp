@@ -1,14 +1,22 @@
 // The server area's commands end to end: the in-process server, the project's client, real
 // SQLite files.
 #include "command/server_fixture.h"
+#include "core/eventually.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_column.h"
+#include "db/sql_connection.h"
 #include "db/sql_factory.h"
+#include "db/table/user_role_table.h"
 #include "db/sql_query.h"
+#include "message/data_status.h"
 #include "message/role_data.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_add_token_response.h"
+#include "crypto/content_hash.h"
 #include "message/server/server_data.h"
+#include "message/server/server_edit_notify.h"
+#include "message/server/server_edit_request.h"
+#include "message/server/server_edit_response.h"
 #include "message/server/server_edit_state_request.h"
 #include "message/server/server_edit_state_response.h"
 #include "message/server/server_get_image_request.h"
@@ -21,6 +29,10 @@
 #include "message/user/user_data.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <functional>
 
 namespace tav::test {
 namespace {
@@ -168,6 +180,183 @@ TEST_F(server_commands, server_read_and_the_callers_mute)
     mute.set_flag(server_edit_state_request::flag_muted, false);
     ASSERT_TRUE(exchange<server_edit_state_response>(first, mute));
     EXPECT_EQ(read(first)->server->bits.load() & server_data::bit_muted, 0u);
+}
+
+std::shared_ptr<server_edit_request> edit_name(std::string name)
+{
+    auto edit = std::make_shared<server_edit_request>();
+    edit->mask = server_edit_request::mask_name;
+    edit->name = std::move(name);
+    return edit;
+}
+
+void execute(const std::string& sql)
+{
+    sql_connection_proxy lease;
+    lease->execute(sql);
+}
+
+// Who may edit: role permission bit 10 (role 2 has it, role 1 does not) or the admin flag;
+// a picture whose digest does not match writes nothing, not even the name beside it.
+TEST_F(server_commands, edit_guards)
+{
+    start_server(/*admin_mode=*/true);
+    test_client admin, user;
+    connect(admin);
+    connect(user);
+    const auto user_id = join(user, "Bob")->user->id;
+    const std::string who = std::to_string(user_id);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        test_client* client;
+        std::function<std::shared_ptr<server_edit_request>()> edit;
+        data_status status;
+    } cases[] = {
+        {"role 1 alone", [] {}, &user, [] { return edit_name("by role 1"); }, data_status::invalid_access},
+        {"role 2",
+         [&] {
+             sql_connection_proxy lease;
+             user_role_upsert(lease.get(), user_id, 2);
+         },
+         &user,
+         [] { return edit_name("by role 2"); }, data_status::none},
+        {"role 1 given bit 10",
+         [&] {
+             execute("DELETE FROM user_role WHERE user_id = " + who);
+             execute("UPDATE role SET permissions = permissions | 1024 WHERE id = 1");
+         },
+         &user, [] { return edit_name("by role 1 with bit 10"); }, data_status::none},
+        {"admin flag", [] { execute("UPDATE role SET permissions = permissions & ~1024 WHERE id = 1"); }, &admin,
+         [] { return edit_name("by the administrator"); }, data_status::none},
+        {"digest mismatch", [] {}, &admin,
+         [] {
+             auto edit = edit_name("never written");
+             edit->mask = edit->mask | server_edit_request::mask_image;
+             edit->image = "picture";
+             edit->image_hash = std::string(64, 'x');
+             return edit;
+         },
+         data_status::invalid_hash},
+    };
+    std::string name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto edit = c.edit();
+        const auto answer = exchange<server_edit_response>(*c.client, *edit);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(c.status));
+        if (c.status == data_status::none)
+            name = edit->name;
+        const auto read = exchange<server_get_response>(*c.client, server_get_request());
+        ASSERT_TRUE(read && read->server);
+        EXPECT_EQ(read->server->name, name);
+    }
+    EXPECT_NE(log_text("audit").find("Invalid Access in server_edit_command (Bob)"), std::string::npos);
+    EXPECT_NE(log_text("warning").find("Invalid Hash in server_edit_command"), std::string::npos);
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM config WHERE image_hash IS NOT NULL"), 0u);
+}
+
+// Pictures set, read, replaced and cleared: stored files come and go with the row, and a
+// file another column still names stays.
+TEST_F(server_commands, pictures_and_the_edit_notify)
+{
+    start_server(/*admin_mode=*/true);
+    test_client admin, other;
+    connect(admin);
+    connect(other);
+    ASSERT_TRUE(other.ping());
+
+    auto stored = [&](const std::string& bytes) {
+        return boost::filesystem::exists(boost::filesystem::path(folder.path().string()) / "obj" /
+                                         content_hash_base58(bytes));
+    };
+    // Replaced files go after the answer.
+    auto gone = [&](const std::string& bytes) { return eventually([&] { return !stored(bytes); }); };
+    auto edit = [&](std::uint32_t mask, const std::string& icon, const std::string& image) {
+        server_edit_request request;
+        request.mask = mask;
+        request.icon = icon;
+        request.icon_hash = icon.empty() ? std::string() : content_hash(icon);
+        request.icon_size = static_cast<std::uint32_t>(icon.size());
+        request.image = image;
+        request.image_hash = image.empty() ? std::string() : content_hash(image);
+        request.image_size = static_cast<std::uint32_t>(image.size());
+        const auto answer = exchange<server_edit_response>(admin, request);
+        return answer ? answer->status : 255;
+    };
+    auto pictures = [&] {
+        const auto answer = exchange<server_get_image_response>(admin, server_get_image_request());
+        EXPECT_TRUE(answer);
+        return answer ? std::pair{answer->icon, answer->image} : std::pair<std::string, std::string>{};
+    };
+    const auto icon = server_edit_request::mask_icon;
+    const auto image = server_edit_request::mask_image;
+
+    EXPECT_EQ(pictures(), (std::pair<std::string, std::string>{}));
+    ASSERT_EQ(edit(icon | image, "first icon", "first image"), 0);
+    EXPECT_EQ(pictures(), (std::pair<std::string, std::string>{"first icon", "first image"}));
+    EXPECT_TRUE(stored("first icon") && stored("first image"));
+
+    // A replaced image goes; the icon stays.
+    ASSERT_EQ(edit(image, "", "second image"), 0);
+    EXPECT_EQ(pictures(), (std::pair<std::string, std::string>{"first icon", "second image"}));
+    EXPECT_TRUE(gone("first image"));
+    EXPECT_TRUE(stored("first icon") && stored("second image"));
+
+    // The icon takes the image's picture, then the image is cleared: the file stays, named
+    // by the icon; clearing the icon too removes it.
+    ASSERT_EQ(edit(icon, "second image", ""), 0);
+    EXPECT_TRUE(gone("first icon"));
+    ASSERT_EQ(edit(image, "", ""), 0);
+    EXPECT_EQ(pictures(), (std::pair<std::string, std::string>{"second image", ""}));
+    EXPECT_TRUE(stored("second image"));
+    ASSERT_EQ(edit(icon, "", ""), 0);
+    EXPECT_TRUE(gone("second image"));
+    EXPECT_EQ(pictures(), (std::pair<std::string, std::string>{}));
+
+    // A picture that would not fit one answer beside the other is refused, and not stored.
+    const std::string half(600'000, 'p');
+    ASSERT_EQ(edit(image, "", half), 0);
+    EXPECT_EQ(edit(icon, half + "q", ""), static_cast<std::uint8_t>(data_status::invalid_limit));
+    EXPECT_FALSE(stored(half + "q"));
+
+    // Every device heard of each edit that was applied.
+    std::size_t heard = 0;
+    for (int round = 0; round < 200 && heard < 6; ++round) {
+        const auto pinged = other.ping();
+        ASSERT_TRUE(pinged);
+        heard = pinged->messages.size();
+    }
+    EXPECT_EQ(heard, 6u);
+    const auto last = other.ping();
+    ASSERT_TRUE(last);
+    for (const auto& message : last->messages)
+        EXPECT_TRUE(std::dynamic_pointer_cast<server_edit_notify>(message));
+}
+
+// A server made private refuses a user that is neither administrator nor whitelisted at its
+// next request, and closes the connection.
+TEST_F(server_commands, a_server_made_private_refuses_the_next_request)
+{
+    start_server(/*admin_mode=*/true);
+    test_client admin, user;
+    connect(admin);
+    connect(user);
+    ASSERT_TRUE(user.ping());
+
+    server_edit_request request;
+    request.set_secret(true);
+    const auto answer = exchange<server_edit_response>(admin, request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 0);
+    EXPECT_TRUE(config->is_private());
+    EXPECT_FALSE(user.ping());
+    EXPECT_EQ(user.refused, static_cast<std::uint8_t>(socket_error::invalid_access));
+    EXPECT_TRUE(admin.ping());
 }
 
 } // namespace
