@@ -1,0 +1,25 @@
+// The answer to a blacklist change; no notify follows.
+#pragma once
+
+#include "message/user/user_response.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class user_add_blacklist_request;
+
+class user_add_blacklist_response final : public message_codec<user_add_blacklist_response, user_response>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::add_blacklist;
+
+    static constexpr auto wire() { return fields<user_add_blacklist_response, user_response>(); }
+
+    user_add_blacklist_response();
+    explicit user_add_blacklist_response(const std::shared_ptr<user_add_blacklist_request>& request);
+};
+
+} // namespace tav

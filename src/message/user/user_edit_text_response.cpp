@@ -1,0 +1,16 @@
+#include "message/user/user_edit_text_response.h"
+
+#include "message/user/user_edit_text_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+user_edit_text_response::user_edit_text_response() : message_codec(message_type) {}
+
+user_edit_text_response::user_edit_text_response(const std::shared_ptr<user_edit_text_request>& request) : message_codec(request) {}
+
+static_assert(wire_element_count<user_edit_text_response> == 1, "the list holds the stated number of elements");
+
+template class message_codec<user_edit_text_response, user_text_response>;
+
+} // namespace tav

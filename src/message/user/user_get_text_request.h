@@ -1,0 +1,21 @@
+// Reads one direct text (type 4016).
+#pragma once
+
+#include "message/user/user_text_request.h"
+
+#include <cstdint>
+
+namespace tav {
+
+class user_get_text_request final : public message_codec<user_get_text_request, user_text_request>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::get_text;
+
+    static constexpr auto wire() { return fields<user_get_text_request, user_text_request>(); }
+
+    user_get_text_request();
+};
+
+} // namespace tav

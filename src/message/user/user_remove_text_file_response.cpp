@@ -1,0 +1,16 @@
+#include "message/user/user_remove_text_file_response.h"
+
+#include "message/user/user_remove_text_file_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+user_remove_text_file_response::user_remove_text_file_response() : message_codec(message_type) {}
+
+user_remove_text_file_response::user_remove_text_file_response(const std::shared_ptr<user_remove_text_file_request>& request) : message_codec(request) {}
+
+static_assert(wire_element_count<user_remove_text_file_response> == 1, "the list holds the stated number of elements");
+
+template class message_codec<user_remove_text_file_response, user_text_file_response>;
+
+} // namespace tav

@@ -1,0 +1,19 @@
+#include "message/user/user_role_response.h"
+
+#include "message/user/user_role_request.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+user_role_response::user_role_response(data_type type) : message_codec(type) {}
+
+user_role_response::user_role_response(const std::shared_ptr<user_role_request>& request) : message_codec(request)
+{
+    if (request) {
+        role_id = request->role_id;
+    }
+}
+
+template class message_codec<user_role_response, user_response>;
+
+} // namespace tav
