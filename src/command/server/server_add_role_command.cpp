@@ -42,7 +42,7 @@ void server_add_role_command::apply(context& call, sql_connection& connection) c
     columns.push_back({request.rank, "rank"});
     columns.push_back({request.visible(), "visible"});
     // A limit of 0 means none: the column stays NULL.
-    auto limit = [&columns](auto value, const char* column) {
+    auto limit = [&columns](auto value, sql_name column) {
         if (value != 0)
             columns.push_back({value, column});
     };

@@ -22,7 +22,7 @@ void server_edit_role_command::apply(context& call, sql_connection& connection) 
     columns.reserve(12);
     columns.push_back({static_cast<std::uint64_t>(system_milliseconds()), "modified"});
     // A limit is written as sent: 0 here stores 0, unlike a creation.
-    auto set = [&](std::uint32_t bit, sql_variant value, const char* column) {
+    auto set = [&](std::uint32_t bit, sql_variant value, sql_name column) {
         if (request.has(bit))
             columns.push_back({std::move(value), column});
     };

@@ -3,11 +3,13 @@
 // is the administrator), the project's client, real SQLite files.
 #include "command/server_fixture.h"
 #include "db/sql_column.h"
+#include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
 #include "message/channel_data.h"
 #include "message/data_response.h"
+#include "message/data_status.h"
 #include "message/file_data.h"
 #include "message/note_data.h"
 #include "message/role_data.h"
