@@ -2,6 +2,7 @@
 // chat and note overviews end to end: the in-process server in admin mode (its first client
 // is the administrator), the project's client, real SQLite files.
 #include "command/server_fixture.h"
+#include "core/eventually.h"
 #include "db/sql_column.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -93,6 +94,14 @@ std::vector<std::string> role_rows()
                      "IFNULL(permissions, '') FROM role ORDER BY id");
 }
 
+std::size_t count_of(const std::string& text, const std::string& line)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
 std::uint64_t now_ms()
 {
     return static_cast<std::uint64_t>(
@@ -177,9 +186,9 @@ protected:
     std::vector<std::string> role_notifies(test_client& device, std::size_t expected)
     {
         std::vector<std::string> seen;
-        for (int round = 0; round < 200; ++round) {
-            const auto pinged = device.ping();
+        test::eventually([&] {
             seen.clear();
+            const auto pinged = device.ping();
             if (pinged) {
                 for (const auto& message : pinged->messages) {
                     const auto notify = std::dynamic_pointer_cast<server_role_notify>(message);
@@ -188,9 +197,8 @@ protected:
                                        " " + std::to_string(static_cast<const data_notify&>(*notify).user_id));
                 }
             }
-            if (seen.size() >= expected)
-                break;
-        }
+            return seen.size() >= expected;
+        });
         return seen;
     }
 
@@ -272,6 +280,8 @@ TEST_F(server_directory, guards)
             run_sql("INSERT INTO role(id, created, name) VALUES(" + std::to_string(next_role) + ", 1, 'spare " +
                     std::to_string(next_role) + "')");
 
+            const std::string line = "Invalid Access in " + std::string(command.name) + " (Bob)";
+            const auto lines_before = count_of(log_text("audit"), line);
             const auto before = role_rows();
             const auto status = status_of(caller.by_admin ? admin : bob, *command.request());
             if (allowed) {
@@ -279,8 +289,7 @@ TEST_F(server_directory, guards)
             } else {
                 EXPECT_EQ(status, 3);
                 EXPECT_EQ(role_rows(), before);
-                EXPECT_NE(log_text("audit").find("Invalid Access in " + std::string(command.name) + " (Bob)"),
-                          std::string::npos);
+                EXPECT_TRUE(test::eventually([&] { return count_of(log_text("audit"), line) > lines_before; }));
             }
         }
     }
