@@ -157,6 +157,8 @@ protected:
         admin_id = join(admin, "Ada");
         bob_id = join(bob, "Bob");
         cy_id = join(cy, "Cy");
+        // The join writes the name after its answer.
+        ASSERT_TRUE(test::eventually([] { return one_value("SELECT COUNT(name) FROM user") == "3"; }));
         run_sql("UPDATE user SET hash_base58 = 'Zh' || name, modified = " + std::to_string(now_ms()));
         run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(10, 1, 'Keeper', 0, 1)");
         run_sql("INSERT INTO user_role(role_id, user_id, created) VALUES(10, " + std::to_string(bob_id) + ", 1)");
@@ -210,7 +212,7 @@ protected:
 // a refusal answers 3, writes an audit line and changes nothing.
 TEST_F(server_directory, guards)
 {
-    std::uint64_t next_role = 100;
+    std::uint64_t next_role = 0;
     std::uint64_t stamp = 1000;
     // The request of one row; the role changes act on a role of their own.
     const struct
@@ -276,9 +278,9 @@ TEST_F(server_directory, guards)
                     (caller.role1_given_bit ? std::to_string(std::stoull(default_permissions) | command.bit)
                                             : default_permissions) +
                     " WHERE id = 1");
-            ++next_role;
-            run_sql("INSERT INTO role(id, created, name) VALUES(" + std::to_string(next_role) + ", 1, 'spare " +
-                    std::to_string(next_role) + "')");
+            const std::string spare = "spare " + std::to_string(++stamp);
+            run_sql("INSERT INTO role(created, name) VALUES(1, '" + spare + "')");
+            next_role = std::stoull(one_value("SELECT id FROM role WHERE name = '" + spare + "'"));
 
             const std::string line = "Invalid Access in " + std::string(command.name) + " (Bob)";
             const auto lines_before = count_of(log_text("audit"), line);
@@ -574,7 +576,11 @@ TEST_F(server_directory, user_listing_and_search)
             const auto answer = exchange<server_get_users_response>(*c.caller, request);
             ASSERT_TRUE(answer);
             EXPECT_EQ(answer->status, 0);
-            EXPECT_EQ(render_users(answer->users), c.users);
+            auto users = answer->users;
+            // The recent listing comes in the database's order.
+            if (c.flags == list::flag_recent)
+                std::sort(users.begin(), users.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+            EXPECT_EQ(render_users(users), c.users);
             EXPECT_EQ(answer->total, c.total);
         }
     }
