@@ -17,11 +17,20 @@
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
+#include "message/server/server_edit_role_request.h"
 #include "message/server/server_edit_state_request.h"
+#include "message/server/server_get_blacklist_request.h"
+#include "message/server/server_get_channels_request.h"
+#include "message/server/server_get_chats_request.h"
 #include "message/server/server_get_image_request.h"
+#include "message/server/server_get_notes_request.h"
 #include "message/server/server_get_request.h"
+#include "message/server/server_get_role_request.h"
+#include "message/server/server_get_role_users_request.h"
+#include "message/server/server_get_roles_request.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_add_text_request.h"
 #include "message/server/server_edit_text_request.h"
@@ -30,8 +39,12 @@
 #include "message/server/server_get_text_file_request.h"
 #include "message/server/server_get_text_request.h"
 #include "message/server/server_get_texts_request.h"
+#include "message/server/server_get_users_request.h"
+#include "message/server/server_get_whitelist_request.h"
+#include "message/server/server_remove_role_request.h"
 #include "message/server/server_remove_text_request.h"
 #include "message/server/server_remove_texts_request.h"
+#include "message/server/server_search_users_request.h"
 #include "server/user_component.h"
 #include "server_fixture.h"
 
@@ -338,6 +351,58 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          }},
         {{code(data_area::server), code(data_type::get_text_file_image)},
          [] { return text_sample<server_get_text_file_image_request>(); }},
+        // Roles and access lists.
+        {{code(data_area::server), code(data_type::get_role)},
+         [] {
+             auto request = std::make_shared<server_get_role_request>();
+             request->role_id = 1;
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::get_roles)},
+         [] { return std::make_shared<server_get_roles_request>(); }},
+        {{code(data_area::server), code(data_type::get_role_users)},
+         [] {
+             auto request = std::make_shared<server_get_role_users_request>();
+             request->role_id = 1;
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::get_blacklist)},
+         [] { return std::make_shared<server_get_blacklist_request>(); }},
+        {{code(data_area::server), code(data_type::get_whitelist)},
+         [] { return std::make_shared<server_get_whitelist_request>(); }},
+        {{code(data_area::server), code(data_type::add_role)},
+         [] {
+             auto request = std::make_shared<server_add_role_request>();
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::edit_role)},
+         [] {
+             auto request = std::make_shared<server_edit_role_request>();
+             request->role_id = 3;
+             request->mask = server_edit_role_request::mask_color;
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::remove_role)},
+         [] {
+             auto request = std::make_shared<server_remove_role_request>();
+             request->role_id = 3;
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::get_users)},
+         [] { return std::make_shared<server_get_users_request>(); }},
+        {{code(data_area::server), code(data_type::search_users)},
+         [] {
+             auto request = std::make_shared<server_search_users_request>();
+             request->text = "a";
+             return request;
+         }},
+        {{code(data_area::server), code(data_type::get_channels)},
+         [] { return std::make_shared<server_get_channels_request>(); }},
+        {{code(data_area::server), code(data_type::get_chats)},
+         [] { return std::make_shared<server_get_chats_request>(); }},
+        {{code(data_area::server), code(data_type::get_notes)},
+         [] { return std::make_shared<server_get_notes_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

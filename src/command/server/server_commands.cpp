@@ -1,30 +1,54 @@
 #include "command/server/server_commands.h"
 
+#include "command/server/server_add_role_command.h"
 #include "command/server/server_add_text_command.h"
 #include "command/server/server_add_token_command.h"
 #include "command/server/server_edit_command.h"
+#include "command/server/server_edit_role_command.h"
 #include "command/server/server_edit_state_command.h"
 #include "command/server/server_edit_text_command.h"
+#include "command/server/server_get_blacklist_command.h"
+#include "command/server/server_get_channels_command.h"
+#include "command/server/server_get_chats_command.h"
 #include "command/server/server_get_command.h"
 #include "command/server/server_get_image_command.h"
+#include "command/server/server_get_notes_command.h"
+#include "command/server/server_get_role_command.h"
+#include "command/server/server_get_role_users_command.h"
+#include "command/server/server_get_roles_command.h"
 #include "command/server/server_get_text_command.h"
 #include "command/server/server_get_text_file_command.h"
 #include "command/server/server_get_text_file_data_command.h"
 #include "command/server/server_get_text_file_image_command.h"
 #include "command/server/server_get_texts_command.h"
+#include "command/server/server_get_users_command.h"
+#include "command/server/server_get_whitelist_command.h"
 #include "command/server/server_join_command.h"
 #include "command/server/server_ping_command.h"
+#include "command/server/server_remove_role_command.h"
 #include "command/server/server_remove_text_command.h"
 #include "command/server/server_remove_texts_command.h"
+#include "command/server/server_search_users_command.h"
+#include "message/server/server_add_role_request.h"
+#include "message/server/server_add_role_response.h"
 #include "message/server/server_add_text_request.h"
 #include "message/server/server_add_text_response.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
+#include "message/server/server_edit_role_request.h"
+#include "message/server/server_edit_role_response.h"
 #include "message/server/server_edit_state_request.h"
 #include "message/server/server_edit_text_request.h"
 #include "message/server/server_edit_text_response.h"
+#include "message/server/server_get_blacklist_request.h"
+#include "message/server/server_get_channels_request.h"
+#include "message/server/server_get_chats_request.h"
 #include "message/server/server_get_image_request.h"
+#include "message/server/server_get_notes_request.h"
 #include "message/server/server_get_request.h"
+#include "message/server/server_get_role_request.h"
+#include "message/server/server_get_role_users_request.h"
+#include "message/server/server_get_roles_request.h"
 #include "message/server/server_get_text_file_data_request.h"
 #include "message/server/server_get_text_file_data_response.h"
 #include "message/server/server_get_text_file_image_request.h"
@@ -35,13 +59,18 @@
 #include "message/server/server_get_text_response.h"
 #include "message/server/server_get_texts_request.h"
 #include "message/server/server_get_texts_response.h"
+#include "message/server/server_get_users_request.h"
+#include "message/server/server_get_whitelist_request.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
+#include "message/server/server_remove_role_request.h"
+#include "message/server/server_remove_role_response.h"
 #include "message/server/server_remove_text_request.h"
 #include "message/server/server_remove_text_response.h"
 #include "message/server/server_remove_texts_request.h"
 #include "message/server/server_remove_texts_response.h"
+#include "message/server/server_search_users_request.h"
 
 namespace tav {
 
@@ -65,6 +94,22 @@ constexpr command_route routes[] = {
     route_command<server_get_text_file_command>(),
     route_command<server_get_text_file_data_command>(),
     route_command<server_get_text_file_image_command>(),
+    // Roles and access lists.
+    route_command<server_get_role_command>(),
+    route_command<server_get_roles_command>(),
+    route_command<server_get_role_users_command>(),
+    route_command<server_get_blacklist_command>(),
+    route_command<server_get_whitelist_command>(),
+    route_command<server_add_role_command>(),
+    route_command<server_edit_role_command>(),
+    route_command<server_remove_role_command>(),
+    // Users.
+    route_command<server_get_users_command>(),
+    route_command<server_search_users_command>(),
+    // Overviews.
+    route_command<server_get_channels_command>(),
+    route_command<server_get_chats_command>(),
+    route_command<server_get_notes_command>(),
 };
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 

@@ -1,0 +1,39 @@
+// Creates a role owned by the caller. Needs permission bit 9 or the admin flag. A request
+// that already names a role is answered at once, untouched; a repeated timestamp from the
+// same user is answered with the role the first one created. Every device hears of a role
+// that was written.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_add_role_request;
+class server_add_role_response;
+
+struct server_add_role_state
+{
+    bool created = false;
+};
+
+class server_add_role_command final
+    : public command_frame<server_add_role_command, server_add_role_request, server_add_role_response,
+                           server_add_role_state>
+{
+public:
+    static constexpr const char* name = "server_add_role_command";
+    static constexpr command_work work = command_work::change;
+    // A free strand runs the insert at once.
+    static constexpr bool dispatch = true;
+    // Role permission bit 9: manage roles.
+    static constexpr std::uint64_t permission_mask = 0x200;
+
+    // An early answer for a request that names a role or repeats a timestamp; 3 without the
+    // right.
+    verdict check(context& call) const;
+    // A name taken by another role, case aside, fails the insert: status 2.
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

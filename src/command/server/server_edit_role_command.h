@@ -1,0 +1,35 @@
+// Edits the fields of a role that the request's mask names, and stamps its modified time.
+// Needs permission bit 9 or the admin flag. An unknown id changes nothing and is answered
+// with status 0; every device hears of an edit that changed a row.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_edit_role_request;
+class server_edit_role_response;
+
+struct server_edit_role_state
+{
+    bool changed = false;
+};
+
+class server_edit_role_command final
+    : public command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response,
+                           server_edit_role_state>
+{
+public:
+    static constexpr const char* name = "server_edit_role_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 9: manage roles.
+    static constexpr std::uint64_t permission_mask = 0x200;
+
+    // 3 without the right.
+    verdict check(context& call) const;
+    // A name taken by another role, case aside, fails the update: status 2.
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,24 @@
+#include "command/server/server_get_blacklist_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/table/user_table.h"
+#include "message/server/server_get_blacklist_request.h"
+#include "message/server/server_get_blacklist_response.h"
+#include "message/user/user_data.h"
+
+namespace tav {
+
+verdict server_get_blacklist_command::check(context& call) const
+{
+    return verdict::require(call.allowed(permission_mask));
+}
+
+void server_get_blacklist_command::read(context& call) const
+{
+    call.response->users = user_get_blacklist(&call.connection(), call.requester_id());
+}
+
+template class command_frame<server_get_blacklist_command, server_get_blacklist_request,
+                             server_get_blacklist_response>;
+
+} // namespace tav

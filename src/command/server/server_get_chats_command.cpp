@@ -1,0 +1,18 @@
+#include "command/server/server_get_chats_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/table/user_table.h"
+#include "message/server/server_get_chats_request.h"
+#include "message/server/server_get_chats_response.h"
+#include "message/user/user_data.h"
+
+namespace tav {
+
+void server_get_chats_command::read(context& call) const
+{
+    call.response->users = user_get_chats(&call.connection(), call.requester_id());
+}
+
+template class command_frame<server_get_chats_command, server_get_chats_request, server_get_chats_response>;
+
+} // namespace tav

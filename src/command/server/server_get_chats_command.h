@@ -1,0 +1,20 @@
+// The caller's direct conversations, newest first: each partner (inactive ones too) with
+// the times of the caller's oldest and newest texts with him, the read and mute marks and
+// the count of texts above the read mark.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_get_chats_request;
+class server_get_chats_response;
+
+class server_get_chats_command final : public command_frame<server_get_chats_command, server_get_chats_request, server_get_chats_response>
+{
+public:
+    static constexpr const char* name = "server_get_chats_command";
+    void read(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,24 @@
+// Lists the holders of one role by name, inactive ones included. Needs permission bit 9 or the
+// admin flag; a role nobody holds, or no role at all, answers an empty list.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_get_role_users_request;
+class server_get_role_users_response;
+
+class server_get_role_users_command final : public command_frame<server_get_role_users_command, server_get_role_users_request, server_get_role_users_response>
+{
+public:
+    static constexpr const char* name = "server_get_role_users_command";
+    // Role permission bit 9: manage roles.
+    static constexpr std::uint64_t permission_mask = 0x200;
+
+    // 3 without the right.
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

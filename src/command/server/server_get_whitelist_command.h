@@ -1,0 +1,24 @@
+// Lists the server's whitelist from its table: one record per listed hash, filled from the
+// user who has it. Needs permission bit 10 or the admin flag.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_get_whitelist_request;
+class server_get_whitelist_response;
+
+class server_get_whitelist_command final : public command_frame<server_get_whitelist_command, server_get_whitelist_request, server_get_whitelist_response>
+{
+public:
+    static constexpr const char* name = "server_get_whitelist_command";
+    // Role permission bit 10: administer the server.
+    static constexpr std::uint64_t permission_mask = 0x400;
+
+    // 3 without the right.
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

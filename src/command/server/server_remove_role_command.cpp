@@ -1,0 +1,31 @@
+#include "command/server/server_remove_role_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/sql_write.h"
+#include "message/server/server_remove_role_notify.h"
+#include "message/server/server_remove_role_request.h"
+#include "message/server/server_remove_role_response.h"
+
+namespace tav {
+
+verdict server_remove_role_command::check(context& call) const
+{
+    return verdict::require(call.allowed(permission_mask));
+}
+
+void server_remove_role_command::apply(context& call, sql_connection& connection) const
+{
+    call.state.removed = sql_remove_where(&connection, "role", {call.request->role_id, "id"}) > 0;
+}
+
+notice server_remove_role_command::notify(context& call) const
+{
+    if (!call.state.removed)
+        return {};
+    return notice::every_device(std::make_shared<server_remove_role_notify>(call.request));
+}
+
+template class command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response,
+                             server_remove_role_state>;
+
+} // namespace tav

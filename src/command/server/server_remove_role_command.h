@@ -1,0 +1,34 @@
+// Removes a role; its user and channel memberships go with it through the schema's cascades.
+// Needs permission bit 9 or the admin flag. Role 1 never reaches the command; an unknown id
+// changes nothing and is answered with status 0; every device hears of a removal.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_remove_role_request;
+class server_remove_role_response;
+
+struct server_remove_role_state
+{
+    bool removed = false;
+};
+
+class server_remove_role_command final
+    : public command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response,
+                           server_remove_role_state>
+{
+public:
+    static constexpr const char* name = "server_remove_role_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 9: manage roles.
+    static constexpr std::uint64_t permission_mask = 0x200;
+
+    // 3 without the right.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

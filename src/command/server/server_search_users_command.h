@@ -1,0 +1,24 @@
+// Finds the active users whose name or base-58 hash contains the text, case aside for ASCII
+// letters, with each user's top role (flags bit 1), all roles (bit 2) or none. The roles
+// shown follow the user listing's rule.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class server_search_users_request;
+class server_search_users_response;
+
+class server_search_users_command final
+    : public command_frame<server_search_users_command, server_search_users_request, server_search_users_response>
+{
+public:
+    static constexpr const char* name = "server_search_users_command";
+    // Role permission bit 9: manage roles, which also shows the hidden ones.
+    static constexpr std::uint64_t permission_mask = 0x200;
+
+    void read(context& call) const;
+};
+
+} // namespace tav
