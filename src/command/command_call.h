@@ -52,6 +52,10 @@ public:
     void follow_answer(std::function<void()> step) { follow_ = std::move(step); }
     std::function<void()> take_follow() { return std::move(follow_); }
 
+    // A change that touched no row says so: the frame then tells nobody of it.
+    void set_changed(bool changed) { changed_ = changed; }
+    bool changed() const { return changed_; }
+
     // True for the first caller only: the frame answers each request once.
     bool claim_answer() { return !answered_.exchange(true); }
     bool answered() const { return answered_.load(); }
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<pqc_socket> socket_;
     std::unique_ptr<sql_connection_proxy> lease_;
     std::atomic<bool> answered_{false};
+    bool changed_ = true;
     std::function<void()> follow_;
 };
 

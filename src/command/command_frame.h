@@ -16,7 +16,7 @@
 // exactly once (re-arming the connection's read, or closing it after a failed write; or
 // handing the connection to a stream the command set with `follow_answer`), then
 // hands the notify to the fan-out and runs the after-answer steps, only after a change
-// that committed. Exceptions become status 2 and a log line; nothing escapes `execute`.
+// that committed (and, for the notify, changed a row: `call.set_changed(false)` says not). Exceptions become status 2 and a log line; nothing escapes `execute`.
 //
 // The member bodies live in command_frame.ipp, included only by the command .cpp files
 // that instantiate the frame. Commands keep no state; per-request state lives in the
@@ -175,6 +175,9 @@ public:
 
     // The defaults a command overrides by declaring a member of the same name.
     static constexpr command_work work = command_work::read;
+    // Role permission bits the caller needs (the admin flag passes): checked before `check`,
+    // refused with 3. 0 for none.
+    static constexpr std::uint64_t required_permission = 0;
     // The change runs inside one transaction.
     static constexpr bool transaction = false;
     // The change is dispatched to the server strand (run at once when the strand is free)

@@ -21,7 +21,9 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
     std::shared_ptr<context> call;
     try {
         call = std::make_shared<context>(user, socket, request);
-        const verdict checked = self().check(*call);
+        const verdict checked = Derived::required_permission != 0 && !call->allowed(Derived::required_permission)
+                                    ? verdict::refuse(data_status::invalid_access)
+                                    : self().check(*call);
         if (checked.refused()) {
             call->release_lease();
             refuse(*call, checked.status());
@@ -99,6 +101,8 @@ template <class Derived, class Request, class Response, class State>
 void command_frame<Derived, Request, Response, State>::finish(const std::shared_ptr<context>& call) const
 {
     frame::guarded(Derived::name, [&] {
+        if (!call->changed())
+            return;
         notice message = self().notify(*call);
         if (message.notify && message.to != notice::audience::none) {
             message.notify->user_id = call->requester_id();

@@ -54,21 +54,18 @@ void server_add_role_command::apply(context& call, sql_connection& connection) c
     limit(request.message_size, "message_size");
 
     const auto id = sql_insert(&connection, "role", columns);
+    call.set_changed(id != 0);
     if (id == 0)
         return;
     request.role_id = id;
     call.response->role_id = id;
-    call.state.created = true;
 }
 
 notice server_add_role_command::notify(context& call) const
 {
-    if (!call.state.created)
-        return {};
     return notice::every_device(std::make_shared<server_add_role_notify>(call.request));
 }
 
-template class command_frame<server_add_role_command, server_add_role_request, server_add_role_response,
-                             server_add_role_state>;
+template class command_frame<server_add_role_command, server_add_role_request, server_add_role_response>;
 
 } // namespace tav

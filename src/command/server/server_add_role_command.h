@@ -11,14 +11,8 @@ namespace tav {
 class server_add_role_request;
 class server_add_role_response;
 
-struct server_add_role_state
-{
-    bool created = false;
-};
-
 class server_add_role_command final
-    : public command_frame<server_add_role_command, server_add_role_request, server_add_role_response,
-                           server_add_role_state>
+    : public command_frame<server_add_role_command, server_add_role_request, server_add_role_response>
 {
 public:
     static constexpr const char* name = "server_add_role_command";

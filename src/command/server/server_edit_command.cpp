@@ -44,9 +44,6 @@ std::string new_digest(const std::string& bytes, const std::string& digest)
 
 verdict server_edit_command::check(context& call) const
 {
-    if (!call.allowed(permission_mask))
-        return verdict::refuse(data_status::invalid_access);
-
     const auto& request = *call.request;
     const bool new_icon = request.has_icon() && !request.icon.empty();
     const bool new_image = request.has_image() && !request.image.empty();
@@ -83,8 +80,8 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
     const auto& request = *call.request;
     const auto [icon, image] = server_get_picture_hashes(&connection);
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    call.state.changed = server_update_edit(&connection, request, now) != 0;
-    if (!call.state.changed)
+    call.set_changed(server_update_edit(&connection, request, now) != 0);
+    if (!call.changed())
         return;
 
     const std::string icon_now = new_digest(request.icon, request.icon_hash);
@@ -121,8 +118,6 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
 
 notice server_edit_command::notify(context& call) const
 {
-    if (!call.state.changed)
-        return {};
     return notice::every_device(std::make_shared<server_edit_notify>(call.request));
 }
 

@@ -23,7 +23,6 @@ struct server_edit_pictures
     // The pictures the row named before, when the edit replaced or cleared them.
     std::string replaced_icon;
     std::string replaced_image;
-    bool changed = false;
 };
 
 class server_edit_command final
@@ -33,10 +32,10 @@ public:
     static constexpr const char* name = "server_edit_command";
     static constexpr command_work work = command_work::change;
     // Role permission bit 10: edit the server.
-    static constexpr std::uint64_t permission_mask = 0x400;
+    static constexpr std::uint64_t required_permission = 0x400;
 
-    // 3 without the right; 7 when the pictures would not fit one answer together; 4 for a
-    // picture whose digest is not the one sent; 2 when a picture cannot be stored.
+    // 7 when the pictures would not fit one answer together; 4 for a picture whose digest is
+    // not the one sent; 2 when a picture cannot be stored.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

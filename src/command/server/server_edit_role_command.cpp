@@ -9,11 +9,6 @@
 
 namespace tav {
 
-verdict server_edit_role_command::check(context& call) const
-{
-    return verdict::require(call.allowed(permission_mask));
-}
-
 void server_edit_role_command::apply(context& call, sql_connection& connection) const
 {
     using r = server_edit_role_request;
@@ -38,17 +33,14 @@ void server_edit_role_command::apply(context& call, sql_connection& connection) 
     set(r::mask_message_size, request.message_size, "message_size");
     set(r::mask_visible, request.visible(), "visible");
 
-    call.state.changed = sql_update_where(&connection, "role", columns, {request.role_id, "id"}) > 0;
+    call.set_changed(sql_update_where(&connection, "role", columns, {request.role_id, "id"}) > 0);
 }
 
 notice server_edit_role_command::notify(context& call) const
 {
-    if (!call.state.changed)
-        return {};
     return notice::every_device(std::make_shared<server_edit_role_notify>(call.request));
 }
 
-template class command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response,
-                             server_edit_role_state>;
+template class command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response>;
 
 } // namespace tav

@@ -40,19 +40,16 @@ void server_edit_text_command::apply(context& call, sql_connection& connection) 
         server_text_update(&connection, request.text_id, static_cast<std::uint64_t>(system_milliseconds()),
                            request.has_text(), request.text, request.signature, request.encrypted());
     // The text went away after the check: nothing more, and no notify.
-    call.state.changed = changed != 0;
-    if (call.state.changed && request.has_mentions())
+    call.set_changed(changed != 0);
+    if (call.changed() && request.has_mentions())
         server_text_mention_replace_all(&connection, request.text_id, call.requester_id(), request.mentions);
 }
 
 notice server_edit_text_command::notify(context& call) const
 {
-    if (!call.state.changed)
-        return {};
     return notice::requester_devices(std::make_shared<server_edit_text_notify>(call.request));
 }
 
-template class command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response,
-                             server_edit_text_state>;
+template class command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response>;
 
 } // namespace tav

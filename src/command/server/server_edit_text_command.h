@@ -14,14 +14,8 @@ namespace tav {
 class server_edit_text_request;
 class server_edit_text_response;
 
-struct server_edit_text_state
-{
-    bool changed = false;
-};
-
 class server_edit_text_command final
-    : public command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response,
-                           server_edit_text_state>
+    : public command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response>
 {
 public:
     static constexpr const char* name = "server_edit_text_command";

@@ -8,11 +8,6 @@
 
 namespace tav {
 
-verdict server_get_blacklist_command::check(context& call) const
-{
-    return verdict::require(call.allowed(permission_mask));
-}
-
 void server_get_blacklist_command::read(context& call) const
 {
     call.response->users = user_get_blacklist(&call.connection(), call.requester_id());

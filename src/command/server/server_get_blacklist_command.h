@@ -14,10 +14,8 @@ class server_get_blacklist_command final : public command_frame<server_get_black
 public:
     static constexpr const char* name = "server_get_blacklist_command";
     // Role permission bit 10: administer the server.
-    static constexpr std::uint64_t permission_mask = 0x400;
+    static constexpr std::uint64_t required_permission = 0x400;
 
-    // 3 without the right.
-    verdict check(context& call) const;
     void read(context& call) const;
 };
 

@@ -8,11 +8,6 @@
 
 namespace tav {
 
-verdict server_get_role_users_command::check(context& call) const
-{
-    return verdict::require(call.allowed(permission_mask));
-}
-
 void server_get_role_users_command::read(context& call) const
 {
     call.response->users = role_get_users(&call.connection(), call.request->role_id, call.requester_id());

@@ -14,10 +14,8 @@ class server_get_role_users_command final : public command_frame<server_get_role
 public:
     static constexpr const char* name = "server_get_role_users_command";
     // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t permission_mask = 0x200;
+    static constexpr std::uint64_t required_permission = 0x200;
 
-    // 3 without the right.
-    verdict check(context& call) const;
     void read(context& call) const;
 };
 

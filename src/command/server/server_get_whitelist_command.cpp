@@ -8,11 +8,6 @@
 
 namespace tav {
 
-verdict server_get_whitelist_command::check(context& call) const
-{
-    return verdict::require(call.allowed(permission_mask));
-}
-
 void server_get_whitelist_command::read(context& call) const
 {
     call.response->users = user_get_whitelist(&call.connection(), call.requester_id());

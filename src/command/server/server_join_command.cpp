@@ -71,22 +71,20 @@ void server_join_command::read(context& call) const
 void server_join_command::apply(context& call, sql_connection& connection) const
 {
     const auto& requester = call.requester();
-    call.state.changed = user_update_join(&connection, requester.id, requester.is_active(), requester.avatar,
-                                          requester.modified, requester.get_name()) != 0;
+    call.set_changed(user_update_join(&connection, requester.id, requester.is_active(), requester.avatar,
+                                          requester.modified, requester.get_name()) != 0);
     if (!call.request->token.empty())
         fcm_token_upsert(&connection, call.request->token, requester.id, call.request->platform);
 }
 
 notice server_join_command::notify(context& call) const
 {
-    if (!call.state.changed)
-        return {};
     auto added = std::make_shared<user_add_notify>();
     added->id = call.request->id;
     added->user_id = call.requester_id(); // the user joined; the frame sets the acting user
     return notice::every_device(added);
 }
 
-template class command_frame<server_join_command, server_join_request, server_join_response, server_join_state>;
+template class command_frame<server_join_command, server_join_request, server_join_response>;
 
 } // namespace tav

@@ -12,13 +12,8 @@ namespace tav {
 class server_join_request;
 class server_join_response;
 
-struct server_join_state
-{
-    bool changed = false;
-};
-
 class server_join_command final
-    : public command_frame<server_join_command, server_join_request, server_join_response, server_join_state>
+    : public command_frame<server_join_command, server_join_request, server_join_response>
 {
 public:
     static constexpr const char* name = "server_join_command";

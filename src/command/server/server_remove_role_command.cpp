@@ -8,24 +8,16 @@
 
 namespace tav {
 
-verdict server_remove_role_command::check(context& call) const
-{
-    return verdict::require(call.allowed(permission_mask));
-}
-
 void server_remove_role_command::apply(context& call, sql_connection& connection) const
 {
-    call.state.removed = sql_remove_where(&connection, "role", {call.request->role_id, "id"}) > 0;
+    call.set_changed(sql_remove_where(&connection, "role", {call.request->role_id, "id"}) > 0);
 }
 
 notice server_remove_role_command::notify(context& call) const
 {
-    if (!call.state.removed)
-        return {};
     return notice::every_device(std::make_shared<server_remove_role_notify>(call.request));
 }
 
-template class command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response,
-                             server_remove_role_state>;
+template class command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response>;
 
 } // namespace tav

@@ -10,23 +10,15 @@ namespace tav {
 class server_remove_role_request;
 class server_remove_role_response;
 
-struct server_remove_role_state
-{
-    bool removed = false;
-};
-
 class server_remove_role_command final
-    : public command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response,
-                           server_remove_role_state>
+    : public command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response>
 {
 public:
     static constexpr const char* name = "server_remove_role_command";
     static constexpr command_work work = command_work::change;
     // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t permission_mask = 0x200;
+    static constexpr std::uint64_t required_permission = 0x200;
 
-    // 3 without the right.
-    verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

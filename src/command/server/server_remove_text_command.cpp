@@ -21,19 +21,17 @@ void server_remove_text_command::apply(context& call, sql_connection& connection
     // Read with the delete, in its transaction: the files are those of the rows removed.
     call.state.files =
         sql_select_rows_where(&connection, "server_text_file", "hash,image_hash", {call.request->text_id, "text_id"});
-    call.state.removed = server_text_remove(&connection, call.request->text_id) != 0;
+    call.set_changed(server_text_remove(&connection, call.request->text_id) != 0);
 }
 
 notice server_remove_text_command::notify(context& call) const
 {
-    if (!call.state.removed)
-        return {};
     return notice::requester_devices(std::make_shared<server_remove_text_notify>(call.request));
 }
 
 void server_remove_text_command::after(context& call) const
 {
-    if (call.state.removed)
+    if (call.changed())
         remove_stored_files(call.state.files);
 }
 

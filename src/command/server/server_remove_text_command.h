@@ -19,7 +19,6 @@ class sql_row;
 struct server_remove_state
 {
     std::vector<std::shared_ptr<sql_row>> files;
-    bool removed = false;
 };
 
 class server_remove_text_command final

@@ -16,19 +16,17 @@ void server_remove_texts_command::apply(context& call, sql_connection& connectio
 {
     const std::uint64_t owner = call.requester_id();
     call.state.files = sql_select_rows_where(&connection, "server_text_file", "hash,image_hash", {owner, "owner_id"});
-    call.state.removed = server_text_remove_all(&connection, owner) != 0;
+    call.set_changed(server_text_remove_all(&connection, owner) != 0);
 }
 
 notice server_remove_texts_command::notify(context& call) const
 {
-    if (!call.state.removed)
-        return {};
     return notice::requester_devices(std::make_shared<server_remove_texts_notify>(call.request));
 }
 
 void server_remove_texts_command::after(context& call) const
 {
-    if (call.state.removed)
+    if (call.changed())
         remove_stored_files(call.state.files);
 }
 
