@@ -93,10 +93,8 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 
 void log_refusal(data_status status, const char* command_name, const command_call& call)
 {
-    std::ostringstream status_text;
-    status_text << status;
     log_message(log_level_for_status(static_cast<std::uint8_t>(status)),
-                format_text("%s in %s (%s)", status_text.str(), command_name, escaped(call.user_name())));
+                command::format_string("%s in %s (%s)", status, command_name, escaped(call.user_name())));
 }
 
 void guarded(const char* command_name, const std::function<void()>& step)
