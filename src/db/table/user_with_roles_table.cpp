@@ -49,9 +49,7 @@ std::string_view tail(lookup kind, bool top)
     case lookup::by_hash:
         return top ? " WHERE u.hash = ?" : " WHERE u.hash = ? ORDER BY r.rank IS NULL, r.rank";
     case lookup::page:
-        return top ? " WHERE u.active = 1 GROUP BY u.id ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, "
-                     "u.name LIMIT ? OFFSET ?"
-                   : " WHERE u.active = 1 ORDER BY u.name, u.id, r.rank IS NULL, r.rank, r.name LIMIT ? OFFSET ?";
+        return {}; // build_page_sql
     case lookup::all:
         return top ? " GROUP BY u.id ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, u.name"
                    : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank";
@@ -77,8 +75,37 @@ struct request
     std::string_view text{};
 };
 
+// A page is ordered and cut on the narrow key columns first; the wide user columns (about
+// 4 KB of public keys) are read for the page's rows only, so the last page of a large server
+// costs no more sorting than the first.
+std::string build_page_sql(const request& r)
+{
+    std::string sql;
+    sql.reserve(1100);
+    sql += user_columns;
+    sql += r.viewer ? "uus.muted" : "0";
+    sql += role_columns;
+    sql += " FROM (SELECT u.id AS k_id, r.id AS k_role, ";
+    sql += r.top ? "MIN(r.rank)" : "r.rank";
+    sql += " AS k_rank, r.name AS k_name, u.modified AS k_modified, u.name AS k_user FROM user AS u";
+    sql += role_join;
+    if (!r.all_roles)
+        sql += r.viewer ? " AND (r.visible = 1 OR u.id = ?)" : " AND r.visible = 1";
+    sql += r.top ? " WHERE u.active = 1 GROUP BY u.id ORDER BY k_rank IS NULL, k_rank, k_name, k_modified DESC, k_user, k_id"
+                 : " WHERE u.active = 1 ORDER BY k_user, k_id, k_rank IS NULL, k_rank, k_name";
+    sql += " LIMIT ? OFFSET ?) AS k JOIN user AS u ON u.id = k.k_id";
+    if (r.viewer)
+        sql += viewer_join;
+    sql += " LEFT JOIN role AS r ON r.id = k.k_role";
+    sql += r.top ? " ORDER BY k.k_rank IS NULL, k.k_rank, k.k_name, k.k_modified DESC, k.k_user, k.k_id"
+                 : " ORDER BY k.k_user, k.k_id, k.k_rank IS NULL, k.k_rank, k.k_name";
+    return sql;
+}
+
 std::string build_sql(const request& r)
 {
+    if (r.kind == lookup::page)
+        return build_page_sql(r);
     std::string sql;
     sql.reserve(700);
     sql += user_columns;
@@ -101,6 +128,16 @@ std::shared_ptr<sql_query> prepare(sql_connection* connection, const request& r,
         return sql_prepare_query(connection, sql);
 
     const auto statement = sql_prepare_statement(connection, sql);
+    if (r.kind == lookup::page) {
+        // The key query's visibility test, its page, then the viewer's own state.
+        if (r.viewer && !r.all_roles)
+            statement->bind(*r.viewer);
+        statement->bind(page_size);
+        statement->bind(r.offset);
+        if (r.viewer)
+            statement->bind(*r.viewer);
+        return statement;
+    }
     if (r.viewer) {
         statement->bind(*r.viewer);
         if (!r.all_roles)
@@ -114,8 +151,6 @@ std::shared_ptr<sql_query> prepare(sql_connection* connection, const request& r,
         statement->bind_blob(r.hash);
         break;
     case lookup::page:
-        statement->bind(page_size);
-        statement->bind(r.offset);
         break;
     case lookup::all:
         break;
