@@ -34,12 +34,14 @@ constexpr std::string_view user_channels_sql =
 constexpr std::string_view roles_sql =
     "SELECT r.id, r.owner_id, r.color, r.created, r.modified, r.name, r.permissions, r.rank, r.visible FROM role AS "
     "r INNER JOIN channel_role AS cr ON cr.role_id = r.id WHERE cr.channel_id = ? ORDER BY r.name";
+// The unary plus keeps a mention count on the room's index: without statistics the planner
+// takes the user's, and counts every mention of the user once per room.
 constexpr std::string_view user_rooms_sql =
     "SELECT r.id, r.channel_id, r.owner_id, r.category, r.color, r.created, r.description, r.glyph, r.image_hash, "
     "r.image_height, r.image_size, r.image_width, r.modified, r.name, r.rank, r.social_id, r.status, r.type, "
     "urs.muted, urs.last_read_id, (SELECT COUNT(1) FROM room_text WHERE room_id = r.id AND id > "
     "IFNULL(urs.last_read_id, 0)) AS unread, (SELECT COUNT(1) FROM room_text_mention WHERE room_id = r.id AND "
-    "user_id = ? AND text_id > IFNULL(urs.last_read_id, 0)) AS unread_mentions FROM room AS r LEFT JOIN "
+    "+user_id = ? AND +text_id > IFNULL(urs.last_read_id, 0)) AS unread_mentions FROM room AS r LEFT JOIN "
     "user_room_state AS urs ON urs.owner_id = ? AND r.id = urs.room_id WHERE channel_id = ?";
 constexpr std::string_view rooms_sql =
     "SELECT id, channel_id, owner_id, category, color, created, description, glyph, image_hash, image_height, "
