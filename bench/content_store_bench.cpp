@@ -1,7 +1,8 @@
 // Stored files and server texts on loopback, against the real server in this process (owner
 // entity, command line, TCP machine, dispatcher, SQLite file, content store): upload and
 // download of 64 MiB in chunks of 64 KiB and of one frame (1,048,548 bytes), the re-hash of
-// a resumed 64 MiB partial, and one page among 10,000 texts. The client is the project's own
+// a resumed 64 MiB partial, one page among 10,000 texts, 4 KiB note file uploads from 1 and
+// 8 clients, and one note with 100 files read. The client is the project's own
 // handshake_socket.
 #include "command/command_line.h"
 #include "command/owner_entity.h"
@@ -21,6 +22,13 @@
 #include "db/table/config_component.h"
 #include "db/table/server_text_table.h"
 #include "message/data_factory.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_file_response.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_add_response.h"
+#include "message/note/note_get_request.h"
+#include "message/note/note_get_response.h"
+#include "message/note_data.h"
 #include "message/server/server_add_text_file_request.h"
 #include "message/server/server_add_text_file_response.h"
 #include "message/server/server_add_text_request.h"
@@ -43,6 +51,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <atomic>
 #include <future>
 #include <limits>
 #include <memory>
@@ -89,11 +98,14 @@ public:
         machine->async_start_with([&listening] { listening.set_value(); });
         listening.get_future().wait();
         port = machine->local_port();
-        // Role 1 stands in for users without roles: let it post texts of any size.
+        // Role 1 stands in for users without roles: let it post texts and keep notes, with
+        // files of any size.
         sql_connection_proxy lease;
         const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
         sql_update_where(lease.get(), "role",
-                         {{permissions | 0x80000, "permissions"}, {std::uint64_t{0}, "private_attachment_size"}},
+                         {{permissions | 0x80000, "permissions"},
+                          {std::uint64_t{0}, "private_attachment_size"},
+                          {std::uint64_t{0}, "file_size"}},
                          {std::uint64_t{1}, "id"});
     }
 
@@ -157,7 +169,7 @@ private:
 
 std::uint64_t next_nonce()
 {
-    static std::uint64_t nonce = 1;
+    static std::atomic<std::uint64_t> nonce = 1;
     return ++nonce;
 }
 
@@ -274,9 +286,79 @@ void text_page(benchmark::State& state)
     }
 }
 
+std::uint64_t add_note(client& c)
+{
+    note_add_request note;
+    note.id = 1;
+    note.timestamp = next_nonce();
+    note.name = "n";
+    const auto added = c.ask<note_add_response>(note);
+    if (!added || added->note_id == 0)
+        throw std::runtime_error("add note");
+    return added->note_id;
+}
+
+// 4 KiB files, each new to the store, attached to a note of each client's own: the checks,
+// the upload through the store and the insert on the server strand, per file.
+void note_file_uploads(benchmark::State& state)
+{
+    constexpr std::size_t note_file_bytes = 4096;
+    client c;
+    const std::uint64_t note_id = add_note(c);
+    std::string content(note_file_bytes, 'n');
+    for (auto _ : state) {
+        const std::string nonce = std::to_string(next_nonce());
+        content.replace(0, nonce.size(), nonce);
+        note_add_file_request request;
+        request.id = 1;
+        request.timestamp = next_nonce();
+        request.note_id = note_id;
+        request.hash = sha512(content);
+        request.name = "f";
+        request.size = content.size();
+        request.upload_size = content.size();
+        const auto first = c.ask<note_add_file_response>(request);
+        if (!first || first->status != 0 || first->remaining != content.size())
+            throw std::runtime_error("note file: status " + std::to_string(first ? first->status : 255));
+        c.socket->write(content);
+        const auto final = c.read_as<note_add_file_response>();
+        if (!final || final->file_id == 0)
+            throw std::runtime_error("note file");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void note_with_100_files(benchmark::State& state)
+{
+    client c;
+    const std::uint64_t note_id = add_note(c);
+    sql_connection_proxy lease;
+    const auto owner_id = select_uint64(lease.get(), "note", "owner_id", {{note_id, "id"}});
+    for (int i = 0; i < 100; ++i)
+        sql_insert(lease.get(), "note_file",
+                   {{note_id, "note_id"},
+                    {owner_id, "owner_id"},
+                    {std::uint64_t{1}, "created"},
+                    {sql_variant(sha512(std::to_string(i)), true), "hash"},
+                    {std::string("f") + std::to_string(i), "name"},
+                    {std::uint64_t{4096}, "size"},
+                    {next_nonce(), "nonce"}});
+    note_get_request request;
+    request.id = 1;
+    request.note_id = note_id;
+    for (auto _ : state) {
+        const auto answer = c.ask<note_get_response>(request);
+        if (!answer || !answer->note || answer->note->files.size() != 100)
+            throw std::runtime_error("note");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 BENCHMARK(uploads)->Arg(65'536)->Arg(1'048'548)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloads)->Arg(65'536)->Arg(1'048'548)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rehash_partial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(text_page)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(note_file_uploads)->Threads(1)->Threads(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(note_with_100_files)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

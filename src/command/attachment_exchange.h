@@ -5,7 +5,8 @@
 // second answer once their digest matches; then the next header; after the last one the
 // completion runs. Written once, parameterised by the header and response classes (which
 // carry hash, image, image_hash, upload_size and remaining); the limit and completion are
-// the command's.
+// the command's. A request may also announce one attachment itself (`announced`): the
+// exchange then starts at its checks and leaves the answer after the bytes to the command.
 //
 // A refusal answers the header's response with its status, logs "%s in %s (%s)" and reads
 // the next request; a failure the protocol cannot tell (a read error or step timeout, an
@@ -58,6 +59,11 @@ struct attachment_exchange
         std::shared_ptr<accepted_attachments<Header>> accepted;
         // Runs once, on the connection's strand, after the last attachment is accepted.
         std::function<void()> completion;
+        // A request that announces its one attachment itself: no header frame is read, the
+        // exchange writes `answer` only to ask for the bytes still missing, and the
+        // command's own final answer (after `completion`) is the attachment's.
+        std::shared_ptr<Header> announced;
+        std::shared_ptr<Response> answer;
     };
 
     // Starts the exchange; returns at once.

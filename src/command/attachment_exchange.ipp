@@ -84,6 +84,12 @@ private:
             guarded([&] { s.completion(); });
             return;
         }
+        if (s.announced) {
+            header = std::move(s.announced);
+            response = s.answer;
+            examine();
+            return;
+        }
         auto self = this->shared_from_this();
         exchange::read_frame(*s.call, [self](const boost::system::error_code& ec, std::string_view frame) {
             self->guarded([&] { self->on_header(ec, frame); });
@@ -103,6 +109,12 @@ private:
         }
         header->validate();
         response = std::make_shared<Response>(header);
+        examine();
+    }
+
+    // The checks of one announced attachment, before a byte of it is received.
+    void examine()
+    {
         if (s.limit != 0 && header->upload_size > s.limit + exchange::limit_slack_bytes) {
             refuse(data_status::invalid_limit);
             return;
@@ -145,10 +157,12 @@ private:
         }
         response->remaining = upload->remaining();
         auto self = this->shared_from_this();
-        if (upload->remaining() == 0)
-            send([self] { self->accept(); });
-        else
+        if (upload->remaining() != 0)
             send([self] { self->receive(); });
+        else if (s.answer)
+            accept();
+        else
+            send([self] { self->accept(); });
     }
 
     void receive();
@@ -173,6 +187,10 @@ private:
             return;
         }
         response->remaining = 0;
+        if (s.answer) {
+            accept();
+            return;
+        }
         auto self = this->shared_from_this();
         send([self] { self->accept(); });
     }

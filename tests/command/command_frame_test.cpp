@@ -16,6 +16,16 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_edit_request.h"
+#include "message/note/note_get_file_data_request.h"
+#include "message/note/note_get_file_image_request.h"
+#include "message/note/note_get_file_request.h"
+#include "message/note/note_get_image_request.h"
+#include "message/note/note_get_request.h"
+#include "message/note/note_remove_file_request.h"
+#include "message/note/note_remove_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
@@ -287,6 +297,17 @@ std::shared_ptr<Request> text_sample()
     return request;
 }
 
+// A request about note 1 (and its file 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> note_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->note_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -403,6 +424,44 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return std::make_shared<server_get_chats_request>(); }},
         {{code(data_area::server), code(data_type::get_notes)},
          [] { return std::make_shared<server_get_notes_request>(); }},
+        // Notes.
+        {{code(data_area::note), code(data_type::add)},
+         [] {
+             auto request = std::make_shared<note_add_request>();
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::note), code(data_type::edit)},
+         [] {
+             auto request = note_sample<note_edit_request>();
+             request->mask = note_edit_request::mask_name;
+             request->name = "x";
+             return request;
+         }},
+        {{code(data_area::note), code(data_type::remove)}, [] { return note_sample<note_remove_request>(); }},
+        {{code(data_area::note), code(data_type::get)}, [] { return note_sample<note_get_request>(); }},
+        {{code(data_area::note), code(data_type::get_image)}, [] { return note_sample<note_get_image_request>(); }},
+        {{code(data_area::note), code(data_type::add_file)},
+         [] {
+             auto request = note_sample<note_add_file_request>();
+             request->file_id = 0;
+             request->hash = std::string(64, 'h');
+             request->name = "x";
+             request->size = 1;
+             request->upload_size = 1;
+             return request;
+         }},
+        {{code(data_area::note), code(data_type::remove_file)},
+         [] { return note_sample<note_remove_file_request>(); }},
+        {{code(data_area::note), code(data_type::get_file)}, [] { return note_sample<note_get_file_request>(); }},
+        {{code(data_area::note), code(data_type::get_file_data)},
+         [] {
+             auto request = note_sample<note_get_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::note), code(data_type::get_file_image)},
+         [] { return note_sample<note_get_file_image_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

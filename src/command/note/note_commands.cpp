@@ -1,14 +1,53 @@
 #include "command/note/note_commands.h"
 
-#include <array>
+#include "command/note/note_add_command.h"
+#include "command/note/note_add_file_command.h"
+#include "command/note/note_edit_command.h"
+#include "command/note/note_get_command.h"
+#include "command/note/note_get_file_command.h"
+#include "command/note/note_get_file_data_command.h"
+#include "command/note/note_get_file_image_command.h"
+#include "command/note/note_get_image_command.h"
+#include "command/note/note_remove_command.h"
+#include "command/note/note_remove_file_command.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_file_response.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_add_response.h"
+#include "message/note/note_edit_request.h"
+#include "message/note/note_edit_response.h"
+#include "message/note/note_get_file_data_request.h"
+#include "message/note/note_get_file_data_response.h"
+#include "message/note/note_get_file_image_request.h"
+#include "message/note/note_get_file_image_response.h"
+#include "message/note/note_get_file_request.h"
+#include "message/note/note_get_file_response.h"
+#include "message/note/note_get_image_request.h"
+#include "message/note/note_get_image_response.h"
+#include "message/note/note_get_request.h"
+#include "message/note/note_get_response.h"
+#include "message/note/note_remove_file_request.h"
+#include "message/note/note_remove_file_response.h"
+#include "message/note/note_remove_request.h"
+#include "message/note/note_remove_response.h"
 
 namespace tav {
 
 namespace {
 
-// One `route_command<class>()` per command of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr command_route routes[]`.)
-constexpr std::array<command_route, 0> routes{};
+constexpr command_route routes[] = {
+    route_command<note_add_command>(),
+    route_command<note_edit_command>(),
+    route_command<note_remove_command>(),
+    route_command<note_get_command>(),
+    route_command<note_get_image_command>(),
+    // Attached files.
+    route_command<note_add_file_command>(),
+    route_command<note_remove_file_command>(),
+    route_command<note_get_file_command>(),
+    route_command<note_get_file_data_command>(),
+    route_command<note_get_file_image_command>(),
+};
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 
 } // namespace

@@ -2,10 +2,16 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/file_data.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_edit_request.h"
 #include "message/note_data.h"
 
 namespace tav {
@@ -191,6 +197,161 @@ std::shared_ptr<file_data> note_file_get(std::uint64_t file_id, std::uint64_t no
 std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_id)
 {
     return sql_pooled([&](sql_connection* c) { return note_file_get_files(c, note_id); });
+}
+
+namespace {
+
+sql_variant text_or_blob(const std::string& text, bool blob)
+{
+    return sql_variant(text, blob);
+}
+
+sql_variant text_or_null(const std::string& text, bool blob = false)
+{
+    return text.empty() ? sql_variant(nullptr) : sql_variant(text, blob);
+}
+
+} // namespace
+
+std::uint64_t note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+{
+    return select_uint64(connection, "note", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+}
+
+std::uint64_t note_insert(sql_connection* connection, const note_add_request& add, std::uint64_t owner_id,
+                          std::uint64_t created, bool with_image)
+{
+    const bool encrypted = add.encrypted();
+    sql_column_values columns{{add.color, "color"}, {created, "created"}, {add.timestamp, "nonce"}, {owner_id, "owner_id"}};
+    if (!add.category.empty())
+        columns.push_back({add.category, "category"});
+    if (!add.cipher_text.empty())
+        columns.push_back({text_or_blob(add.cipher_text, true), "cipher_text"});
+    if (!add.description.empty())
+        columns.push_back({text_or_blob(add.description, encrypted), "description"});
+    if (!add.glyph.empty())
+        columns.push_back({add.glyph, "glyph"});
+    if (with_image) {
+        columns.push_back({text_or_blob(add.image_hash, true), "image_hash"});
+        columns.push_back({add.image_height, "image_height"});
+        columns.push_back({add.image_size, "image_size"});
+        columns.push_back({add.image_width, "image_width"});
+    }
+    if (!add.name.empty())
+        columns.push_back({text_or_blob(add.name, encrypted), "name"});
+    if (add.rank != 0)
+        columns.push_back({add.rank, "rank"});
+    if (add.social_id != 0)
+        columns.push_back({add.social_id, "social_id"});
+    if (!add.text.empty()) {
+        // Only a social note's text travels as bytes; a cipher text leaves the text readable.
+        columns.push_back({text_or_blob(add.text, add.social_id != 0), "text"});
+        if (!add.signature.empty())
+            columns.push_back({text_or_blob(add.signature, true), "signature"});
+    }
+    return sql_insert(connection, "note", columns);
+}
+
+std::uint32_t note_update_edit(sql_connection* connection, const note_edit_request& edit, bool encrypted,
+                               std::uint64_t modified)
+{
+    const bool image = !edit.image.empty();
+    auto image_size = [&](std::uint32_t value) { return image ? sql_variant(value) : sql_variant(nullptr); };
+    sql_column_values columns{{modified, "modified"}};
+    if (edit.edit_cipher_text())
+        columns.push_back({text_or_null(edit.cipher_text, true), "cipher_text"});
+    if (edit.edit_category())
+        columns.push_back({text_or_null(edit.category), "category"});
+    if (edit.edit_color())
+        columns.push_back({edit.color, "color"});
+    if (edit.edit_description())
+        columns.push_back({text_or_null(edit.description, encrypted), "description"});
+    if (edit.edit_glyph())
+        columns.push_back({text_or_null(edit.glyph), "glyph"});
+    if (edit.edit_image()) {
+        columns.push_back({image ? text_or_blob(edit.image_hash, true) : sql_variant(nullptr), "image_hash"});
+        columns.push_back({image_size(edit.image_height), "image_height"});
+        columns.push_back({image_size(edit.image_size), "image_size"});
+        columns.push_back({image_size(edit.image_width), "image_width"});
+    }
+    if (edit.edit_name())
+        columns.push_back({text_or_blob(edit.name, encrypted), "name"});
+    if (edit.edit_rank())
+        columns.push_back({edit.rank == 0 ? sql_variant(nullptr) : sql_variant(edit.rank), "rank"});
+    if (edit.edit_social_id())
+        columns.push_back({edit.social_id == 0 ? sql_variant(nullptr) : sql_variant(edit.social_id), "social_id"});
+    if (edit.edit_text()) {
+        // The signature belongs to the text: it goes with an empty one.
+        columns.push_back(
+            {edit.text.empty() ? sql_variant(nullptr) : text_or_blob(edit.signature, true), "signature"});
+        columns.push_back({text_or_null(edit.text, encrypted), "text"});
+    }
+    return static_cast<std::uint32_t>(sql_update_where(connection, "note", columns, {edit.note_id, "id"}));
+}
+
+std::string note_image_hash(sql_connection* connection, std::uint64_t note_id)
+{
+    return select_string_by(connection, "note", "image_hash", {note_id, "id"});
+}
+
+std::uint32_t note_remove(sql_connection* connection, std::uint64_t note_id)
+{
+    return static_cast<std::uint32_t>(sql_remove_where(connection, "note", {note_id, "id"}));
+}
+
+std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
+                                                           std::uint64_t owner_id, std::uint64_t nonce)
+{
+    const auto row = sql_select_row_where_all(connection, "note_file", "id,hash",
+                                              {{note_id, "note_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return {};
+    return {row->get_uint64("id"), row->get_string("hash")};
+}
+
+std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,
+                               std::uint64_t owner_id, std::uint64_t created)
+{
+    sql_column_values columns{{file.animation(), "animation"},
+                              {created, "created"},
+                              {text_or_blob(file.hash, true), "hash"},
+                              {file.height, "height"},
+                              {text_or_blob(file.name, file.encrypted()), "name"},
+                              {file.timestamp, "nonce"},
+                              {owner_id, "owner_id"},
+                              {file.note_id, "note_id"},
+                              {file.size, "size"},
+                              {file.width, "width"}};
+    if (!file.cipher_text.empty())
+        columns.push_back({text_or_blob(file.cipher_text, true), "cipher_text"});
+    // Only a preview the store verified is named by the row.
+    if (!file.image.empty()) {
+        columns.push_back({text_or_blob(file.image_hash, true), "image_hash"});
+        columns.push_back({file.image_height, "image_height"});
+        columns.push_back({file.image_size, "image_size"});
+        columns.push_back({file.image_width, "image_width"});
+    }
+    if (file.social_id != 0)
+        columns.push_back({file.social_id, "social_id"});
+    return sql_insert(connection, "note_file", columns);
+}
+
+std::shared_ptr<sql_row> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)
+{
+    return sql_select_row_where_all(connection, "note_file", "hash,image_hash", {{file_id, "id"}, {note_id, "note_id"}});
+}
+
+std::string note_file_hash(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id, bool preview)
+{
+    const sql_column_values terms{{file_id, "id"}, {note_id, "note_id"}};
+    return preview ? select_string(connection, "note_file", "image_hash", terms)
+                   : select_string(connection, "note_file", "hash", terms);
+}
+
+std::uint32_t note_file_remove(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)
+{
+    return static_cast<std::uint32_t>(
+        sql_remove_where_all(connection, "note_file", {{file_id, "id"}, {note_id, "note_id"}}));
 }
 
 } // namespace tav

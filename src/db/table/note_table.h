@@ -7,13 +7,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tav {
 
 class file_data;
+class note_add_file_request;
+class note_add_request;
 class note_data;
+class note_edit_request;
 class sql_connection;
+class sql_row;
 
 bool note_is_owner(sql_connection* connection, std::uint64_t note_id, std::uint64_t user_id);
 bool note_is_owner(std::uint64_t note_id, std::uint64_t user_id);
@@ -27,6 +33,23 @@ std::shared_ptr<note_data> note_get(std::uint64_t note_id);
 std::vector<std::shared_ptr<note_data>> note_get_notes(sql_connection* connection, std::uint64_t owner_id);
 std::vector<std::shared_ptr<note_data>> note_get_notes(std::uint64_t owner_id);
 
+// The owner's note made from a request with that timestamp (its nonce); 0 when none.
+std::uint64_t note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// Inserts the note of a create request: the columns that are always written, then each
+// optional one the request fills, texts as bytes when it is encrypted; the image columns only
+// with `with_image`. Answers the new id.
+std::uint64_t note_insert(sql_connection* connection, const note_add_request& add, std::uint64_t owner_id,
+                          std::uint64_t created, bool with_image);
+// The edit's write: `modified`, then each field the mask names (empty texts, rank 0 and social
+// id 0 as NULL; the name written as sent); texts as bytes when `encrypted`. Answers the rows
+// changed.
+std::uint32_t note_update_edit(sql_connection* connection, const note_edit_request& edit, bool encrypted,
+                               std::uint64_t modified);
+// The stored image's digest, raw bytes; empty when none or no note.
+std::string note_image_hash(sql_connection* connection, std::uint64_t note_id);
+// With its file rows (the schema cascades); answers the rows changed.
+std::uint32_t note_remove(sql_connection* connection, std::uint64_t note_id);
+
 bool note_file_is_owner(sql_connection* connection, std::uint64_t file_id, std::uint64_t user_id);
 bool note_file_is_owner(std::uint64_t file_id, std::uint64_t user_id);
 bool note_file_is_ciphered_or_social(sql_connection* connection, std::uint64_t file_id);
@@ -36,5 +59,18 @@ std::shared_ptr<file_data> note_file_get(sql_connection* connection, std::uint64
 std::shared_ptr<file_data> note_file_get(std::uint64_t file_id, std::uint64_t note_id);
 std::vector<std::shared_ptr<file_data>> note_file_get_files(sql_connection* connection, std::uint64_t note_id);
 std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_id);
+
+// The note's file uploaded by the owner with that nonce: its id and digest; 0 and empty when none.
+std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
+                                                           std::uint64_t owner_id, std::uint64_t nonce);
+// Inserts the row of an accepted upload; the preview columns only with a preview. Answers the
+// new id; throws on the (nonce, owner, note) key.
+std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,
+                               std::uint64_t owner_id, std::uint64_t created);
+// The file's "hash" and "image_hash" when it is one of that note's; empty otherwise.
+std::shared_ptr<sql_row> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id);
+// One column of that: the stored file's or the preview's digest, raw bytes.
+std::string note_file_hash(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id, bool preview);
+std::uint32_t note_file_remove(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id);
 
 } // namespace tav

@@ -1,0 +1,54 @@
+#include "command/note/note_add_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/note/note_checks.h"
+#include "command/text_checks.h"
+#include "core/clock.h"
+#include "db/table/note_table.h"
+#include "message/note/note_add_notify.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_add_response.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+verdict note_add_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    if (request.note_id != 0)
+        return verdict::answer();
+    if (const auto refused = verdict::require(call.allowed(note_permission)); refused.refused())
+        return refused;
+    const auto& caller = call.requester();
+    for (const data_status status : {check_text_limit(caller, request.text, note_text_slack_bytes),
+                                     check_signature(*call.user(), request.text, request.signature)}) {
+        if (status != data_status::none)
+            return verdict::refuse(status);
+    }
+    // The timestamp is the note's nonce: a repeated create gets the first one's id.
+    if (const auto id = note_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
+        call.response->note_id = id;
+        return verdict::answer();
+    }
+    const data_status stored = store_note_picture(call, request.image, request.image_hash, call.state.claim);
+    return stored == data_status::none ? verdict::proceed() : verdict::refuse(stored);
+}
+
+void note_add_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const std::uint64_t id = note_insert(&connection, request, call.requester_id(), now, !request.image.empty());
+    call.set_changed(id != 0);
+    request.note_id = id;
+    call.response->note_id = id;
+}
+
+notice note_add_command::notify(context& call) const
+{
+    return notice::requester_devices(std::make_shared<note_add_notify>(call.request));
+}
+
+template class command_frame<note_add_command, note_add_request, note_add_response, note_picture_state>;
+
+} // namespace tav

@@ -1,0 +1,38 @@
+// Creates a note of the caller. A request with a note id is answered at once with it; one
+// whose timestamp (its nonce) the caller used before gets that note's id and stores nothing.
+// Needs permission bit 19 or the admin flag; the text is limited to the caller's message
+// size + 28 (administrators have no limit) and a signature must verify over it. The picture
+// is verified and stored before the row is written, on the server strand.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/file_write_claim.h"
+
+#include <string>
+
+namespace tav {
+
+class note_add_request;
+class note_add_response;
+
+struct note_picture_state
+{
+    // Held until the row naming the stored picture is written.
+    file_write_claim claim;
+    // The picture the row named before, when an edit replaced or cleared it.
+    std::string replaced;
+};
+
+class note_add_command final
+    : public command_frame<note_add_command, note_add_request, note_add_response, note_picture_state>
+{
+public:
+    static constexpr const char* name = "note_add_command";
+    static constexpr command_work work = command_work::change;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,71 @@
+#include "command/note/note_add_file_command.h"
+
+#include "command/attachment_exchange.ipp"
+#include "command/command_frame.ipp"
+#include "command/note/note_checks.h"
+#include "core/clock.h"
+#include "db/table/note_table.h"
+#include "message/note/note_add_file_notify.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_file_response.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+verdict note_add_file_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    if (request.file_id != 0)
+        return verdict::answer();
+    if (const auto refused = verdict::require(call.allowed(note_permission)); refused.refused())
+        return refused;
+    // Before a byte is stored or received: files go only to the caller's own notes.
+    if (const auto refused = require_note_owner(call, request.note_id); refused.refused())
+        return refused;
+    const auto& caller = call.requester();
+    // The timestamp is the upload's nonce: the same file sent again gets the first row's id.
+    // The same nonce with another file goes on, and the note's key refuses its row.
+    const auto [id, hash] = note_file_find_nonce(&call.connection(), request.note_id, caller.id, request.timestamp);
+    if (id != 0 && hash == request.hash) {
+        call.response->file_id = id;
+        return verdict::answer();
+    }
+    call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size();
+    return verdict::proceed();
+}
+
+void note_add_file_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
+{
+    using upload = attachment_exchange<note_add_file_request, note_add_file_response>;
+    upload::settings settings;
+    settings.call = call;
+    settings.command_name = name;
+    settings.count = 1;
+    settings.limit = call->state.upload_limit;
+    settings.accepted = call->state.accepted;
+    settings.completion = std::move(resume);
+    settings.announced = call->request;
+    settings.answer = call->response;
+    upload::start(std::move(settings));
+}
+
+void note_add_file_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const std::uint64_t id = note_file_insert(&connection, request, call.requester_id(), now);
+    call.set_changed(id != 0);
+    request.file_id = id;
+    call.response->file_id = id;
+    call.response->remaining = 0;
+}
+
+notice note_add_file_command::notify(context& call) const
+{
+    return notice::requester_devices(std::make_shared<note_add_file_notify>(call.request));
+}
+
+template class command_frame<note_add_file_command, note_add_file_request, note_add_file_response,
+                             note_add_file_state>;
+
+} // namespace tav

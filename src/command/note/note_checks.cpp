@@ -1,0 +1,40 @@
+#include "command/note/note_checks.h"
+
+#include "command/attachment_exchange.ipp"
+#include "db/table/note_table.h"
+#include "core/exception.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+verdict require_note_owner(command_call& call, std::uint64_t note_id)
+{
+    return verdict::require(note_is_owner(&call.connection(), note_id, call.requester_id()));
+}
+
+data_status store_note_picture(const command_call& call, const std::string& bytes, const std::string& digest,
+                               file_write_claim& claim)
+{
+    if (bytes.empty())
+        return data_status::none;
+    const data_status stored = note_store(call)->store_whole(bytes, digest, claim);
+    return stored == data_status::none || stored == data_status::invalid_hash ? stored : data_status::exception;
+}
+
+std::shared_ptr<content_store> note_store(const command_call& call)
+{
+    return exchange::store_of(call);
+}
+
+void read_note_picture(const command_call& call, const std::string& digest, std::string& bytes,
+                       std::uint8_t& status)
+{
+    if (digest.empty())
+        return;
+    const data_status read = note_store(call)->read_whole(digest, bytes);
+    if (read == data_status::error)
+        throw exception("Unreadable stored picture");
+    status = static_cast<std::uint8_t>(read);
+}
+
+} // namespace tav

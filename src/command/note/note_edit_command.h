@@ -1,0 +1,31 @@
+// Edits a note of the caller: "modified", then the fields the request's mask names. Needs
+// permission bit 19 or the admin flag, and the note must be the caller's own (the admin
+// flag does not pass that). A new picture is verified and stored before the row is written;
+// the texts are stored as bytes when the note is encrypted after the edit; a replaced or
+// cleared picture goes after the answer unless a row still names it.
+#pragma once
+
+#include "command/command_frame.h"
+#include "command/note/note_add_command.h"
+#include "command/note/note_checks.h"
+
+namespace tav {
+
+class note_edit_request;
+class note_edit_response;
+
+class note_edit_command final
+    : public command_frame<note_edit_command, note_edit_request, note_edit_response, note_picture_state>
+{
+public:
+    static constexpr const char* name = "note_edit_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr std::uint64_t required_permission = note_permission;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

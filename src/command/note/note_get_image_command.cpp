@@ -1,0 +1,24 @@
+#include "command/note/note_get_image_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/note/note_checks.h"
+#include "db/table/note_table.h"
+#include "message/note/note_get_image_request.h"
+#include "message/note/note_get_image_response.h"
+
+namespace tav {
+
+verdict note_get_image_command::check(context& call) const
+{
+    return require_note_owner(call, call.request->note_id);
+}
+
+void note_get_image_command::read(context& call) const
+{
+    read_note_picture(call, note_image_hash(&call.connection(), call.request->note_id), call.response->image,
+                      call.response->status);
+}
+
+template class command_frame<note_get_image_command, note_get_image_request, note_get_image_response>;
+
+} // namespace tav

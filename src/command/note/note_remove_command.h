@@ -1,0 +1,35 @@
+// Removes one of the caller's notes; its file rows go with it (the schema cascades) while
+// their stored files stay, and the note's picture goes after the answer unless a row still
+// names it. The note must be the caller's own: the admin flag does not pass that. A note
+// already gone answers 0 without a notify.
+#pragma once
+
+#include "command/command_frame.h"
+
+#include <string>
+
+namespace tav {
+
+class note_remove_request;
+class note_remove_response;
+
+struct note_remove_state
+{
+    // The removed note's picture.
+    std::string picture;
+};
+
+class note_remove_command final
+    : public command_frame<note_remove_command, note_remove_request, note_remove_response, note_remove_state>
+{
+public:
+    static constexpr const char* name = "note_remove_command";
+    static constexpr command_work work = command_work::change;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav
