@@ -5,7 +5,6 @@
 #include "core/clock.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
-#include "db/table/user_permission_table.h"
 #include "message/server/server_join_request.h"
 #include "message/user/user_edit_notify.h"
 #include "message/user/user_edit_request.h"
@@ -19,16 +18,15 @@ verdict user_edit_command::check(context& call) const
     if (const verdict found = resolve_user_or_self(call); found.refused())
         return found;
     const auto& request = *call.request;
-    const bool admin = call.is_admin();
-    const permissions held = user_get_permissions(&call.connection(), call.requester_id());
-    const bool others = admin || held.has(other_users_mask);
+    // The same role test as every other guard: role 1's bits count for a user with roles too.
+    const bool others = call.allowed(other_users_mask);
     if (request.user_id != call.requester_id() && !others)
         return verdict::refuse(data_status::invalid_access);
     // The name goes into every listing: no longer than a join would have taken it.
     if (request.has_name() && request.name.size() > server_join_request::max_name_bytes)
         return verdict::refuse(data_status::invalid_request);
 
-    call.state.may_set = others || held.has(image_mask);
+    call.state.may_set = others || call.allowed(image_mask);
     if (!request.has_image() || !call.state.may_set || request.image.empty())
         return verdict::proceed();
     const data_status stored = call.store().store_whole(request.image, request.image_hash, call.state.claim);

@@ -369,17 +369,20 @@ TEST_F(user_commands, guards)
     {
         const char* caller;
         std::uint64_t keeper_bits;
+        std::uint64_t default_bits;
         bool by_admin;
         bool image_set;
     } image_callers[] = {
-        {"no right", 0, false, false},
-        {"bit 20", 0x100000, false, true},
-        {"bit 12", 0x1000, false, true},
-        {"the admin flag", 0, true, true},
+        {"no right", 0, 0, false, false},
+        {"bit 20", 0x100000, 0, false, true},
+        {"bit 12", 0x1000, 0, false, true},
+        {"role 1 holds bit 20", 0, 0x100000, false, true},
+        {"the admin flag", 0, 0, true, true},
     };
     for (const auto& caller : image_callers) {
         SCOPED_TRACE(std::string("image, ") + caller.caller);
         set_permissions(10, caller.keeper_bits);
+        set_permissions(1, std::stoull(default_permissions) | caller.default_bits);
         const std::string image = std::string("picture of ") + caller.caller;
         auto request = naming<user_edit_request>(bob.id);
         request->mask = 0x4 | 0x80;
@@ -467,12 +470,11 @@ TEST_F(user_commands, removal)
     EXPECT_EQ(answer_of(ada_client, *naming<user_remove_request>(0, cy.hash)),
               (std::pair<std::uint8_t, std::uint64_t>{0, cy.id}));
     EXPECT_EQ(one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)), "0");
+    // Before Cy's own next request, which undoes it.
+    EXPECT_TRUE(eventually([&] { return !live(cy.id)->is_active(); }));
     for (auto* device : {&ada_client, &bob_client, &cy_client}) {
         EXPECT_EQ(news(*device, 1), std::vector<std::string>{"remove Cy by Ada"});
     }
-    EXPECT_TRUE(eventually([&] { return !live(cy.id)->is_active(); }));
-
-    EXPECT_TRUE(cy_client.ping());
     EXPECT_TRUE(eventually([&] {
         return live(cy.id)->is_active() && one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
     }));
