@@ -476,7 +476,8 @@ TEST_F(user_commands, removal)
         EXPECT_EQ(news(*device, 1), std::vector<std::string>{"remove Cy by Ada"});
     }
     EXPECT_TRUE(eventually([&] {
-        return live(cy.id)->is_active() && one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
+        return live(cy.id)->is_active() &&
+               one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
     }));
 }
 
@@ -518,7 +519,8 @@ TEST_F(user_commands, profile_edit)
     EXPECT_TRUE(stored("first"));
     EXPECT_EQ(picture("second", content_hash("wrong")), 4);
     EXPECT_FALSE(stored("second"));
-    EXPECT_TRUE(eventually([&] { return count_of(log_text("warning"), "Invalid Hash in user_edit_command (Ada)") == 1; }));
+    EXPECT_TRUE(
+        eventually([&] { return count_of(log_text("warning"), "Invalid Hash in user_edit_command (Ada)") == 1; }));
     EXPECT_EQ(picture("second", content_hash("second")), 0);
     EXPECT_TRUE(eventually([&] { return !stored("first"); }));
     // Cy's row names the second picture too: clearing Ada's keeps its file.
