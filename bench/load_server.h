@@ -1,0 +1,76 @@
+// One public server for a load program's whole run: the real one (owner entity, command line,
+// TCP machine, dispatcher, SQLite file) in this process, on a free port in a temporary
+// folder. Made once, on first use; it lives until the process ends.
+#pragma once
+
+#include "command/command_line.h"
+#include "command/owner_entity.h"
+#include "core/context_component.h"
+#include "core/global_entity.h"
+#include "core/strand_component.h"
+#include "db/table/config_component.h"
+#include "server/server_tcp_machine_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_whitelist_component.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace tav::bench {
+
+class load_server
+{
+public:
+    load_server() : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-load-%%%%-%%%%"))
+    {
+        boost::filesystem::create_directories(folder_);
+        owner_ = make_owner_entity();
+        global_entity = owner_;
+        const std::string root = folder_.string();
+        const char* args[] = {"tavrine_server", "--folder", root.c_str()};
+        std::ostringstream out, err;
+        if (parse_command_line(owner_, 3, args, out, err))
+            throw std::runtime_error(err.str());
+        auto config = owner_->get<config_component>();
+        config->set_private(false);
+        config->port = 0;
+        owner_->get<context_component>()->start();
+        owner_->get<user_admin_set_component>()->start();
+        owner_->get<user_ban_set_component>()->start();
+        owner_->get<user_blacklist_component>()->start();
+        owner_->get<user_whitelist_component>()->start();
+        auto machine = owner_->get<server_tcp_machine_component>();
+        std::promise<void> listening;
+        machine->async_start_with([&listening] { listening.set_value(); });
+        listening.get_future().wait();
+        port = machine->local_port();
+    }
+
+    // Milliseconds until a task posted to the server strand now runs.
+    double strand_drain_ms()
+    {
+        std::promise<void> ran;
+        const auto start = std::chrono::steady_clock::now();
+        boost::asio::post(owner_->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
+        ran.get_future().wait();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::uint16_t port = 0;
+
+private:
+    boost::filesystem::path folder_;
+    std::shared_ptr<owner_entity> owner_;
+};
+
+} // namespace tav::bench

@@ -1,0 +1,29 @@
+// Grants a role sight of a secret channel (a repeated grant refreshes it), stamping the
+// channel's `modified`. Needs the right to change the channel's members
+// (channel_right::members) or the admin flag. Everyone who sees the channel after the grant
+// hears of it.
+#pragma once
+
+#include "command/channel/channel_guard.h"
+#include "command/command_frame.h"
+
+namespace tav {
+
+class channel_add_role_request;
+class channel_add_role_response;
+
+class channel_add_role_command final
+    : public command_frame<channel_add_role_command, channel_add_role_request, channel_add_role_response, channel_membership_state>
+{
+public:
+    static constexpr const char* name = "channel_add_role_command";
+    static constexpr command_work work = command_work::change;
+    // The row and the channel's stamp are one change.
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,28 @@
+// Revokes a role's sight of a channel, stamping the channel's `modified`. Needs the right to
+// change the channel's members (channel_right::members) or the admin flag. Only the users who
+// lost sight of the channel by it hear of it, administrators aside.
+#pragma once
+
+#include "command/channel/channel_guard.h"
+#include "command/command_frame.h"
+
+namespace tav {
+
+class channel_remove_role_request;
+class channel_remove_role_response;
+
+class channel_remove_role_command final
+    : public command_frame<channel_remove_role_command, channel_remove_role_request, channel_remove_role_response, channel_membership_state>
+{
+public:
+    static constexpr const char* name = "channel_remove_role_command";
+    static constexpr command_work work = command_work::change;
+    // The row and the channel's stamp are one change.
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

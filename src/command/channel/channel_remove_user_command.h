@@ -1,0 +1,28 @@
+// Ends a user's direct membership of a channel, stamping the channel's `modified`. Needs the
+// right to change the channel's members (channel_right::members) or the admin flag. The
+// removed user hears of it only when it lost sight of the channel and is no administrator.
+#pragma once
+
+#include "command/channel/channel_guard.h"
+#include "command/command_frame.h"
+
+namespace tav {
+
+class channel_remove_user_request;
+class channel_remove_user_response;
+
+class channel_remove_user_command final
+    : public command_frame<channel_remove_user_command, channel_remove_user_request, channel_remove_user_response, channel_membership_state>
+{
+public:
+    static constexpr const char* name = "channel_remove_user_command";
+    static constexpr command_work work = command_work::change;
+    // The row and the channel's stamp are one change.
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav
