@@ -32,7 +32,8 @@ constexpr const char* world_sql = R"sql(
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
 INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name)
     SELECT 100000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'user ' || i FROM n;
-INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, 100001, 1, 'Secret', 1), (2, 100001, 1, 'Public', 0);
+INSERT INTO channel(id, owner_id, created, name, secret)
+    VALUES (1, 100001, 1, 'Secret', 1), (2, 100001, 1, 'Public', 0);
 INSERT INTO channel_user(channel_id, user_id, created) SELECT 1, id, 1 FROM user WHERE id <= 101000;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)
 INSERT INTO role(id, created, name, permissions) SELECT 1000 + i, 1, 'role ' || i, 0 FROM n;
@@ -56,8 +57,8 @@ bench::load_server& the_server()
 void admit_clients()
 {
     sql_connection_proxy lease;
-    lease->execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) SELECT 1, id, 1 FROM user WHERE id "
-                   "< 100000");
+    lease->execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) "
+                   "SELECT 1, id, 1 FROM user WHERE id < 100000");
 }
 
 void channel_reads(benchmark::State& state)

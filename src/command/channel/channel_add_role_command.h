@@ -5,7 +5,6 @@
 #pragma once
 
 #include "command/channel/channel_guard.h"
-#include "command/command_frame.h"
 
 namespace tav {
 
@@ -13,15 +12,12 @@ class channel_add_role_request;
 class channel_add_role_response;
 
 class channel_add_role_command final
-    : public command_frame<channel_add_role_command, channel_add_role_request, channel_add_role_response, channel_membership_state>
+    : public channel_membership_frame<channel_add_role_command, channel_add_role_request,
+                                      channel_add_role_response>
 {
 public:
     static constexpr const char* name = "channel_add_role_command";
-    static constexpr command_work work = command_work::change;
-    // The row and the channel's stamp are one change.
-    static constexpr bool transaction = true;
 
-    verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

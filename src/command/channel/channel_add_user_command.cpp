@@ -8,11 +8,6 @@
 
 namespace tav {
 
-verdict channel_add_user_command::check(context& call) const
-{
-    return channel_guard(call, channel_right::members, call.request->channel_id);
-}
-
 void channel_add_user_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;

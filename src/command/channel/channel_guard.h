@@ -37,6 +37,21 @@ struct channel_membership_state
     std::set<std::uint64_t> seen_before;
 };
 
+// The frame of the four commands that grant or revoke a channel's roles and members: a change
+// on the server strand, the row and the channel's stamp in one transaction, allowed by
+// channel_right::members. A command declares its name, `apply` and `notify`.
+template <class Derived, class Request, class Response>
+class channel_membership_frame : public command_frame<Derived, Request, Response, channel_membership_state>
+{
+public:
+    using context = typename command_frame<Derived, Request, Response, channel_membership_state>::context;
+
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const { return channel_guard(call, channel_right::members, call.request->channel_id); }
+};
+
 // After a grant or revoke of `rows` rows: stamps the channel's `modified` in the same
 // transaction and keeps the stamp; tells the frame whether anything changed.
 void stamp_membership_change(command_call& call, sql_connection& connection, std::uint64_t channel_id,

@@ -12,11 +12,6 @@
 
 namespace tav {
 
-verdict channel_remove_role_command::check(context& call) const
-{
-    return channel_guard(call, channel_right::members, call.request->channel_id);
-}
-
 void channel_remove_role_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
