@@ -22,7 +22,8 @@ enum class channel_right
     // Edits or removes it: the public-channel bit for a public one; for a secret one the
     // secret-channel bit and ownership or membership.
     manage,
-    // Grants or revokes its roles and members: a secret channel only, as `manage` does.
+    // Grants or revokes its roles and members: on a secret channel only, by the test `manage`
+    // makes of one.
     members,
 };
 
