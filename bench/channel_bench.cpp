@@ -53,12 +53,12 @@ bench::load_server& the_server()
     return instance;
 }
 
-// Makes every user without a seeded id (the clients) a member of the secret channel.
+// Makes every user after the seeded ones (the clients) a member of the secret channel.
 void admit_clients()
 {
     sql_connection_proxy lease;
     lease->execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) "
-                   "SELECT 1, id, 1 FROM user WHERE id < 100000");
+                   "SELECT 1, id, 1 FROM user WHERE id > 110000");
 }
 
 void channel_reads(benchmark::State& state)
