@@ -26,6 +26,17 @@
 #include "message/note/note_get_request.h"
 #include "message/note/note_remove_file_request.h"
 #include "message/note/note_remove_request.h"
+#include "message/channel/channel_add_request.h"
+#include "message/channel/channel_add_role_request.h"
+#include "message/channel/channel_add_user_request.h"
+#include "message/channel/channel_edit_request.h"
+#include "message/channel/channel_edit_state_request.h"
+#include "message/channel/channel_get_image_request.h"
+#include "message/channel/channel_get_request.h"
+#include "message/channel/channel_get_rooms_request.h"
+#include "message/channel/channel_remove_request.h"
+#include "message/channel/channel_remove_role_request.h"
+#include "message/channel/channel_remove_user_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
@@ -297,6 +308,19 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
 
 // Every routed command, through the real dispatcher, with a sample request: one answer and
 // one read again. A routed type without a sample fails here, so each new command brings one.
+// A request about channel 1 (and role 1 or user 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> channel_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->channel_id = 1;
+    if constexpr (requires { request->role_id; })
+        request->role_id = 1;
+    if constexpr (requires { request->user_id; })
+        request->user_id = 1;
+    return request;
+}
+
 // A request about text 1 (and its attachment 1, where it names one).
 template <class Request>
 std::shared_ptr<Request> text_sample()
@@ -520,6 +544,40 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return user_sample<user_add_whitelist_request>(0, "sample"); }},
         {{code(data_area::user), code(data_type::remove_whitelist)},
          [] { return user_sample<user_remove_whitelist_request>(0, "sample"); }},
+        // Channels.
+        {{code(data_area::channel), code(data_type::add)},
+         [] {
+             auto request = std::make_shared<channel_add_request>();
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::channel), code(data_type::edit)},
+         [] {
+             auto request = channel_sample<channel_edit_request>();
+             request->mask = channel_edit_request::mask_name;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::channel), code(data_type::edit_state)},
+         [] {
+             auto request = channel_sample<channel_edit_state_request>();
+             request->mask = channel_edit_state_request::mask_muted;
+             return request;
+         }},
+        {{code(data_area::channel), code(data_type::add_role)},
+         [] { return channel_sample<channel_add_role_request>(); }},
+        {{code(data_area::channel), code(data_type::remove_role)},
+         [] { return channel_sample<channel_remove_role_request>(); }},
+        {{code(data_area::channel), code(data_type::add_user)},
+         [] { return channel_sample<channel_add_user_request>(); }},
+        {{code(data_area::channel), code(data_type::remove_user)},
+         [] { return channel_sample<channel_remove_user_request>(); }},
+        {{code(data_area::channel), code(data_type::remove)}, [] { return channel_sample<channel_remove_request>(); }},
+        {{code(data_area::channel), code(data_type::get)}, [] { return channel_sample<channel_get_request>(); }},
+        {{code(data_area::channel), code(data_type::get_image)},
+         [] { return channel_sample<channel_get_image_request>(); }},
+        {{code(data_area::channel), code(data_type::get_rooms)},
+         [] { return channel_sample<channel_get_rooms_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},
