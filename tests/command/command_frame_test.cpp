@@ -16,7 +16,17 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_edit_state_request.h"
+#include "message/room/room_get_image_request.h"
+#include "message/room/room_get_request.h"
+#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_mute_voip_user_request.h"
+#include "message/room/room_remove_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_remove_voip_user_request.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
@@ -287,6 +297,17 @@ std::shared_ptr<Request> text_sample()
     return request;
 }
 
+// A request about room 1 (and user 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> room_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->room_id = 1;
+    if constexpr (requires { request->user_id; })
+        request->user_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -403,6 +424,38 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return std::make_shared<server_get_chats_request>(); }},
         {{code(data_area::server), code(data_type::get_notes)},
          [] { return std::make_shared<server_get_notes_request>(); }},
+        // Rooms and room voice: room 1 does not exist.
+        {{code(data_area::room), code(data_type::add)},
+         [] {
+             auto request = std::make_shared<room_add_request>();
+             request->channel_id = 1;
+             request->name = "sample";
+             request->room_type = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit)},
+         [] {
+             auto request = room_sample<room_edit_request>();
+             request->mask = 0x1000;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_state)},
+         [] {
+             auto request = room_sample<room_edit_state_request>();
+             request->mask = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get)}, [] { return room_sample<room_get_request>(); }},
+        {{code(data_area::room), code(data_type::get_image)}, [] { return room_sample<room_get_image_request>(); }},
+        {{code(data_area::room), code(data_type::remove)}, [] { return room_sample<room_remove_request>(); }},
+        {{code(data_area::room), code(data_type::add_voip_user)},
+         [] { return room_sample<room_add_voip_user_request>(); }},
+        {{code(data_area::room), code(data_type::get_voip_users)},
+         [] { return room_sample<room_get_voip_users_request>(); }},
+        {{code(data_area::room), code(data_type::mute_voip_user)},
+         [] { return room_sample<room_mute_voip_user_request>(); }},
+        {{code(data_area::room), code(data_type::remove_voip_user)},
+         [] { return room_sample<room_remove_voip_user_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

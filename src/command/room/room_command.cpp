@@ -37,9 +37,11 @@ content_store& room_store(const command_call& call)
     return *store;
 }
 
-notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id)
+notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
 {
-    return notice::computed_users(std::move(notify), [room_id] { return room_get_user_ids(room_id); });
+    notice told = notice::computed_users(std::move(notify), [room_id] { return room_get_user_ids(room_id); });
+    told.store = store;
+    return told;
 }
 
 } // namespace tav

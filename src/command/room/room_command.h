@@ -3,9 +3,9 @@
 // for a room of another channel. The administrator flag passes every guard here; objects
 // named by id (texts, files, folders) must also lie in the request's room, whatever the
 // caller's flags, so that one room's checks never open another room's rows.
+// A command's .cpp calls them from its check and notify:
 //
-//     verdict check(context& call) const { return room_access(call); }
-//     notice notify(context& call) const { return room_notice(make_notify(call), call.request->room_id); }
+//     verdict room_get_command::check(context& call) const { return room_access(call); }
 #pragma once
 
 #include "command/command_frame.h"
@@ -52,7 +52,8 @@ verdict room_object(Context& call, sql_name table, std::uint64_t id, verdict oth
 // The server's content store (room pictures, files, attachments); throws when there is none.
 content_store& room_store(const command_call& call);
 
-// The users who may see the room, asked for in the fan-out task (room_get_user_ids).
-notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id);
+// The users who may see the room, asked for in the fan-out task (room_get_user_ids); kept in
+// their devices' rings unless `store` is false (voice presence).
+notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store = true);
 
 } // namespace tav
