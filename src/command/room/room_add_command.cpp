@@ -7,7 +7,6 @@
 #include "message/room/room_add_notify.h"
 #include "message/room/room_add_request.h"
 #include "message/room/room_add_response.h"
-#include "server/content_store.h"
 
 namespace tav {
 
@@ -46,12 +45,7 @@ verdict room_add_command::check(context& call) const
         return repeat_verdict(call, earlier);
     if (request.image.empty())
         return verdict::proceed();
-    if (!content_store::matches(request.image, request.image_hash))
-        return verdict::refuse(data_status::invalid_hash);
-    // A picture that cannot be stored leaves the room without one.
-    call.state.stored = room_store(call).store_whole(request.image, request.image_hash, call.state.claim) ==
-                        data_status::none;
-    return verdict::proceed();
+    return store_room_picture(call, request.image, request.image_hash, call.state);
 }
 
 void room_add_command::apply(context& call, sql_connection& connection) const
@@ -102,6 +96,6 @@ notice room_add_command::notify(context& call) const
     return room_notice(std::make_shared<room_add_notify>(call.request), call.request->room_id);
 }
 
-template class command_frame<room_add_command, room_add_request, room_add_response, room_add_picture>;
+template class command_frame<room_add_command, room_add_request, room_add_response, room_picture>;
 
 } // namespace tav

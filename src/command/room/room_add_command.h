@@ -6,22 +6,15 @@
 #pragma once
 
 #include "command/room/room_command.h"
-#include "core/file_write_claim.h"
+#include "command/room/room_picture.h"
 
 namespace tav {
 
 class room_add_request;
 class room_add_response;
 
-struct room_add_picture
-{
-    // Held until the row naming the picture is written.
-    file_write_claim claim;
-    bool stored = false;
-};
-
 class room_add_command final
-    : public command_frame<room_add_command, room_add_request, room_add_response, room_add_picture>
+    : public command_frame<room_add_command, room_add_request, room_add_response, room_picture>
 {
 public:
     static constexpr const char* name = "room_add_command";

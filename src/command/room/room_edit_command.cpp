@@ -72,12 +72,7 @@ verdict room_edit_command::check(context& call) const
         return verdict::refuse(data_status::invalid_request);
     if (!request.has_image() || request.image.empty())
         return verdict::proceed();
-    if (!content_store::matches(request.image, request.image_hash))
-        return verdict::refuse(data_status::invalid_hash);
-    // A picture that cannot be stored leaves the room's picture as it was.
-    call.state.stored = room_store(call).store_whole(request.image, request.image_hash, call.state.claim) ==
-                        data_status::none;
-    return verdict::proceed();
+    return store_room_picture(call, request.image, request.image_hash, call.state);
 }
 
 void room_edit_command::apply(context& call, sql_connection& connection) const
@@ -108,6 +103,6 @@ void room_edit_command::after(context& call) const
         room_store(call).remove(call.state.replaced);
 }
 
-template class command_frame<room_edit_command, room_edit_request, room_edit_response, room_edit_picture>;
+template class command_frame<room_edit_command, room_edit_request, room_edit_response, room_picture>;
 
 } // namespace tav

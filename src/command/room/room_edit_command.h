@@ -7,24 +7,13 @@
 #pragma once
 
 #include "command/room/room_command.h"
-#include "core/file_write_claim.h"
+#include "command/room/room_picture.h"
 #include "db/sql_write.h"
-
-#include <string>
 
 namespace tav {
 
 class room_edit_request;
 class room_edit_response;
-
-struct room_edit_picture
-{
-    // Held until the row naming the picture is written.
-    file_write_claim claim;
-    bool stored = false;
-    // The picture the row named before, when the edit replaced or cleared it.
-    std::string replaced;
-};
 
 // The UPDATE's assignments in column order, `modified` first. `social` says whether the room
 // holds raw bytes in name and description (as stored before the edit); `picture` whether a
@@ -33,7 +22,7 @@ sql_column_values room_edit_assignments(const room_edit_request& request, bool s
                                         std::uint64_t now);
 
 class room_edit_command final
-    : public command_frame<room_edit_command, room_edit_request, room_edit_response, room_edit_picture>
+    : public command_frame<room_edit_command, room_edit_request, room_edit_response, room_picture>
 {
 public:
     static constexpr const char* name = "room_edit_command";

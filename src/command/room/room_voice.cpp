@@ -1,5 +1,6 @@
 #include "command/room/room_voice.h"
 
+#include "core/entity.h"
 #include "core/global_entity.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "server/find_room_entity.h"
