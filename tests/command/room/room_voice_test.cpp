@@ -15,6 +15,8 @@
 #include "message/room/room_get_voip_users_response.h"
 #include "message/room/room_mute_voip_user_request.h"
 #include "message/room/room_mute_voip_user_response.h"
+#include "message/room/room_remove_request.h"
+#include "message/room/room_remove_response.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "message/room/room_remove_voip_user_request.h"
 #include "message/room/room_remove_voip_user_response.h"
@@ -279,6 +281,34 @@ TEST_F(room_voice_test, a_join_after_the_sweep_emptied_the_session_gets_a_new_ke
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, static_cast<std::uint8_t>(data_status::invalid_access));
     EXPECT_TRUE(find_room_entity(1)->get<room_voip_component>()->key.empty());
+}
+
+TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    const auto joined = join(b);
+    ASSERT_TRUE(joined);
+    const auto room = find_room_entity(1);
+    ASSERT_TRUE(room);
+    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 0);
+
+    // The participant's leave reaches the room's former users; the key is wiped and the
+    // room is gone from the room map, so even the administrator's join finds no room.
+    bool left = false;
+    while (!left) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+        left = notify && notify->user_id == ids[&b];
+    }
+    EXPECT_TRUE(room->get<room_voip_component>()->key.empty());
+    const auto after = join(a);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, static_cast<std::uint8_t>(data_status::invalid_object));
+    EXPECT_TRUE(after->key.empty());
 }
 
 } // namespace
