@@ -37,7 +37,17 @@
 #include "message/channel/channel_remove_request.h"
 #include "message/channel/channel_remove_role_request.h"
 #include "message/channel/channel_remove_user_request.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_edit_state_request.h"
+#include "message/room/room_get_image_request.h"
+#include "message/room/room_get_request.h"
+#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_mute_voip_user_request.h"
+#include "message/room/room_remove_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_remove_voip_user_request.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
@@ -353,6 +363,17 @@ std::shared_ptr<Request> user_sample(std::uint64_t id, const char* hash = "")
     return request;
 }
 
+// A request about room 1 (and user 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> room_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->room_id = 1;
+    if constexpr (requires { request->user_id; })
+        request->user_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -578,6 +599,38 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return channel_sample<channel_get_image_request>(); }},
         {{code(data_area::channel), code(data_type::get_rooms)},
          [] { return channel_sample<channel_get_rooms_request>(); }},
+        // Rooms and room voice: room 1 does not exist.
+        {{code(data_area::room), code(data_type::add)},
+         [] {
+             auto request = std::make_shared<room_add_request>();
+             request->channel_id = 1;
+             request->name = "sample";
+             request->room_type = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit)},
+         [] {
+             auto request = room_sample<room_edit_request>();
+             request->mask = 0x1000;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_state)},
+         [] {
+             auto request = room_sample<room_edit_state_request>();
+             request->mask = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get)}, [] { return room_sample<room_get_request>(); }},
+        {{code(data_area::room), code(data_type::get_image)}, [] { return room_sample<room_get_image_request>(); }},
+        {{code(data_area::room), code(data_type::remove)}, [] { return room_sample<room_remove_request>(); }},
+        {{code(data_area::room), code(data_type::add_voip_user)},
+         [] { return room_sample<room_add_voip_user_request>(); }},
+        {{code(data_area::room), code(data_type::get_voip_users)},
+         [] { return room_sample<room_get_voip_users_request>(); }},
+        {{code(data_area::room), code(data_type::mute_voip_user)},
+         [] { return room_sample<room_mute_voip_user_request>(); }},
+        {{code(data_area::room), code(data_type::remove_voip_user)},
+         [] { return room_sample<room_remove_voip_user_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

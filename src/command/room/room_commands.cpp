@@ -1,16 +1,49 @@
 #include "command/room/room_commands.h"
 
-#include <array>
+#include "command/room/room_add_command.h"
+#include "command/room/room_add_voip_user_command.h"
+#include "command/room/room_add_voip_user_data_command.h"
+#include "command/room/room_edit_command.h"
+#include "command/room/room_edit_state_command.h"
+#include "command/room/room_get_command.h"
+#include "command/room/room_get_image_command.h"
+#include "command/room/room_get_voip_users_command.h"
+#include "command/room/room_mute_voip_user_command.h"
+#include "command/room/room_remove_command.h"
+#include "command/room/room_remove_voip_user_command.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_add_voip_user_data_request.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_edit_state_request.h"
+#include "message/room/room_get_image_request.h"
+#include "message/room/room_get_request.h"
+#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_mute_voip_user_request.h"
+#include "message/room/room_remove_request.h"
+#include "message/room/room_remove_voip_user_request.h"
 
 namespace tav {
 
 namespace {
 
-// One `route_command<class>()` per command of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr command_route routes[]`.)
-constexpr std::array<command_route, 0> routes{};
+constexpr command_route routes[] = {
+    route_command<room_add_command>(),
+    route_command<room_add_voip_user_command>(),
+    route_command<room_edit_command>(),
+    route_command<room_edit_state_command>(),
+    route_command<room_get_command>(),
+    route_command<room_get_image_command>(),
+    route_command<room_get_voip_users_command>(),
+    route_command<room_mute_voip_user_command>(),
+    route_command<room_remove_command>(),
+    route_command<room_remove_voip_user_command>(),
+};
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
-constexpr std::array<udp_command_route, 0> udp_routes{};
+
+constexpr udp_command_route udp_routes[] = {
+    route_udp_command<room_add_voip_user_data_command>(),
+};
 static_assert(distinct_commands<udp_command_route>(udp_routes), "a dispatch table names each type once");
 
 } // namespace
