@@ -1,9 +1,9 @@
 // The attachment exchange a command runs when it takes its connection over (see
 // command_frame's take_over): after an opening answer, one header per attachment, each
-// checked (the upload limit + 28, a 64-byte digest, the preview stored whole) and answered
-// with the bytes still to send; then those bytes, received into the store's partial; then a
-// second answer once their digest matches; then the next header; after the last one the
-// completion runs. Written once, parameterised by the header and response classes (which
+// checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
+// stored whole) and answered with the bytes still to send; then those bytes, received into
+// the store's partial; then a second answer once their digest matches; then the next header;
+// after the last one the completion runs. Written once, parameterised by the header and response classes (which
 // carry hash, image, image_hash, upload_size and remaining); the limit and completion are
 // the command's.
 //

@@ -103,6 +103,11 @@ private:
         }
         header->validate();
         response = std::make_shared<Response>(header);
+        // A name of blanks is valid until `validate` trims it to nothing.
+        if (header->invalid()) {
+            refuse(data_status::invalid_request);
+            return;
+        }
         if (s.limit != 0 && header->upload_size > s.limit + exchange::limit_slack_bytes) {
             refuse(data_status::invalid_limit);
             return;

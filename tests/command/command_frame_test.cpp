@@ -16,7 +16,15 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_edit_text_request.h"
+#include "message/room/room_get_text_file_image_request.h"
+#include "message/room/room_get_text_file_request.h"
+#include "message/room/room_get_text_request.h"
+#include "message/room/room_get_texts_request.h"
+#include "message/room/room_remove_text_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_search_texts_request.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
@@ -287,6 +295,20 @@ std::shared_ptr<Request> text_sample()
     return request;
 }
 
+// A request about room 1 (and its text 1 and attachment 1, where it names them).
+template <class Request>
+std::shared_ptr<Request> room_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->channel_id = 1;
+    request->room_id = 1;
+    if constexpr (requires { request->text_id; })
+        request->text_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -403,6 +425,39 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return std::make_shared<server_get_chats_request>(); }},
         {{code(data_area::server), code(data_type::get_notes)},
          [] { return std::make_shared<server_get_notes_request>(); }},
+        // Room texts.
+        {{code(data_area::room), code(data_type::add_text)},
+         [] {
+             auto request = room_sample<room_add_text_request>();
+             request->text_id = 0;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_text)},
+         [] {
+             auto request = room_sample<room_edit_text_request>();
+             request->mask = 8;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::remove_text)}, [] { return room_sample<room_remove_text_request>(); }},
+        {{code(data_area::room), code(data_type::get_text)}, [] { return room_sample<room_get_text_request>(); }},
+        {{code(data_area::room), code(data_type::get_texts)},
+         [] {
+             auto request = room_sample<room_get_texts_request>();
+             request->direction = room_get_texts_request::both;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::search_texts)},
+         [] {
+             auto request = room_sample<room_search_texts_request>();
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_text_file)},
+         [] { return room_sample<room_get_text_file_request>(); }},
+        {{code(data_area::room), code(data_type::get_text_file_image)},
+         [] { return room_sample<room_get_text_file_image_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

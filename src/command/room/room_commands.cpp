@@ -1,14 +1,40 @@
 #include "command/room/room_commands.h"
 
+#include "command/room/room_add_text_command.h"
+#include "command/room/room_edit_text_command.h"
+#include "command/room/room_get_text_command.h"
+#include "command/room/room_get_text_file_command.h"
+#include "command/room/room_get_text_file_image_command.h"
+#include "command/room/room_get_texts_command.h"
+#include "command/room/room_remove_text_command.h"
+#include "command/room/room_search_texts_command.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_edit_text_request.h"
+#include "message/room/room_get_text_file_image_request.h"
+#include "message/room/room_get_text_file_request.h"
+#include "message/room/room_get_text_request.h"
+#include "message/room/room_get_texts_request.h"
+#include "message/room/room_remove_text_request.h"
+#include "message/room/room_search_texts_request.h"
+
 #include <array>
 
 namespace tav {
 
 namespace {
 
-// One `route_command<class>()` per command of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr command_route routes[]`.)
-constexpr std::array<command_route, 0> routes{};
+// One `route_command<class>()` per command of the area.
+constexpr command_route routes[] = {
+    // Texts.
+    route_command<room_add_text_command>(),
+    route_command<room_edit_text_command>(),
+    route_command<room_get_text_command>(),
+    route_command<room_get_texts_command>(),
+    route_command<room_remove_text_command>(),
+    route_command<room_search_texts_command>(),
+    route_command<room_get_text_file_command>(),
+    route_command<room_get_text_file_image_command>(),
+};
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 constexpr std::array<udp_command_route, 0> udp_routes{};
 static_assert(distinct_commands<udp_command_route>(udp_routes), "a dispatch table names each type once");
