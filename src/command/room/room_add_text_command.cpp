@@ -2,7 +2,7 @@
 
 #include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
-#include "command/room/room_text_access.h"
+#include "command/room/room_command.h"
 #include "command/room/room_text_push.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
@@ -35,7 +35,7 @@ verdict room_add_text_command::check(context& call) const
     // An id already given is the client's own: nothing to store.
     if (request.text_id != 0)
         return verdict::answer();
-    for (const verdict guard : {room_access(call, request), verdict::require(call.allowed(permission_post_text))}) {
+    for (const verdict guard : {room_access(call), verdict::require(call.allowed(permission_post_text))}) {
         if (guard.refused())
             return guard;
     }
@@ -48,8 +48,12 @@ verdict room_add_text_command::check(context& call) const
             return verdict::refuse(status);
     }
     // Only a text of the same room may be quoted: readers of this room must not see another's.
-    if (request.quoted_id != 0 && !room_text_in_room(&call.connection(), request.quoted_id, request.room_id))
-        return verdict::refuse(data_status::invalid_object);
+    if (request.quoted_id != 0) {
+        if (const auto quote = room_object(call, "room_text", request.quoted_id,
+                                           verdict::refuse(data_status::invalid_object));
+            quote.refused())
+            return quote;
+    }
     if (const auto id = room_text_find_nonce(&call.connection(), request.room_id, caller.id, request.timestamp);
         id != 0) {
         call.response->text_id = id;
@@ -127,7 +131,7 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
 
 notice room_add_text_command::notify(context& call) const
 {
-    return room_audience(std::make_shared<room_add_text_notify>(call.request), call.request->room_id);
+    return room_notice(std::make_shared<room_add_text_notify>(call.request), call.request->room_id);
 }
 
 void room_add_text_command::after(context& call) const

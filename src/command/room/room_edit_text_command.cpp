@@ -1,7 +1,7 @@
 #include "command/room/room_edit_text_command.h"
 
 #include "command/command_frame.ipp"
-#include "command/room/room_text_access.h"
+#include "command/room/room_command.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "db/table/room_text_file_table.h"
@@ -24,7 +24,7 @@ constexpr std::uint32_t flag_urgent = 0x2;
 verdict room_edit_text_command::check(context& call) const
 {
     const auto& request = *call.request;
-    for (const verdict guard : {room_access(call, request), verdict::require(call.allowed(permission_post_text))}) {
+    for (const verdict guard : {room_access(call), verdict::require(call.allowed(permission_post_text))}) {
         if (guard.refused())
             return guard;
     }
@@ -60,7 +60,7 @@ void room_edit_text_command::apply(context& call, sql_connection& connection) co
 
 notice room_edit_text_command::notify(context& call) const
 {
-    return room_audience(std::make_shared<room_edit_text_notify>(call.request), call.request->room_id);
+    return room_notice(std::make_shared<room_edit_text_notify>(call.request), call.request->room_id);
 }
 
 template class command_frame<room_edit_text_command, room_edit_text_request, room_edit_text_response,

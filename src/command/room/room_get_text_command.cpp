@@ -1,7 +1,7 @@
 #include "command/room/room_get_text_command.h"
 
 #include "command/command_frame.ipp"
-#include "command/room/room_text_access.h"
+#include "command/room/room_command.h"
 #include "db/table/room_text_table.h"
 #include "message/room/room_get_text_request.h"
 #include "message/room/room_get_text_response.h"
@@ -11,7 +11,7 @@ namespace tav {
 
 verdict room_get_text_command::check(context& call) const
 {
-    return room_access(call, *call.request);
+    return room_access(call);
 }
 
 void room_get_text_command::read(context& call) const

@@ -1,8 +1,7 @@
 #include "command/room/room_get_text_file_image_command.h"
 
-#include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
-#include "command/room/room_text_access.h"
+#include "command/room/room_command.h"
 #include "core/exception.h"
 #include "db/table/room_text_file_table.h"
 #include "message/room/room_get_text_file_image_request.h"
@@ -13,7 +12,7 @@ namespace tav {
 
 verdict room_get_text_file_image_command::check(context& call) const
 {
-    return room_access(call, *call.request);
+    return room_access(call);
 }
 
 void room_get_text_file_image_command::read(context& call) const
@@ -23,7 +22,7 @@ void room_get_text_file_image_command::read(context& call) const
         room_text_file_hash(&call.connection(), request.file_id, request.text_id, request.room_id, true);
     if (hash.empty())
         return;
-    const data_status read = exchange::store_of(call)->read_whole(hash, call.response->image);
+    const data_status read = room_store(call).read_whole(hash, call.response->image);
     if (read == data_status::error)
         throw exception("Unreadable stored preview");
     call.response->status = static_cast<std::uint8_t>(read);

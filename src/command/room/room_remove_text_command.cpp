@@ -1,7 +1,7 @@
 #include "command/room/room_remove_text_command.h"
 
 #include "command/command_frame.ipp"
-#include "command/room/room_text_access.h"
+#include "command/room/room_command.h"
 #include "db/sql_read.h"
 #include "db/sql_row.h"
 #include "db/table/room_text_table.h"
@@ -23,7 +23,7 @@ constexpr std::uint64_t permission_remove_texts = 0x40;
 verdict room_remove_text_command::check(context& call) const
 {
     const auto& request = *call.request;
-    if (const auto guard = room_access(call, request); guard.refused())
+    if (const auto guard = room_access(call); guard.refused())
         return guard;
     return verdict::require(
         call.allowed(permission_remove_texts) ||
@@ -42,7 +42,7 @@ void room_remove_text_command::apply(context& call, sql_connection& connection) 
 
 notice room_remove_text_command::notify(context& call) const
 {
-    return room_audience(std::make_shared<room_remove_text_notify>(call.request), call.request->room_id);
+    return room_notice(std::make_shared<room_remove_text_notify>(call.request), call.request->room_id);
 }
 
 void room_remove_text_command::after(context& call) const

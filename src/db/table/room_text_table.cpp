@@ -14,7 +14,6 @@ namespace tav {
 namespace {
 
 constexpr std::string_view is_owner_sql = "SELECT 1 FROM room_text WHERE id = ? AND room_id = ? AND owner_id = ?";
-constexpr std::string_view in_room_sql = "SELECT 1 FROM room_text WHERE id = ? AND room_id = ?";
 constexpr std::string_view is_social_sql = "SELECT 1 FROM room_text WHERE id = ? AND social_id IS NOT NULL";
 constexpr std::string_view max_id_sql = "SELECT MAX(id) FROM room_text WHERE room_id = ?";
 constexpr std::string_view min_id_sql = "SELECT MIN(id) FROM room_text WHERE room_id = ?";
@@ -108,11 +107,6 @@ std::uint64_t bound_query(sql_connection* connection, std::string_view sql, std:
 bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id)
 {
     return query_has_row(connection, is_owner_sql, id, room_id, owner_id);
-}
-
-bool room_text_in_room(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
-{
-    return query_has_row(connection, in_room_sql, id, room_id);
 }
 
 std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,

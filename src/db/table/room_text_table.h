@@ -1,4 +1,4 @@
-// The texts of rooms: a new text and its changes, ownership, room and social tests, the
+// The texts of rooms: a new text and its changes, ownership and social tests, the
 // removal of a text, and reads of one
 // text, of pages of 16 around an anchor and of a search, each text with its quoted text, the
 // attached files (those with a hash) and the mentions of both. Pages are id windows, never
@@ -64,7 +64,6 @@ std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t roo
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
                                const room_text_change& change);
 
-bool room_text_in_room(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
 bool room_text_is_owner(std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
 // The text exists and has a social_id.
