@@ -62,6 +62,12 @@ struct attachment_exchange
 
     // Starts the exchange; returns at once.
     static void start(settings given);
+    // The take-over of a text posted with attachments: its response as it stands (text id 0)
+    // as the opening, then the request's `files` headers within the state's `upload_limit`,
+    // accepted into the state's `accepted`.
+    template <class Context>
+    static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
+                               std::function<void()> completion);
 };
 
 } // namespace tav

@@ -242,4 +242,21 @@ void attachment_exchange<Header, Response>::start(settings given)
     std::make_shared<detail::exchange_run<Header, Response>>(std::move(given))->begin();
 }
 
+template <class Header, class Response>
+template <class Context>
+void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr<Context>& call,
+                                                           const char* command_name,
+                                                           std::function<void()> completion)
+{
+    settings given;
+    given.call = call;
+    given.command_name = command_name;
+    given.opening = std::make_shared<std::string>(call->response->serialize());
+    given.count = call->request->files;
+    given.limit = call->state.upload_limit;
+    given.accepted = call->state.accepted;
+    given.completion = std::move(completion);
+    start(std::move(given));
+}
+
 } // namespace tav
