@@ -119,6 +119,17 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_folder_get_folders_page top", [](auto* c) { room_folder_get_folders_page(c, 1, 0, 1, 1); }},
         {"room_folder_get_folders_page folder", [](auto* c) { room_folder_get_folders_page(c, 1, 1, 1, 1); }},
         {"room_folder_search", [](auto* c) { room_folder_search(c, "a", 1, 1); }},
+        {"room_text_insert",
+         [&](auto* c) { room_text_insert(c, {.created = 1, .owner_id = 1, .room_id = 1, .text = "t"}, mentions); }},
+        {"room_text_find_nonce", [](auto* c) { room_text_find_nonce(c, 1, 1, 1); }},
+        {"room_text_update",
+         [](auto* c) { room_text_update(c, 1, 1, {.modified = 2, .replace_text = true, .set_urgent = true}); }},
+        {"room_text_file_insert",
+         [](auto* c) {
+             room_text_file_insert(c, {.created = 1, .owner_id = 1, .room_id = 1, .text_id = 1, .hash = "h",
+                                       .image_hash = "i", .name = "n"});
+         }},
+        {"room_text_file_hash", [](auto* c) { room_text_file_hash(c, 11, 2, 1, true); }},
         {"room_text_is_owner", [](auto* c) { room_text_is_owner(c, 1, 1, 1); }},
         {"room_text_is_social", [](auto* c) { room_text_is_social(c, 2); }},
         {"room_text_get", [](auto* c) { room_text_get(c, 2, 1, 1); }},
