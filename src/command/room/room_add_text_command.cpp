@@ -48,12 +48,8 @@ verdict room_add_text_command::check(context& call) const
             return verdict::refuse(status);
     }
     // Only a text of the same room may be quoted: readers of this room must not see another's.
-    if (request.quoted_id != 0) {
-        if (const auto quote = room_object(call, "room_text", request.quoted_id,
-                                           verdict::refuse(data_status::invalid_object));
-            quote.refused())
-            return quote;
-    }
+    if (request.quoted_id != 0 && !room_holds(call, "room_text", request.quoted_id, request.room_id))
+        return verdict::refuse(data_status::invalid_object);
     if (const auto id = room_text_find_nonce(&call.connection(), request.room_id, caller.id, request.timestamp);
         id != 0) {
         call.response->text_id = id;
