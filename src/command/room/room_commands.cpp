@@ -1,14 +1,21 @@
 #include "command/room/room_commands.h"
 
+#include "command/room/room_get_file_audio_command.h"
+#include "command/room/room_get_file_data_command.h"
+#include "message/room/room_get_file_audio_request.h"
+#include "message/room/room_get_file_data_request.h"
+
 #include <array>
 
 namespace tav {
 
 namespace {
 
-// One `route_command<class>()` per command of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr command_route routes[]`.)
-constexpr std::array<command_route, 0> routes{};
+constexpr command_route routes[] = {
+    // Room files and folders.
+    route_command<room_get_file_data_command>(),
+    route_command<room_get_file_audio_command>(),
+};
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 constexpr std::array<udp_command_route, 0> udp_routes{};
 static_assert(distinct_commands<udp_command_route>(udp_routes), "a dispatch table names each type once");
