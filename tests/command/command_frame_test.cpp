@@ -18,6 +18,10 @@
 #include "db/table/sql_schema.h"
 #include "message/room/room_add_text_request.h"
 #include "message/room/room_edit_text_request.h"
+#include "message/room/room_get_file_audio_request.h"
+#include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_text_file_audio_request.h"
+#include "message/room/room_get_text_file_data_request.h"
 #include "message/room/room_get_text_file_image_request.h"
 #include "message/room/room_get_text_file_request.h"
 #include "message/room/room_get_text_request.h"
@@ -309,6 +313,19 @@ std::shared_ptr<Request> room_sample()
     return request;
 }
 
+// A request about file or folder 1 of room 1.
+template <class Request>
+std::shared_ptr<Request> room_file_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->room_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
+    if constexpr (requires { request->folder_id; })
+        request->folder_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -458,6 +475,35 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return room_sample<room_get_text_file_request>(); }},
         {{code(data_area::room), code(data_type::get_text_file_image)},
          [] { return room_sample<room_get_text_file_image_request>(); }},
+        {{code(data_area::room), code(data_type::get_text_file_data)},
+         [] {
+             auto request = room_sample<room_get_text_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_text_file_audio)},
+         [] {
+             auto request = room_sample<room_get_text_file_audio_request>();
+             request->bit_rate = -1000;
+             request->buffer_duration = 60;
+             request->frame_duration = 20;
+             return request;
+         }},
+        // Room files and folders.
+        {{code(data_area::room), code(data_type::get_file_data)},
+         [] {
+             auto request = room_file_sample<room_get_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_file_audio)},
+         [] {
+             auto request = room_file_sample<room_get_file_audio_request>();
+             request->bit_rate = -1000;
+             request->buffer_duration = 60;
+             request->frame_duration = 20;
+             return request;
+         }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},
