@@ -38,6 +38,8 @@ protected:
 
 TEST_F(room_text_upload, two_stored_files_are_taken_without_their_bytes)
 {
+    // Two attachments are within a limit of two (three are refused before the exchange).
+    set_room_role(post_texts, {.attachments = 2});
     const std::uint64_t id = post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')});
     ASSERT_NE(id, 0u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM room_text_file WHERE text_id = " + std::to_string(id)), 2u);
