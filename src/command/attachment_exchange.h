@@ -1,9 +1,9 @@
 // The attachment exchange a command runs when it takes its connection over (see
 // command_frame's take_over): after an opening answer, one header per attachment, each
-// checked (the upload limit + 28, a 64-byte digest, the preview stored whole) and answered
-// with the bytes still to send; then those bytes, received into the store's partial; then a
-// second answer once their digest matches; then the next header; after the last one the
-// completion runs. Written once, parameterised by the header and response classes (which
+// checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
+// stored whole) and answered with the bytes still to send; then those bytes, received into
+// the store's partial; then a second answer once their digest matches; then the next header;
+// after the last one the completion runs. Written once, parameterised by the header and response classes (which
 // carry hash, image, image_hash, upload_size and remaining); the limit and completion are
 // the command's. A request may also announce one attachment itself (`announced`): the
 // exchange then starts at its checks and leaves the answer after the bytes to the command.
@@ -68,6 +68,12 @@ struct attachment_exchange
 
     // Starts the exchange; returns at once.
     static void start(settings given);
+    // The take-over of a text posted with attachments: its response as it stands (text id 0)
+    // as the opening, then the request's `files` headers within the state's `upload_limit`,
+    // accepted into the state's `accepted`.
+    template <class Context>
+    static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
+                               std::function<void()> completion);
 };
 
 } // namespace tav

@@ -61,4 +61,9 @@ std::uint64_t private_upload_limit(const user_component& caller)
     return caller.is_admin() ? 0 : caller.private_attachment_size();
 }
 
+std::uint64_t public_upload_limit(const user_component& caller)
+{
+    return caller.is_admin() ? 0 : caller.public_attachment_size();
+}
+
 } // namespace tav

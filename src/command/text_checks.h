@@ -18,8 +18,9 @@ class mention_data;
 class user_component;
 
 // A text may exceed the largest `message_size` of the caller's roles by this much (its
-// framing); 0 is no limit. Administrators have none.
+// framing); 0 is no limit. Administrators have none. A room text's framing is smaller.
 inline constexpr std::uint64_t text_limit_slack_bytes = 60;
+inline constexpr std::uint64_t room_text_limit_slack_bytes = 28;
 
 data_status check_text_limit(const user_component& caller, std::string_view text,
                              std::uint64_t slack_bytes = text_limit_slack_bytes);
@@ -32,5 +33,7 @@ data_status check_signature(const entity& caller, std::string_view text, std::st
 data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions);
 // The largest upload the caller's roles allow (`private_attachment_size`); 0 for no limit.
 std::uint64_t private_upload_limit(const user_component& caller);
+// The same for a text without a social id (`public_attachment_size`).
+std::uint64_t public_upload_limit(const user_component& caller);
 
 } // namespace tav

@@ -48,6 +48,19 @@
 #include "message/room/room_remove_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "message/room/room_remove_voip_user_request.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_edit_text_request.h"
+#include "message/room/room_get_file_audio_request.h"
+#include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_text_file_audio_request.h"
+#include "message/room/room_get_text_file_data_request.h"
+#include "message/room/room_get_text_file_image_request.h"
+#include "message/room/room_get_text_file_request.h"
+#include "message/room/room_get_text_request.h"
+#include "message/room/room_get_texts_request.h"
+#include "message/room/room_remove_text_request.h"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_search_texts_request.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
@@ -348,6 +361,18 @@ std::shared_ptr<Request> note_sample()
 {
     auto request = std::make_shared<Request>();
     request->note_id = 1;
+    return request;
+}
+
+// A request about room 1 (and its text 1 and attachment 1, where it names them).
+template <class Request>
+std::shared_ptr<Request> room_text_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->channel_id = 1;
+    request->room_id = 1;
+    if constexpr (requires { request->text_id; })
+        request->text_id = 1;
     if constexpr (requires { request->file_id; })
         request->file_id = 1;
     return request;
@@ -371,6 +396,19 @@ std::shared_ptr<Request> room_sample()
     request->room_id = 1;
     if constexpr (requires { request->user_id; })
         request->user_id = 1;
+    return request;
+}
+
+// A request about file or folder 1 of room 1.
+template <class Request>
+std::shared_ptr<Request> room_file_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->room_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
+    if constexpr (requires { request->folder_id; })
+        request->folder_id = 1;
     return request;
 }
 
@@ -631,6 +669,68 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return room_sample<room_mute_voip_user_request>(); }},
         {{code(data_area::room), code(data_type::remove_voip_user)},
          [] { return room_sample<room_remove_voip_user_request>(); }},
+        // Room texts.
+        {{code(data_area::room), code(data_type::add_text)},
+         [] {
+             auto request = room_text_sample<room_add_text_request>();
+             request->text_id = 0;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_text)},
+         [] {
+             auto request = room_text_sample<room_edit_text_request>();
+             request->mask = 8;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::remove_text)}, [] { return room_text_sample<room_remove_text_request>(); }},
+        {{code(data_area::room), code(data_type::get_text)}, [] { return room_text_sample<room_get_text_request>(); }},
+        {{code(data_area::room), code(data_type::get_texts)},
+         [] {
+             auto request = room_text_sample<room_get_texts_request>();
+             request->direction = room_get_texts_request::both;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::search_texts)},
+         [] {
+             auto request = room_text_sample<room_search_texts_request>();
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_text_file)},
+         [] { return room_text_sample<room_get_text_file_request>(); }},
+        {{code(data_area::room), code(data_type::get_text_file_image)},
+         [] { return room_text_sample<room_get_text_file_image_request>(); }},
+        {{code(data_area::room), code(data_type::get_text_file_data)},
+         [] {
+             auto request = room_text_sample<room_get_text_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_text_file_audio)},
+         [] {
+             auto request = room_text_sample<room_get_text_file_audio_request>();
+             request->bit_rate = -1000;
+             request->buffer_duration = 60;
+             request->frame_duration = 20;
+             return request;
+         }},
+        // Room files and folders.
+        {{code(data_area::room), code(data_type::get_file_data)},
+         [] {
+             auto request = room_file_sample<room_get_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_file_audio)},
+         [] {
+             auto request = room_file_sample<room_get_file_audio_request>();
+             request->bit_rate = -1000;
+             request->buffer_duration = 60;
+             request->frame_duration = 20;
+             return request;
+         }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

@@ -22,12 +22,39 @@
 #include "message/room/room_mute_voip_user_request.h"
 #include "message/room/room_remove_request.h"
 #include "message/room/room_remove_voip_user_request.h"
+#include "command/room/room_add_text_command.h"
+#include "command/room/room_edit_text_command.h"
+#include "command/room/room_get_file_audio_command.h"
+#include "command/room/room_get_file_data_command.h"
+#include "command/room/room_get_text_command.h"
+#include "command/room/room_get_text_file_audio_command.h"
+#include "command/room/room_get_text_file_command.h"
+#include "command/room/room_get_text_file_data_command.h"
+#include "command/room/room_get_text_file_image_command.h"
+#include "command/room/room_get_texts_command.h"
+#include "command/room/room_remove_text_command.h"
+#include "command/room/room_search_texts_command.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_edit_text_request.h"
+#include "message/room/room_get_file_audio_request.h"
+#include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_text_file_audio_request.h"
+#include "message/room/room_get_text_file_data_request.h"
+#include "message/room/room_get_text_file_image_request.h"
+#include "message/room/room_get_text_file_request.h"
+#include "message/room/room_get_text_request.h"
+#include "message/room/room_get_texts_request.h"
+#include "message/room/room_remove_text_request.h"
+#include "message/room/room_search_texts_request.h"
+
+#include <array>
 
 namespace tav {
 
 namespace {
 
 constexpr command_route routes[] = {
+    // Rooms and room voice.
     route_command<room_add_command>(),
     route_command<room_add_voip_user_command>(),
     route_command<room_edit_command>(),
@@ -38,6 +65,20 @@ constexpr command_route routes[] = {
     route_command<room_mute_voip_user_command>(),
     route_command<room_remove_command>(),
     route_command<room_remove_voip_user_command>(),
+    // Texts.
+    route_command<room_add_text_command>(),
+    route_command<room_edit_text_command>(),
+    route_command<room_get_text_command>(),
+    route_command<room_get_texts_command>(),
+    route_command<room_remove_text_command>(),
+    route_command<room_search_texts_command>(),
+    route_command<room_get_text_file_command>(),
+    route_command<room_get_text_file_image_command>(),
+    route_command<room_get_text_file_data_command>(),
+    route_command<room_get_text_file_audio_command>(),
+    // Room files and folders.
+    route_command<room_get_file_data_command>(),
+    route_command<room_get_file_audio_command>(),
 };
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 

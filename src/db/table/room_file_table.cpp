@@ -2,6 +2,7 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
 #include "db/table/file_row.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -114,6 +115,11 @@ std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64
     const auto statement = sql_prepare_statement(connection, sql<file_head, file_tail>());
     bind_values(statement.get(), id, room_id);
     return has_row(statement.get()) ? room_file_from_row(statement.get(), user_id) : nullptr;
+}
+
+std::string room_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return select_string(connection, "room_file", "hash", {{id, "id"}, {room_id, "room_id"}});
 }
 
 std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ bool room_file_is_social(std::uint64_t id);
 std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
                                          std::uint64_t user_id);
 std::shared_ptr<file_data> room_file_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id);
+// The file's stored digest; empty when the room has no such file or it has none yet.
+std::string room_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // The folder's files with a hash, by name.
 std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
                                                             std::uint64_t room_id, std::uint64_t user_id);
