@@ -3,7 +3,8 @@
 // checked (the upload limit + 28, a 64-byte digest, the preview stored whole) and answered
 // with the bytes still to send; then those bytes, received into the store's partial; then a
 // second answer once their digest matches; then the next header; after the last one the
-// completion runs. Written once, parameterised by the header and response classes (which
+// completion runs. A request that announces one file itself is its own header, and its
+// command may answer for the accepted file in its completion. Written once, parameterised by the header and response classes (which
 // carry hash, image, image_hash, upload_size and remaining); the limit and completion are
 // the command's.
 //
@@ -51,6 +52,12 @@ struct attachment_exchange
         std::shared_ptr<std::string> opening;
         // Headers to receive.
         std::uint32_t count = 0;
+        // The first header when the request itself announces the one file: it is not read
+        // from the connection.
+        std::shared_ptr<Header> first;
+        // False when the completion's answer stands for the accepted attachment: only the
+        // answer that asks for bytes is written by the exchange.
+        bool answer_accepted = true;
         // The most bytes one attachment may announce, less the 28 bytes of its framing; 0
         // for no limit.
         std::uint64_t limit = 0;

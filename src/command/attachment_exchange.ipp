@@ -84,6 +84,11 @@ private:
             guarded([&] { s.completion(); });
             return;
         }
+        if (s.first) {
+            header = std::move(s.first);
+            consider();
+            return;
+        }
         auto self = this->shared_from_this();
         exchange::read_frame(*s.call, [self](const boost::system::error_code& ec, std::string_view frame) {
             self->guarded([&] { self->on_header(ec, frame); });
@@ -102,6 +107,11 @@ private:
             return;
         }
         header->validate();
+        consider();
+    }
+
+    void consider()
+    {
         response = std::make_shared<Response>(header);
         if (s.limit != 0 && header->upload_size > s.limit + exchange::limit_slack_bytes) {
             refuse(data_status::invalid_limit);
@@ -146,7 +156,7 @@ private:
         response->remaining = upload->remaining();
         auto self = this->shared_from_this();
         if (upload->remaining() == 0)
-            send([self] { self->accept(); });
+            answer_accepted();
         else
             send([self] { self->receive(); });
     }
@@ -173,6 +183,15 @@ private:
             return;
         }
         response->remaining = 0;
+        answer_accepted();
+    }
+
+    void answer_accepted()
+    {
+        if (!s.answer_accepted) {
+            accept();
+            return;
+        }
         auto self = this->shared_from_this();
         send([self] { self->accept(); });
     }

@@ -16,6 +16,22 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_folder_request.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
+#include "message/room/room_get_file_image_request.h"
+#include "message/room/room_get_file_request.h"
+#include "message/room/room_get_files_folders_request.h"
+#include "message/room/room_get_files_request.h"
+#include "message/room/room_get_folder_image_request.h"
+#include "message/room/room_get_folder_request.h"
+#include "message/room/room_get_folders_request.h"
+#include "message/room/room_remove_file_request.h"
+#include "message/room/room_remove_folder_request.h"
+#include "message/room/room_search_files_folders_request.h"
+#include "message/room/room_search_files_request.h"
+#include "message/room/room_search_folders_request.h"
 #include "message/room/room_get_file_audio_request.h"
 #include "message/room/room_get_file_data_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
@@ -419,6 +435,60 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
         {{code(data_area::server), code(data_type::get_notes)},
          [] { return std::make_shared<server_get_notes_request>(); }},
         // Room files and folders.
+        {{code(data_area::room), code(data_type::add_file)},
+         [] {
+             // Into folder 1, which the room does not hold: refused before any byte.
+             auto request = room_file_sample<room_add_file_request>();
+             request->file_id = 0;
+             request->hash = std::string(64, 'h');
+             request->name = "sample";
+             request->size = 1;
+             request->upload_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_file)},
+         [] {
+             auto request = room_file_sample<room_edit_file_request>();
+             request->mask = 1;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_file)}, [] { return room_file_sample<room_get_file_request>(); }},
+        {{code(data_area::room), code(data_type::get_file_image)},
+         [] { return room_file_sample<room_get_file_image_request>(); }},
+        {{code(data_area::room), code(data_type::get_files)}, [] { return room_file_sample<room_get_files_request>(); }},
+        {{code(data_area::room), code(data_type::get_folders)},
+         [] { return room_file_sample<room_get_folders_request>(); }},
+        {{code(data_area::room), code(data_type::get_files_folders)},
+         [] { return room_file_sample<room_get_files_folders_request>(); }},
+        {{code(data_area::room), code(data_type::search_files)},
+         [] { return room_file_sample<room_search_files_request>(); }},
+        {{code(data_area::room), code(data_type::search_folders)},
+         [] { return room_file_sample<room_search_folders_request>(); }},
+        {{code(data_area::room), code(data_type::search_files_folders)},
+         [] { return room_file_sample<room_search_files_folders_request>(); }},
+        {{code(data_area::room), code(data_type::add_folder)},
+         [] {
+             auto request = room_file_sample<room_add_folder_request>();
+             request->folder_id = 0;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_folder)},
+         [] {
+             auto request = room_file_sample<room_edit_folder_request>();
+             request->mask = 1u << 5;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_folder)},
+         [] { return room_file_sample<room_get_folder_request>(); }},
+        {{code(data_area::room), code(data_type::get_folder_image)},
+         [] { return room_file_sample<room_get_folder_image_request>(); }},
+        {{code(data_area::room), code(data_type::remove_file)},
+         [] { return room_file_sample<room_remove_file_request>(); }},
+        {{code(data_area::room), code(data_type::remove_folder)},
+         [] { return room_file_sample<room_remove_folder_request>(); }},
         {{code(data_area::room), code(data_type::get_file_data)},
          [] {
              auto request = room_file_sample<room_get_file_data_request>();
