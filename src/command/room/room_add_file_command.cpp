@@ -36,11 +36,10 @@ verdict room_add_file_command::check(context& call) const
         return verdict::answer();
     if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permission_upload_files))
         return verdict::refuse(data_status::invalid_access);
-    if (request.name.empty())
-        return verdict::refuse(data_status::invalid_request);
+    if (const auto placed = placement(call, true, request.name, true, request.folder_id, request.room_id);
+        placed != data_status::none)
+        return verdict::refuse(placed);
     auto& connection = call.connection();
-    if (!folder_in_room(call, request.folder_id, request.room_id))
-        return verdict::refuse(data_status::invalid_object);
     if (!call.is_admin()) {
         const std::uint64_t limit = call.requester().file_size();
         if (limit != 0 && request.upload_size > limit + exchange::limit_slack_bytes)

@@ -20,11 +20,10 @@ verdict room_add_folder_command::check(context& call) const
         return verdict::answer();
     if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permission_upload_files))
         return verdict::refuse(data_status::invalid_access);
-    if (request.name.empty())
-        return verdict::refuse(data_status::invalid_request);
+    if (const auto placed = placement(call, true, request.name, true, request.parent_id, request.room_id);
+        placed != data_status::none)
+        return verdict::refuse(placed);
     auto& connection = call.connection();
-    if (!folder_in_room(call, request.parent_id, request.room_id))
-        return verdict::refuse(data_status::invalid_object);
     const sql_column_value parent =
         request.parent_id != 0 ? sql_column_value{request.parent_id, "folder_id"} : sql_column_value{nullptr, "folder_id"};
     const std::uint64_t caller = call.requester_id();

@@ -18,18 +18,15 @@ verdict room_edit_file_command::check(context& call) const
     const auto& request = *call.request;
     if (!room_visible(call, request.room_id, request.channel_id))
         return verdict::refuse(data_status::invalid_access);
-    auto& connection = call.connection();
-    const auto file = room_file_get(&connection, request.file_id, request.room_id, call.requester_id());
-    if (!file) {
-        call.set_changed(false);
+    const auto file = room_file_get(&call.connection(), request.file_id, request.room_id, call.requester_id());
+    if (!file)
         return verdict::answer();
-    }
     if (!may_change_owned(call, file->owner_id))
         return verdict::refuse(data_status::invalid_access);
-    if (request.has_name() && request.name.empty())
-        return verdict::refuse(data_status::invalid_request);
-    if (request.has_folder_id() && !folder_in_room(call, request.folder_id, request.room_id))
-        return verdict::refuse(data_status::invalid_object);
+    if (const auto placed =
+            placement(call, request.has_name(), request.name, request.has_folder_id(), request.folder_id, request.room_id);
+        placed != data_status::none)
+        return verdict::refuse(placed);
     call.state.social = file->social_id != 0;
     return verdict::proceed();
 }

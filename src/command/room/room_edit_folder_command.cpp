@@ -44,10 +44,10 @@ verdict room_edit_folder_command::check(context& call) const
         return verdict::answer();
     if (!may_change_owned(call, folder->owner_id))
         return verdict::refuse(data_status::invalid_access);
-    if (request.has_name() && request.name.empty())
-        return verdict::refuse(data_status::invalid_request);
-    if (request.has_parent_id() && !folder_in_room(call, request.parent_id, request.room_id))
-        return verdict::refuse(data_status::invalid_object);
+    if (const auto placed =
+            placement(call, request.has_name(), request.name, request.has_parent_id(), request.parent_id, request.room_id);
+        placed != data_status::none)
+        return verdict::refuse(placed);
     call.state.social = folder->social_id != 0;
     if (request.has_image()) {
         if (const auto stored = store_picture(call, request.image, request.image_hash, call.state.picture);

@@ -13,6 +13,16 @@ bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t r
     return folder_id == 0 || room_holds(call, "room_folder", folder_id, room_id);
 }
 
+data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
+                      std::uint64_t room_id)
+{
+    if (names && name.empty())
+        return data_status::invalid_request;
+    if (places && !folder_in_room(call, folder_id, room_id))
+        return data_status::invalid_object;
+    return data_status::none;
+}
+
 data_status read_stored_picture(command_call& call, std::string_view digest, std::string& image)
 {
     if (digest.empty())

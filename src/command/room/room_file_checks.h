@@ -24,6 +24,10 @@ inline constexpr std::uint64_t permission_edit_any_file = 0x20;
 
 // Folder 0, the room's top level, or a folder of the room.
 bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id);
+// Where a new or changed file or folder goes: 9 for a name (when `names`) trimmed to nothing,
+// 8 for a folder (when `places`) not of the room; else 0.
+data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
+                      std::uint64_t room_id);
 // The stored picture of a digest into `image` (nothing for an empty digest): 0, or 7 for a
 // picture larger than one frame. Throws tav::exception when it cannot be read.
 data_status read_stored_picture(command_call& call, std::string_view digest, std::string& image);
