@@ -2,11 +2,12 @@
 // command_frame's take_over): after an opening answer, one header per attachment, each
 // checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
 // stored whole) and answered with the bytes still to send; then those bytes, received into
-// the store's partial; then a second answer once their digest matches; then the next header;
-// after the last one the completion runs. Written once, parameterised by the header and response classes (which
-// carry hash, image, image_hash, upload_size and remaining); the limit and completion are
-// the command's. A request may also announce one attachment itself (`announced`): the
-// exchange then starts at its checks and leaves the answer after the bytes to the command.
+// the store's partial; then a second answer once their digest matches; then the next
+// header; after the last one the completion runs. Written once, parameterised by the header
+// and response classes (which carry hash, image, image_hash, upload_size and remaining); the
+// limit and completion are the command's. A request may also announce one attachment itself
+// (`announced`): the exchange then starts at its checks and leaves the answer after the
+// bytes to the command.
 //
 // A refusal answers the header's response with its status, logs "%s in %s (%s)" and reads
 // the next request; a failure the protocol cannot tell (a read error or step timeout, an

@@ -2,30 +2,20 @@
 // read, change on the server strand, reply-first, failures in each phase, an answer too large
 // for a frame) answers exactly once and re-arms exactly one read, which the ping that
 // follows each request proves: it gets its own answer, not a second one of the request.
+#include "command/channel/channel_commands.h"
+#include "command/command_component_impl.h"
 #include "command/command_frame.h"
 #include "command/command_frame.ipp"
-#include "command/command_component_impl.h"
-#include "command/channel/channel_commands.h"
 #include "command/note/note_commands.h"
 #include "command/room/room_commands.h"
 #include "command/server/server_commands.h"
-#include "command/user/user_commands.h"
 #include "command/server/server_ping_command.h"
+#include "command/user/user_commands.h"
 #include "core/type_key.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
-#include "message/note/note_add_file_request.h"
-#include "message/note/note_add_request.h"
-#include "message/note/note_edit_request.h"
-#include "message/note/note_get_file_data_request.h"
-#include "message/note/note_get_file_image_request.h"
-#include "message/note/note_get_file_request.h"
-#include "message/note/note_get_image_request.h"
-#include "message/note/note_get_request.h"
-#include "message/note/note_remove_file_request.h"
-#include "message/note/note_remove_request.h"
 #include "message/channel/channel_add_request.h"
 #include "message/channel/channel_add_role_request.h"
 #include "message/channel/channel_add_user_request.h"
@@ -37,35 +27,62 @@
 #include "message/channel/channel_remove_request.h"
 #include "message/channel/channel_remove_role_request.h"
 #include "message/channel/channel_remove_user_request.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_edit_request.h"
+#include "message/note/note_get_file_data_request.h"
+#include "message/note/note_get_file_image_request.h"
+#include "message/note/note_get_file_request.h"
+#include "message/note/note_get_image_request.h"
+#include "message/note/note_get_request.h"
+#include "message/note/note_remove_file_request.h"
+#include "message/note/note_remove_request.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_folder_request.h"
 #include "message/room/room_add_request.h"
+#include "message/room/room_add_text_request.h"
 #include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
 #include "message/room/room_edit_request.h"
 #include "message/room/room_edit_state_request.h"
-#include "message/room/room_get_image_request.h"
-#include "message/room/room_get_request.h"
-#include "message/room/room_get_voip_users_request.h"
-#include "message/room/room_mute_voip_user_request.h"
-#include "message/room/room_remove_request.h"
-#include "message/room/room_remove_voip_user_notify.h"
-#include "message/room/room_remove_voip_user_request.h"
-#include "message/room/room_add_text_request.h"
 #include "message/room/room_edit_text_request.h"
 #include "message/room/room_get_file_audio_request.h"
 #include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_file_image_request.h"
+#include "message/room/room_get_file_request.h"
+#include "message/room/room_get_files_folders_request.h"
+#include "message/room/room_get_files_request.h"
+#include "message/room/room_get_folder_image_request.h"
+#include "message/room/room_get_folder_request.h"
+#include "message/room/room_get_folders_request.h"
+#include "message/room/room_get_image_request.h"
+#include "message/room/room_get_request.h"
 #include "message/room/room_get_text_file_audio_request.h"
 #include "message/room/room_get_text_file_data_request.h"
 #include "message/room/room_get_text_file_image_request.h"
 #include "message/room/room_get_text_file_request.h"
 #include "message/room/room_get_text_request.h"
 #include "message/room/room_get_texts_request.h"
+#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_mute_voip_user_request.h"
+#include "message/room/room_remove_file_request.h"
+#include "message/room/room_remove_folder_request.h"
+#include "message/room/room_remove_request.h"
 #include "message/room/room_remove_text_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_remove_voip_user_request.h"
+#include "message/room/room_search_files_folders_request.h"
+#include "message/room/room_search_files_request.h"
+#include "message/room/room_search_folders_request.h"
 #include "message/room/room_search_texts_request.h"
 #include "message/server/server_add_role_request.h"
+#include "message/server/server_add_text_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
 #include "message/server/server_edit_role_request.h"
 #include "message/server/server_edit_state_request.h"
+#include "message/server/server_edit_text_request.h"
 #include "message/server/server_get_blacklist_request.h"
 #include "message/server/server_get_channels_request.h"
 #include "message/server/server_get_chats_request.h"
@@ -75,9 +92,6 @@
 #include "message/server/server_get_role_request.h"
 #include "message/server/server_get_role_users_request.h"
 #include "message/server/server_get_roles_request.h"
-#include "message/server/server_join_request.h"
-#include "message/server/server_add_text_request.h"
-#include "message/server/server_edit_text_request.h"
 #include "message/server/server_get_text_file_data_request.h"
 #include "message/server/server_get_text_file_image_request.h"
 #include "message/server/server_get_text_file_request.h"
@@ -85,6 +99,7 @@
 #include "message/server/server_get_texts_request.h"
 #include "message/server/server_get_users_request.h"
 #include "message/server/server_get_whitelist_request.h"
+#include "message/server/server_join_request.h"
 #include "message/server/server_remove_role_request.h"
 #include "message/server/server_remove_text_request.h"
 #include "message/server/server_remove_texts_request.h"
@@ -717,6 +732,60 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
              return request;
          }},
         // Room files and folders.
+        {{code(data_area::room), code(data_type::add_file)},
+         [] {
+             // Into folder 1, which the room does not hold: refused before any byte.
+             auto request = room_file_sample<room_add_file_request>();
+             request->file_id = 0;
+             request->hash = std::string(64, 'h');
+             request->name = "sample";
+             request->size = 1;
+             request->upload_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_file)},
+         [] {
+             auto request = room_file_sample<room_edit_file_request>();
+             request->mask = 1;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_file)}, [] { return room_file_sample<room_get_file_request>(); }},
+        {{code(data_area::room), code(data_type::get_file_image)},
+         [] { return room_file_sample<room_get_file_image_request>(); }},
+        {{code(data_area::room), code(data_type::get_files)}, [] { return room_file_sample<room_get_files_request>(); }},
+        {{code(data_area::room), code(data_type::get_folders)},
+         [] { return room_file_sample<room_get_folders_request>(); }},
+        {{code(data_area::room), code(data_type::get_files_folders)},
+         [] { return room_file_sample<room_get_files_folders_request>(); }},
+        {{code(data_area::room), code(data_type::search_files)},
+         [] { return room_file_sample<room_search_files_request>(); }},
+        {{code(data_area::room), code(data_type::search_folders)},
+         [] { return room_file_sample<room_search_folders_request>(); }},
+        {{code(data_area::room), code(data_type::search_files_folders)},
+         [] { return room_file_sample<room_search_files_folders_request>(); }},
+        {{code(data_area::room), code(data_type::add_folder)},
+         [] {
+             auto request = room_file_sample<room_add_folder_request>();
+             request->folder_id = 0;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_folder)},
+         [] {
+             auto request = room_file_sample<room_edit_folder_request>();
+             request->mask = 1u << 5;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_folder)},
+         [] { return room_file_sample<room_get_folder_request>(); }},
+        {{code(data_area::room), code(data_type::get_folder_image)},
+         [] { return room_file_sample<room_get_folder_image_request>(); }},
+        {{code(data_area::room), code(data_type::remove_file)},
+         [] { return room_file_sample<room_remove_file_request>(); }},
+        {{code(data_area::room), code(data_type::remove_folder)},
+         [] { return room_file_sample<room_remove_folder_request>(); }},
         {{code(data_area::room), code(data_type::get_file_data)},
          [] {
              auto request = room_file_sample<room_get_file_data_request>();
