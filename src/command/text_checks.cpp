@@ -16,12 +16,12 @@ constexpr std::size_t dilithium_signature_bytes = 4595;
 
 } // namespace
 
-data_status check_text_limit(const user_component& caller, std::string_view text)
+data_status check_text_limit(const user_component& caller, std::string_view text, std::uint64_t slack)
 {
     if (caller.is_admin())
         return data_status::none;
     const std::uint64_t limit = caller.message_size();
-    return limit != 0 && text.size() > limit + text_limit_slack_bytes ? data_status::invalid_limit
+    return limit != 0 && text.size() > limit + slack ? data_status::invalid_limit
                                                                        : data_status::none;
 }
 

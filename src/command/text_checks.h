@@ -18,10 +18,11 @@ class mention_data;
 class user_component;
 
 // A text may exceed the largest `message_size` of the caller's roles by this much (its
-// framing); 0 is no limit. Administrators have none.
+// framing; an area may allow another slack); 0 is no limit. Administrators have none.
 inline constexpr std::uint64_t text_limit_slack_bytes = 60;
 
-data_status check_text_limit(const user_component& caller, std::string_view text);
+data_status check_text_limit(const user_component& caller, std::string_view text,
+                             std::uint64_t slack = text_limit_slack_bytes);
 // More attachments than the largest `attachments` of the caller's roles: 7.
 data_status check_attachment_count(const user_component& caller, std::uint64_t count);
 // Empty: 0. 64 bytes: Ed25519, 4,595 bytes: Dilithium5, both with the caller's keys; any
