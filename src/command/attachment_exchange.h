@@ -62,6 +62,12 @@ struct attachment_exchange
 
     // Starts the exchange; returns at once.
     static void start(settings given);
+    // Starts the exchange of a post whose attachments follow its first answer: the call's
+    // response as it stands (no text id yet) opens it; `completion` runs after the last one.
+    template <class Call>
+    static void start_after_answer(const std::shared_ptr<Call>& call, const char* command_name, std::uint32_t count,
+                                   std::uint64_t limit, std::shared_ptr<accepted_attachments<Header>> accepted,
+                                   std::function<void()> completion);
 };
 
 } // namespace tav

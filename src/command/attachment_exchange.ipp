@@ -237,4 +237,23 @@ void attachment_exchange<Header, Response>::start(settings given)
     std::make_shared<detail::exchange_run<Header, Response>>(std::move(given))->begin();
 }
 
+template <class Header, class Response>
+template <class Call>
+void attachment_exchange<Header, Response>::start_after_answer(const std::shared_ptr<Call>& call,
+                                                               const char* command_name, std::uint32_t count,
+                                                               std::uint64_t limit,
+                                                               std::shared_ptr<accepted_attachments<Header>> accepted,
+                                                               std::function<void()> completion)
+{
+    settings given;
+    given.call = call;
+    given.command_name = command_name;
+    given.opening = std::make_shared<std::string>(call->response->serialize());
+    given.count = count;
+    given.limit = limit;
+    given.accepted = std::move(accepted);
+    given.completion = std::move(completion);
+    start(std::move(given));
+}
+
 } // namespace tav

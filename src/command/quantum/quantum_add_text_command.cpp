@@ -53,17 +53,8 @@ bool quantum_add_text_command::takes_over(context& call) const
 
 void quantum_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
 {
-    using attachments = attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>;
-    attachments::settings settings;
-    settings.call = call;
-    settings.command_name = name;
-    // The first answer, text id 0, invites the attachments.
-    settings.opening = std::make_shared<std::string>(call->response->serialize());
-    settings.count = call->request->files;
-    settings.limit = call->state.upload_limit;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    attachments::start(std::move(settings));
+    attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>::start_after_answer(
+        call, name, call->request->files, call->state.upload_limit, call->state.accepted, std::move(resume));
 }
 
 void quantum_add_text_command::apply(context& call, sql_connection& connection) const

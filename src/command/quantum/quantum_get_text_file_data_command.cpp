@@ -15,26 +15,20 @@ verdict quantum_get_text_file_data_command::check(context& call) const
     const auto& request = *call.request;
     if (const verdict alive = keep_quantum_alive(call, request.quantum_id); alive.refused())
         return alive;
-    call.state.hash =
+    const std::string hash =
         quantum_text_file_hash(&call.connection(), request.file_id, request.text_id, request.quantum_id, false);
-    if (call.state.hash.empty())
+    if (hash.empty())
         return verdict::refuse(data_status::invalid_object);
-    const auto store = exchange::store_of(call);
-    if (store->stored_size(call.state.hash, call.state.size) != data_status::none || request.offset >= call.state.size)
-        return verdict::refuse(data_status::invalid_file);
-    return verdict::proceed();
+    const data_status planned =
+        plan_download(*exchange::store_of(call), hash, request.offset, request.chunk_size, call.state.plan);
+    return planned == data_status::none ? verdict::proceed() : verdict::refuse(planned);
 }
 
 void quantum_get_text_file_data_command::read(context& call) const
 {
-    const auto& request = *call.request;
-    const auto store = exchange::store_of(call);
-    call.response->remaining = call.state.size - request.offset;
-    call.follow_answer(download_stream(store, call.socket(),
-                                       {.path = store->stored_path(call.state.hash),
-                                        .offset = request.offset,
-                                        .end = call.state.size,
-                                        .chunk_bytes = request.chunk_size}));
+    const auto& plan = call.state.plan;
+    call.response->remaining = plan.end - plan.offset;
+    call.follow_answer(download_stream(exchange::store_of(call), call.socket(), plan));
 }
 
 template class command_frame<quantum_get_text_file_data_command, quantum_get_text_file_data_request,

@@ -3,6 +3,7 @@
 // missing stored file or an offset at or past its end: 13.
 #pragma once
 
+#include "command/download_stream.h"
 #include "command/quantum/quantum_command.h"
 
 #include <cstdint>
@@ -16,8 +17,7 @@ class quantum_get_text_file_data_response;
 
 struct quantum_download_state
 {
-    std::string hash;
-    std::uint64_t size = 0;
+    download_plan plan;
 };
 
 class quantum_get_text_file_data_command final
