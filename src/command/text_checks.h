@@ -30,6 +30,12 @@ data_status check_attachment_count(const user_component& caller, std::uint64_t c
 data_status check_signature(const entity& caller, std::string_view text, std::string_view signature);
 // A null entry cannot be stored: 9.
 data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions);
+// The checks of a new text in this order: its length (with that slack), its attachment
+// count, its signature and its mentions. The first refusal's status, or 0.
+data_status check_new_text(const entity& caller_entity, const user_component& caller, std::string_view text,
+                           std::string_view signature, std::uint64_t files,
+                           const std::vector<std::shared_ptr<mention_data>>& mentions,
+                           std::uint64_t slack = text_limit_slack_bytes);
 // The largest upload the caller's roles allow (`private_attachment_size`); 0 for no limit.
 std::uint64_t private_upload_limit(const user_component& caller);
 

@@ -26,13 +26,10 @@ verdict quantum_add_text_command::check(context& call) const
     if (const verdict alive = keep_quantum_alive(call, request.quantum_id); alive.refused())
         return alive;
     const auto& caller = call.requester();
-    for (const data_status status :
-         {check_text_limit(caller, request.text, quantum_text_slack_bytes),
-          check_attachment_count(caller, request.files),
-          check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
+    if (const data_status refused = check_new_text(*call.user(), caller, request.text, request.signature,
+                                                   request.files, request.mentions, quantum_text_slack_bytes);
+        refused != data_status::none)
+        return verdict::refuse(refused);
     // A quote names a text of this quantum only: its readers are served the quoted files.
     if (request.quoted_id != 0 && !quantum_text_exists(&call.connection(), request.quoted_id, request.quantum_id))
         return verdict::refuse(data_status::invalid_object);

@@ -21,13 +21,9 @@ verdict quantum_edit_text_command::check(context& call) const
     // The author only: the admin flag does not stand in for it.
     if (!quantum_text_is_owner(&call.connection(), request.text_id, request.quantum_id, call.requester_id()))
         return verdict::refuse(data_status::invalid_access);
-    for (const data_status status :
-         {check_text_limit(call.requester(), request.text, quantum_text_slack_bytes),
-          check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
-    return verdict::proceed();
+    const data_status refused = check_new_text(*call.user(), call.requester(), request.text, request.signature, 0,
+                                               request.mentions, quantum_text_slack_bytes);
+    return refused == data_status::none ? verdict::proceed() : verdict::refuse(refused);
 }
 
 void quantum_edit_text_command::apply(context& call, sql_connection& connection) const

@@ -53,9 +53,10 @@ inline std::shared_ptr<quantum_add_text_file_request> quantum_file(std::uint64_t
     return header;
 }
 
-class quantum_fixture : public server_fixture
+class quantum_fixture : public text_fixture
 {
 public:
+    // Its own start: admin mode, so that the first client to connect is the administrator.
     void SetUp() override
     {
         start_server(/*admin_mode=*/true);
@@ -64,13 +65,6 @@ public:
         connect(admin);
         connect(a);
         connect(b);
-    }
-
-    void connect(text_client& client)
-    {
-        client.connect(port);
-        ASSERT_EQ(client.handshake(), 0);
-        ASSERT_TRUE(client.ping());
     }
 
     // Joins the client to the quantum: its user id.
@@ -115,7 +109,7 @@ public:
         return query->next_sql(sql) ? query->column(0)->get_uint64() : 0;
     }
 
-    // The notifies of type T that reached the client's devices, as its next ping shows them.
+    // The notifies of type T kept for the client's devices, as its next ping shows them.
     template <class T>
     std::vector<std::shared_ptr<T>> heard(text_client& client)
     {
@@ -127,34 +121,8 @@ public:
         return found;
     }
 
-    std::string obj_path(std::string_view content) const
-    {
-        return owner->get<paths_component>()->obj_folder + "/" + base58_encode(sha512(content));
-    }
-
-    void drain_server_strand()
-    {
-        std::promise<void> ran;
-        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
-        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    }
-
-    template <class Condition>
-    bool eventually(Condition condition)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
     std::shared_ptr<quantum_dispatcher> seam;
-    std::shared_ptr<content_store> store;
     text_client admin;
-    text_client a;
     text_client b;
 };
 
