@@ -37,6 +37,19 @@
 #include "message/note/note_get_request.h"
 #include "message/note/note_remove_file_request.h"
 #include "message/note/note_remove_request.h"
+#include "message/quantum/quantum_add_text_request.h"
+#include "message/quantum/quantum_add_user_request.h"
+#include "message/quantum/quantum_edit_text_request.h"
+#include "message/quantum/quantum_get_text_file_data_request.h"
+#include "message/quantum/quantum_get_text_file_image_request.h"
+#include "message/quantum/quantum_get_text_file_request.h"
+#include "message/quantum/quantum_get_text_request.h"
+#include "message/quantum/quantum_get_texts_request.h"
+#include "message/quantum/quantum_get_users_request.h"
+#include "message/quantum/quantum_ping_request.h"
+#include "message/quantum/quantum_remove_request.h"
+#include "message/quantum/quantum_remove_text_request.h"
+#include "message/quantum/quantum_remove_user_request.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_folder_request.h"
 #include "message/room/room_add_request.h"
@@ -115,6 +128,7 @@
 #include "message/user/user_remove_request.h"
 #include "message/user/user_remove_role_request.h"
 #include "message/user/user_remove_whitelist_request.h"
+#include "quantum/quantum_dispatcher.h"
 #include "server/user_component.h"
 #include "server_fixture.h"
 
@@ -213,7 +227,7 @@ template class command_frame<probe_reply_first_command, server_ping_request, ser
 
 namespace {
 
-// The real dispatcher, with the probes in front of the ping.
+// The real dispatcher, with the quantum seam and the probes in front of the ping.
 class probe_dispatcher final : public command_component
 {
 public:
@@ -237,7 +251,7 @@ public:
     {
         return real.execute_udp(user, sender, message);
     }
-    command_component_impl real{nullptr};
+    test::quantum_dispatcher real{nullptr};
 };
 
 class command_frame_fixture : public test::server_fixture
@@ -247,7 +261,8 @@ protected:
     {
         // The client is the administrator, so every sample passes its command's guards.
         start_server(/*admin_mode=*/true);
-        owner->set(type_key<command_component>, std::make_shared<probe_dispatcher>(owner));
+        probe = std::make_shared<probe_dispatcher>(owner);
+        owner->set(type_key<command_component>, probe);
         client.connect(port);
         ASSERT_EQ(client.handshake(), 0);
         ASSERT_TRUE(client.ping()); // the device entity, whose ring the notifies reach
@@ -290,6 +305,7 @@ protected:
     }
 
     test::test_client client;
+    std::shared_ptr<probe_dispatcher> probe;
     static constexpr std::uint32_t device = 1;
     std::size_t stored = 0;
 };
@@ -364,9 +380,14 @@ template <class Request>
 std::shared_ptr<Request> text_sample()
 {
     auto request = std::make_shared<Request>();
-    request->text_id = 1;
+    if constexpr (requires { request->quantum_id; })
+        request->quantum_id = 1;
+    if constexpr (requires { request->text_id; })
+        request->text_id = 1;
     if constexpr (requires { request->text_file_id; })
         request->text_file_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
     return request;
 }
 
@@ -800,10 +821,53 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
              request->frame_duration = 20;
              return request;
          }},
+        {{code(data_area::quantum), code(data_type::ping)}, [] { return text_sample<quantum_ping_request>(); }},
+        {{code(data_area::quantum), code(data_type::remove)}, [] { return text_sample<quantum_remove_request>(); }},
+        {{code(data_area::quantum), code(data_type::add_user)}, [] { return text_sample<quantum_add_user_request>(); }},
+        {{code(data_area::quantum), code(data_type::get_users)},
+         [] { return text_sample<quantum_get_users_request>(); }},
+        {{code(data_area::quantum), code(data_type::remove_user)},
+         [] { return text_sample<quantum_remove_user_request>(); }},
+        {{code(data_area::quantum), code(data_type::add_text)},
+         [] {
+             auto request = text_sample<quantum_add_text_request>();
+             request->text_id = 0;
+             request->text = "sample";
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::edit_text)},
+         [] {
+             auto request = text_sample<quantum_edit_text_request>();
+             request->set_text(true);
+             request->text = "sample";
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::get_text)}, [] { return text_sample<quantum_get_text_request>(); }},
+        {{code(data_area::quantum), code(data_type::get_texts)},
+         [] { return text_sample<quantum_get_texts_request>(); }},
+        {{code(data_area::quantum), code(data_type::remove_text)},
+         [] { return text_sample<quantum_remove_text_request>(); }},
+        // No client can send this type: the seam takes the next quantum request as one.
+        {{code(data_area::quantum), code(data_type::remove_texts)},
+         [this] {
+             probe->real.next_remove_texts = true;
+             return text_sample<quantum_get_users_request>();
+         }},
+        {{code(data_area::quantum), code(data_type::get_text_file)},
+         [] { return text_sample<quantum_get_text_file_request>(); }},
+        {{code(data_area::quantum), code(data_type::get_text_file_data)},
+         [] {
+             auto request = text_sample<quantum_get_text_file_data_request>();
+             request->chunk_size = 4;
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::get_text_file_image)},
+         [] { return text_sample<quantum_get_text_file_image_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},
-        {data_area::server, server_commands()},   {data_area::user, user_commands()}};
+        {data_area::server, server_commands()},   {data_area::user, user_commands()},
+        {data_area::quantum, quantum_commands()}};
     // Each sample with the database whole, then with every table gone: one answer either way.
     for (const bool tables_dropped : {false, true}) {
         if (tables_dropped) {
@@ -821,7 +885,7 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
                 ASSERT_NE(sample, samples.end()) << "a routed type without a sample request";
                 const auto request = sample->second();
                 request->id = device;
-                const auto answer = make_data(client.socket->write_read(request->serialize()));
+                const auto answer = test::read_answer(client.socket->write_read(request->serialize()));
                 ASSERT_TRUE(answer);
                 EXPECT_EQ(answer->kind, code(data_kind::response));
                 EXPECT_EQ(answer->type, row.type);
