@@ -185,7 +185,9 @@ TEST_F(text_push, room_text_records_follow_the_length_and_signature_rules)
 TEST_F(text_push, a_secret_room_reaches_only_those_who_see_it)
 {
     send_room_text_push(sender, room_text(2, "psst"));
-    const auto got = received(0, 1);
+    // The sealed requests go out side by side: wait for both before looking.
+    const auto got = received(0, 2);
+    EXPECT_TRUE(got.count("a")) << "alice owns the channel with the secret-channel bit";
     EXPECT_TRUE(got.count("b")) << "Bob is a member";
     EXPECT_FALSE(got.count("d")) << "bob is not";
     EXPECT_FALSE(got.count("c"));
