@@ -3,6 +3,7 @@
 // is the administrator), the project's client, real SQLite files.
 #include "command/server_fixture.h"
 #include "core/eventually.h"
+#include "core/strand_component.h"
 #include "db/sql_column.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -50,9 +51,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace tav::test {
@@ -520,6 +524,12 @@ TEST_F(server_directory, user_listing_and_search)
     for (const std::uint64_t role : {10, 11, 3})
         grant(zz, role);
     const auto active = std::stoull(one_value("SELECT COUNT(*) FROM user WHERE active = 1"));
+    // Users without a role follow by the time of their last request: once the server strand
+    // has written Cy's, Cy's is made older than the callers' (who ask on, so only grow newer).
+    std::promise<void> drained;
+    boost::asio::post(owner->get<strand_component>()->get_strand(), [&drained] { drained.set_value(); });
+    drained.get_future().wait();
+    run_sql("UPDATE user SET modified = modified - 60000 WHERE id = " + std::to_string(cy_id));
 
     using list = server_get_users_request;
     using search = server_search_users_request;
