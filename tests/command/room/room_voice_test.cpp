@@ -133,14 +133,14 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
     EXPECT_EQ(second->key, key);
     EXPECT_EQ(second->key_created, first->key_created);
 
-    // The joins reach a user of the room, not an outsider.
+    // The joins reach a user of the room, not an outsider. (A notify of the set-up, such as a
+    // user's first arrival on the server, may arrive in between.)
     std::set<std::uint64_t> joined;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 8 && joined.size() < 2; ++i) {
         const auto packet = heard_by.receive();
         ASSERT_TRUE(packet);
-        const auto notify = std::dynamic_pointer_cast<room_add_voip_user_notify>(open(listener, *packet));
-        ASSERT_TRUE(notify);
-        joined.insert(notify->user_id);
+        if (const auto notify = std::dynamic_pointer_cast<room_add_voip_user_notify>(open(listener, *packet)))
+            joined.insert(notify->user_id);
     }
     EXPECT_EQ(joined, (std::set<std::uint64_t>{ids[&a], ids[&b]}));
 
