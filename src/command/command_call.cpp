@@ -2,8 +2,10 @@
 
 #include "core/entity.h"
 #include "core/exception.h"
+#include "core/global_entity.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/user_permission_table.h"
+#include "server/content_store.h"
 #include "server/user_component.h"
 
 namespace tav {
@@ -37,6 +39,16 @@ std::string command_call::user_name() const
 {
     const auto component = user_ ? user_->get<user_component>() : nullptr;
     return component ? component->get_name() : std::string();
+}
+
+content_store& command_call::store() const
+{
+    auto found = user_ ? user_->find<content_store>() : nullptr;
+    if (!found && global_entity)
+        found = global_entity->find<content_store>();
+    if (!found)
+        throw exception("Missing content store");
+    return *found;
 }
 
 sql_connection& command_call::connection()

@@ -16,6 +16,7 @@
 
 namespace tav {
 
+class content_store;
 class entity;
 class sql_connection;
 class sql_connection_proxy;
@@ -37,6 +38,8 @@ public:
     bool is_admin() const;
     // The caller's name, for refusal texts.
     std::string user_name() const;
+    // The store of every client file; throws tav::exception when the server has none.
+    content_store& store() const;
 
     // The leased connection, leased on first use; throws what the pool throws.
     sql_connection& connection();

@@ -1,5 +1,6 @@
 #include "command/command_frame.h"
 
+#include "core/context_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/global_entity.h"
@@ -9,6 +10,7 @@
 #include "core/strand_component.h"
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
+#include "message/data_notify.h"
 #include "server/notify.h"
 
 #include <boost/asio/dispatch.hpp>
@@ -54,8 +56,44 @@ void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<voi
         boost::asio::post(executor, std::move(task));
 }
 
+namespace {
+
+// On the fan-out task itself, so that what follows is sent after it.
+void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
+{
+    switch (message.to) {
+    case notice::audience::none: return;
+    case notice::audience::every_device: notify_all(message.notify, message.store); return;
+    case notice::audience::requester_devices: notify_entity(user, message.notify, message.store); return;
+    case notice::audience::one_user: notify_user(message.user_id, message.notify, message.store); return;
+    case notice::audience::user_set:
+        notify_users(message.compute_users ? message.compute_users() : message.users, message.notify, message.store);
+        return;
+    }
+}
+
+} // namespace
+
 void deliver(notice message, const std::shared_ptr<entity>& user)
 {
+    if (message.then) {
+        // The owner entity outlives every task of its event loop.
+        boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
+            try {
+                deliver_here(message, user);
+                const std::uint64_t acting = message.notify ? message.notify->user_id : 0;
+                for (auto& next : message.then()) {
+                    if (!next.notify)
+                        continue;
+                    next.notify->user_id = acting;
+                    deliver_here(next, user);
+                }
+            } catch (const std::exception& e) {
+                log_exception(log_level::error, e);
+            }
+        });
+        return;
+    }
     switch (message.to) {
     case notice::audience::none: return;
     case notice::audience::every_device: post_notify_all(message.notify, message.store); return;

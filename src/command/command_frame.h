@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace tav {
 
@@ -116,6 +117,10 @@ struct notice
     std::set<std::uint64_t> users;
     std::function<std::set<std::uint64_t>()> compute_users;
     bool store = true;
+    // Further notices, asked for in the fan-out task once this one is delivered (queries that
+    // need not hold up the strand, such as what a change made a user gain or lose) and
+    // delivered there, in order, with this notice's acting user.
+    std::function<std::vector<notice>()> then;
 
 private:
     notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}
@@ -146,7 +151,8 @@ namespace frame {
 
 // Runs the task on the program-wide server strand: posted, or dispatched when asked.
 void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch);
-// Sends the notice's notify to its audience from a task posted to the server's event loop.
+// Sends the notice's notify to its audience from a task posted to the server's event loop;
+// a notice with follow-ups is delivered with them, in order, from one task.
 void deliver(notice message, const std::shared_ptr<entity>& user);
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);

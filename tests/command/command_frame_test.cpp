@@ -55,6 +55,17 @@
 #include "message/server/server_remove_text_request.h"
 #include "message/server/server_remove_texts_request.h"
 #include "message/server/server_search_users_request.h"
+#include "message/user/user_add_blacklist_request.h"
+#include "message/user/user_add_role_request.h"
+#include "message/user/user_add_whitelist_request.h"
+#include "message/user/user_edit_request.h"
+#include "message/user/user_edit_state_request.h"
+#include "message/user/user_get_image_request.h"
+#include "message/user/user_get_request.h"
+#include "message/user/user_remove_blacklist_request.h"
+#include "message/user/user_remove_request.h"
+#include "message/user/user_remove_role_request.h"
+#include "message/user/user_remove_whitelist_request.h"
 #include "server/user_component.h"
 #include "server_fixture.h"
 
@@ -308,6 +319,16 @@ std::shared_ptr<Request> note_sample()
     return request;
 }
 
+// A request about a user named by id, or by hash when the id is 0.
+template <class Request>
+std::shared_ptr<Request> user_sample(std::uint64_t id, const char* hash = "")
+{
+    auto request = std::make_shared<Request>();
+    request->user_id = id;
+    request->user_hash = hash;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -462,6 +483,43 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          }},
         {{code(data_area::note), code(data_type::get_file_image)},
          [] { return note_sample<note_get_file_image_request>(); }},
+        // Users: user 1 is the client; user 999 does not exist.
+        {{code(data_area::user), code(data_type::get)}, [] { return user_sample<user_get_request>(1); }},
+        {{code(data_area::user), code(data_type::get_image)}, [] { return user_sample<user_get_image_request>(1); }},
+        {{code(data_area::user), code(data_type::edit)},
+         [] {
+             auto request = std::make_shared<user_edit_request>();
+             request->mask = 0x80;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::edit_state)},
+         [] {
+             auto request = user_sample<user_edit_state_request>(1);
+             request->mask = 0x3;
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::remove)}, [] { return user_sample<user_remove_request>(999); }},
+        {{code(data_area::user), code(data_type::add_role)},
+         [] {
+             auto request = user_sample<user_add_role_request>(1);
+             request->role_id = 1;
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::remove_role)},
+         [] {
+             auto request = user_sample<user_remove_role_request>(1);
+             request->role_id = 1;
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::add_blacklist)},
+         [] { return user_sample<user_add_blacklist_request>(0, "sample"); }},
+        {{code(data_area::user), code(data_type::remove_blacklist)},
+         [] { return user_sample<user_remove_blacklist_request>(0, "sample"); }},
+        {{code(data_area::user), code(data_type::add_whitelist)},
+         [] { return user_sample<user_add_whitelist_request>(0, "sample"); }},
+        {{code(data_area::user), code(data_type::remove_whitelist)},
+         [] { return user_sample<user_remove_whitelist_request>(0, "sample"); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},

@@ -1,14 +1,47 @@
 #include "command/user/user_commands.h"
 
-#include <array>
+#include "command/user/user_add_blacklist_command.h"
+#include "command/user/user_add_role_command.h"
+#include "command/user/user_add_whitelist_command.h"
+#include "command/user/user_edit_command.h"
+#include "command/user/user_edit_state_command.h"
+#include "command/user/user_get_command.h"
+#include "command/user/user_get_image_command.h"
+#include "command/user/user_remove_blacklist_command.h"
+#include "command/user/user_remove_command.h"
+#include "command/user/user_remove_role_command.h"
+#include "command/user/user_remove_whitelist_command.h"
+#include "message/user/user_add_blacklist_request.h"
+#include "message/user/user_add_role_request.h"
+#include "message/user/user_add_whitelist_request.h"
+#include "message/user/user_edit_request.h"
+#include "message/user/user_edit_state_request.h"
+#include "message/user/user_get_image_request.h"
+#include "message/user/user_get_request.h"
+#include "message/user/user_remove_blacklist_request.h"
+#include "message/user/user_remove_request.h"
+#include "message/user/user_remove_role_request.h"
+#include "message/user/user_remove_whitelist_request.h"
 
 namespace tav {
 
 namespace {
 
-// One `route_command<class>()` per command of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr command_route routes[]`.)
-constexpr std::array<command_route, 0> routes{};
+constexpr command_route routes[] = {
+    // Profiles.
+    route_command<user_get_command>(),
+    route_command<user_get_image_command>(),
+    route_command<user_edit_command>(),
+    route_command<user_edit_state_command>(),
+    route_command<user_remove_command>(),
+    // Roles and access lists.
+    route_command<user_add_role_command>(),
+    route_command<user_remove_role_command>(),
+    route_command<user_add_blacklist_command>(),
+    route_command<user_remove_blacklist_command>(),
+    route_command<user_add_whitelist_command>(),
+    route_command<user_remove_whitelist_command>(),
+};
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 
 } // namespace

@@ -15,6 +15,9 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::edit_state;
 
+    // Bit 1 of the flag word: the caller mutes the user (read when `has_muted()`).
+    static constexpr std::uint32_t flag_muted = 0x2;
+
     std::atomic<std::uint32_t> mask{0};
     // Id of the last direct text read; 0 clears the marker.
     std::uint64_t last_read_id = 0;
@@ -29,6 +32,7 @@ public:
 
     bool has_last_read_id() const { return (mask.load() & 0x1u) != 0; }
     bool has_muted() const { return (mask.load() & 0x2u) != 0; }
+    bool muted() const { return has_flag(flag_muted); }
 };
 
 } // namespace tav

@@ -1,4 +1,4 @@
-// A user was deactivated: told to each of its devices; the acting user is the remover.
+// A user was deactivated: told to every connected device; the acting user is the remover.
 #pragma once
 
 #include "message/user/user_notify.h"

@@ -1,0 +1,57 @@
+// The shared body of the four access list commands (list or unlist a user hash on the
+// blacklist or the whitelist); each leaf names its list, its direction and its class name.
+// They need permission bit 10 or the admin flag and act on the request's hash, else on the
+// hash of the user its id names (8 when none): a hash that names no user is listed all the
+// same. The table changes on the server strand; once the caller has its answer, and only when
+// the table changed, the in-memory set follows and so does the flag of the user when
+// connected, whose next request the access check then judges. Nobody is notified.
+#pragma once
+
+#include "command/command_frame.h"
+#include "command/user/user_target.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tav {
+
+enum class user_access_list
+{
+    blacklist,
+    whitelist,
+};
+
+namespace access_list {
+
+// True when the write took effect: a listing (also of a listed hash), or an unlisting that
+// removed a row.
+bool write(sql_connection& connection, user_access_list list, bool adds, const std::string& hash);
+// The set, then the connected user's flag.
+void follow(const command_call& call, user_access_list list, bool adds, const std::string& hash);
+
+} // namespace access_list
+
+template <class Derived, class Request, class Response, user_access_list List, bool Adds>
+class user_access_list_command : public command_frame<Derived, Request, Response>
+{
+public:
+    using context = command_context<Request, Response>;
+
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 10: keep the access lists.
+    static constexpr std::uint64_t required_permission = 0x400;
+
+    // 8 when the request has no hash and its id names nobody.
+    verdict check(context& call) const { return resolve_user_hash(call); }
+    void apply(context& call, sql_connection& connection) const
+    {
+        call.set_changed(access_list::write(connection, List, Adds, call.request->user_hash));
+    }
+    void after(context& call) const
+    {
+        if (call.changed())
+            access_list::follow(call, List, Adds, call.request->user_hash);
+    }
+};
+
+} // namespace tav

@@ -1,0 +1,11 @@
+#include "command/user/user_add_blacklist_command.h"
+
+#include "command/command_frame.ipp"
+#include "message/user/user_add_blacklist_request.h"
+#include "message/user/user_add_blacklist_response.h"
+
+namespace tav {
+
+template class command_frame<user_add_blacklist_command, user_add_blacklist_request, user_add_blacklist_response>;
+
+} // namespace tav

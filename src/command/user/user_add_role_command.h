@@ -1,0 +1,29 @@
+// Gives a server role to a user (the caller itself included); needs permission bit 9 or the
+// admin flag. Any role may be given: one that does not exist, like a user that does not,
+// fails on the schema's keys (status 2). A role the user holds already is given again. The
+// user then hears of the role, and of every channel the role is linked to, in ascending id.
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class user_add_role_request;
+class user_add_role_response;
+
+class user_add_role_command final
+    : public command_frame<user_add_role_command, user_add_role_request, user_add_role_response>
+{
+public:
+    static constexpr const char* name = "user_add_role_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 9: manage roles.
+    static constexpr std::uint64_t required_permission = 0x200;
+
+    // 14 for a hash that names nobody.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,86 @@
+#include "command/user/user_edit_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/user/user_target.h"
+#include "core/clock.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
+#include "message/server/server_join_request.h"
+#include "message/user/user_edit_notify.h"
+#include "message/user/user_edit_request.h"
+#include "message/user/user_edit_response.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+verdict user_edit_command::check(context& call) const
+{
+    if (const verdict found = resolve_user_or_self(call); found.refused())
+        return found;
+    const auto& request = *call.request;
+    // The same role test as every other guard: role 1's bits count for a user with roles too.
+    const bool others = call.allowed(other_users_mask);
+    if (request.user_id != call.requester_id() && !others)
+        return verdict::refuse(data_status::invalid_access);
+    // The name goes into every listing: no longer than a join would have taken it.
+    if (request.has_name() && request.name.size() > server_join_request::max_name_bytes)
+        return verdict::refuse(data_status::invalid_request);
+
+    call.state.may_set = others || call.allowed(image_mask);
+    if (!request.has_image() || !call.state.may_set || request.image.empty())
+        return verdict::proceed();
+    const data_status stored = call.store().store_whole(request.image, request.image_hash, call.state.claim);
+    if (stored != data_status::none)
+        return verdict::refuse(stored == data_status::invalid_hash ? stored : data_status::exception);
+    return verdict::proceed();
+}
+
+void user_edit_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& request = *call.request;
+    const bool image = request.has_image() && call.state.may_set;
+    const std::string image_now = request.image.empty() ? std::string() : request.image_hash;
+    // Read on the strand, where every edit of the row runs: the replaced image is the one
+    // this edit overwrites.
+    const std::string before =
+        image ? select_string_by(&connection, "user", "image_hash", {request.user_id, "id"}) : std::string();
+
+    sql_column_values assignments = {{true, "active"}, {static_cast<std::uint64_t>(system_milliseconds()), "modified"}};
+    if (request.has_avatar())
+        assignments.push_back({request.avatar, "avatar"});
+    if (image) {
+        if (image_now.empty()) {
+            for (const sql_name column : {sql_name("image_hash"), sql_name("image_height"), sql_name("image_size"),
+                                          sql_name("image_width")})
+                assignments.push_back({nullptr, column});
+        } else {
+            assignments.push_back({sql_variant(image_now, true), "image_hash"});
+            assignments.push_back({request.image_height, "image_height"});
+            assignments.push_back({request.image_size, "image_size"});
+            assignments.push_back({request.image_width, "image_width"});
+        }
+    }
+    if (request.has_name())
+        assignments.push_back({sql_variant(request.name, false), "name"});
+
+    call.set_changed(sql_update_where(&connection, "user", assignments, {request.user_id, "id"}) > 0);
+    if (call.changed() && image && before != image_now)
+        call.state.replaced = before;
+}
+
+notice user_edit_command::notify(context& call) const
+{
+    return notice::every_device(std::make_shared<user_edit_notify>(call.request));
+}
+
+void user_edit_command::after(context& call) const
+{
+    // The new image's row is written: its file needs no claim any more.
+    call.state.claim = {};
+    if (!call.state.replaced.empty())
+        call.store().remove(call.state.replaced);
+}
+
+template class command_frame<user_edit_command, user_edit_request, user_edit_response, user_edit_image>;
+
+} // namespace tav

@@ -1,0 +1,50 @@
+// Edits a user's profile: the avatar, image and name its mask names; the row is always
+// marked active and stamped. A user edits itself (a request naming nobody names the caller);
+// another user's profile needs bit 12 or the admin flag. Setting the image needs bit 20 or
+// bit 12 or the admin flag, decided once in `check`; without it the image fields are ignored.
+// A new image is verified and stored in `check`, before anything is written; the row is
+// written on the server strand, every device hears of a change, and the replaced image's
+// file goes after the answer unless a row still names it.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/file_write_claim.h"
+
+#include <string>
+
+namespace tav {
+
+class user_edit_request;
+class user_edit_response;
+
+struct user_edit_image
+{
+    // The caller may set images: decided once, in `check`.
+    bool may_set = false;
+    // Held until the row naming the new image is written.
+    file_write_claim claim;
+    // The image the row named before, when the edit replaced or cleared it.
+    std::string replaced;
+};
+
+class user_edit_command final
+    : public command_frame<user_edit_command, user_edit_request, user_edit_response, user_edit_image>
+{
+public:
+    static constexpr const char* name = "user_edit_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 12: act on other users (also sets images).
+    static constexpr std::uint64_t other_users_mask = 0x1000;
+    // Role permission bit 20: set profile images.
+    static constexpr std::uint64_t image_mask = 0x100000;
+
+    // 14 for a hash that names nobody; 3 for another user's profile without the right; 9 for a
+    // name longer than a join accepts; 4 for an image whose digest is not the one sent; 2 when
+    // the image cannot be stored.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

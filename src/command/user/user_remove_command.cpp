@@ -1,0 +1,49 @@
+#include "command/user/user_remove_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/user/user_target.h"
+#include "core/entity.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
+#include "message/user/user_remove_notify.h"
+#include "message/user/user_remove_request.h"
+#include "message/user/user_remove_response.h"
+#include "server/content_store.h"
+#include "server/user_component.h"
+#include "server/user_map_component.h"
+
+namespace tav {
+
+verdict user_remove_command::check(context& call) const
+{
+    return resolve_user(call);
+}
+
+void user_remove_command::apply(context& call, sql_connection& connection) const
+{
+    const std::uint64_t id = call.request->user_id;
+    // Read on the strand, where every edit of the row runs: the image the row names now.
+    call.state.digest = select_string_by(&connection, "user", "image_hash", {id, "id"});
+    call.set_changed(sql_update_column_where(&connection, "user", {false, "active"}, {id, "id"}) > 0);
+}
+
+notice user_remove_command::notify(context& call) const
+{
+    return notice::every_device(std::make_shared<user_remove_notify>(call.request));
+}
+
+void user_remove_command::after(context& call) const
+{
+    if (!call.changed())
+        return;
+    const auto users = call.user() ? call.user()->find<user_map_component>() : nullptr;
+    const auto user = users ? users->get_by_id(call.request->user_id) : nullptr;
+    if (const auto component = user ? user->get<user_component>() : nullptr)
+        component->set_active(false);
+    if (!call.state.digest.empty())
+        call.store().remove(call.state.digest);
+}
+
+template class command_frame<user_remove_command, user_remove_request, user_remove_response, user_remove_image>;
+
+} // namespace tav

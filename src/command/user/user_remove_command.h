@@ -1,0 +1,40 @@
+// Removes a user from the server, the caller itself and administrators included; needs
+// permission bit 12 or the admin flag. Removal is a deactivation: the row stays, with its
+// keys, roles, texts and image, and drops out of the listings; the user's sessions stay open,
+// and its next request (or join) makes it active again. After a change every device hears of
+// it, the connected user's live flag is cleared and the image's file goes unless a row still
+// names it (the user's own row does, so it stays).
+#pragma once
+
+#include "command/command_frame.h"
+
+#include <string>
+
+namespace tav {
+
+class user_remove_request;
+class user_remove_response;
+
+struct user_remove_image
+{
+    // The image the row named when it was deactivated.
+    std::string digest;
+};
+
+class user_remove_command final
+    : public command_frame<user_remove_command, user_remove_request, user_remove_response, user_remove_image>
+{
+public:
+    static constexpr const char* name = "user_remove_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 12: act on other users.
+    static constexpr std::uint64_t required_permission = 0x1000;
+
+    // 14 for a hash that names nobody.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

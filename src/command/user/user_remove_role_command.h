@@ -1,0 +1,39 @@
+// Takes a server role from a user (the caller itself included); needs permission bit 9 or the
+// admin flag. A role the user does not hold changes nothing and tells nobody. Otherwise the
+// user hears of the role, then, unless an administrator (who sees every channel), of each
+// channel it could see before and no longer can, in ascending id.
+#pragma once
+
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <set>
+
+namespace tav {
+
+class user_remove_role_request;
+class user_remove_role_response;
+
+struct user_remove_role_sight
+{
+    // The channels the user could see before the change.
+    std::set<std::uint64_t> channels;
+};
+
+class user_remove_role_command final
+    : public command_frame<user_remove_role_command, user_remove_role_request, user_remove_role_response,
+                           user_remove_role_sight>
+{
+public:
+    static constexpr const char* name = "user_remove_role_command";
+    static constexpr command_work work = command_work::change;
+    // Role permission bit 9: manage roles.
+    static constexpr std::uint64_t required_permission = 0x200;
+
+    // 14 for a hash that names nobody.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,32 @@
+#include "command/user/user_target.h"
+
+#include "command/command_call.h"
+#include "db/sql_read.h"
+
+namespace tav::user_target {
+
+data_status resolve_id(command_call& call, std::uint64_t& id, const std::string& hash, bool self_when_unnamed)
+{
+    if (id != 0)
+        return data_status::none;
+    if (hash.empty() && self_when_unnamed) {
+        id = call.requester_id();
+        return data_status::none;
+    }
+    // An empty hash names nobody: no row has one (the column is NOT NULL and every user's is
+    // a digest).
+    if (!hash.empty())
+        id = select_uint64_by(&call.connection(), "user", "id", {sql_variant(hash, true), "hash"});
+    return id != 0 ? data_status::none : data_status::invalid_sql;
+}
+
+data_status resolve_hash(command_call& call, std::string& hash, std::uint64_t id)
+{
+    if (!hash.empty())
+        return data_status::none;
+    if (id != 0)
+        hash = select_string_by(&call.connection(), "user", "hash", {id, "id"});
+    return hash.empty() ? data_status::invalid_object : data_status::none;
+}
+
+} // namespace tav::user_target
