@@ -105,7 +105,11 @@ std::optional<int> parse_command_line(const std::shared_ptr<entity>& owner, int 
         log->set_folder(paths->log_folder);
 
         try {
-            gateway->set_flags(gateway_component::enabled_flag);
+            // Push is on only with an endpoint the operator gave: the default host never
+            // receives anybody's pushes or their retries.
+            const bool push_on = !values["gateway"].defaulted();
+            if (push_on)
+                gateway->set_flags(gateway_component::enabled_flag);
             if (const auto& endpoint = values["gateway"].as<std::string>(); !endpoint.empty())
                 apply_gateway_endpoint(*gateway, endpoint);
             if (values.count("gateway_hash")) {
@@ -116,6 +120,8 @@ std::optional<int> parse_command_line(const std::shared_ptr<entity>& owner, int 
                 }
                 gateway->gateway_hash = std::move(hash);
             }
+            if (push_on && gateway->gateway_hash.empty())
+                log_message(log_level::warning, "No gateway hash given: any gateway identity is trusted");
             if (values.count("port")) {
                 if (const auto port = values["port"].as<std::uint16_t>(); port != 0)
                     config->port = port;

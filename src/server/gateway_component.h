@@ -2,19 +2,43 @@
 // gateway connections and the pending retry timers. One per process, on the owner entity.
 // The command line sets the enabled flag, host, port, gateway_hash and thread count, then
 // calls init, all on the main thread before start; start, stop and join come from the main
-// thread only (the owner's start and stop), and only when enabled. The console reads the
-// fields and size() from the main thread. Nothing here throws but thread creation in start.
+// thread only (the owner's start and stop), and only when enabled. `add` may be called from
+// any thread and never blocks. The console reads the fields and size() from the main thread.
+// Nothing here throws but thread creation in start.
 #pragma once
 
 #include "core/context_component.h"
 #include "server/gateway_socket_pool.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace tav {
+
+class fcm_add_request;
+
+// One push on its way: the request, and the back-off it has used so far. Touched by one
+// step of its road at a time.
+struct gateway_item
+{
+    // The longest wait between two attempts: a push that still fails is dropped.
+    static constexpr std::chrono::nanoseconds max_delay{3'599'999'999'999};
+
+    std::shared_ptr<fcm_add_request> request;
+    // The wait before the next attempt, counted in seconds; the component scales it by its
+    // retry unit.
+    std::chrono::nanoseconds delay{0};
+    std::uint8_t retries = 0;
+
+    // The next wait, 2 to the power of retries seconds: false, changing nothing, once it
+    // would pass max_delay (after 12 retries).
+    bool next_delay();
+    bool valid() const;
+    bool invalid() const { return !valid(); }
+};
 
 class gateway_component : public context_component
 {
@@ -30,19 +54,31 @@ public:
     // Stops the loop outright and joins its threads before the strand and timers go.
     ~gateway_component() override;
 
-    // Gives the pool the configured host and port.
+    // Gives the pool the configured host and port, and the road the pinned identity.
     void init() override;
-    // Lets the loop finish the work it has, and cancels every pending retry wait.
+    // Runs the loop on its threads; what a previous stop refused is accepted again.
+    void start() override;
+    // Lets the loop finish the work it has, cancels every pending retry wait, closes the
+    // exchanges in flight and drops whatever is handed over from now on.
     void stop() override;
     // Joins the threads, then drops the pooled connections and the retry timers.
     void join() override;
     // The context's validity, a host and a port.
     bool valid() const override;
 
+    // The entry point of the push builders: queues the push for delivery and returns at
+    // once. A request that is not valid, or any request while the gateway is disabled or
+    // stopped, is dropped without a word.
+    void add(const std::shared_ptr<fcm_add_request>& request);
+    // One more attempt of an item on the strand; an invalid item is logged and dropped.
+    void add(const std::shared_ptr<gateway_item>& item);
+
     bool disabled() const { return !has_flags(enabled_flag); }
     bool enabled() const { return has_flags(enabled_flag); }
     // Pooled connections.
     std::size_t size() const { return pool_.size(); }
+    // Retry waits armed and not yet over.
+    std::size_t timer_count() const;
     gateway_socket_pool& get_pool() { return pool_; }
 
     // The gateway's threads for the server's: half of them, at least 1 and at most 4.
@@ -52,12 +88,14 @@ public:
     // Raw bytes of the identity the gateway must show; empty trusts any gateway.
     std::string gateway_hash;
     std::uint16_t port = default_port;
+    // One step of the back-off; the tests shorten it.
+    std::chrono::nanoseconds retry_unit = std::chrono::seconds(1);
 
 private:
     struct state;
 
-    std::unique_ptr<state> state_;
     gateway_socket_pool pool_;
+    std::shared_ptr<state> state_;
 };
 
 } // namespace tav

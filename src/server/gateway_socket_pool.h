@@ -1,11 +1,15 @@
 // The idle connections to the push gateway, newest first, owned by the gateway component
 // and built on its event loop. The gateway's address is set by the component's init before
-// the pool is used. Any thread (the pool's lock guards it); nothing throws but allocation.
+// the pool is used. Any thread (the pool's lock guards it, and is never held while a socket
+// opens or a callback runs); nothing throws but allocation.
 #pragma once
 
 #include "core/mutex_pool.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace boost::asio {
@@ -14,21 +18,43 @@ class io_context;
 
 namespace tav {
 
+class entity;
 class handshake_socket;
 
 class gateway_socket_pool : public mutex_pool<handshake_socket>
 {
 public:
+    // Hears an open, handshaken socket, or an empty pointer when none could be had.
+    using socket_callback = std::function<void(const std::shared_ptr<handshake_socket>&)>;
+
+    // Bounds every wait of a gateway connection, the handshake's and each exchange's; an
+    // expired one closes the connection, so a silent gateway is a read error, not a hang.
+    static constexpr std::chrono::seconds default_time_limit{15};
+
     explicit gateway_socket_pool(boost::asio::io_context& context) : context_(context) {}
+    ~gateway_socket_pool() override;
 
     // An address to connect to.
     bool valid() const override { return !host.empty() && port != 0; }
+
+    // The newest open socket, releasing the closed ones above it; otherwise a new socket on
+    // the pool's loop, not yet open. Never empty.
+    pointer pop() override;
+    // An open socket goes to the callback at once, on the calling thread; otherwise a new
+    // one is opened and handshaken with the keys' entity, and the callback hears it (or an
+    // empty pointer) on completion. Returns the socket handed out or being opened, so the
+    // caller can close it to end the attempt early. The pool keeps nothing it hands out.
+    pointer pop(const std::shared_ptr<entity>& keys, socket_callback callback);
+    // Keeps only a socket that is still open.
+    void push(pointer&& item) override;
+    void push(const pointer& item) override;
 
     // The loop on which new connections are made.
     boost::asio::io_context& get_context() const { return context_; }
 
     std::string host;
     std::uint16_t port = 0;
+    std::chrono::seconds time_limit = default_time_limit;
 
 private:
     boost::asio::io_context& context_;

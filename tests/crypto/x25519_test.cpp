@@ -6,6 +6,7 @@
 #include "crypto/aes_gcm.h"
 #include "crypto/ed25519_keys.h"
 #include "unhex.h"
+#include "x25519_open.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_GE(sodium_init(), 0); }
 };
 
-std::string scalarmult(std::string_view scalar, std::string_view point)
-{
-    std::string out(32, '\0');
-    if (crypto_scalarmult(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(scalar.data()),
-            reinterpret_cast<const unsigned char*>(point.data())) != 0)
-        return {};
-    return out;
-}
-
 std::string scalarmult_base(std::string_view scalar)
 {
     std::string out(32, '\0');
@@ -46,25 +38,10 @@ std::string scalarmult_base(std::string_view scalar)
     return out;
 }
 
-// The receiving side, on a second library: X25519 of the private key and the ephemeral key,
-// SHA-256 of the secret as the AES key, the first 44 bytes as additional data. Throws or
-// answers empty when the box does not open.
-std::string open(std::string_view private_key, std::string_view sealed)
-{
-    if (sealed.size() < x25519_encrypter::overhead_size)
-        return {};
-    const std::string shared = scalarmult(private_key, sealed.substr(0, 32));
-    if (shared.empty())
-        return {};
-    unsigned char key[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(key, reinterpret_cast<const unsigned char*>(shared.data()), shared.size());
-    return aes_gcm(key, sizeof key).decrypt_with_header(sealed, 32);
-}
-
 bool opens(std::string_view private_key, std::string_view sealed, std::string_view plain)
 {
     try {
-        return open(private_key, sealed) == plain;
+        return test::open_sealed(private_key, sealed) == plain;
     } catch (const std::exception&) {
         return false;
     }
@@ -86,10 +63,10 @@ TEST_F(x25519, known_answers_of_the_receiving_side)
             "95cbde9476e8907d7aade45cb4b873f88b595a68799fa152e6f8f7647aac7957"},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(to_hex(scalarmult(test::unhex(r.scalar), test::unhex(r.point))), r.result);
+        EXPECT_EQ(to_hex(test::scalarmult(test::unhex(r.scalar), test::unhex(r.point))), r.result);
     EXPECT_EQ(scalarmult_base(alice_private), alice_public);
     EXPECT_EQ(scalarmult_base(bob_private), bob_public);
-    EXPECT_EQ(to_hex(scalarmult(alice_private, bob_public)),
+    EXPECT_EQ(to_hex(test::scalarmult(alice_private, bob_public)),
         "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742");
 }
 

@@ -41,5 +41,6 @@ std::span<const wire_layout> quantum_layouts();
 std::span<const wire_layout> user_layouts();
 std::span<const wire_layout> channel_layouts();
 std::span<const wire_layout> note_layouts();
+std::span<const wire_layout> fcm_layouts();
 
 } // namespace tav::test

@@ -28,7 +28,8 @@ using key = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>; // area, ki
 std::vector<std::span<const test::wire_layout>> all_layouts()
 {
     return {test::channel_layouts(), test::note_layouts(),    test::room_layouts(),
-            test::server_layouts(),  test::user_layouts(),    test::quantum_layouts()};
+            test::server_layouts(),  test::user_layouts(),    test::quantum_layouts(),
+            test::fcm_layouts()};
 }
 
 std::string name_of(const key& k)

@@ -61,6 +61,33 @@ struct server_keys
     }
 };
 
+// A server's answer to a handshake request: checks it as a server does, encapsulates a
+// secret against the client's Kyber key and signs the response with the server's keys.
+// Gives the session secret and the client's key hash through the last two arguments.
+inline std::string answer_handshake(server_keys& keys, std::string_view session_id,
+                                    std::string_view request_bytes, std::string& secret, std::string& client_hash)
+{
+    const handshake_request_view request(request_bytes.data(), request_bytes.size());
+    EXPECT_TRUE(request.valid());
+    EXPECT_TRUE(dilithium_verifier(request.dilithium_public_key())
+                    .verify(request.signed_data(), request.dilithium_signature()));
+    EXPECT_TRUE(ed25519_verifier(request.ed25519_public_key())
+                    .verify(request.signed_data(), request.ed25519_signature()));
+    client_hash = request.key_hash();
+
+    std::string cipher_text;
+    secret = kyber_encrypter(request.kyber_public_key()).encapsulate(cipher_text);
+    handshake_response response;
+    response.set_session_id(session_id);
+    response.set_kyber_cipher_text(cipher_text);
+    response.set_kyber_public_key(keys.kyber.public_key());
+    response.set_ed25519_public_key(keys.ed25519.public_key());
+    response.set_dilithium_public_key(keys.dilithium.public_key());
+    response.set_dilithium_signature(keys.dilithium.sign(response.signed_data()));
+    response.set_ed25519_signature(keys.ed25519.sign(response.signed_data()));
+    return std::string(response.data());
+}
+
 class responder
 {
 public:
@@ -85,25 +112,7 @@ public:
     // its Kyber key and signs the response.
     std::string respond(std::string_view request_bytes)
     {
-        const handshake_request_view request(request_bytes.data(), request_bytes.size());
-        EXPECT_TRUE(request.valid());
-        EXPECT_TRUE(dilithium_verifier(request.dilithium_public_key())
-                        .verify(request.signed_data(), request.dilithium_signature()));
-        EXPECT_TRUE(ed25519_verifier(request.ed25519_public_key())
-                        .verify(request.signed_data(), request.ed25519_signature()));
-        client_hash = request.key_hash();
-
-        std::string cipher_text;
-        secret = kyber_encrypter(request.kyber_public_key()).encapsulate(cipher_text);
-        handshake_response response;
-        response.set_session_id(session_id);
-        response.set_kyber_cipher_text(cipher_text);
-        response.set_kyber_public_key(keys.kyber.public_key());
-        response.set_ed25519_public_key(keys.ed25519.public_key());
-        response.set_dilithium_public_key(keys.dilithium.public_key());
-        response.set_dilithium_signature(keys.dilithium.sign(response.signed_data()));
-        response.set_ed25519_signature(keys.ed25519.sign(response.signed_data()));
-        return std::string(response.data());
+        return answer_handshake(keys, session_id, request_bytes, secret, client_hash);
     }
 
     // Blocking frame transfer on the accepted connection, for the test thread once joined.

@@ -1,14 +1,17 @@
 #include "message/fcm/fcm_messages.h"
 
-#include <array>
+#include "message/fcm/fcm_add_request.h"
+#include "message/fcm/fcm_add_response.h"
 
 namespace tav {
 
 namespace {
 
-// One `route<class>()` per message class of the area; until the first one lands, every
-// type is answered as unknown. (With rows, a plain `constexpr message_route routes[]`.)
-constexpr std::array<message_route, 0> routes{};
+// One `route<class>()` per message class of the area.
+constexpr message_route routes[] = {
+    route<fcm_add_request>(),
+    route<fcm_add_response>(),
+};
 static_assert(distinct_routes(routes), "a routing table names each (kind, type) once");
 
 } // namespace

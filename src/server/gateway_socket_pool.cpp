@@ -1,0 +1,65 @@
+#include "server/gateway_socket_pool.h"
+
+#include "core/log.h"
+#include "net/handshake_socket.h"
+
+#include <exception>
+
+namespace tav {
+
+gateway_socket_pool::~gateway_socket_pool() = default;
+
+gateway_socket_pool::pointer gateway_socket_pool::pop()
+{
+    {
+        std::unique_lock hold(lock());
+        auto& stack = items();
+        while (!stack.empty()) {
+            auto socket = std::move(stack.back());
+            stack.pop_back();
+            // A closed socket is weeded out here, lazily, when it reaches the top.
+            if (socket && socket->is_open())
+                return socket;
+        }
+    }
+    auto made = std::make_shared<handshake_socket>(context_);
+    made->time_limit = time_limit;
+    return made;
+}
+
+gateway_socket_pool::pointer gateway_socket_pool::pop(const std::shared_ptr<entity>& keys, socket_callback callback)
+{
+    auto socket = pop();
+    if (socket->is_open()) {
+        callback(socket);
+        return socket;
+    }
+    socket->async_open(keys, host, port, [socket, callback = std::move(callback)](const boost::system::error_code& ec) {
+        try {
+            if (ec) {
+                // A failed handshake leaves the connection open and unkeyed: never reuse it.
+                socket->close();
+                callback(nullptr);
+                return;
+            }
+            callback(socket);
+        } catch (const std::exception& e) {
+            log_exception(log_level::fatal, e);
+        }
+    });
+    return socket;
+}
+
+void gateway_socket_pool::push(pointer&& item)
+{
+    if (item && item->is_open())
+        mutex_pool::push(std::move(item));
+}
+
+void gateway_socket_pool::push(const pointer& item)
+{
+    if (item && item->is_open())
+        mutex_pool::push(item);
+}
+
+} // namespace tav

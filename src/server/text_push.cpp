@@ -1,0 +1,211 @@
+#include "server/text_push.h"
+
+#include "core/context_component.h"
+#include "core/entity.h"
+#include "core/global_entity.h"
+#include "core/log.h"
+#include "crypto/ed25519_to_x25519.h"
+#include "crypto/x25519_encrypter.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/table/fcm_token_table.h"
+#include "db/table/room_table.h"
+#include "message/fcm/fcm_add_request.h"
+#include "message/fcm_room_data.h"
+#include "message/fcm_user_data.h"
+#include "message/room/room_add_text_request.h"
+#include "message/text_data.h"
+#include "message/user/user_add_text_request.h"
+#include "server/gateway_component.h"
+#include "server/user_component.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+// Platforms that show a visible alert; the others get only the sealed payload.
+constexpr std::uint8_t alert_platform = 2;
+constexpr std::string_view encrypted_alert = "Encrypted Message";
+constexpr std::size_t signature_bytes = 64;
+
+using rows_type = std::vector<std::shared_ptr<sql_row>>;
+
+struct alert
+{
+    std::string text;
+    std::string title;
+};
+
+// One request per row, each sealed on its own (a fresh ephemeral key per token). A row
+// that fails is logged and skipped; the others are still served.
+void push_rows(const rows_type& rows, std::string_view record, std::uint8_t payload_type, const alert& shown,
+               std::uint64_t skip_user_id)
+{
+    const auto gateway = global_entity ? global_entity->get<gateway_component>() : nullptr;
+    if (!gateway)
+        return;
+    for (const auto& row : rows) {
+        try {
+            if (skip_user_id != 0 && row->get_uint64("id") == skip_user_id)
+                continue;
+            x25519_encrypter encrypter(ed25519_to_x25519_public_key(row->get_string_view("ed25519_public_key")));
+            auto request = std::make_shared<fcm_add_request>();
+            request->payload = encrypter.encrypt(record);
+            request->set_user_hash(row->get_string_view("hash"));
+            request->platform = row->get_uint8("platform");
+            request->set_token(row->get_string_view("token"));
+            request->payload_type = payload_type;
+            if (request->platform == alert_platform) {
+                request->text = shown.text;
+                request->title = shown.title;
+            }
+            gateway->add(request);
+        } catch (const std::exception& e) {
+            log_exception(log_level::info, e);
+        }
+    }
+}
+
+// The text, whole up to the limit; beyond it cut (when it may be shown) or left out.
+template <class Record>
+void fill_text(Record& record, const std::string& text, bool plain)
+{
+    if (text.size() <= push_text_bytes) {
+        record.text = text;
+        return;
+    }
+    record.bits.fetch_or(Record::bit_truncated);
+    if (plain)
+        record.text = text.substr(0, push_cut_bytes);
+}
+
+template <class Request>
+void post_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<Request>& request,
+               void (*send)(const std::shared_ptr<entity>&, const std::shared_ptr<Request>&))
+{
+    const auto context = global_entity ? global_entity->get<context_component>() : nullptr;
+    if (!context)
+        return;
+    boost::asio::post(context->get_io_context(), [sender, request, send] {
+        try {
+            send(sender, request);
+        } catch (const std::exception& e) {
+            log_exception(log_level::error, e);
+        }
+    });
+}
+
+} // namespace
+
+void send_room_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<room_add_text_request>& request)
+{
+    const auto user = sender ? sender->get<user_component>() : nullptr;
+    if (!user || !request)
+        return;
+    sql_connection_proxy lease;
+    const auto room = sql_select_row_where(lease.get(), "room", "name,channel_id", {request->room_id, "id"});
+    if (!room)
+        return;
+    // Secrecy and mutes follow the room's own channel, whatever channel the request names.
+    const std::uint64_t channel_id = room->get_uint64("channel_id");
+    const auto channel = sql_select_row_where(lease.get(), "channel", "secret", {channel_id, "id"});
+    if (!channel)
+        return;
+    const auto author = sql_select_row_where(lease.get(), "user", "ed25519_public_key,name", {user->id, "id"});
+    if (!author)
+        return;
+    auto rows = fcm_token_get_room_tokens(lease.get(), channel_id, request->room_id, user->id);
+    if (channel->get_bool("secret")) {
+        // Only those who may see the room: its audience, the owners included only while
+        // the channel's own rules let them in.
+        const auto audience = room_get_user_ids(lease.get(), request->room_id);
+        std::erase_if(rows, [&](const auto& row) { return audience.count(row->get_uint64("id")) == 0; });
+    }
+    if (rows.empty())
+        return;
+
+    fcm_room_data record;
+    record.channel_id = channel_id;
+    record.room_id = request->room_id;
+    record.set_room_name(room->get_string_view("name"));
+    record.social_id = request->social_id;
+    record.text_id = request->text_id;
+    if (request->files != 0)
+        record.bits.fetch_or(fcm_room_data::bit_files);
+    const bool anonymous = request->has_flag(text_data::bit_anonymous);
+    if (anonymous) {
+        record.bits.fetch_or(fcm_room_data::bit_anonymous);
+    } else {
+        record.user_hash = user->hash;
+        record.set_user_name(author->get_string_view("name"));
+    }
+    fill_text(record, request->text, request->no_social_id());
+    const bool truncated = (record.bits.load() & fcm_room_data::bit_truncated) != 0;
+    if (!record.text.empty() && !truncated && request->signature.size() == signature_bytes) {
+        record.signature = request->signature;
+        record.set_user_key(author->get_string_view("ed25519_public_key"));
+    }
+
+    const alert shown{request->no_social_id() ? record.text : std::string(encrypted_alert),
+                      record.user_name + " #" + record.room_name};
+    push_rows(rows, record.serialize(), fcm_add_request::room_payload, shown, user->id);
+}
+
+void send_user_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<user_add_text_request>& request)
+{
+    const auto user = sender ? sender->get<user_component>() : nullptr;
+    if (!user || !request)
+        return;
+    sql_connection_proxy lease;
+    const auto author = sql_select_row_where(lease.get(), "user", "ed25519_public_key,name", {user->id, "id"});
+    if (!author)
+        return;
+    const auto rows = fcm_token_get_user_tokens(lease.get(), request->user_id, user->id);
+    if (rows.empty())
+        return;
+
+    fcm_user_data record;
+    record.text_id = request->text_id;
+    if (request->files != 0)
+        record.bits.fetch_or(fcm_user_data::bit_files);
+    record.user_hash = user->hash;
+    record.user_id = user->id;
+    record.set_user_name(author->get_string_view("name"));
+    fill_text(record, request->text, request->unencrypted());
+    const bool truncated = (record.bits.load() & fcm_user_data::bit_truncated) != 0;
+    if (!record.text.empty() && !truncated) {
+        if (request->signature.size() == signature_bytes) {
+            record.signature = request->signature;
+            record.set_user_key(author->get_string_view("ed25519_public_key"));
+        }
+        if (request->encrypted()) {
+            record.cipher_key = request->user_cipher_key;
+            record.cipher_text = request->user_cipher_text;
+        }
+    }
+
+    const alert shown{record.cipher_key.empty() ? record.text : std::string(encrypted_alert), record.user_name};
+    // A user who writes to himself still gets the push on his devices.
+    push_rows(rows, record.serialize(), fcm_add_request::user_payload, shown, 0);
+}
+
+void post_room_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<room_add_text_request>& request)
+{
+    post_push<room_add_text_request>(sender, request, &send_room_text_push);
+}
+
+void post_user_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<user_add_text_request>& request)
+{
+    post_push<user_add_text_request>(sender, request, &send_user_text_push);
+}
+
+} // namespace tav

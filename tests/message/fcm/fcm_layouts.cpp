@@ -1,0 +1,16 @@
+#include "../wire_layout.h"
+#include "message/fcm/fcm_add_request.h"
+#include "message/fcm/fcm_add_response.h"
+
+namespace tav::test {
+
+std::span<const wire_layout> fcm_layouts()
+{
+    static const wire_layout rows[] = {
+        layout<fcm_add_request>(""),
+        layout<fcm_add_response>(""),
+    };
+    return rows;
+}
+
+} // namespace tav::test

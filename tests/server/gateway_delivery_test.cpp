@@ -1,0 +1,261 @@
+// Delivery to a push gateway stand-in on the loopback interface: pooled connections, dead
+// tokens deleted, replies that drop the push, the back-off, a gateway of another identity,
+// and shutdown with work pending.
+#include "gateway_stand_in.h"
+#include "recording_log.h"
+
+#include "core/context_component.h"
+#include "core/eventually.h"
+#include "core/strand_component.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/kyber_component.h"
+#include "db/closed_port.h"
+#include "db/table/table_fixture.h"
+#include "server/gateway_component.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tav {
+namespace {
+
+using test::eventually;
+using test::gateway_stand_in;
+
+constexpr std::string_view null_socket = "Null gateway socket";
+
+class gateway_delivery : public test::table_fixture
+{
+protected:
+    void SetUp() override
+    {
+        table_fixture::SetUp();
+        log = std::static_pointer_cast<test::recording_log>(owner->add<log_component, test::recording_log>());
+        owner->add<dilithium_component>()->generate();
+        owner->add<ed25519_component>()->generate();
+        owner->add<kyber_component>()->generate();
+        context = owner->add<context_component>();
+        context->set_thread_count(1);
+        context->start();
+        owner->add<strand_component>();
+        gateway = owner->add<gateway_component>();
+        gateway->set_flags(gateway_component::enabled_flag);
+        gateway->set_thread_count(2);
+        gateway->host = "127.0.0.1";
+    }
+
+    void TearDown() override
+    {
+        gateway->stop();
+        gateway->join();
+        context->stop();
+        context->join();
+        table_fixture::TearDown();
+    }
+
+    void start(std::uint16_t port)
+    {
+        gateway->port = port;
+        gateway->init();
+        gateway->start();
+    }
+
+    static std::shared_ptr<fcm_add_request> push(std::string token)
+    {
+        auto request = std::make_shared<fcm_add_request>();
+        request->payload = "sealed";
+        request->user_hash = std::string(64, 'h');
+        request->token = std::move(token);
+        request->platform = 1;
+        request->payload_type = fcm_add_request::room_payload;
+        return request;
+    }
+
+    std::string tokens() { return value("SELECT group_concat(token, ',') FROM (SELECT token FROM fcm_token ORDER BY token)"); }
+
+    std::shared_ptr<test::recording_log> log;
+    std::shared_ptr<context_component> context;
+    std::shared_ptr<gateway_component> gateway;
+};
+
+TEST_F(gateway_delivery, pushes_share_one_handshake_and_dead_tokens_go_in_one_transaction)
+{
+    db->execute("INSERT INTO fcm_token(user_id, platform, token, created, modified) VALUES "
+                "(1, 1, 'dead', 1, 1), (2, 2, 'dead', 1, 1), (1, 1, 'gone', 1, 1), (2, 1, 'kept', 1, 1)");
+    gateway_stand_in stand_in([](const auto& request) {
+        return gateway_stand_in::reply(request, request->token == "t2" ? std::set<std::string>{"dead", "gone"}
+                                                                       : std::set<std::string>{});
+    });
+    start(stand_in.port());
+
+    gateway->add(push("t1"));
+    ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }));
+    gateway->add(push("t2"));
+    ASSERT_TRUE(eventually([&] { return tokens() == "kept"; }));
+    EXPECT_TRUE(eventually([&] { return gateway->size() == 1; }));
+    EXPECT_EQ(stand_in.handshakes(), 1u);
+
+    const auto got = stand_in.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0]->token, "t1");
+    EXPECT_EQ(got[1]->token, "t2");
+    EXPECT_EQ(got[1]->payload, "sealed");
+    EXPECT_EQ(got[1]->user_hash, std::string(64, 'h'));
+    EXPECT_EQ(log->size(), 0u);
+}
+
+// Each reply drops its push without a retry and leaves the connection pooled.
+TEST_F(gateway_delivery, refused_or_foreign_replies_drop_the_push_and_keep_the_connection)
+{
+    struct row
+    {
+        const char* name;
+        std::function<std::string(const std::shared_ptr<fcm_add_request>&)> make;
+        std::string_view line;
+    };
+    const row rows[] = {
+        {"status 3", [](const auto& r) { return gateway_stand_in::reply(r, {"x"}, 3); }, "Invalid gateway response"},
+        {"type 1001",
+         [](const auto& r) {
+             std::string frame = gateway_stand_in::reply(r, {"x"});
+             // The header [2, 10, 1000, 1]: the type's low byte follows cd 03.
+             frame[5] = static_cast<char>(0xe9);
+             return frame;
+         },
+         "Null gateway response"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        gateway_stand_in stand_in([&](const auto& request) { return r.make(request); });
+        gateway->port = stand_in.port();
+        gateway->init();
+        gateway->get_pool().clear();
+        gateway->start();
+        gateway->add(push("t"));
+        ASSERT_TRUE(eventually([&] { return log->count(log_level::error, r.line) == 1; }));
+        EXPECT_EQ(gateway->size(), 1u);
+        EXPECT_EQ(gateway->timer_count(), 0u);
+        EXPECT_EQ(stand_in.request_count(), 1u);
+        gateway->get_pool().clear();
+    }
+}
+
+TEST_F(gateway_delivery, a_gateway_of_another_identity_gets_nothing)
+{
+    gateway_stand_in stand_in([](const auto& request) { return gateway_stand_in::reply(request); });
+    gateway->gateway_hash = std::string(64, 'x');
+    start(stand_in.port());
+    gateway->add(push("t"));
+    ASSERT_TRUE(eventually([&] {
+        return log->count(log_level::error,
+                          "The gateway hash has changed. Please update the hash manually or enable trusted mode.") == 1;
+    }));
+    EXPECT_EQ(stand_in.handshakes(), 1u);
+    EXPECT_EQ(stand_in.request_count(), 0u);
+    EXPECT_EQ(gateway->size(), 0u);
+    EXPECT_EQ(gateway->timer_count(), 0u);
+}
+
+TEST_F(gateway_delivery, the_pinned_identity_is_accepted)
+{
+    gateway_stand_in stand_in([](const auto& request) { return gateway_stand_in::reply(request); });
+    gateway->gateway_hash = stand_in.key_hash();
+    start(stand_in.port());
+    gateway->add(push("t"));
+    ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }));
+    EXPECT_EQ(stand_in.request_count(), 1u);
+}
+
+TEST(gateway_item, the_back_off_doubles_from_one_second_for_twelve_retries)
+{
+    gateway_item item;
+    for (std::uint8_t retry = 0; retry < 12; ++retry) {
+        SCOPED_TRACE(static_cast<int>(retry));
+        ASSERT_TRUE(item.next_delay());
+        EXPECT_EQ(item.delay, std::chrono::seconds(1LL << retry));
+        EXPECT_EQ(item.retries, retry + 1);
+    }
+    EXPECT_FALSE(item.next_delay());
+    EXPECT_EQ(item.delay, std::chrono::seconds(2048));
+    EXPECT_EQ(item.retries, 12);
+}
+
+// The whole schedule for real, with the unit shortened: 13 attempts, then the warning.
+TEST_F(gateway_delivery, a_refused_port_is_tried_thirteen_times)
+{
+    gateway->retry_unit = std::chrono::microseconds(100);
+    start(test::closed_port());
+    gateway->add(push("t"));
+    ASSERT_TRUE(eventually([&] {
+        return log->count(log_level::warning, "Failed to deliver a message to the FCM Gateway after 12 retries") == 1;
+    }));
+    EXPECT_EQ(log->count(log_level::error, null_socket), 13u);
+    EXPECT_EQ(gateway->timer_count(), 0u);
+}
+
+// A gateway that takes the push and never answers: the exchange's time limit ends it as a
+// read error, and the retry reaches the gateway again on a new connection.
+TEST_F(gateway_delivery, a_silent_gateway_is_retried)
+{
+    std::atomic<int> seen{0};
+    gateway_stand_in stand_in([&](const auto& request) -> std::optional<std::string> {
+        if (seen++ == 0)
+            return std::nullopt;
+        return gateway_stand_in::reply(request);
+    });
+    gateway->retry_unit = std::chrono::microseconds(100);
+    gateway->get_pool().time_limit = std::chrono::seconds(1);
+    start(stand_in.port());
+    gateway->add(push("t"));
+    ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }));
+    EXPECT_EQ(stand_in.request_count(), 2u);
+    EXPECT_EQ(stand_in.handshakes(), 2u);
+}
+
+TEST_F(gateway_delivery, stop_ends_pending_retries_and_exchanges_in_flight)
+{
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "exchange in flight" : "retry pending");
+        gateway_stand_in stand_in([](const auto&) -> std::optional<std::string> { return std::nullopt; });
+        start(silent ? stand_in.port() : test::closed_port());
+        gateway->add(push("t"));
+        if (silent)
+            ASSERT_TRUE(eventually([&] { return stand_in.request_count() == 1; }));
+        else
+            ASSERT_TRUE(eventually([&] { return gateway->timer_count() == 1; }));
+        gateway->stop();
+        gateway->join();
+        EXPECT_EQ(gateway->size(), 0u);
+        EXPECT_EQ(gateway->timer_count(), 0u);
+    }
+}
+
+TEST_F(gateway_delivery, without_the_gateway_option_nothing_is_sent)
+{
+    gateway_stand_in stand_in([](const auto& request) { return gateway_stand_in::reply(request); });
+    gateway->clear_flags(gateway_component::enabled_flag);
+    gateway->port = stand_in.port();
+    gateway->init();
+    gateway->add(push("t"));
+    EXPECT_EQ(gateway->timer_count(), 0u);
+    EXPECT_EQ(stand_in.handshakes(), 0u);
+    EXPECT_EQ(log->size(), 0u);
+}
+
+// What the road refuses before it starts: a request the gateway could not deliver.
+TEST_F(gateway_delivery, invalid_requests_are_dropped_silently)
+{
+    start(test::closed_port());
+    auto no_token = push("");
+    auto no_platform = push("t");
+    no_platform->platform = 0;
+    for (const auto& request : {no_token, no_platform, std::shared_ptr<fcm_add_request>()})
+        gateway->add(request);
+    EXPECT_EQ(gateway->timer_count(), 0u);
+    EXPECT_EQ(log->size(), 0u);
+}
+
+} // namespace
+} // namespace tav
