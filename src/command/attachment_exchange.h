@@ -48,6 +48,8 @@ struct attachment_exchange
         // The caller, its connection and name; the refusal lines name `command_name`.
         std::shared_ptr<command_call> call;
         const char* command_name = "";
+        // Names the header class in the line logged when a frame is not a valid header.
+        const char* header_name = "header";
         // Written before the first header is read (the command's first answer).
         std::shared_ptr<std::string> opening;
         // Headers to receive.

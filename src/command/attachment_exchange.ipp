@@ -104,7 +104,7 @@ private:
         }
         header = std::dynamic_pointer_cast<Header>(exchange::read_message(frame));
         if (!header || header->kind != code(Header::message_kind) || header->invalid()) {
-            fail(std::string("Invalid header"));
+            fail(std::string("Invalid ") + s.header_name);
             return;
         }
         header->validate();
