@@ -1,6 +1,7 @@
 // Direct texts end to end: posting (the pair of copies, checks, repeats, quotes), reads,
 // edits and removals, with the notifies each side's devices hear.
 #include "direct_text_fixture.h"
+#include "server/gateway_stand_in.h"
 
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
@@ -13,6 +14,7 @@
 #include "message/user/user_get_texts_response.h"
 #include "message/user/user_remove_text_request.h"
 #include "message/user/user_remove_texts_request.h"
+#include "server/gateway_component.h"
 
 #include <algorithm>
 #include <functional>
@@ -215,8 +217,14 @@ TEST_F(direct_texts, the_same_timestamp_answers_the_first_copy_and_stores_and_te
     ASSERT_NE(first, 0u);
     EXPECT_EQ(post(bob_client, text_to(cy, "other", 555)), first);
     EXPECT_EQ(count_of("user_text"), 2u);
-    // A later text shows that the repeat told nobody anything.
+    // A text to oneself fails on the table's rule (2) and rolls back: nobody hears of it.
+    std::uint8_t status = 255;
+    EXPECT_EQ(post(bob_client, text_to(bob, "self"), &status), 0u);
+    EXPECT_EQ(status, 2);
+    // A later text shows that the repeat and the failure told nobody anything.
     const std::uint64_t later = post(bob_client, text_to(cy, "later"));
+    EXPECT_EQ(news(bob_client, 2), (std::vector<std::string>{line(data_type::add_text, first, bob, cy),
+                                                            line(data_type::add_text, later, bob, cy)}));
     EXPECT_EQ(news(cy_client, 2), (std::vector<std::string>{line(data_type::add_text, partner_of(first), bob, cy),
                                                            line(data_type::add_text, partner_of(later), bob, cy)}));
 }
@@ -499,6 +507,49 @@ TEST_F(direct_texts, removing_a_conversation_on_one_or_both_sides)
     EXPECT_EQ(conversation(cy, bob), 0u);
     EXPECT_EQ(conversation(bob, ada), 1u);
     EXPECT_EQ(news(cy_client, 1), std::vector<std::string>{line(data_type::remove_texts, 0, bob, cy)});
+}
+
+// The receiver's push, through the gateway to a stand-in: once per stored text, never for a
+// repeat, a refusal or a failed change.
+class direct_text_push : public direct_texts
+{
+protected:
+    void SetUp() override
+    {
+        direct_texts::SetUp();
+        const auto gateway = owner->get<gateway_component>();
+        gateway->set_flags(gateway_component::enabled_flag);
+        gateway->host = "127.0.0.1";
+        gateway->port = stand_in.port();
+        gateway->init();
+        gateway->start();
+        run_sql("INSERT INTO fcm_token(user_id, platform, token, created, modified) VALUES (" + id_text(cy.id) +
+                ", 1, 'cy', 1, 1)");
+    }
+
+    // Outlives the server, which stops the gateway in TearDown.
+    gateway_stand_in stand_in{[](const auto& request) { return gateway_stand_in::reply(request); }};
+};
+
+TEST_F(direct_text_push, each_stored_text_is_pushed_once)
+{
+    ASSERT_NE(post(bob_client, text_to(cy, "one", 777)), 0u);
+    EXPECT_NE(post(bob_client, text_to(cy, "one again", 777)), 0u);
+    auto refused = text_to(cy, "unsigned");
+    refused->signature = std::string(65, 'x');
+    std::uint8_t status = 255;
+    post(bob_client, refused, &status);
+    EXPECT_EQ(status, 12);
+    post(bob_client, text_to(bob, "self"), &status);
+    EXPECT_EQ(status, 2);
+    ASSERT_NE(post(bob_client, text_to(cy, "two")), 0u);
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() >= 2; }));
+    // A third text, pushed after the others were handed over, shows no stray push between.
+    ASSERT_NE(post(bob_client, text_to(cy, "three")), 0u);
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() >= 3; }));
+    EXPECT_EQ(stand_in.request_count(), 3u);
+    for (const auto& request : stand_in.requests())
+        EXPECT_EQ(request->token, "cy");
 }
 
 } // namespace
