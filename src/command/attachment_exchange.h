@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -71,5 +72,25 @@ struct attachment_exchange
     // Starts the exchange; returns at once.
     static void start(settings given);
 };
+
+// The exchange of the attachments a posted text announces (`files`): the call's response as
+// it stands (text id 0) opens it, the checks' upload limit bounds each file, the accepted
+// headers go into the call's state, and `resume` runs after the last one. For the change
+// commands whose state holds `upload_limit` and `accepted`.
+template <class Header, class Response, class Context>
+void receive_announced_attachments(const std::shared_ptr<Context>& call, const char* command_name,
+                                   const char* header_name, std::function<void()> resume)
+{
+    typename attachment_exchange<Header, Response>::settings settings;
+    settings.call = call;
+    settings.command_name = command_name;
+    settings.header_name = header_name;
+    settings.opening = std::make_shared<std::string>(call->response->serialize());
+    settings.count = call->request->files;
+    settings.limit = call->state.upload_limit;
+    settings.accepted = call->state.accepted;
+    settings.completion = std::move(resume);
+    attachment_exchange<Header, Response>::start(std::move(settings));
+}
 
 } // namespace tav

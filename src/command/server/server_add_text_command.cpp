@@ -53,17 +53,8 @@ bool server_add_text_command::takes_over(context& call) const
 
 void server_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
 {
-    using attachments = attachment_exchange<server_add_text_file_request, server_add_text_file_response>;
-    attachments::settings settings;
-    settings.call = call;
-    settings.command_name = name;
-    // The first answer, text id 0, invites the attachments.
-    settings.opening = std::make_shared<std::string>(call->response->serialize());
-    settings.count = call->request->files;
-    settings.limit = call->state.upload_limit;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    attachments::start(std::move(settings));
+    receive_announced_attachments<server_add_text_file_request, server_add_text_file_response>(call, name, "header",
+                                                                                             std::move(resume));
 }
 
 void server_add_text_command::apply(context& call, sql_connection& connection) const

@@ -138,18 +138,8 @@ bool user_add_text_command::takes_over(context& call) const
 
 void user_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
 {
-    using attachments = attachment_exchange<user_add_text_file_request, user_add_text_file_response>;
-    attachments::settings settings;
-    settings.call = call;
-    settings.command_name = name;
-    settings.header_name = "user_add_text_file_request";
-    // The first answer, text id 0, invites the attachments.
-    settings.opening = std::make_shared<std::string>(call->response->serialize());
-    settings.count = call->request->files;
-    settings.limit = call->state.upload_limit;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    attachments::start(std::move(settings));
+    receive_announced_attachments<user_add_text_file_request, user_add_text_file_response>(
+        call, name, "user_add_text_file_request", std::move(resume));
 }
 
 void user_add_text_command::apply(context& call, sql_connection& connection) const
@@ -197,10 +187,7 @@ void user_add_text_command::apply(context& call, sql_connection& connection) con
 
 notice user_add_text_command::notify(context& call) const
 {
-    auto theirs = std::make_shared<user_add_text_notify>(call.request);
-    theirs->text_id = call.state.peer_text_id;
-    return tell_both_sides(std::make_shared<user_add_text_notify>(call.request), std::move(theirs),
-                           call.request->user_id);
+    return tell_both_copies<user_add_text_notify>(call.request, call.state.peer_text_id);
 }
 
 void user_add_text_command::after(context& call) const

@@ -71,13 +71,7 @@ void user_edit_text_command::apply(context& call, sql_connection& connection) co
 
 notice user_edit_text_command::notify(context& call) const
 {
-    std::shared_ptr<user_edit_text_notify> theirs;
-    if (call.state.peer_text_id != 0) {
-        theirs = std::make_shared<user_edit_text_notify>(call.request);
-        theirs->text_id = call.state.peer_text_id;
-    }
-    return tell_both_sides(std::make_shared<user_edit_text_notify>(call.request), std::move(theirs),
-                           call.request->user_id);
+    return tell_both_copies<user_edit_text_notify>(call.request, call.state.peer_text_id);
 }
 
 template class command_frame<user_edit_text_command, user_edit_text_request, user_edit_text_response,

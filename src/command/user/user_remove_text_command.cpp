@@ -59,13 +59,7 @@ void user_remove_text_command::apply(context& call, sql_connection& connection) 
 
 notice user_remove_text_command::notify(context& call) const
 {
-    std::shared_ptr<user_remove_text_notify> theirs;
-    if (call.state.peer_text_id != 0) {
-        theirs = std::make_shared<user_remove_text_notify>(call.request);
-        theirs->text_id = call.state.peer_text_id;
-    }
-    return tell_both_sides(std::make_shared<user_remove_text_notify>(call.request), std::move(theirs),
-                           call.request->user_id);
+    return tell_both_copies<user_remove_text_notify>(call.request, call.state.peer_text_id);
 }
 
 void user_remove_text_command::after(context& call) const

@@ -43,5 +43,17 @@ std::string own_text_file_digest(command_call& call, std::uint64_t file_id, std:
 // The caller's devices hear `own`; then, when `theirs` is given, the other participant's
 // devices hear it, from the same fan-out task.
 notice tell_both_sides(std::shared_ptr<data_notify> own, std::shared_ptr<data_notify> theirs, std::uint64_t user_id);
+// The same for a change of one text: both notifies built from the request, the other
+// participant's naming its own copy; nobody else hears when that copy was not reached (0).
+template <class Notify, class Request>
+notice tell_both_copies(const std::shared_ptr<Request>& request, std::uint64_t peer_text_id)
+{
+    std::shared_ptr<Notify> theirs;
+    if (peer_text_id != 0) {
+        theirs = std::make_shared<Notify>(request);
+        theirs->text_id = peer_text_id;
+    }
+    return tell_both_sides(std::make_shared<Notify>(request), std::move(theirs), request->user_id);
+}
 
 } // namespace tav
