@@ -4,6 +4,8 @@
 // a resumed 64 MiB partial, one page among 10,000 texts, 4 KiB note file uploads from 1 and
 // 8 clients, and one note with 100 files read. The client is the project's own
 // handshake_socket.
+#include "bench_server.h"
+
 #include "command/command_line.h"
 #include "command/owner_entity.h"
 #include "core/context_component.h"
@@ -62,110 +64,11 @@
 namespace {
 
 using namespace tav;
+using bench::client;
+using bench::sha512;
+using bench::the_server;
 
 constexpr std::size_t file_bytes = 64 * 1024 * 1024;
-
-std::string sha512(std::string_view bytes)
-{
-    sha512_hash digest;
-    digest.update(bytes.data(), bytes.size());
-    return digest.final();
-}
-
-class server
-{
-public:
-    server() : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-store-%%%%-%%%%"))
-    {
-        boost::filesystem::create_directories(folder_);
-        owner = make_owner_entity();
-        global_entity = owner;
-        const std::string root = folder_.string();
-        const char* args[] = {"tavrine_server", "--folder", root.c_str()};
-        std::ostringstream out, err;
-        if (parse_command_line(owner, 3, args, out, err))
-            throw std::runtime_error(err.str());
-        auto config = owner->get<config_component>();
-        config->set_private(false);
-        config->port = 0;
-        owner->get<context_component>()->start();
-        owner->get<user_admin_set_component>()->start();
-        owner->get<user_ban_set_component>()->start();
-        owner->get<user_blacklist_component>()->start();
-        owner->get<user_whitelist_component>()->start();
-        auto machine = owner->get<server_tcp_machine_component>();
-        std::promise<void> listening;
-        machine->async_start_with([&listening] { listening.set_value(); });
-        listening.get_future().wait();
-        port = machine->local_port();
-        // Role 1 stands in for users without roles: let it post texts and keep notes, with
-        // files of any size.
-        sql_connection_proxy lease;
-        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role",
-                         {{permissions | 0x80000, "permissions"},
-                          {std::uint64_t{0}, "private_attachment_size"},
-                          {std::uint64_t{0}, "file_size"}},
-                         {std::uint64_t{1}, "id"});
-    }
-
-    std::shared_ptr<owner_entity> owner;
-    std::uint16_t port = 0;
-
-private:
-    boost::filesystem::path folder_;
-};
-
-server& the_server()
-{
-    static server instance;
-    return instance;
-}
-
-class client
-{
-public:
-    client() : guard_(io_.get_executor()), thread_([this] { io_.run(); })
-    {
-        keys_ = std::make_shared<shared_entity>();
-        keys_->add<dilithium_component>()->generate();
-        keys_->add<ed25519_component>()->generate();
-        keys_->add<kyber_component>()->generate();
-        socket = std::make_shared<handshake_socket>(io_);
-        if (!socket->open("127.0.0.1", the_server().port))
-            throw std::runtime_error("connect");
-        socket->handshake(keys_);
-    }
-    ~client()
-    {
-        socket->close();
-        guard_.reset();
-        io_.stop();
-        thread_.join();
-        // Before the event loop it is bound to.
-        socket.reset();
-    }
-
-    template <class T>
-    std::shared_ptr<T> ask(const data& request)
-    {
-        return std::dynamic_pointer_cast<T>(make_data(socket->write_read(request.serialize())));
-    }
-
-    template <class T>
-    std::shared_ptr<T> read_as()
-    {
-        return std::dynamic_pointer_cast<T>(make_data(socket->read()));
-    }
-
-    std::shared_ptr<handshake_socket> socket;
-
-private:
-    boost::asio::io_context io_;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_;
-    std::thread thread_;
-    std::shared_ptr<shared_entity> keys_;
-};
 
 std::uint64_t next_nonce()
 {
@@ -208,7 +111,7 @@ void uploads(benchmark::State& state)
     client c;
     const std::string content(file_bytes, 'u');
     const std::string digest = sha512(content);
-    const auto store = the_server().owner->get<content_store>();
+    const auto store = the_server().owner()->get<content_store>();
     for (auto _ : state) {
         state.PauseTiming();
         remove_file(path(store->stored_path(digest)));
@@ -245,10 +148,10 @@ void downloads(benchmark::State& state)
 // partial is hashed once, then renamed.
 void rehash_partial(benchmark::State& state)
 {
-    const auto store = the_server().owner->get<content_store>();
+    const auto store = the_server().owner()->get<content_store>();
     const std::string content(file_bytes, 'r');
     const std::string digest = sha512(content);
-    const std::string tmp = the_server().owner->get<paths_component>()->tmp_folder;
+    const std::string tmp = the_server().owner()->get<paths_component>()->tmp_folder;
     for (auto _ : state) {
         state.PauseTiming();
         remove_file(path(store->stored_path(digest)));

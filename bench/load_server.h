@@ -69,6 +69,8 @@ public:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
 
+    const std::shared_ptr<owner_entity>& owner() const { return owner_; }
+
     std::uint16_t port = 0;
 
 private:

@@ -51,19 +51,20 @@ void room_text_for_10000_tokens(benchmark::State& state)
     tav::global_entity = owner;
     {
         tav::sql_connection_proxy lease;
-        const tav::ed25519_object key(true);
-        const std::string key_hex = tav::to_hex(key.public_key());
-        lease->execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, 1, 1, 'c', 0);"
-                       "INSERT INTO room(id, channel_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'r');");
         std::string users = "BEGIN;";
         for (int id = 1; id <= 10'000; ++id) {
             const std::string n = std::to_string(id);
-            users += "INSERT INTO user(id, active, created, ed25519_public_key, hash, name) VALUES (" + n +
-                     ", 1, 1, x'" + key_hex + "', x'" + tav::to_hex(n) + "', 'u" + n + "');"
+            const std::string unique = "x'" + tav::to_hex(n) + "'";
+            users += "INSERT INTO user(id, active, created, dilithium_public_key, ed25519_public_key, hash, "
+                     "hash_base58, kyber_public_key, name) VALUES (" + n + ", 1, 1, " + unique + ", x'" +
+                     tav::to_hex(tav::ed25519_object(true).public_key()) + "', " + unique + ", 'h" + n + "', " +
+                     unique + ", 'u" + n + "');"
                      "INSERT INTO fcm_token(user_id, platform, token, created, modified) VALUES (" + n +
                      ", 2, 't" + n + "', 1, 1);";
         }
         lease->execute(users + "COMMIT;");
+        lease->execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, 1, 1, 'c', 0);"
+                       "INSERT INTO room(id, channel_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'r');");
     }
     auto sender = tav::make_user_entity(owner);
     sender->get<tav::user_component>()->id = 1;

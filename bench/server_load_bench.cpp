@@ -13,6 +13,7 @@
 
 #include "message/server/server_edit_state_request.h"
 #include "message/server/server_get_request.h"
+#include "message/user/user_get_request.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +78,16 @@ void server_reads(benchmark::State& state)
     round_trips(state, [] { return std::make_shared<server_get_request>(); });
 }
 
+// A user profile read: the profile and the viewer's role test, two leased connections at once.
+void user_reads(benchmark::State& state)
+{
+    round_trips(state, [] {
+        auto request = std::make_shared<user_get_request>();
+        request->user_id = 1; // the first user to have joined
+        return request;
+    });
+}
+
 void state_edits(benchmark::State& state)
 {
     round_trips(state, [] {
@@ -89,6 +100,7 @@ void state_edits(benchmark::State& state)
 BENCHMARK(handshakes)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
 BENCHMARK(pings)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
 BENCHMARK(server_reads)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
+BENCHMARK(user_reads)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
 BENCHMARK(state_edits)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0);
 
 } // namespace

@@ -1,12 +1,13 @@
 // The attachment exchange a command runs when it takes its connection over (see
 // command_frame's take_over): after an opening answer, one header per attachment, each
-// checked (the upload limit + 28, a 64-byte digest, the preview stored whole) and answered
-// with the bytes still to send; then those bytes, received into the store's partial; then a
-// second answer once their digest matches; then the next header; after the last one the
-// completion runs. Written once, parameterised by the header and response classes (which
-// carry hash, image, image_hash, upload_size and remaining); the limit and completion are
-// the command's. A request may also announce one attachment itself (`announced`): the
-// exchange then starts at its checks and leaves the answer after the bytes to the command.
+// checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
+// stored whole) and answered with the bytes still to send; then those bytes, received into
+// the store's partial; then a second answer once their digest matches; then the next
+// header; after the last one the completion runs. Written once, parameterised by the header
+// and response classes (which carry hash, image, image_hash, upload_size and remaining); the
+// limit and completion are the command's. A request may also announce one attachment itself
+// (`announced`): the exchange then starts at its checks and leaves the answer after the
+// bytes to the command.
 //
 // A refusal answers the header's response with its status, logs "%s in %s (%s)" and reads
 // the next request; a failure the protocol cannot tell (a read error or step timeout, an
@@ -71,26 +72,13 @@ struct attachment_exchange
 
     // Starts the exchange; returns at once.
     static void start(settings given);
+    // The take-over of a text posted with attachments: its response as it stands (text id 0)
+    // as the opening, then the request's `files` headers within the state's `upload_limit`,
+    // accepted into the state's `accepted`. `header_name` names the header class in the line
+    // logged for a frame that is not a valid header.
+    template <class Context>
+    static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
+                               std::function<void()> completion, const char* header_name = "header");
 };
-
-// The exchange of the attachments a posted text announces (`files`): the call's response as
-// it stands (text id 0) opens it, the checks' upload limit bounds each file, the accepted
-// headers go into the call's state, and `resume` runs after the last one. For the change
-// commands whose state holds `upload_limit` and `accepted`.
-template <class Header, class Response, class Context>
-void receive_announced_attachments(const std::shared_ptr<Context>& call, const char* command_name,
-                                   const char* header_name, std::function<void()> resume)
-{
-    typename attachment_exchange<Header, Response>::settings settings;
-    settings.call = call;
-    settings.command_name = command_name;
-    settings.header_name = header_name;
-    settings.opening = std::make_shared<std::string>(call->response->serialize());
-    settings.count = call->request->files;
-    settings.limit = call->state.upload_limit;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    attachment_exchange<Header, Response>::start(std::move(settings));
-}
 
 } // namespace tav

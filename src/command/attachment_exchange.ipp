@@ -115,6 +115,11 @@ private:
     // The checks of one announced attachment, before a byte of it is received.
     void examine()
     {
+        // A name of blanks is valid until `validate` trims it to nothing.
+        if (header->invalid()) {
+            refuse(data_status::invalid_request);
+            return;
+        }
         if (s.limit != 0 && header->upload_size > s.limit + exchange::limit_slack_bytes) {
             refuse(data_status::invalid_limit);
             return;
@@ -253,6 +258,25 @@ template <class Header, class Response>
 void attachment_exchange<Header, Response>::start(settings given)
 {
     std::make_shared<detail::exchange_run<Header, Response>>(std::move(given))->begin();
+}
+
+template <class Header, class Response>
+template <class Context>
+void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr<Context>& call,
+                                                           const char* command_name,
+                                                           std::function<void()> completion,
+                                                           const char* header_name)
+{
+    settings given;
+    given.call = call;
+    given.command_name = command_name;
+    given.header_name = header_name;
+    given.opening = std::make_shared<std::string>(call->response->serialize());
+    given.count = call->request->files;
+    given.limit = call->state.upload_limit;
+    given.accepted = call->state.accepted;
+    given.completion = std::move(completion);
+    start(std::move(given));
 }
 
 } // namespace tav

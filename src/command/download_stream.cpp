@@ -15,6 +15,16 @@ namespace tav {
 static_assert(content_store::max_frame_bytes == tcp_async_socket::max_message_size,
               "a chunk is what one sealed frame carries");
 
+data_status plan_download(const content_store& store, std::string_view digest, std::uint64_t offset,
+                          std::uint64_t chunk_bytes, download_plan& plan)
+{
+    std::uint64_t size = 0;
+    if (store.stored_size(digest, size) != data_status::none || offset >= size)
+        return data_status::invalid_file;
+    plan = {.path = store.stored_path(digest), .offset = offset, .end = size, .chunk_bytes = chunk_bytes};
+    return data_status::none;
+}
+
 std::function<void()> download_stream(const std::shared_ptr<content_store>& store,
                                       const std::shared_ptr<pqc_socket>& socket, download_plan plan)
 {

@@ -6,12 +6,14 @@
 // answer's write completion (command_call::follow_answer), on the connection's strand.
 #pragma once
 
+#include "message/data_status.h"
 #include "net/net_fwd.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -26,6 +28,11 @@ struct download_plan
     // As the client asked; clamped to content_store::max_frame_bytes.
     std::uint64_t chunk_bytes = 0;
 };
+
+// The plan for a stored file from `offset`, in pieces of `chunk_bytes`: 13 when the file is
+// missing or empty or has no byte at `offset`.
+data_status plan_download(const content_store& store, std::string_view digest, std::uint64_t offset,
+                          std::uint64_t chunk_bytes, download_plan& plan);
 
 // Marks the session busy at once and answers the step that streams once the answer is out.
 std::function<void()> download_stream(const std::shared_ptr<content_store>& store,

@@ -56,9 +56,26 @@ data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& men
     return data_status::none;
 }
 
+data_status check_new_text(const entity& caller_entity, const user_component& caller, std::string_view text,
+                           std::string_view signature, std::uint64_t files,
+                           const std::vector<std::shared_ptr<mention_data>>& mentions, std::uint64_t slack_bytes)
+{
+    for (const data_status status : {check_text_limit(caller, text, slack_bytes), check_attachment_count(caller, files),
+                                     check_signature(caller_entity, text, signature), check_mentions(mentions)}) {
+        if (status != data_status::none)
+            return status;
+    }
+    return data_status::none;
+}
+
 std::uint64_t private_upload_limit(const user_component& caller)
 {
     return caller.is_admin() ? 0 : caller.private_attachment_size();
+}
+
+std::uint64_t public_upload_limit(const user_component& caller)
+{
+    return caller.is_admin() ? 0 : caller.public_attachment_size();
 }
 
 } // namespace tav

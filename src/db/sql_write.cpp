@@ -87,6 +87,18 @@ int insert_or_touch(sql_connection* connection, std::string text, const Values& 
     }));
 }
 
+std::uint64_t insert_or_touch_returning(sql_connection* connection, std::string text, sql_name returned,
+                                        const sql_column_values& values)
+{
+    text.append(connection && connection->is_maria() ? touch_maria : touch_sqlite);
+    text.append(" RETURNING ");
+    text.append(returned.view());
+    auto statement = sql_prepare_statement(connection, text);
+    statement->bind_at(bind_inserted(statement.get(), values), static_cast<std::uint64_t>(system_milliseconds()));
+    statement->run();
+    return statement->next() ? statement->get_uint64(0) : 0;
+}
+
 template <typename Values>
 int upsert(sql_connection* connection, const std::string& text, const Values& values)
 {
@@ -137,6 +149,12 @@ int sql_insert_or_touch_column(sql_connection* connection, sql_name table, const
 int sql_insert_or_touch(sql_connection* connection, sql_name table, const sql_column_values& values)
 {
     return insert_or_touch(connection, sql_insert_text(table, values), values);
+}
+
+std::uint64_t sql_insert_or_touch_returning(sql_connection* connection, sql_name table, sql_name returned,
+                                            const sql_column_values& values)
+{
+    return insert_or_touch_returning(connection, sql_insert_text(table, values), returned, values);
 }
 
 int sql_upsert_column(sql_connection* connection, sql_name table, const sql_column_value& value)

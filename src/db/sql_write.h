@@ -27,6 +27,10 @@ int sql_insert_ignore(sql_connection* connection, sql_name table, const sql_colu
 // Inserts, or sets only `modified` of the existing row to the current time (milliseconds).
 int sql_insert_or_touch_column(sql_connection* connection, sql_name table, const sql_column_value& value);
 int sql_insert_or_touch(sql_connection* connection, sql_name table, const sql_column_values& values);
+// The same insert-or-touch, answering column `returned` (an id) of the inserted or the touched
+// row; 0 when the statement yields no row.
+std::uint64_t sql_insert_or_touch_returning(sql_connection* connection, sql_name table, sql_name returned,
+                                            const sql_column_values& values);
 int sql_upsert_column(sql_connection* connection, sql_name table, const sql_column_value& value);
 int sql_upsert(sql_connection* connection, sql_name table, const sql_column_values& values);
 int sql_update_column(sql_connection* connection, sql_name table, const sql_column_value& assignment);

@@ -146,10 +146,10 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
     void on_reply(const std::shared_ptr<gateway_item>& item, const socket_ptr& socket,
                   const boost::system::error_code& ec, std::string_view reply)
     {
-        if (ec == boost::asio::error::operation_aborted)
-            return;
         if (ec) {
-            // The connection is spent; the push is not.
+            // The connection is spent; the push is not. An aborted exchange is one the
+            // deadline ended (a silent gateway) or one stop ended, and retry drops the
+            // latter.
             socket->close();
             retry(item);
             return;

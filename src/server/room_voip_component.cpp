@@ -2,7 +2,16 @@
 
 #include "core/clock.h"
 
+#include <mutex>
+#include <shared_mutex>
+
 namespace tav {
+
+std::string room_voice_key::bytes() const
+{
+    std::shared_lock lock(key_lock());
+    return key();
+}
 
 void room_voip_component::init()
 {

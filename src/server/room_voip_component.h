@@ -9,8 +9,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace tav {
+
+// Unlike a session key, a room's voice key is meant to leave the server: every participant
+// gets its bytes at its join.
+class room_voice_key : public aes_gcm
+{
+public:
+    // A copy of the key's bytes, under the key's read lock; empty when there is none.
+    std::string bytes() const;
+};
 
 class room_voip_component : public component
 {
@@ -25,7 +35,7 @@ public:
     // Wipes the key; key_created back to 0.
     void shutdown() override;
 
-    aes_gcm key;
+    room_voice_key key;
     std::atomic<std::uint64_t> key_created{0}; // milliseconds since the Unix epoch; 0 = no key
 };
 

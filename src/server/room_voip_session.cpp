@@ -25,11 +25,26 @@ void room_voip_session::clear()
     endpoint.reset();
     last_active.store(0, std::memory_order_relaxed);
     entity.reset();
+    std::lock_guard lock(order_mutex_);
+    heard_ = false;
+    newest_ = 0;
 }
 
 void room_voip_session::update()
 {
     last_active.store(system_nanoseconds(), std::memory_order_relaxed);
+}
+
+bool room_voip_session::hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender)
+{
+    std::lock_guard lock(order_mutex_);
+    // Newer in serial-number order: ahead by less than half the counter's range.
+    if (heard_ && static_cast<std::int32_t>(sequence - newest_) <= 0)
+        return false;
+    heard_ = true;
+    newest_ = sequence;
+    endpoint.update(sender);
+    return true;
 }
 
 void room_voip_session::set_muted(bool muted)

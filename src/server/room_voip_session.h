@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace tav {
 
@@ -36,6 +37,11 @@ public:
     // Only participants whose packets have arrived receive relayed voice.
     bool has_endpoint() const { return endpoint.has_port(); }
 
+    // Takes a voice packet's sequence from `sender`: the endpoint moves there only for a packet
+    // newer (serial-number order over u32) than every one taken since the join, so a packet
+    // replayed from elsewhere cannot divert the participant's voice. True for the newest packet.
+    bool hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender);
+
     bool is_muted() const { return (flags.load() & bit_muted) != 0; }
     // One atomic step; the other bits stay.
     void set_muted(bool muted);
@@ -47,6 +53,11 @@ public:
     guarded_endpoint endpoint;
     std::atomic<std::int64_t> last_active{0};
     std::atomic<std::uint32_t> flags{0};
+
+private:
+    std::mutex order_mutex_;
+    bool heard_ = false;        // guarded by order_mutex_
+    std::uint32_t newest_ = 0;  // guarded by order_mutex_
 };
 
 } // namespace tav

@@ -6,6 +6,7 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_row.h"
 #include "db/table/quantum_table.h"
+#include "db/table/room_table.h"
 #include "message/quantum/quantum_remove_user_notify.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "net/socket_session.h"
@@ -168,7 +169,9 @@ std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
             notify->user_id = profile->id;
             notify->channel_id = row ? row->channel_id : 0;
             notify->room_id = row ? row->id : 0;
-            post_notify_all(notify, true);
+            // Voice presence is told only to those who may see the room.
+            const std::uint64_t room_id = notify->room_id;
+            post_notify_computed([room_id] { return room_get_user_ids(room_id); }, notify, true);
         }
     }
     return dropped;

@@ -2,20 +2,31 @@
 // read, change on the server strand, reply-first, failures in each phase, an answer too large
 // for a frame) answers exactly once and re-arms exactly one read, which the ping that
 // follows each request proves: it gets its own answer, not a second one of the request.
+#include "command/channel/channel_commands.h"
+#include "command/command_component_impl.h"
 #include "command/command_frame.h"
 #include "command/command_frame.ipp"
-#include "command/command_component_impl.h"
-#include "command/channel/channel_commands.h"
 #include "command/note/note_commands.h"
 #include "command/room/room_commands.h"
 #include "command/server/server_commands.h"
-#include "command/user/user_commands.h"
 #include "command/server/server_ping_command.h"
+#include "command/user/user_commands.h"
 #include "core/type_key.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
+#include "message/channel/channel_add_request.h"
+#include "message/channel/channel_add_role_request.h"
+#include "message/channel/channel_add_user_request.h"
+#include "message/channel/channel_edit_request.h"
+#include "message/channel/channel_edit_state_request.h"
+#include "message/channel/channel_get_image_request.h"
+#include "message/channel/channel_get_request.h"
+#include "message/channel/channel_get_rooms_request.h"
+#include "message/channel/channel_remove_request.h"
+#include "message/channel/channel_remove_role_request.h"
+#include "message/channel/channel_remove_user_request.h"
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_request.h"
 #include "message/note/note_edit_request.h"
@@ -26,12 +37,65 @@
 #include "message/note/note_get_request.h"
 #include "message/note/note_remove_file_request.h"
 #include "message/note/note_remove_request.h"
+#include "message/quantum/quantum_add_text_request.h"
+#include "message/quantum/quantum_add_user_request.h"
+#include "message/quantum/quantum_edit_text_request.h"
+#include "message/quantum/quantum_get_text_file_data_request.h"
+#include "message/quantum/quantum_get_text_file_image_request.h"
+#include "message/quantum/quantum_get_text_file_request.h"
+#include "message/quantum/quantum_get_text_request.h"
+#include "message/quantum/quantum_get_texts_request.h"
+#include "message/quantum/quantum_get_users_request.h"
+#include "message/quantum/quantum_ping_request.h"
+#include "message/quantum/quantum_remove_request.h"
+#include "message/quantum/quantum_remove_text_request.h"
+#include "message/quantum/quantum_remove_user_request.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_folder_request.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_edit_state_request.h"
+#include "message/room/room_edit_text_request.h"
+#include "message/room/room_get_file_audio_request.h"
+#include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_file_image_request.h"
+#include "message/room/room_get_file_request.h"
+#include "message/room/room_get_files_folders_request.h"
+#include "message/room/room_get_files_request.h"
+#include "message/room/room_get_folder_image_request.h"
+#include "message/room/room_get_folder_request.h"
+#include "message/room/room_get_folders_request.h"
+#include "message/room/room_get_image_request.h"
+#include "message/room/room_get_request.h"
+#include "message/room/room_get_text_file_audio_request.h"
+#include "message/room/room_get_text_file_data_request.h"
+#include "message/room/room_get_text_file_image_request.h"
+#include "message/room/room_get_text_file_request.h"
+#include "message/room/room_get_text_request.h"
+#include "message/room/room_get_texts_request.h"
+#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_mute_voip_user_request.h"
+#include "message/room/room_remove_file_request.h"
+#include "message/room/room_remove_folder_request.h"
+#include "message/room/room_remove_request.h"
+#include "message/room/room_remove_text_request.h"
 #include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_remove_voip_user_request.h"
+#include "message/room/room_search_files_folders_request.h"
+#include "message/room/room_search_files_request.h"
+#include "message/room/room_search_folders_request.h"
+#include "message/room/room_search_texts_request.h"
 #include "message/server/server_add_role_request.h"
+#include "message/server/server_add_text_request.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
 #include "message/server/server_edit_role_request.h"
 #include "message/server/server_edit_state_request.h"
+#include "message/server/server_edit_text_request.h"
 #include "message/server/server_get_blacklist_request.h"
 #include "message/server/server_get_channels_request.h"
 #include "message/server/server_get_chats_request.h"
@@ -41,9 +105,6 @@
 #include "message/server/server_get_role_request.h"
 #include "message/server/server_get_role_users_request.h"
 #include "message/server/server_get_roles_request.h"
-#include "message/server/server_join_request.h"
-#include "message/server/server_add_text_request.h"
-#include "message/server/server_edit_text_request.h"
 #include "message/server/server_get_text_file_data_request.h"
 #include "message/server/server_get_text_file_image_request.h"
 #include "message/server/server_get_text_file_request.h"
@@ -51,6 +112,7 @@
 #include "message/server/server_get_texts_request.h"
 #include "message/server/server_get_users_request.h"
 #include "message/server/server_get_whitelist_request.h"
+#include "message/server/server_join_request.h"
 #include "message/server/server_remove_role_request.h"
 #include "message/server/server_remove_text_request.h"
 #include "message/server/server_remove_texts_request.h"
@@ -75,6 +137,7 @@
 #include "message/user/user_remove_text_request.h"
 #include "message/user/user_remove_texts_request.h"
 #include "message/user/user_remove_whitelist_request.h"
+#include "quantum/quantum_dispatcher.h"
 #include "server/user_component.h"
 #include "server_fixture.h"
 
@@ -173,7 +236,7 @@ template class command_frame<probe_reply_first_command, server_ping_request, ser
 
 namespace {
 
-// The real dispatcher, with the probes in front of the ping.
+// The real dispatcher, with the quantum seam and the probes in front of the ping.
 class probe_dispatcher final : public command_component
 {
 public:
@@ -197,7 +260,7 @@ public:
     {
         return real.execute_udp(user, sender, message);
     }
-    command_component_impl real{nullptr};
+    test::quantum_dispatcher real{nullptr};
 };
 
 class command_frame_fixture : public test::server_fixture
@@ -207,7 +270,8 @@ protected:
     {
         // The client is the administrator, so every sample passes its command's guards.
         start_server(/*admin_mode=*/true);
-        owner->set(type_key<command_component>, std::make_shared<probe_dispatcher>(owner));
+        probe = std::make_shared<probe_dispatcher>(owner);
+        owner->set(type_key<command_component>, probe);
         client.connect(port);
         ASSERT_EQ(client.handshake(), 0);
         ASSERT_TRUE(client.ping()); // the device entity, whose ring the notifies reach
@@ -250,6 +314,7 @@ protected:
     }
 
     test::test_client client;
+    std::shared_ptr<probe_dispatcher> probe;
     static constexpr std::uint32_t device = 1;
     std::size_t stored = 0;
 };
@@ -306,14 +371,32 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
 
 // Every routed command, through the real dispatcher, with a sample request: one answer and
 // one read again. A routed type without a sample fails here, so each new command brings one.
+// A request about channel 1 (and role 1 or user 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> channel_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->channel_id = 1;
+    if constexpr (requires { request->role_id; })
+        request->role_id = 1;
+    if constexpr (requires { request->user_id; })
+        request->user_id = 1;
+    return request;
+}
+
 // A request about text 1 (and its attachment 1, where it names one).
 template <class Request>
 std::shared_ptr<Request> text_sample()
 {
     auto request = std::make_shared<Request>();
-    request->text_id = 1;
+    if constexpr (requires { request->quantum_id; })
+        request->quantum_id = 1;
+    if constexpr (requires { request->text_id; })
+        request->text_id = 1;
     if constexpr (requires { request->text_file_id; })
         request->text_file_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
     return request;
 }
 
@@ -323,6 +406,18 @@ std::shared_ptr<Request> note_sample()
 {
     auto request = std::make_shared<Request>();
     request->note_id = 1;
+    return request;
+}
+
+// A request about room 1 (and its text 1 and attachment 1, where it names them).
+template <class Request>
+std::shared_ptr<Request> room_text_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->channel_id = 1;
+    request->room_id = 1;
+    if constexpr (requires { request->text_id; })
+        request->text_id = 1;
     if constexpr (requires { request->file_id; })
         request->file_id = 1;
     return request;
@@ -335,6 +430,30 @@ std::shared_ptr<Request> user_sample(std::uint64_t id, const char* hash = "")
     auto request = std::make_shared<Request>();
     request->user_id = id;
     request->user_hash = hash;
+    return request;
+}
+
+// A request about room 1 (and user 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> room_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->room_id = 1;
+    if constexpr (requires { request->user_id; })
+        request->user_id = 1;
+    return request;
+}
+
+// A request about file or folder 1 of room 1.
+template <class Request>
+std::shared_ptr<Request> room_file_sample()
+{
+    auto request = std::make_shared<Request>();
+    request->room_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
+    if constexpr (requires { request->folder_id; })
+        request->folder_id = 1;
     return request;
 }
 
@@ -575,10 +694,235 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          }},
         {{code(data_area::user), code(data_type::get_text_file_image)},
          [] { return user_text_sample<user_get_text_file_image_request>(); }},
+        // Channels.
+        {{code(data_area::channel), code(data_type::add)},
+         [] {
+             auto request = std::make_shared<channel_add_request>();
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::channel), code(data_type::edit)},
+         [] {
+             auto request = channel_sample<channel_edit_request>();
+             request->mask = channel_edit_request::mask_name;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::channel), code(data_type::edit_state)},
+         [] {
+             auto request = channel_sample<channel_edit_state_request>();
+             request->mask = channel_edit_state_request::mask_muted;
+             return request;
+         }},
+        {{code(data_area::channel), code(data_type::add_role)},
+         [] { return channel_sample<channel_add_role_request>(); }},
+        {{code(data_area::channel), code(data_type::remove_role)},
+         [] { return channel_sample<channel_remove_role_request>(); }},
+        {{code(data_area::channel), code(data_type::add_user)},
+         [] { return channel_sample<channel_add_user_request>(); }},
+        {{code(data_area::channel), code(data_type::remove_user)},
+         [] { return channel_sample<channel_remove_user_request>(); }},
+        {{code(data_area::channel), code(data_type::remove)}, [] { return channel_sample<channel_remove_request>(); }},
+        {{code(data_area::channel), code(data_type::get)}, [] { return channel_sample<channel_get_request>(); }},
+        {{code(data_area::channel), code(data_type::get_image)},
+         [] { return channel_sample<channel_get_image_request>(); }},
+        {{code(data_area::channel), code(data_type::get_rooms)},
+         [] { return channel_sample<channel_get_rooms_request>(); }},
+        // Rooms and room voice: room 1 does not exist.
+        {{code(data_area::room), code(data_type::add)},
+         [] {
+             auto request = std::make_shared<room_add_request>();
+             request->channel_id = 1;
+             request->name = "sample";
+             request->room_type = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit)},
+         [] {
+             auto request = room_sample<room_edit_request>();
+             request->mask = 0x1000;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_state)},
+         [] {
+             auto request = room_sample<room_edit_state_request>();
+             request->mask = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get)}, [] { return room_sample<room_get_request>(); }},
+        {{code(data_area::room), code(data_type::get_image)}, [] { return room_sample<room_get_image_request>(); }},
+        {{code(data_area::room), code(data_type::remove)}, [] { return room_sample<room_remove_request>(); }},
+        {{code(data_area::room), code(data_type::add_voip_user)},
+         [] { return room_sample<room_add_voip_user_request>(); }},
+        {{code(data_area::room), code(data_type::get_voip_users)},
+         [] { return room_sample<room_get_voip_users_request>(); }},
+        {{code(data_area::room), code(data_type::mute_voip_user)},
+         [] { return room_sample<room_mute_voip_user_request>(); }},
+        {{code(data_area::room), code(data_type::remove_voip_user)},
+         [] { return room_sample<room_remove_voip_user_request>(); }},
+        // Room texts.
+        {{code(data_area::room), code(data_type::add_text)},
+         [] {
+             auto request = room_text_sample<room_add_text_request>();
+             request->text_id = 0;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_text)},
+         [] {
+             auto request = room_text_sample<room_edit_text_request>();
+             request->mask = 8;
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::remove_text)}, [] { return room_text_sample<room_remove_text_request>(); }},
+        {{code(data_area::room), code(data_type::get_text)}, [] { return room_text_sample<room_get_text_request>(); }},
+        {{code(data_area::room), code(data_type::get_texts)},
+         [] {
+             auto request = room_text_sample<room_get_texts_request>();
+             request->direction = room_get_texts_request::both;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::search_texts)},
+         [] {
+             auto request = room_text_sample<room_search_texts_request>();
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_text_file)},
+         [] { return room_text_sample<room_get_text_file_request>(); }},
+        {{code(data_area::room), code(data_type::get_text_file_image)},
+         [] { return room_text_sample<room_get_text_file_image_request>(); }},
+        {{code(data_area::room), code(data_type::get_text_file_data)},
+         [] {
+             auto request = room_text_sample<room_get_text_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_text_file_audio)},
+         [] {
+             auto request = room_text_sample<room_get_text_file_audio_request>();
+             request->bit_rate = -1000;
+             request->buffer_duration = 60;
+             request->frame_duration = 20;
+             return request;
+         }},
+        // Room files and folders.
+        {{code(data_area::room), code(data_type::add_file)},
+         [] {
+             // Into folder 1, which the room does not hold: refused before any byte.
+             auto request = room_file_sample<room_add_file_request>();
+             request->file_id = 0;
+             request->hash = std::string(64, 'h');
+             request->name = "sample";
+             request->size = 1;
+             request->upload_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_file)},
+         [] {
+             auto request = room_file_sample<room_edit_file_request>();
+             request->mask = 1;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_file)}, [] { return room_file_sample<room_get_file_request>(); }},
+        {{code(data_area::room), code(data_type::get_file_image)},
+         [] { return room_file_sample<room_get_file_image_request>(); }},
+        {{code(data_area::room), code(data_type::get_files)}, [] { return room_file_sample<room_get_files_request>(); }},
+        {{code(data_area::room), code(data_type::get_folders)},
+         [] { return room_file_sample<room_get_folders_request>(); }},
+        {{code(data_area::room), code(data_type::get_files_folders)},
+         [] { return room_file_sample<room_get_files_folders_request>(); }},
+        {{code(data_area::room), code(data_type::search_files)},
+         [] { return room_file_sample<room_search_files_request>(); }},
+        {{code(data_area::room), code(data_type::search_folders)},
+         [] { return room_file_sample<room_search_folders_request>(); }},
+        {{code(data_area::room), code(data_type::search_files_folders)},
+         [] { return room_file_sample<room_search_files_folders_request>(); }},
+        {{code(data_area::room), code(data_type::add_folder)},
+         [] {
+             auto request = room_file_sample<room_add_folder_request>();
+             request->folder_id = 0;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::edit_folder)},
+         [] {
+             auto request = room_file_sample<room_edit_folder_request>();
+             request->mask = 1u << 5;
+             request->name = "sample";
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_folder)},
+         [] { return room_file_sample<room_get_folder_request>(); }},
+        {{code(data_area::room), code(data_type::get_folder_image)},
+         [] { return room_file_sample<room_get_folder_image_request>(); }},
+        {{code(data_area::room), code(data_type::remove_file)},
+         [] { return room_file_sample<room_remove_file_request>(); }},
+        {{code(data_area::room), code(data_type::remove_folder)},
+         [] { return room_file_sample<room_remove_folder_request>(); }},
+        {{code(data_area::room), code(data_type::get_file_data)},
+         [] {
+             auto request = room_file_sample<room_get_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::room), code(data_type::get_file_audio)},
+         [] {
+             auto request = room_file_sample<room_get_file_audio_request>();
+             request->bit_rate = -1000;
+             request->buffer_duration = 60;
+             request->frame_duration = 20;
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::ping)}, [] { return text_sample<quantum_ping_request>(); }},
+        {{code(data_area::quantum), code(data_type::remove)}, [] { return text_sample<quantum_remove_request>(); }},
+        {{code(data_area::quantum), code(data_type::add_user)}, [] { return text_sample<quantum_add_user_request>(); }},
+        {{code(data_area::quantum), code(data_type::get_users)},
+         [] { return text_sample<quantum_get_users_request>(); }},
+        {{code(data_area::quantum), code(data_type::remove_user)},
+         [] { return text_sample<quantum_remove_user_request>(); }},
+        {{code(data_area::quantum), code(data_type::add_text)},
+         [] {
+             auto request = text_sample<quantum_add_text_request>();
+             request->text_id = 0;
+             request->text = "sample";
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::edit_text)},
+         [] {
+             auto request = text_sample<quantum_edit_text_request>();
+             request->set_text(true);
+             request->text = "sample";
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::get_text)}, [] { return text_sample<quantum_get_text_request>(); }},
+        {{code(data_area::quantum), code(data_type::get_texts)},
+         [] { return text_sample<quantum_get_texts_request>(); }},
+        {{code(data_area::quantum), code(data_type::remove_text)},
+         [] { return text_sample<quantum_remove_text_request>(); }},
+        // No client can send this type: the seam takes the next quantum request as one.
+        {{code(data_area::quantum), code(data_type::remove_texts)},
+         [this] {
+             probe->real.next_remove_texts = true;
+             return text_sample<quantum_get_users_request>();
+         }},
+        {{code(data_area::quantum), code(data_type::get_text_file)},
+         [] { return text_sample<quantum_get_text_file_request>(); }},
+        {{code(data_area::quantum), code(data_type::get_text_file_data)},
+         [] {
+             auto request = text_sample<quantum_get_text_file_data_request>();
+             request->chunk_size = 4;
+             return request;
+         }},
+        {{code(data_area::quantum), code(data_type::get_text_file_image)},
+         [] { return text_sample<quantum_get_text_file_image_request>(); }},
     };
     const std::pair<data_area, std::span<const command_route>> areas[] = {
         {data_area::channel, channel_commands()}, {data_area::note, note_commands()}, {data_area::room, room_commands()},
-        {data_area::server, server_commands()},   {data_area::user, user_commands()}};
+        {data_area::server, server_commands()},   {data_area::user, user_commands()},
+        {data_area::quantum, quantum_commands()}};
     // Each sample with the database whole, then with every table gone: one answer either way.
     for (const bool tables_dropped : {false, true}) {
         if (tables_dropped) {
@@ -596,7 +940,7 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
                 ASSERT_NE(sample, samples.end()) << "a routed type without a sample request";
                 const auto request = sample->second();
                 request->id = device;
-                const auto answer = make_data(client.socket->write_read(request->serialize()));
+                const auto answer = test::read_answer(client.socket->write_read(request->serialize()));
                 ASSERT_TRUE(answer);
                 EXPECT_EQ(answer->kind, code(data_kind::response));
                 EXPECT_EQ(answer->type, row.type);

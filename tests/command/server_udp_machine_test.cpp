@@ -1,7 +1,7 @@
 // The datagram side of the server end to end in one process: sealed pings and their sealed
 // replies, the refusals of the receive path, notifications delivered over UDP and collected
 // again over TCP, and the sweep dropping what went silent.
-#include "command/server_fixture.h"
+#include "command/udp_fixture.h"
 #include "core/clock.h"
 #include "core/eventually.h"
 #include "core/file_util.h"
@@ -36,90 +36,6 @@
 
 namespace tav {
 namespace {
-
-using test::server_fixture;
-using test::test_client;
-using namespace std::chrono_literals;
-
-// A client's datagram socket on loopback, with bounded waits.
-class udp_peer
-{
-public:
-    explicit udp_peer(std::uint16_t port)
-        : socket_(io_, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0)),
-          server_(boost::asio::ip::address_v4::loopback(), port)
-    {
-    }
-
-    void send(const std::string& bytes) { socket_.send_to(boost::asio::buffer(bytes), server_); }
-
-    // The next datagram, or nothing within the deadline.
-    std::optional<std::string> receive(std::chrono::milliseconds deadline = 20s)
-    {
-        pollfd fd{socket_.native_handle(), POLLIN, 0};
-        if (::poll(&fd, 1, static_cast<int>(deadline.count())) != 1)
-            return std::nullopt;
-        std::string bytes(65'536, '\0');
-        boost::asio::ip::udp::endpoint from;
-        bytes.resize(socket_.receive_from(boost::asio::buffer(bytes), from));
-        return bytes;
-    }
-
-private:
-    boost::asio::io_context io_;
-    boost::asio::ip::udp::socket socket_;
-    boost::asio::ip::udp::endpoint server_;
-};
-
-std::string ping_frame(std::uint32_t sender_id = 0, std::uint64_t since = 0)
-{
-    server_ping_request request;
-    request.id = 1;
-    request.sender_id = sender_id;
-    request.since = since;
-    return request.serialize();
-}
-
-// Session id in clear, then IV | ciphertext | tag, the tag covering the id and the IV.
-std::string seal(test_client& c, const std::string& frame)
-{
-    return c.socket->session_cipher().encrypt_with_header(frame, c.socket->session_id);
-}
-
-std::shared_ptr<data> open(test_client& c, const std::string& packet)
-{
-    return make_data(c.socket->session_cipher().decrypt(packet));
-}
-
-class udp_fixture : public server_fixture
-{
-protected:
-    bool logged(const char* level, const std::string& line)
-    {
-        return test::eventually([&] { return log_text(level).find(line) != std::string::npos; });
-    }
-    std::shared_ptr<entity> user_of(test_client& c) { return machine->get_session(c.socket->session_id)->session_entity; }
-    std::shared_ptr<entity> device_of(test_client& c, std::uint32_t id = 1)
-    {
-        const auto devices = user_of(c)->get<device_map_component>();
-        auto lock = devices->read_lock();
-        const auto it = devices->find(id);
-        return it == devices->end() ? nullptr : it->second;
-    }
-    // What a server join does for the device: the session key becomes the device's key.
-    void give_key(test_client& c)
-    {
-        static_cast<aes&>(*device_of(c)->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
-    }
-    // A UDP ping answered by a ping response.
-    void udp_ping(test_client& c, udp_peer& peer)
-    {
-        peer.send(seal(c, ping_frame()));
-        const auto reply = peer.receive();
-        ASSERT_TRUE(reply);
-        EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
-    }
-};
 
 TEST_F(udp_fixture, sealed_ping_and_the_refusals)
 {

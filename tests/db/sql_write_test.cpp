@@ -131,6 +131,22 @@ TEST_F(sql_write_test, insert_or_touch_refreshes_only_modified)
     EXPECT_GE(select_uint64_by(c, "channel", "modified", {"t", "name"}), before);
 }
 
+TEST_F(sql_write_test, insert_or_touch_returning_answers_the_inserted_or_the_touched_row)
+{
+    sql_connection_proxy lease;
+    sql_connection* c = lease.get();
+    const std::uint64_t first = sql_insert_or_touch_returning(c, "channel", "id", {{"a", "name"}, {"x", "note"}});
+    const std::uint64_t second = sql_insert_or_touch_returning(c, "channel", "id", {{"b", "name"}});
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(select_uint64_by(c, "channel", "modified", {"a", "name"}), 0u);
+    // A conflict touches the existing row and answers it; nothing else changes.
+    EXPECT_EQ(sql_insert_or_touch_returning(c, "channel", "id", {{"a", "name"}, {"y", "note"}}), first);
+    EXPECT_NE(select_uint64_by(c, "channel", "modified", {"a", "name"}), 0u);
+    EXPECT_EQ(select_string_by(c, "channel", "note", {"a", "name"}), "x");
+    EXPECT_EQ(sql_count(c, "channel"), 2u);
+}
+
 TEST_F(sql_write_test, removes)
 {
     sql_connection_proxy lease;

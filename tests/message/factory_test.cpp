@@ -96,7 +96,7 @@ TEST(factory, unknown_type_per_area)
         {2, 4, 4029, "Invalid: note_get_notes_response_1"}, {3, 5, 1009, "Invalid: room_add_text_file_notify_1"},
         {1, 5, 4031, "Invalid: room_get_file_audio_data_request_1"}, {1, 6, 4004, "Invalid: server_get_file_request_1"},
         {2, 6, 3011, "Invalid: server_remove_voip_user_response_1"}, {3, 8, 2005, "Invalid: user_edit_state_notify_1"},
-        {1, 9, 1008, "Invalid: quantum_add_text_request_1"}, {2, 10, 1000, "Invalid: fcm_add_response_1"},
+        {1, 9, 3006, "Invalid: quantum_remove_texts_request_1"}, {2, 10, 1001, "Invalid: fcm_add_blacklist_response_1"},
         {1, 10, 1001, "Invalid: fcm_add_blacklist_request_1"},
     };
     for (const auto& row : rows) {

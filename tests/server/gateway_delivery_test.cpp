@@ -209,7 +209,9 @@ TEST_F(gateway_delivery, a_silent_gateway_is_retried)
     gateway->get_pool().time_limit = std::chrono::seconds(1);
     start(stand_in.port());
     gateway->add(push("t"));
-    ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }))
+        << stand_in.request_count() << " pushes, " << stand_in.handshakes() << " handshakes, "
+        << log->count(log_level::error, null_socket) << " without a socket";
     EXPECT_EQ(stand_in.request_count(), 2u);
     EXPECT_EQ(stand_in.handshakes(), 2u);
 }

@@ -5,7 +5,13 @@
 #include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/shared_entity.h"
+#include "core/paths_component.h"
+#include "core/temp_folder.h"
 #include "core/time_component.h"
+#include "db/sql_connection_pool.h"
+#include "db/sql_connection_proxy.h"
+#include "db/table/sql_util_component.h"
+#include "db/table/table_fixture.h"
 #include "db/table/config_component.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "net/socket_session.h"
@@ -24,6 +30,7 @@
 #include "server/sweep.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
+#include "server/user_map_component.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -137,15 +144,35 @@ TEST_F(sweep_test, an_idle_device_leaves_its_maps_and_its_key_only_when_unused)
     EXPECT_EQ(keys->count(9), 1u);
 }
 
-TEST_F(sweep_test, an_idle_voice_participant_goes_and_every_device_hears_of_it)
+TEST_F(sweep_test, an_idle_voice_participant_goes_and_the_users_of_the_room_hear_of_it)
 {
+    // The table fixture's world: room 50 lies in the secret channel 2, seen by alice (1) and
+    // its member Bob (2); bob (4) is an outsider.
+    test::temp_folder folder;
+    owner->add<config_component>();
+    owner->add<paths_component>()->root = folder.path().string();
+    owner->add<sql_util_component>()->init();
+    {
+        sql_connection_proxy lease;
+        lease.get()->execute(test::world_sql);
+        lease.get()->execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (50, 2, 2, 1, 'Voice', 1)");
+    }
+
     const std::int64_t now = system_nanoseconds();
-    const auto listener = user_with_id(1);
+    // The fan-out reaches users through the user map.
+    const auto users = owner->add<user_map_component>();
+    const auto listener = user_with_id(2);
+    const auto stranger = user_with_id(4);
+    for (const auto& [user, hash] : {std::pair{listener, "h2"}, std::pair{stranger, "h4"}}) {
+        user->get<user_component>()->hash = hash;
+        ASSERT_TRUE(users->add(user));
+    }
     const auto ring = device(listener, 1, 0)->get<data_notify_list_component>();
+    const auto outsider = device(stranger, 2, 0)->get<data_notify_list_component>();
     const auto room = make_room_entity(owner);
     const auto row = room->get<room_component>();
     row->id = 50;
-    row->channel_id = 7;
+    row->channel_id = 2;
     rooms->emplace(50, room);
     const auto voice = room->get<room_voip_session_map_component>();
     auto silent = std::make_shared<room_voip_session>(user_with_id(3));
@@ -161,13 +188,15 @@ TEST_F(sweep_test, an_idle_voice_participant_goes_and_every_device_hears_of_it)
     auto& io = owner->get<context_component>()->get_io_context();
     io.restart();
     io.poll();
+    EXPECT_TRUE(outsider->empty());
     ASSERT_EQ(ring->size(), 1u);
     const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(ring->front());
     ASSERT_TRUE(notify);
-    EXPECT_EQ(notify->channel_id, 7u);
+    EXPECT_EQ(notify->channel_id, 2u);
     EXPECT_EQ(notify->room_id, 50u);
     EXPECT_EQ(notify->user_id, 3u);
     EXPECT_EQ(notify->data_notify::user_id, 3u);
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
 }
 
 // Without a server strand every pass fails at its last step; the passes still go on.

@@ -53,8 +53,9 @@ bool server_add_text_command::takes_over(context& call) const
 
 void server_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
 {
-    receive_announced_attachments<server_add_text_file_request, server_add_text_file_response>(call, name, "header",
-                                                                                             std::move(resume));
+    // The first answer, text id 0, invites the attachments.
+    using attachments = attachment_exchange<server_add_text_file_request, server_add_text_file_response>;
+    attachments::start_for_post(call, name, std::move(resume));
 }
 
 void server_add_text_command::apply(context& call, sql_connection& connection) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "command/download_stream.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +18,7 @@ class server_get_text_file_data_response;
 
 struct server_download_state
 {
-    std::string hash;
-    std::uint64_t size = 0;
+    download_plan plan;
 };
 
 class server_get_text_file_data_command final

@@ -6,6 +6,7 @@
 
 namespace tav {
 
-template class command_frame<user_add_blacklist_command, user_add_blacklist_request, user_add_blacklist_response>;
+template class command_frame<user_add_blacklist_command, user_add_blacklist_request,
+                             user_add_blacklist_response>;
 
 } // namespace tav

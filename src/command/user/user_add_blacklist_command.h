@@ -10,7 +10,8 @@ class user_add_blacklist_request;
 class user_add_blacklist_response;
 
 class user_add_blacklist_command final
-    : public user_access_list_command<user_add_blacklist_command, user_add_blacklist_request, user_add_blacklist_response, user_access_list::blacklist, true>
+    : public user_access_list_command<user_add_blacklist_command, user_add_blacklist_request,
+                                      user_add_blacklist_response, user_access_list::blacklist, true>
 {
 public:
     static constexpr const char* name = "user_add_blacklist_command";

@@ -138,8 +138,9 @@ bool user_add_text_command::takes_over(context& call) const
 
 void user_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
 {
-    receive_announced_attachments<user_add_text_file_request, user_add_text_file_response>(
-        call, name, "user_add_text_file_request", std::move(resume));
+    // The first answer, text id 0, invites the attachments.
+    attachment_exchange<user_add_text_file_request, user_add_text_file_response>::start_for_post(
+        call, name, std::move(resume), "user_add_text_file_request");
 }
 
 void user_add_text_command::apply(context& call, sql_connection& connection) const

@@ -6,6 +6,7 @@
 
 namespace tav {
 
-template class command_frame<user_add_whitelist_command, user_add_whitelist_request, user_add_whitelist_response>;
+template class command_frame<user_add_whitelist_command, user_add_whitelist_request,
+                             user_add_whitelist_response>;
 
 } // namespace tav

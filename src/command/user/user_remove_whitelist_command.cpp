@@ -6,6 +6,7 @@
 
 namespace tav {
 
-template class command_frame<user_remove_whitelist_command, user_remove_whitelist_request, user_remove_whitelist_response>;
+template class command_frame<user_remove_whitelist_command, user_remove_whitelist_request,
+                             user_remove_whitelist_response>;
 
 } // namespace tav

@@ -7,6 +7,9 @@
 #include "db/table/room_table.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
+#include "db/sql_read.h"
+#include "message/channel/channel_add_request.h"
+#include "message/channel/channel_edit_request.h"
 #include "message/atomic_bits.h"
 #include "message/channel_data.h"
 #include "message/role_data.h"
@@ -274,6 +277,84 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_
 std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id)
 {
     return sql_pooled([&](sql_connection* c) { return channel_get_users(c, channel_id); });
+}
+
+std::uint64_t channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+{
+    return select_uint64(connection, "channel", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+}
+
+std::uint64_t channel_insert(sql_connection* connection, const channel_add_request& add, std::uint64_t owner_id,
+                             std::uint64_t created, bool with_image)
+{
+    sql_column_values columns{{add.color, "color"},         {created, "created"},      {add.name, "name"},
+                              {add.timestamp, "nonce"}, {owner_id, "owner_id"}, {add.secret(), "secret"}};
+    if (!add.category.empty())
+        columns.push_back({add.category, "category"});
+    if (!add.description.empty())
+        columns.push_back({add.description, "description"});
+    if (!add.glyph.empty())
+        columns.push_back({add.glyph, "glyph"});
+    if (with_image) {
+        columns.push_back({sql_variant(add.image_hash, true), "image_hash"});
+        columns.push_back({add.image_height, "image_height"});
+        columns.push_back({add.image_size, "image_size"});
+        columns.push_back({add.image_width, "image_width"});
+    }
+    if (add.rank != 0)
+        columns.push_back({add.rank, "rank"});
+    return sql_insert(connection, "channel", columns);
+}
+
+sql_column_values channel_edit_assignments(const channel_edit_request& edit, std::uint64_t modified)
+{
+    auto text_or_null = [](const std::string& text) { return text.empty() ? sql_variant(nullptr) : sql_variant(text); };
+    const bool image = !edit.image.empty();
+    auto image_size = [image](std::uint32_t value) { return image ? sql_variant(value) : sql_variant(nullptr); };
+    sql_column_values columns{{modified, "modified"}};
+    if (edit.edit_category())
+        columns.push_back({text_or_null(edit.category), "category"});
+    if (edit.edit_color())
+        columns.push_back({edit.color, "color"});
+    if (edit.edit_description())
+        columns.push_back({text_or_null(edit.description), "description"});
+    if (edit.edit_glyph())
+        columns.push_back({text_or_null(edit.glyph), "glyph"});
+    if (edit.edit_image()) {
+        columns.push_back({image ? sql_variant(edit.image_hash, true) : sql_variant(nullptr), "image_hash"});
+        columns.push_back({image_size(edit.image_height), "image_height"});
+        columns.push_back({image_size(edit.image_size), "image_size"});
+        columns.push_back({image_size(edit.image_width), "image_width"});
+    }
+    if (edit.edit_name())
+        columns.push_back({edit.name, "name"});
+    if (edit.edit_rank())
+        columns.push_back({edit.rank != 0 ? sql_variant(edit.rank) : sql_variant(nullptr), "rank"});
+    if (edit.edit_secret())
+        columns.push_back({edit.secret(), "secret"});
+    return columns;
+}
+
+std::uint32_t channel_update(sql_connection* connection, const channel_edit_request& edit, std::uint64_t modified)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_where(connection, "channel", channel_edit_assignments(edit, modified), {edit.channel_id, "id"}));
+}
+
+std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id, std::uint64_t modified)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_column_where(connection, "channel", {modified, "modified"}, {channel_id, "id"}));
+}
+
+std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id)
+{
+    return select_string_by(connection, "channel", "image_hash", {channel_id, "id"});
+}
+
+std::int32_t channel_remove(sql_connection* connection, std::uint64_t channel_id)
+{
+    return sql_remove_where(connection, "channel", {channel_id, "id"});
 }
 
 } // namespace tav

@@ -7,13 +7,18 @@
 // the caller began. A database failure throws sql_exception.
 #pragma once
 
+#include "db/sql_write.h"
+
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
+class channel_add_request;
 class channel_data;
+class channel_edit_request;
 class role_data;
 class room_data;
 class sql_connection;
@@ -59,5 +64,26 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connec
 std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id, std::uint64_t user_id);
 std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id);
 std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id);
+
+// The channel an owner created with a request of that timestamp (its nonce); 0 for none.
+std::uint64_t channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// Writes a new channel of the owner from a creation request: the request's timestamp is the
+// nonce; an empty category, description or glyph and a rank of 0 leave their columns
+// unwritten, and the image columns are written only `with_image`. Answers the new id (0 when
+// no row was inserted); a second channel of the same owner and nonce throws.
+std::uint64_t channel_insert(sql_connection* connection, const channel_add_request& add, std::uint64_t owner_id,
+                             std::uint64_t created, bool with_image);
+// An edit's assignments: `modified` first, then each column the mask names in a fixed order.
+// An empty text and a rank of 0 write NULL, a name is written as sent, an edit of the image
+// without bytes clears its four columns, and the secret column takes flag bit 1.
+sql_column_values channel_edit_assignments(const channel_edit_request& edit, std::uint64_t modified);
+// The edit's one UPDATE; answers the rows changed.
+std::uint32_t channel_update(sql_connection* connection, const channel_edit_request& edit, std::uint64_t modified);
+// Stamps `modified`; answers the rows changed.
+std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id, std::uint64_t modified);
+// The raw digest of the channel's image; empty without an image or a channel.
+std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id);
+// Deletes the channel; its rooms, members and state rows go by cascade. Answers the rows deleted.
+std::int32_t channel_remove(sql_connection* connection, std::uint64_t channel_id);
 
 } // namespace tav

@@ -4,6 +4,7 @@
 #include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
 #include "db/sql_write.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -58,6 +59,29 @@ std::uint32_t quantum_remove_all(sql_connection* connection)
 {
     const auto query = sql_prepare_query(connection, remove_all_sql);
     return static_cast<std::uint32_t>(query->execute());
+}
+
+std::uint32_t quantum_remove(sql_connection* connection, std::uint64_t quantum_id)
+{
+    return static_cast<std::uint32_t>(sql_remove_where(connection, "quantum", {quantum_id, "id"}));
+}
+
+std::uint64_t quantum_get_created(sql_connection* connection, std::uint64_t quantum_id)
+{
+    return select_uint64_by(connection, "quantum", "created", {quantum_id, "id"});
+}
+
+std::uint32_t quantum_touch(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t modified)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_column_where(connection, "quantum", {modified, "modified"}, {quantum_id, "id"}));
+}
+
+std::uint32_t quantum_user_touch(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t user_id,
+                                 std::uint64_t modified)
+{
+    return static_cast<std::uint32_t>(sql_update_column_where_all(
+        connection, "quantum_user", {modified, "modified"}, {{quantum_id, "quantum_id"}, {user_id, "user_id"}}));
 }
 
 std::uint32_t quantum_user_upsert(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t user_id)

@@ -20,6 +20,15 @@ std::uint64_t quantum_upsert(sql_connection* connection, std::uint64_t quantum_i
 std::uint64_t quantum_upsert(std::uint64_t quantum_id);
 std::uint32_t quantum_remove_all(sql_connection* connection);
 std::uint32_t quantum_remove_all();
+// Deletes the conversation with everything that hangs on it; answers 0 or 1.
+std::uint32_t quantum_remove(sql_connection* connection, std::uint64_t quantum_id);
+// Its creation time (milliseconds); 0 when there is no such conversation.
+std::uint64_t quantum_get_created(sql_connection* connection, std::uint64_t quantum_id);
+// Stamps `modified` of the conversation; answers the rows changed.
+std::uint32_t quantum_touch(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t modified);
+// Stamps `modified` of the membership; answers the rows changed (0 for a non-member).
+std::uint32_t quantum_user_touch(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t user_id,
+                                 std::uint64_t modified);
 
 // Adds the member or refreshes its `modified`; the conversation and user must exist.
 std::uint32_t quantum_user_upsert(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t user_id);

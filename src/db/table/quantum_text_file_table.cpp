@@ -3,6 +3,8 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/sql_variant.h"
+#include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/mention_rows.h"
 #include "db/table/table_rows.h"
@@ -75,6 +77,46 @@ std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connectio
     const auto query = sql_prepare_query(connection, hashes_sql);
     query->run();
     return sql_fetch_rows(query.get());
+}
+
+std::uint64_t quantum_text_file_insert(sql_connection* connection, const quantum_text_file_values& values)
+{
+    sql_column_values columns{{values.animation, "animation"},
+                              {values.created, "created"},
+                              {sql_variant(values.hash, true), "hash"},
+                              {values.height, "height"},
+                              {sql_variant(values.name, true), "name"},
+                              {values.nonce, "nonce"},
+                              {values.quantum_id, "quantum_id"},
+                              {values.size, "size"},
+                              {values.text_id, "text_id"},
+                              {values.width, "width"},
+                              {values.owner_id, "owner_id"}};
+    if (!values.image_hash.empty()) {
+        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
+        columns.push_back({values.image_height, "image_height"});
+        columns.push_back({values.image_size, "image_size"});
+        columns.push_back({values.image_width, "image_width"});
+    }
+    return sql_insert(connection, "quantum_text_file", columns);
+}
+
+std::string quantum_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
+                                   std::uint64_t quantum_id, bool image)
+{
+    const sql_column_values conditions{{id, "id"}, {text_id, "text_id"}, {quantum_id, "quantum_id"}};
+    if (image)
+        return select_string(connection, "quantum_text_file", "image_hash", conditions);
+    return select_string(connection, "quantum_text_file", "hash", conditions);
+}
+
+std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection,
+                                                                   std::uint64_t quantum_id, std::uint64_t text_id)
+{
+    if (text_id == 0)
+        return sql_select_rows_where(connection, "quantum_text_file", "hash,image_hash", {quantum_id, "quantum_id"});
+    return sql_select_rows_where_all(connection, "quantum_text_file", "hash,image_hash",
+                                     {{quantum_id, "quantum_id"}, {text_id, "text_id"}});
 }
 
 std::uint32_t quantum_text_mention_remove(sql_connection* connection, std::uint64_t text_id)

@@ -10,6 +10,8 @@
 #include "db/sql_row.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,36 @@ namespace tav {
 class file_data;
 class mention_data;
 class sql_connection;
+
+// A new attachment row of a quantum text. The image columns are written only with an image hash.
+struct quantum_text_file_values
+{
+    bool animation = false;
+    std::uint64_t created = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t quantum_id = 0;
+    std::uint64_t text_id = 0;
+    std::uint64_t size = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t image_height = 0;
+    std::uint32_t image_size = 0;
+    std::uint32_t image_width = 0;
+    std::string_view hash{};
+    std::string_view image_hash{};
+    std::string_view name{};
+};
+
+std::uint64_t quantum_text_file_insert(sql_connection* connection, const quantum_text_file_values& values);
+// The `hash` (or `image_hash`) of the attachment of that text in that conversation; empty
+// for none.
+std::string quantum_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
+                                   std::uint64_t quantum_id, bool image);
+// Rows with "hash" and "image_hash": the attachments of one text of the conversation, or of
+// all its texts when `text_id` is 0.
+std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection,
+                                                                   std::uint64_t quantum_id, std::uint64_t text_id);
 
 bool quantum_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
                                 std::uint64_t owner_id);

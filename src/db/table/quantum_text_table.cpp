@@ -2,6 +2,10 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_variant.h"
+#include "db/sql_write.h"
+#include "db/table/quantum_text_file_table.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
 #include "db/table/text_removal.h"
@@ -91,6 +95,56 @@ bool quantum_text_is_owner(sql_connection* connection, std::uint64_t id, std::ui
                            std::uint64_t owner_id)
 {
     return query_has_row(connection, is_owner_sql, id, quantum_id, owner_id);
+}
+
+std::uint64_t quantum_text_insert(sql_connection* connection, const quantum_text_values& values,
+                                  const std::vector<std::shared_ptr<mention_data>>& mentions)
+{
+    sql_column_values columns{{values.created, "created"},
+                              {values.nonce, "nonce"},
+                              {values.owner_id, "owner_id"},
+                              {values.quantum_id, "quantum_id"},
+                              {values.urgent, "urgent"}};
+    if (values.quoted_id != 0)
+        columns.push_back({values.quoted_id, "quoted_id"});
+    if (!values.text.empty()) {
+        columns.push_back({sql_variant(values.text, true), "text"});
+        if (!values.signature.empty())
+            columns.push_back({sql_variant(values.signature, true), "signature"});
+    }
+    const std::uint64_t id = sql_insert(connection, "quantum_text", columns);
+    if (id != 0 && !mentions.empty())
+        quantum_text_mention_insert_all(connection, values.quantum_id, id, mentions);
+    return id;
+}
+
+std::uint64_t quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t owner_id,
+                                      std::uint64_t nonce)
+{
+    return select_uint64(connection, "quantum_text", "id",
+                         {{quantum_id, "quantum_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
+}
+
+bool quantum_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id)
+{
+    return sql_exists_where_all(connection, "quantum_text", {{id, "id"}, {quantum_id, "quantum_id"}});
+}
+
+std::uint32_t quantum_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
+                                  const quantum_text_changes& changes)
+{
+    sql_column_values assignments{{changes.modified, "modified"}};
+    if (changes.replace_text && !changes.text.empty()) {
+        assignments.push_back({sql_variant(changes.signature, true), "signature"});
+        assignments.push_back({sql_variant(changes.text, true), "text"});
+    } else if (changes.replace_text) {
+        assignments.push_back({nullptr, "signature"});
+        assignments.push_back({nullptr, "text"});
+    }
+    if (changes.replace_urgent)
+        assignments.push_back({changes.urgent, "urgent"});
+    return static_cast<std::uint32_t>(
+        sql_update_where_all(connection, "quantum_text", assignments, {{quantum_id, "quantum_id"}, {id, "id"}}));
 }
 
 std::uint32_t quantum_text_remove(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id)

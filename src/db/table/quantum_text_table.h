@@ -8,16 +8,54 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tav {
 
+class mention_data;
 class sql_connection;
 class text_data;
 
 inline constexpr std::uint64_t quantum_text_page_size = 16;
 inline constexpr std::uint64_t quantum_text_search_limit = 128;
+
+// A new text's row. A 0 quote and an empty text stay NULL; `signature` is kept only with a text.
+struct quantum_text_values
+{
+    std::uint64_t created = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t quantum_id = 0;
+    std::uint64_t quoted_id = 0;
+    bool urgent = false;
+    std::string_view text{};
+    std::string_view signature{};
+};
+
+// The new text's id (0 when no row went in), then its mentions in list order (every entry
+// present: callers refuse null ones first). Atomic only inside the caller's transaction.
+std::uint64_t quantum_text_insert(sql_connection* connection, const quantum_text_values& values,
+                                  const std::vector<std::shared_ptr<mention_data>>& mentions);
+// The owner's text of that conversation posted with that nonce; 0 for none.
+std::uint64_t quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t owner_id,
+                                      std::uint64_t nonce);
+bool quantum_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
+// What an edit writes: `modified` always; text and signature with `replace_text` (both
+// NULL for an empty text); `urgent` with `replace_urgent`.
+struct quantum_text_changes
+{
+    std::uint64_t modified = 0;
+    bool replace_text = false;
+    std::string_view text{};
+    std::string_view signature{};
+    bool replace_urgent = false;
+    bool urgent = false;
+};
+// Answers the rows changed.
+std::uint32_t quantum_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
+                                  const quantum_text_changes& changes);
 
 bool quantum_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
                            std::uint64_t owner_id);

@@ -2,6 +2,7 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
 #include "db/table/file_row.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr std::string_view file_is_owner_sql = "SELECT 1 FROM room_file WHERE id = ? AND owner_id = ?";
 constexpr std::string_view file_is_social_sql = "SELECT 1 FROM room_file WHERE id = ? AND social_id IS NOT NULL";
 constexpr std::string_view folder_is_owner_sql = "SELECT 1 FROM room_folder WHERE id = ? AND owner_id = ?";
+constexpr std::string_view folder_exists_sql = "SELECT 1 FROM room_folder WHERE id = ?";
 constexpr std::string_view folder_is_social_sql = "SELECT 1 FROM room_folder WHERE id = ? AND social_id IS NOT NULL";
 
 constexpr std::string_view file_head =
@@ -46,6 +48,22 @@ constexpr std::string_view folders_page_tail =
 constexpr std::string_view top_folders_page_tail =
     "(? = 0 OR (name, id) > (SELECT name, id FROM room_folder WHERE id = ?)) AND room_id = ? AND folder_id IS NULL "
     "ORDER BY name ASC, id ASC LIMIT ?";
+
+// The folders after a cursor whose folder is gone: its place in the name order is unknown.
+constexpr std::string_view folders_after_id_tail =
+    "id > ? AND folder_id = ? AND room_id = ? ORDER BY id ASC LIMIT ?";
+constexpr std::string_view top_folders_after_id_tail =
+    "id > ? AND room_id = ? AND folder_id IS NULL ORDER BY id ASC LIMIT ?";
+
+constexpr std::string_view file_digests_sql =
+    "SELECT hash FROM room_file WHERE id = ? AND room_id = ? AND hash IS NOT NULL UNION "
+    "SELECT image_hash FROM room_file WHERE id = ? AND room_id = ? AND image_hash IS NOT NULL";
+constexpr std::string_view folder_tree_digests_sql =
+    "WITH RECURSIVE tree(id) AS (SELECT id FROM room_folder WHERE id = ? AND room_id = ? UNION ALL "
+    "SELECT f.id FROM room_folder AS f INNER JOIN tree AS t ON f.folder_id = t.id) "
+    "SELECT image_hash FROM room_folder WHERE id IN (SELECT id FROM tree) AND image_hash IS NOT NULL UNION "
+    "SELECT hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND hash IS NOT NULL UNION "
+    "SELECT image_hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND image_hash IS NOT NULL";
 
 // The statements' texts are a head and a tail; the query keeps only a view of its text, so
 // each pair is joined once and kept.
@@ -90,6 +108,14 @@ std::vector<std::shared_ptr<file_data>> read_files(sql_statement* statement, std
     return read_rows(statement, [user_id](sql_query* row) { return room_file_from_row(row, user_id); });
 }
 
+std::vector<std::string> read_digests(sql_statement* statement)
+{
+    statement->run();
+    auto digests = read_rows(statement, [](sql_query* row) { return row->get_string(0); });
+    std::erase_if(digests, [](const std::string& digest) { return digest.empty(); });
+    return digests;
+}
+
 std::vector<std::shared_ptr<folder_data>> read_folders(sql_statement* statement, std::uint64_t user_id)
 {
     statement->run();
@@ -114,6 +140,11 @@ std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64
     const auto statement = sql_prepare_statement(connection, sql<file_head, file_tail>());
     bind_values(statement.get(), id, room_id);
     return has_row(statement.get()) ? room_file_from_row(statement.get(), user_id) : nullptr;
+}
+
+std::string room_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return select_string(connection, "room_file", "hash", {{id, "id"}, {room_id, "room_id"}});
 }
 
 std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
@@ -150,6 +181,21 @@ std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connect
     const auto statement = sql_prepare_statement(connection, sql<file_head, search_tail>());
     bind_values(statement.get(), room_id, std::string_view{pattern}, room_file_search_limit);
     return read_files(statement.get(), user_id);
+}
+
+std::vector<std::string> room_file_digests(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    const auto statement = sql_prepare_statement(connection, file_digests_sql);
+    bind_values(statement.get(), id, room_id, id, room_id);
+    return read_digests(statement.get());
+}
+
+std::vector<std::string> room_folder_tree_digests(sql_connection* connection, std::uint64_t id,
+                                                  std::uint64_t room_id)
+{
+    const auto statement = sql_prepare_statement(connection, folder_tree_digests_sql);
+    bind_values(statement.get(), id, room_id);
+    return read_digests(statement.get());
 }
 
 bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
@@ -189,6 +235,16 @@ std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_conne
                                                                        std::uint64_t folder_id,
                                                                        std::uint64_t room_id, std::uint64_t user_id)
 {
+    if (after_id != 0 && !query_has_row(connection, folder_exists_sql, after_id)) {
+        if (folder_id == 0) {
+            const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_after_id_tail>());
+            bind_values(statement.get(), after_id, room_id, room_file_page_size);
+            return read_folders(statement.get(), user_id);
+        }
+        const auto statement = sql_prepare_statement(connection, sql<folder_head, folders_after_id_tail>());
+        bind_values(statement.get(), after_id, folder_id, room_id, room_file_page_size);
+        return read_folders(statement.get(), user_id);
+    }
     if (folder_id == 0) {
         const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_page_tail>());
         bind_values(statement.get(), after_id, after_id, room_id, room_file_page_size);

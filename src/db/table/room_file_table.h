@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ bool room_file_is_social(std::uint64_t id);
 std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
                                          std::uint64_t user_id);
 std::shared_ptr<file_data> room_file_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id);
+// The file's stored digest; empty when the room has no such file or it has none yet.
+std::string room_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // The folder's files with a hash, by name.
 std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
                                                             std::uint64_t room_id, std::uint64_t user_id);
@@ -47,6 +50,12 @@ std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connect
 std::vector<std::shared_ptr<file_data>> room_file_search(std::string_view text, std::uint64_t room_id,
                                                          std::uint64_t user_id);
 
+// The stored digests a removal may free: the file's hash and preview, or those of the folder
+// and of every folder and file under it, at any depth. Empty for an id not of the room.
+std::vector<std::string> room_file_digests(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
+std::vector<std::string> room_folder_tree_digests(sql_connection* connection, std::uint64_t id,
+                                                  std::uint64_t room_id);
+
 bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_folder_is_owner(std::uint64_t id, std::uint64_t owner_id);
 bool room_folder_is_social(sql_connection* connection, std::uint64_t id);
@@ -61,8 +70,8 @@ std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(sql_connection
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(std::uint64_t folder_id, std::uint64_t room_id,
                                                                   std::uint64_t user_id);
 // At most 16 sub-folders that follow the folder after_id in the order of the listing (by
-// name, then id); after_id 0 starts at the first. A cursor that names no folder gives an
-// empty page.
+// name, then id); after_id 0 starts at the first. A cursor whose folder was removed between
+// two pages continues after it in id order, so that no folder is lost to a removal.
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_connection* connection,
                                                                        std::uint64_t after_id,
                                                                        std::uint64_t folder_id,

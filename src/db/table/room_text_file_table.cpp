@@ -2,6 +2,8 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/mention_rows.h"
 #include "db/table/table_rows.h"
@@ -43,6 +45,39 @@ std::shared_ptr<file_data> room_text_file_from_row(sql_query* query, std::uint64
 }
 
 } // namespace
+
+std::uint64_t room_text_file_insert(sql_connection* connection, const room_text_file_values& values)
+{
+    sql_column_values columns{{values.animation, "animation"},
+                              {values.created, "created"},
+                              {sql_variant(values.hash, true), "hash"},
+                              {values.height, "height"},
+                              {sql_variant(values.name, values.social_id != 0), "name"},
+                              {values.nonce, "nonce"},
+                              {values.owner_id, "owner_id"},
+                              {values.room_id, "room_id"},
+                              {values.size, "size"},
+                              {values.text_id, "text_id"},
+                              {values.width, "width"}};
+    if (!values.image_hash.empty()) {
+        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
+        columns.push_back({values.image_height, "image_height"});
+        columns.push_back({values.image_size, "image_size"});
+        columns.push_back({values.image_width, "image_width"});
+    }
+    if (values.social_id != 0)
+        columns.push_back({values.social_id, "social_id"});
+    return sql_insert(connection, "room_text_file", columns);
+}
+
+std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
+                                std::uint64_t room_id, bool image)
+{
+    const sql_column_values conditions{{id, "id"}, {text_id, "text_id"}, {room_id, "room_id"}};
+    if (image)
+        return select_string(connection, "room_text_file", "image_hash", conditions);
+    return select_string(connection, "room_text_file", "hash", conditions);
+}
 
 bool room_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {

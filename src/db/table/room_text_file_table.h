@@ -1,12 +1,15 @@
 // The attachments of room texts (room_text_file) and the users mentioned in them
 // (room_text_mention): an ownership test, the count, one attachment or all those with a
 // hash, and the writing of a text's mentions. user_id is the reader: it decides the owner
-// flags. An attachment of an anonymous text shows no author id. Each takes the caller's leased connection; the forms without one lease their own
-// for the call (a list on that one lease). A database failure throws sql_exception.
+// flags. An attachment of an anonymous text shows no author id. Each takes the caller's
+// leased connection; the forms without one lease their own for the call (a list on that one
+// lease). A database failure throws sql_exception.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tav {
@@ -14,6 +17,33 @@ namespace tav {
 class file_data;
 class mention_data;
 class sql_connection;
+
+// A new attachment row of a text. The image columns are written only with an image hash;
+// `name` is a blob with a social_id.
+struct room_text_file_values
+{
+    bool animation = false;
+    std::uint64_t created = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t room_id = 0;
+    std::uint64_t text_id = 0;
+    std::uint64_t social_id = 0;
+    std::uint64_t size = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t image_height = 0;
+    std::uint32_t image_size = 0;
+    std::uint32_t image_width = 0;
+    std::string_view hash{};
+    std::string_view image_hash{};
+    std::string_view name{};
+};
+
+std::uint64_t room_text_file_insert(sql_connection* connection, const room_text_file_values& values);
+// The `hash` (or `image_hash`) of the attachment of that text in that room; empty for none.
+std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
+                                std::uint64_t room_id, bool image);
 
 bool room_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_text_file_is_owner(std::uint64_t id, std::uint64_t owner_id);

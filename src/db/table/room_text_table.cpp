@@ -2,6 +2,9 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
+#include "db/table/room_text_file_table.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
 #include "db/table/text_removal.h"
@@ -10,7 +13,7 @@
 namespace tav {
 namespace {
 
-constexpr std::string_view is_owner_sql = "SELECT 1 FROM room_text WHERE id = ? AND owner_id = ?";
+constexpr std::string_view is_owner_sql = "SELECT 1 FROM room_text WHERE id = ? AND room_id = ? AND owner_id = ?";
 constexpr std::string_view is_social_sql = "SELECT 1 FROM room_text WHERE id = ? AND social_id IS NOT NULL";
 constexpr std::string_view max_id_sql = "SELECT MAX(id) FROM room_text WHERE room_id = ?";
 constexpr std::string_view min_id_sql = "SELECT MIN(id) FROM room_text WHERE room_id = ?";
@@ -20,10 +23,15 @@ constexpr std::string_view older_bound_sql =
     "SELECT MIN(id) FROM (SELECT id from room_text WHERE room_id = ? AND id < ? ORDER BY id DESC LIMIT ?) as s";
 constexpr std::string_view search_bound_sql =
     "SELECT MIN(id) FROM (SELECT id from room_text WHERE room_id = ? AND text LIKE ? ORDER BY id DESC LIMIT ?) as s";
-constexpr std::string_view unquote_sql = "UPDATE room_text set quote_removed = 1 WHERE quoted_id = ?;";
-constexpr std::string_view remove_sql = "DELETE FROM room_text WHERE id = ?";
+// A quote is only ever of a text of the same room.
+constexpr std::string_view unquote_sql = "UPDATE room_text set quote_removed = 1 WHERE room_id = ? AND quoted_id = ?";
+constexpr std::string_view remove_sql = "DELETE FROM room_text WHERE room_id = ? AND id = ?";
+// SQLite refuses a longer LIKE pattern in the statement's step.
+constexpr std::size_t like_pattern_limit_bytes = 50'000;
 
-// 40 columns: the text (0-10), its quoted text (11-21), a file (22-35), a mention (36-39).
+// 40 columns: the text (0-10), its quoted text (11-21), a file (22-35), a mention (36-39). A
+// quote, its files and its mentions are folded only from the text's own room: a quoted id
+// never shows another room's content.
 constexpr std::string_view branches[] = {
     "SELECT rt.id, rt.owner_id, rt.quoted_id, rt.social_id, rt.anonymous, rt.created, rt.modified, "
     "rt.quote_removed, rt.signature, rt.text, rt.urgent, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
@@ -31,15 +39,16 @@ constexpr std::string_view branches[] = {
     "SELECT rt.id, 0, rt.quoted_id, 0, 0, 0, 0, 0, 0, 0, 0, rt2.id, rt2.owner_id, rt2.quoted_id, rt2.social_id, "
     "rt2.anonymous, rt2.created, rt2.modified, rt2.quote_removed, rt2.signature, rt2.text, rt2.urgent, 0, 0, 0, 0, "
     "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 FROM room_text AS rt LEFT JOIN room_text AS rt2 ON rt2.id = "
-    "rt.quoted_id",
+    "rt.quoted_id AND rt2.room_id = rt.room_id",
     "SELECT rt.id, 0, rt.quoted_id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, rtf.id, rtf.owner_id, "
     "rtf.social_id, rtf.text_id, rtf.animation, rtf.hash, rtf.height, rtf.image_hash, rtf.image_height, "
     "rtf.image_size, rtf.image_width, rtf.name, rtf.size, rtf.width, 0, 0, 0, 0 FROM room_text AS rt LEFT JOIN "
-    "room_text_file AS rtf ON (rtf.text_id = rt.id OR rtf.text_id = rt.quoted_id) AND rtf.hash IS NOT NULL",
+    "room_text_file AS rtf ON (rtf.text_id = rt.id OR (rtf.text_id = rt.quoted_id AND rtf.room_id = rt.room_id)) "
+    "AND rtf.hash IS NOT NULL",
     "SELECT rt.id, 0, rt.quoted_id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
     "0, 0, 0, 0, 0, 0, rtm.text_id, rtm.user_id, rtm.position, u.name FROM room_text AS rt LEFT JOIN "
-    "room_text_mention AS rtm ON rtm.text_id = rt.id OR rtm.text_id = rt.quoted_id LEFT JOIN user AS u ON "
-    "rtm.user_id = u.id",
+    "room_text_mention AS rtm ON rtm.text_id = rt.id OR (rtm.text_id = rt.quoted_id AND rtm.room_id = "
+    "rt.room_id) LEFT JOIN user AS u ON rtm.user_id = u.id",
 };
 
 // The text row sorts first among a text's rows: only it has the owner in column 1.
@@ -95,9 +104,57 @@ std::uint64_t bound_query(sql_connection* connection, std::string_view sql, std:
 
 } // namespace
 
-bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
+bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id)
 {
-    return query_has_row(connection, is_owner_sql, id, owner_id);
+    return query_has_row(connection, is_owner_sql, id, room_id, owner_id);
+}
+
+std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
+                               const std::vector<std::shared_ptr<mention_data>>& mentions)
+{
+    sql_column_values columns{{values.anonymous, "anonymous"},
+                              {values.created, "created"},
+                              {values.nonce, "nonce"},
+                              {values.owner_id, "owner_id"},
+                              {values.room_id, "room_id"}};
+    if (values.quoted_id != 0)
+        columns.push_back({values.quoted_id, "quoted_id"});
+    if (values.social_id != 0)
+        columns.push_back({values.social_id, "social_id"});
+    if (!values.text.empty()) {
+        columns.push_back({sql_variant(values.text, values.social_id != 0), "text"});
+        if (!values.signature.empty())
+            columns.push_back({sql_variant(values.signature, true), "signature"});
+    }
+    columns.push_back({values.urgent, "urgent"});
+    const std::uint64_t id = sql_insert(connection, "room_text", columns);
+    if (id != 0 && !mentions.empty())
+        room_text_mention_insert_all(connection, values.room_id, id, mentions);
+    return id;
+}
+
+std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t room_id, std::uint64_t owner_id,
+                                   std::uint64_t nonce)
+{
+    return select_uint64(connection, "room_text", "id",
+                         {{room_id, "room_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
+}
+
+std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                               const room_text_change& change)
+{
+    sql_column_values assignments{{change.modified, "modified"}};
+    if (change.replace_text && !change.text.empty()) {
+        assignments.push_back({sql_variant(change.signature, true), "signature"});
+        assignments.push_back({sql_variant(change.text, change.blob), "text"});
+    } else if (change.replace_text) {
+        assignments.push_back({nullptr, "signature"});
+        assignments.push_back({nullptr, "text"});
+    }
+    if (change.set_urgent)
+        assignments.push_back({change.urgent, "urgent"});
+    return static_cast<std::uint32_t>(
+        sql_update_where_all(connection, "room_text", assignments, {{id, "id"}, {room_id, "room_id"}}));
 }
 
 bool room_text_is_social(sql_connection* connection, std::uint64_t id)
@@ -105,9 +162,9 @@ bool room_text_is_social(sql_connection* connection, std::uint64_t id)
     return query_bool(connection, is_social_sql, id);
 }
 
-std::uint32_t room_text_remove(sql_connection* connection, std::uint64_t id)
+std::uint32_t room_text_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
 {
-    return remove_quoted_text(connection, "room_text_remove", unquote_sql, remove_sql, id);
+    return remove_quoted_text(connection, "room_text_remove", unquote_sql, remove_sql, room_id, id);
 }
 
 std::shared_ptr<text_data> room_text_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
@@ -156,6 +213,9 @@ std::vector<std::shared_ptr<text_data>> room_text_get_both(sql_connection* conne
 std::vector<std::shared_ptr<text_data>> room_text_search(sql_connection* connection, std::string_view text,
                                                          std::uint64_t room_id, std::uint64_t user_id)
 {
+    // A pattern the database would refuse finds nothing, as a search without a match.
+    if (like_pattern(text).size() > like_pattern_limit_bytes)
+        return {};
     const auto bound = room_text_get_search_bound(connection, text, room_id);
     if (bound == 0)
         return {};
@@ -193,9 +253,9 @@ std::uint64_t room_text_get_search_bound(sql_connection* connection, std::string
 
 // Pooled forms.
 
-bool room_text_is_owner(std::uint64_t id, std::uint64_t owner_id)
+bool room_text_is_owner(std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id)
 {
-    return sql_pooled([&](sql_connection* c) { return room_text_is_owner(c, id, owner_id); });
+    return sql_pooled([&](sql_connection* c) { return room_text_is_owner(c, id, room_id, owner_id); });
 }
 
 bool room_text_is_social(std::uint64_t id)
@@ -203,9 +263,9 @@ bool room_text_is_social(std::uint64_t id)
     return sql_pooled([&](sql_connection* c) { return room_text_is_social(c, id); });
 }
 
-std::uint32_t room_text_remove(std::uint64_t id)
+std::uint32_t room_text_remove(std::uint64_t id, std::uint64_t room_id)
 {
-    return sql_pooled([&](sql_connection* c) { return room_text_remove(c, id); });
+    return sql_pooled([&](sql_connection* c) { return room_text_remove(c, id, room_id); });
 }
 
 std::shared_ptr<text_data> room_text_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id)

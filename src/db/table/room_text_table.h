@@ -1,7 +1,9 @@
-// The texts of rooms: ownership and social tests, the removal of a text, and reads of one
+// The texts of rooms: a new text and its changes, ownership and social tests, the
+// removal of a text, and reads of one
 // text, of pages of 16 around an anchor and of a search, each text with its quoted text, the
 // attached files (those with a hash) and the mentions of both. Pages are id windows, never
-// offsets. user_id is the reader: it decides the owner flags. An anonymous text shows no
+// offsets. Every test, change and read names the room: a text of another room is no text.
+// user_id is the reader: it decides the owner flags. An anonymous text shows no
 // author id (on its files neither) and no signature. Every operation takes the caller's
 // leased connection or, without one, leases its own for the call. A database failure
 // throws sql_exception.
@@ -14,6 +16,7 @@
 
 namespace tav {
 
+class mention_data;
 class sql_connection;
 class text_data;
 
@@ -21,17 +24,57 @@ class text_data;
 inline constexpr std::uint64_t room_text_page_size = 16;
 inline constexpr std::uint64_t room_text_search_limit = 128;
 
-bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
-bool room_text_is_owner(std::uint64_t id, std::uint64_t owner_id);
+// A new text's row. quoted_id and social_id 0 stay NULL; `text` is a blob with a social_id,
+// and `signature` is kept only with a text.
+struct room_text_values
+{
+    bool anonymous = false;
+    bool urgent = false;
+    std::uint64_t created = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t room_id = 0;
+    std::uint64_t quoted_id = 0;
+    std::uint64_t social_id = 0;
+    std::string_view text{};
+    std::string_view signature{};
+};
+
+// What an edit sets besides `modified`: text and signature (both NULL for an empty text; the
+// text a blob when `blob`), and the urgent flag.
+struct room_text_change
+{
+    std::uint64_t modified = 0;
+    bool replace_text = false;
+    bool blob = false;
+    bool set_urgent = false;
+    bool urgent = false;
+    std::string_view text{};
+    std::string_view signature{};
+};
+
+// The new text's id (0 when no row went in), then its mentions in list order (every entry
+// present: callers refuse null ones first).
+std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
+                               const std::vector<std::shared_ptr<mention_data>>& mentions);
+// The owner's text of the room posted with that nonce; 0 for none.
+std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t room_id, std::uint64_t owner_id,
+                                   std::uint64_t nonce);
+// Answers the rows changed (0 for a text not of that room).
+std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                               const room_text_change& change);
+
+bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
+bool room_text_is_owner(std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
 // The text exists and has a social_id.
 bool room_text_is_social(sql_connection* connection, std::uint64_t id);
 bool room_text_is_social(std::uint64_t id);
 
-// Deletes the text (its files and mentions go with it) after marking the texts that quote it
-// quote_removed; answers 0 or 1. Both changes hold together or not at all: inside the
+// Deletes the room's text (its files and mentions go with it) after marking the texts that
+// quote it quote_removed; answers 0 or 1. Both changes hold together or not at all: inside the
 // caller's transaction when one is open, else in one of its own.
-std::uint32_t room_text_remove(sql_connection* connection, std::uint64_t id);
-std::uint32_t room_text_remove(std::uint64_t id);
+std::uint32_t room_text_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
+std::uint32_t room_text_remove(std::uint64_t id, std::uint64_t room_id);
 
 // Empty when the room has no text with that id.
 std::shared_ptr<text_data> room_text_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
@@ -55,7 +98,8 @@ std::vector<std::shared_ptr<text_data>> room_text_get_both(sql_connection* conne
                                                            std::uint64_t room_id, std::uint64_t user_id);
 std::vector<std::shared_ptr<text_data>> room_text_get_both(std::uint64_t id, std::uint64_t room_id,
                                                            std::uint64_t user_id);
-// The 128 newest texts containing the text ('%' and '_' are wildcards), newest first.
+// The 128 newest texts containing the text ('%' and '_' are wildcards), newest first; none
+// for a text longer than the database takes as a pattern.
 std::vector<std::shared_ptr<text_data>> room_text_search(sql_connection* connection, std::string_view text,
                                                          std::uint64_t room_id, std::uint64_t user_id);
 std::vector<std::shared_ptr<text_data>> room_text_search(std::string_view text, std::uint64_t room_id,

@@ -3,6 +3,7 @@
 #include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_write.h"
 #include "db/table/table_statement.h"
 
 namespace tav {
@@ -152,6 +153,17 @@ std::uint32_t user_user_state_upsert_last_read_id(std::uint64_t owner_id, std::u
 {
     return sql_pooled(
         [&](sql_connection* c) { return user_user_state_upsert_last_read_id(c, owner_id, user_id, last_read_id); });
+}
+
+std::uint32_t user_channel_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t channel_id,
+                                        std::optional<std::uint64_t> last_read_id, std::optional<bool> muted)
+{
+    sql_column_values columns{{owner_id, "owner_id"}, {channel_id, "channel_id"}};
+    if (last_read_id)
+        columns.push_back({*last_read_id != 0 ? sql_variant(*last_read_id) : sql_variant(nullptr), "last_read_id"});
+    if (muted)
+        columns.push_back({*muted, "muted"});
+    return static_cast<std::uint32_t>(sql_upsert(connection, "user_channel_state", columns));
 }
 
 } // namespace tav

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace tav {
 
@@ -36,5 +37,10 @@ std::uint32_t user_user_state_upsert_last_read_id(sql_connection* connection, st
                                                   std::uint64_t user_id, std::uint64_t last_read_id);
 std::uint32_t user_user_state_upsert_last_read_id(std::uint64_t owner_id, std::uint64_t user_id,
                                                   std::uint64_t last_read_id);
+
+// The caller's own state toward a channel, as sent: each given value replaces the stored one
+// (a lower last_read_id too; 0 stores NULL), the others keep theirs (NULL in a new row).
+std::uint32_t user_channel_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t channel_id,
+                                        std::optional<std::uint64_t> last_read_id, std::optional<bool> muted);
 
 } // namespace tav

@@ -1,13 +1,17 @@
 // Base of every notification of the quantum area (kind 3, area 9): the conversation it is
-// about. Not valid without a quantum id. Set after construction, before the notify is shared.
+// about, copied from the request or set after construction, before the notify is shared. Not
+// valid without a quantum id.
 #pragma once
 
 #include "message/data_notify.h"
 #include "message/message_codec.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tav {
+
+class quantum_request;
 
 class quantum_notify : public message_codec<quantum_notify, data_notify>
 {
@@ -19,6 +23,7 @@ public:
     static constexpr auto wire() { return fields<quantum_notify, data_notify>(non_zero(&quantum_notify::quantum_id)); }
 
     explicit quantum_notify(data_type type);
+    explicit quantum_notify(const std::shared_ptr<quantum_request>& request);
 };
 
 } // namespace tav

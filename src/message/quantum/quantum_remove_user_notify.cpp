@@ -4,7 +4,14 @@
 
 namespace tav {
 
+static_assert(wire_element_count<quantum_remove_user_notify> == 1, "the list holds the stated number of elements");
+
 quantum_remove_user_notify::quantum_remove_user_notify() : message_codec(message_type) {}
+
+quantum_remove_user_notify::quantum_remove_user_notify(const std::shared_ptr<quantum_user_request>& request)
+    : message_codec(request)
+{
+}
 
 template class message_codec<quantum_remove_user_notify, quantum_user_notify>;
 

@@ -5,8 +5,11 @@
 #include "message/quantum/quantum_user_notify.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tav {
+
+class quantum_user_request;
 
 class quantum_remove_user_notify final : public message_codec<quantum_remove_user_notify, quantum_user_notify>
 {
@@ -17,6 +20,7 @@ public:
     static constexpr auto wire() { return fields<quantum_remove_user_notify, quantum_user_notify>(); }
 
     quantum_remove_user_notify();
+    explicit quantum_remove_user_notify(const std::shared_ptr<quantum_user_request>& request);
 };
 
 } // namespace tav

@@ -5,8 +5,11 @@
 #include "message/quantum/quantum_notify.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tav {
+
+class quantum_user_request;
 
 class quantum_user_notify : public message_codec<quantum_user_notify, quantum_notify>
 {
@@ -16,6 +19,7 @@ public:
     static constexpr auto wire() { return fields<quantum_user_notify, quantum_notify>(non_zero(&quantum_user_notify::user_id)); }
 
     explicit quantum_user_notify(data_type type);
+    explicit quantum_user_notify(const std::shared_ptr<quantum_user_request>& request);
 };
 
 } // namespace tav

@@ -424,11 +424,12 @@ TEST_F(user_commands, role_changes_and_channels)
     EXPECT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(bob.id, 12)), 0);
     // A missing role fails on the schema's keys.
     EXPECT_EQ(status_of(ada_client, *role_change<user_add_role_request>(bob.id, 999)), 2);
+    // (The fan-outs of two changes run side by side: collect the first's before the second.)
     EXPECT_EQ(status_of(ada_client, *role_change<user_add_role_request>(ada.id, 12)), 0);
+    EXPECT_EQ(news(ada_client, 4), (std::vector<std::string>{"role+ 12 of Ada by Ada", "channel+ 5 by Ada",
+                                                              "channel+ 6 by Ada", "channel+ 7 by Ada"}));
     EXPECT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(ada.id, 12)), 0);
-    EXPECT_EQ(news(ada_client, 5),
-              (std::vector<std::string>{"role+ 12 of Ada by Ada", "channel+ 5 by Ada", "channel+ 6 by Ada",
-                                        "channel+ 7 by Ada", "role- 12 of Ada by Ada"}));
+    EXPECT_EQ(news(ada_client, 1), (std::vector<std::string>{"role- 12 of Ada by Ada"}));
     EXPECT_EQ(news(bob_client, 0), std::vector<std::string>{});
 }
 
@@ -476,7 +477,8 @@ TEST_F(user_commands, removal)
         EXPECT_EQ(news(*device, 1), std::vector<std::string>{"remove Cy by Ada"});
     }
     EXPECT_TRUE(eventually([&] {
-        return live(cy.id)->is_active() && one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
+        return live(cy.id)->is_active() &&
+               one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
     }));
 }
 
@@ -518,7 +520,8 @@ TEST_F(user_commands, profile_edit)
     EXPECT_TRUE(stored("first"));
     EXPECT_EQ(picture("second", content_hash("wrong")), 4);
     EXPECT_FALSE(stored("second"));
-    EXPECT_TRUE(eventually([&] { return count_of(log_text("warning"), "Invalid Hash in user_edit_command (Ada)") == 1; }));
+    EXPECT_TRUE(
+        eventually([&] { return count_of(log_text("warning"), "Invalid Hash in user_edit_command (Ada)") == 1; }));
     EXPECT_EQ(picture("second", content_hash("second")), 0);
     EXPECT_TRUE(eventually([&] { return !stored("first"); }));
     // Cy's row names the second picture too: clearing Ada's keeps its file.

@@ -119,7 +119,18 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_folder_get_folders_page top", [](auto* c) { room_folder_get_folders_page(c, 1, 0, 1, 1); }},
         {"room_folder_get_folders_page folder", [](auto* c) { room_folder_get_folders_page(c, 1, 1, 1, 1); }},
         {"room_folder_search", [](auto* c) { room_folder_search(c, "a", 1, 1); }},
-        {"room_text_is_owner", [](auto* c) { room_text_is_owner(c, 1, 1); }},
+        {"room_text_insert",
+         [&](auto* c) { room_text_insert(c, {.created = 1, .owner_id = 1, .room_id = 1, .text = "t"}, mentions); }},
+        {"room_text_find_nonce", [](auto* c) { room_text_find_nonce(c, 1, 1, 1); }},
+        {"room_text_update",
+         [](auto* c) { room_text_update(c, 1, 1, {.modified = 2, .replace_text = true, .set_urgent = true}); }},
+        {"room_text_file_insert",
+         [](auto* c) {
+             room_text_file_insert(c, {.created = 1, .owner_id = 1, .room_id = 1, .text_id = 1, .hash = "h",
+                                       .image_hash = "i", .name = "n"});
+         }},
+        {"room_text_file_hash", [](auto* c) { room_text_file_hash(c, 11, 2, 1, true); }},
+        {"room_text_is_owner", [](auto* c) { room_text_is_owner(c, 1, 1, 1); }},
         {"room_text_is_social", [](auto* c) { room_text_is_social(c, 2); }},
         {"room_text_get", [](auto* c) { room_text_get(c, 2, 1, 1); }},
         {"room_text_get_newer", [](auto* c) { room_text_get_newer(c, 0, 1, 1); }},
@@ -132,7 +143,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_text_file_get_files", [](auto* c) { room_text_file_get_files(c, 2, 1, 1); }},
         {"room_text_mention_insert_all", [&](auto* c) { room_text_mention_insert_all(c, 1, 5, mentions); }},
         {"room_text_mention_replace_all", [&](auto* c) { room_text_mention_replace_all(c, 1, 5, mentions); }},
-        {"room_text_remove", [](auto* c) { room_text_remove(c, 5); }},
+        {"room_text_remove", [](auto* c) { room_text_remove(c, 5, 1); }},
         {"server_text_is_owner", [](auto* c) { server_text_is_owner(c, 1, 1); }},
         {"server_text_get", [](auto* c) { server_text_get(c, 1); }},
         {"server_text_get_older", [](auto* c) { server_text_get_older(c, 1000, 1); }},
@@ -188,7 +199,7 @@ TEST_F(content_statements_test, pooled_forms_lease_their_own_connection)
     EXPECT_EQ(room_get_user_ids(2), (std::set<std::uint64_t>{1, 2}));
     EXPECT_EQ(room_text_get_newer(16, 1, 1).size(), 3u);
     EXPECT_EQ(user_room_state_upsert_last_read_id(3, 1, 4), 1u);
-    EXPECT_EQ(room_text_remove(19), 1u);
+    EXPECT_EQ(room_text_remove(19, 1), 1u);
     EXPECT_EQ(count("room_text"), 19);
 }
 

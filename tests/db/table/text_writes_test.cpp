@@ -32,7 +32,7 @@ struct remover
 };
 
 const remover removers[] = {
-    {"room_text", [](auto* c) { return room_text_remove(c, 1); }, [](auto* c) { return room_text_remove(c, 999); }},
+    {"room_text", [](auto* c) { return room_text_remove(c, 1, 1); }, [](auto* c) { return room_text_remove(c, 1, 2); }},
     {"user_text", [](auto* c) { return user_text_remove(c, 1); }, [](auto* c) { return user_text_remove(c, 999); }},
     {"quantum_text", [](auto* c) { return quantum_text_remove(c, 1, 77); },
      [](auto* c) { return quantum_text_remove(c, 1, 88); }},
@@ -96,7 +96,7 @@ TEST_F(text_writes_test, removal_takes_part_in_the_callers_transaction)
         EXPECT_EQ(value("SELECT quote_removed FROM " + table + " WHERE id = 2"), "0");
     }
     // Outside a transaction the removal commits by itself and leaves none open.
-    EXPECT_EQ(room_text_remove(db, 1), 1u);
+    EXPECT_EQ(room_text_remove(db, 1, 1), 1u);
     const auto transaction = sql_create_transaction(db);
     EXPECT_NO_THROW(transaction->begin());
     transaction->rollback();

@@ -1,0 +1,223 @@
+// Room files on loopback, against the real server in this process: a folder of 10,000 files
+// listed whole and paged to the end, a search over their 10,000 names, the download of a
+// 100 MB file in chunks of 64 KiB and of 1 MiB, and the audio stream's encoder on its own:
+// seconds of audio encoded per CPU second, and the longest a single batch (the most one
+// frame carries) holds the thread that makes it.
+#include "bench_server.h"
+
+#include "core/file_util.h"
+#include "db/sql_factory.h"
+#include "db/sql_transaction.h"
+#include "message/opus_data.h"
+#include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_file_data_response.h"
+#include "message/room/room_get_files_request.h"
+#include "message/room/room_get_files_response.h"
+#include "message/room/room_search_files_request.h"
+#include "message/room/room_search_files_response.h"
+#include "net/opus_download_task.h"
+#include "server/content_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tav;
+using bench::client;
+using bench::sha512;
+using bench::the_server;
+
+constexpr std::uint32_t flag_all = 0x2;
+constexpr int folder_files = 10'000;
+
+struct room_rows
+{
+    std::uint64_t channel_id = 0;
+    std::uint64_t room_id = 0;
+    std::uint64_t folder_id = 0;
+};
+
+// A public channel with one room whose folder holds 10,000 stored files, and role 1 allowed
+// to download them. Made once.
+const room_rows& the_room(client& c)
+{
+    static const room_rows rows = [] {
+        room_rows made;
+        sql_connection_proxy lease;
+        // The first client's user, made by its handshake.
+        const std::uint64_t owner = 1;
+        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
+        sql_update_where(lease.get(), "role", {{permissions | 0x18, "permissions"}}, {std::uint64_t{1}, "id"});
+        made.channel_id = sql_insert(lease.get(), "channel", {{owner, "owner_id"}, {std::uint64_t{1}, "created"}, {"c", "name"}});
+        made.room_id = sql_insert(lease.get(), "room",
+                                  {{made.channel_id, "channel_id"}, {owner, "owner_id"}, {std::uint64_t{1}, "created"},
+                                   {"r", "name"}});
+        made.folder_id = sql_insert(lease.get(), "room_folder",
+                                    {{made.room_id, "room_id"}, {owner, "owner_id"}, {std::uint64_t{1}, "created"},
+                                     {"f", "name"}});
+        const auto transaction = sql_create_transaction(lease.get());
+        transaction->begin();
+        for (int i = 0; i < folder_files; ++i) {
+            const std::string name = "file " + std::to_string(i);
+            sql_insert(lease.get(), "room_file",
+                       {{made.room_id, "room_id"}, {made.folder_id, "folder_id"}, {owner, "owner_id"},
+                        {std::uint64_t{1}, "created"}, {sql_variant(sha512(name), true), "hash"}, {name, "name"},
+                        {std::uint64_t{100}, "size"}});
+        }
+        transaction->commit();
+        return made;
+    }();
+    (void)c;
+    return rows;
+}
+
+template <class Request>
+std::shared_ptr<Request> in_room(const room_rows& rows)
+{
+    auto request = std::make_shared<Request>();
+    request->id = 1;
+    request->channel_id = rows.channel_id;
+    request->room_id = rows.room_id;
+    return request;
+}
+
+void listing_whole(benchmark::State& state)
+{
+    client c;
+    const auto& rows = the_room(c);
+    auto request = in_room<room_get_files_request>(rows);
+    request->folder_id = rows.folder_id;
+    request->set_flag(flag_all, true);
+    std::uint8_t status = 0;
+    for (auto _ : state) {
+        const auto answer = c.ask<room_get_files_response>(*request);
+        if (!answer)
+            throw std::runtime_error("listing");
+        status = answer->status;
+    }
+    // 7 when the whole listing did not fit one frame.
+    state.counters["status"] = status;
+}
+
+void listing_paged(benchmark::State& state)
+{
+    client c;
+    const auto& rows = the_room(c);
+    auto request = in_room<room_get_files_request>(rows);
+    request->folder_id = rows.folder_id;
+    for (auto _ : state) {
+        std::size_t files = 0;
+        for (request->offset = 0;; request->offset += 16) {
+            const auto page = c.ask<room_get_files_response>(*request);
+            if (!page || page->status != 0)
+                throw std::runtime_error("page");
+            if (page->files.empty())
+                break;
+            files += page->files.size();
+        }
+        if (files != folder_files)
+            throw std::runtime_error("paged");
+    }
+}
+
+void search(benchmark::State& state)
+{
+    client c;
+    const auto& rows = the_room(c);
+    auto request = in_room<room_search_files_request>(rows);
+    request->text = "99";
+    for (auto _ : state) {
+        const auto found = c.ask<room_search_files_response>(*request);
+        if (!found || found->status != 0 || found->files.empty())
+            throw std::runtime_error("search");
+    }
+}
+
+void download(benchmark::State& state)
+{
+    constexpr std::size_t bytes = 100'000'000;
+    client c;
+    const auto& rows = the_room(c);
+    static const std::uint64_t file_id = [&] {
+        const std::string content(bytes, 'd');
+        const std::string digest = sha512(content);
+        file_write_claim claim;
+        the_server().owner()->get<content_store>()->store_whole(content, digest, claim);
+        sql_connection_proxy lease;
+        return sql_insert(lease.get(), "room_file",
+                          {{rows.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                           {sql_variant(digest, true), "hash"}, {"big", "name"}, {std::uint64_t{bytes}, "size"}});
+    }();
+    auto request = in_room<room_get_file_data_request>(rows);
+    request->file_id = file_id;
+    request->chunk_size = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        const auto answer = c.ask<room_get_file_data_response>(*request);
+        if (!answer || answer->status != 0 || answer->remaining != bytes)
+            throw std::runtime_error("download");
+        for (std::uint64_t got = 0; got < answer->remaining;)
+            got += c.socket->read().size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// One minute of 48 kHz stereo, encoded in 20 ms packets in the largest batches a frame carries.
+void audio(benchmark::State& state)
+{
+    constexpr int rate = 48'000;
+    constexpr int seconds = 60;
+    const std::string wav = (boost::filesystem::temp_directory_path() / "tav-room-audio.wav").string();
+    {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+        std::vector<float> samples(static_cast<std::size_t>(rate) * 2 * seconds);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.4f * static_cast<float>(std::sin(static_cast<double>(i) * 0.031));
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(rate) * seconds);
+        sf_close(file);
+    }
+    double longest_batch_ms = 0;
+    double cpu_seconds = 0;
+    for (auto _ : state) {
+        opus_download_task task;
+        task.path = wav;
+        task.bit_rate = -1000;
+        task.frame_duration = opus_download_task::audio_milliseconds(20);
+        task.buffer_duration = opus_download_task::audio_milliseconds(3'600'000);
+        if (!task.open())
+            throw std::runtime_error("audio");
+        const std::clock_t cpu_start = std::clock();
+        while (true) {
+            const auto start = std::chrono::steady_clock::now();
+            const auto batch = task.read();
+            const std::chrono::duration<double, std::milli> held = std::chrono::steady_clock::now() - start;
+            longest_batch_ms = std::max(longest_batch_ms, held.count());
+            if (batch.empty())
+                break;
+        }
+        cpu_seconds += static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    }
+    state.counters["audio_s_per_cpu_s"] = static_cast<double>(seconds * state.iterations()) / cpu_seconds;
+    state.counters["longest_batch_ms"] = longest_batch_ms;
+    remove_file(path(wav));
+}
+
+BENCHMARK(listing_whole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(listing_paged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(search)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(download)->Arg(65'536)->Arg(1'048'576)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(audio)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

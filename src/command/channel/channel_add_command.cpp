@@ -1,0 +1,71 @@
+#include "command/channel/channel_add_command.h"
+
+#include "command/channel/channel_guard.h"
+#include "command/command_frame.ipp"
+#include "core/clock.h"
+#include "db/table/channel_access_table.h"
+#include "db/table/channel_table.h"
+#include "message/channel/channel_add_notify.h"
+#include "message/channel/channel_add_request.h"
+#include "message/channel/channel_add_response.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+namespace {
+
+// Role permission bits of the two kinds of channel.
+constexpr std::uint64_t secret_channels = 0x80;
+constexpr std::uint64_t public_channels = 0x100;
+
+} // namespace
+
+verdict channel_add_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    // A request that names its channel asks for nothing new.
+    if (request.channel_id != 0)
+        return verdict::answer();
+    if (!call.allowed(request.secret() ? secret_channels : public_channels))
+        return verdict::refuse(data_status::invalid_access);
+
+    const auto earlier = channel_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp);
+    if (earlier != 0) {
+        call.response->channel_id = earlier;
+        return verdict::answer();
+    }
+    if (request.image.empty())
+        return verdict::proceed();
+    if (!content_store::matches(request.image, request.image_hash))
+        return verdict::refuse(data_status::invalid_hash);
+    const auto stored = channel_content_store(call).store_whole(request.image, request.image_hash, call.state);
+    return stored == data_status::none ? verdict::proceed() : verdict::refuse(data_status::exception);
+}
+
+void channel_add_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const auto id = channel_insert(&connection, request, call.requester_id(),
+                                   static_cast<std::uint64_t>(system_milliseconds()), !request.image.empty());
+    call.set_changed(id != 0);
+    // The notify is built from the request, so it carries the new id too.
+    request.channel_id = id;
+    call.response->channel_id = id;
+}
+
+notice channel_add_command::notify(context& call) const
+{
+    const auto channel_id = call.request->channel_id;
+    return notice::computed_users(std::make_shared<channel_add_notify>(call.request),
+                                  [channel_id] { return channel_get_user_ids(channel_id); });
+}
+
+void channel_add_command::after(context& call) const
+{
+    // The row naming the image is written: its file needs no claim any more.
+    call.state = {};
+}
+
+template class command_frame<channel_add_command, channel_add_request, channel_add_response, file_write_claim>;
+
+} // namespace tav

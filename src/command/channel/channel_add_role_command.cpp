@@ -1,0 +1,30 @@
+#include "command/channel/channel_add_role_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/table/channel_access_table.h"
+#include "db/table/channel_table.h"
+#include "message/channel/channel_add_notify.h"
+#include "message/channel/channel_add_role_request.h"
+#include "message/channel/channel_add_role_response.h"
+
+namespace tav {
+
+void channel_add_role_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& request = *call.request;
+    stamp_membership_change(call, connection, request.channel_id,
+                            static_cast<int>(channel_role_upsert(&connection, request.channel_id, request.role_id)),
+                            call.state);
+}
+
+notice channel_add_role_command::notify(context& call) const
+{
+    const auto channel_id = call.request->channel_id;
+    return notice::computed_users(channel_notify_at<channel_add_notify>(channel_id, call.state.modified),
+                                  [channel_id] { return channel_get_user_ids(channel_id); });
+}
+
+template class command_frame<channel_add_role_command, channel_add_role_request, channel_add_role_response,
+                             channel_membership_state>;
+
+} // namespace tav

@@ -1,0 +1,24 @@
+// Makes a user a direct member of a channel (a repeat refreshes it), stamping the channel's
+// `modified`. Needs the right to change the channel's members (channel_right::members) or
+// the admin flag. The added user hears of it, even where it saw the channel already.
+#pragma once
+
+#include "command/channel/channel_guard.h"
+
+namespace tav {
+
+class channel_add_user_request;
+class channel_add_user_response;
+
+class channel_add_user_command final
+    : public channel_membership_frame<channel_add_user_command, channel_add_user_request,
+                                      channel_add_user_response>
+{
+public:
+    static constexpr const char* name = "channel_add_user_command";
+
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,56 @@
+#include "command/channel/channel_edit_command.h"
+
+#include "command/channel/channel_guard.h"
+#include "command/command_frame.ipp"
+#include "core/clock.h"
+#include "db/table/channel_access_table.h"
+#include "db/table/channel_table.h"
+#include "message/channel/channel_edit_notify.h"
+#include "message/channel/channel_edit_request.h"
+#include "message/channel/channel_edit_response.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+verdict channel_edit_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    const verdict allowed = channel_guard(call, channel_right::manage, request.channel_id);
+    if (allowed.refused() || !request.edit_image() || request.image.empty())
+        return allowed;
+    if (!content_store::matches(request.image, request.image_hash))
+        return verdict::refuse(data_status::invalid_hash);
+    const auto stored = channel_content_store(call).store_whole(request.image, request.image_hash, call.state.claim);
+    return stored == data_status::none ? verdict::proceed() : verdict::refuse(data_status::exception);
+}
+
+void channel_edit_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& request = *call.request;
+    // Read on the strand, beside the write, so no other edit comes between the two.
+    const std::string before = request.edit_image() ? channel_get_image_hash(&connection, request.channel_id) : "";
+    call.set_changed(
+        channel_update(&connection, request, static_cast<std::uint64_t>(system_milliseconds())) != 0);
+    const std::string now = request.image.empty() ? std::string() : request.image_hash;
+    if (call.changed() && !before.empty() && before != now)
+        call.state.replaced = before;
+}
+
+notice channel_edit_command::notify(context& call) const
+{
+    // Asked after the change: a channel made secret reaches only those who still see it.
+    const auto channel_id = call.request->channel_id;
+    return notice::computed_users(std::make_shared<channel_edit_notify>(call.request),
+                                  [channel_id] { return channel_get_user_ids(channel_id); });
+}
+
+void channel_edit_command::after(context& call) const
+{
+    call.state.claim = {};
+    if (!call.state.replaced.empty())
+        channel_content_store(call).remove(call.state.replaced);
+}
+
+template class command_frame<channel_edit_command, channel_edit_request, channel_edit_response, channel_edit_image>;
+
+} // namespace tav

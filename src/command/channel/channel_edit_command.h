@@ -1,0 +1,40 @@
+// Edits a channel: the fields the request's mask names. Needs the right to manage the channel
+// (channel_right::manage) or the admin flag. A new image is verified and stored before
+// anything is written; the row is written on the server strand, every user who can see the
+// channel after the change hears of it, and a replaced or cleared image's file goes after
+// the answer unless a row still names it.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/file_write_claim.h"
+
+#include <string>
+
+namespace tav {
+
+class channel_edit_request;
+class channel_edit_response;
+
+struct channel_edit_image
+{
+    // Held until the row naming the new image is written.
+    file_write_claim claim;
+    // The image the row named before, when the edit replaced or cleared it.
+    std::string replaced;
+};
+
+class channel_edit_command final
+    : public command_frame<channel_edit_command, channel_edit_request, channel_edit_response, channel_edit_image>
+{
+public:
+    static constexpr const char* name = "channel_edit_command";
+    static constexpr command_work work = command_work::change;
+
+    // 4 for an image whose digest is not the one sent; 2 when it cannot be stored.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,78 @@
+// The guards the channel commands call from `check`, and the audience helpers their notifies
+// share. Every guard passes an administrator without asking the database; the others are
+// asked on the call's leased connection, which a database failure lets throw.
+#pragma once
+
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace tav {
+
+class content_store;
+class sql_connection;
+
+enum class channel_right
+{
+    // Sees the channel: any user of a public one; a member, a role member or the owner
+    // holding the secret-channel bit of a secret one.
+    see,
+    // Edits or removes it: the public-channel bit for a public one; for a secret one the
+    // secret-channel bit and ownership or membership.
+    manage,
+    // Grants or revokes its roles and members: on a secret channel only, by the test `manage`
+    // makes of one.
+    members,
+};
+
+// Refuses with 3 unless the caller holds the right on the channel.
+verdict channel_guard(command_call& call, channel_right right, std::uint64_t channel_id);
+
+// What a membership change keeps for its notify: the stamp it wrote as `modified` (the
+// notify's timestamp) and, for a revoke, who saw the channel before it.
+struct channel_membership_state
+{
+    std::uint64_t modified = 0;
+    std::set<std::uint64_t> seen_before;
+};
+
+// The frame of the four commands that grant or revoke a channel's roles and members: a change
+// on the server strand, the row and the channel's stamp in one transaction, allowed by
+// channel_right::members. A command declares its name, `apply` and `notify`.
+template <class Derived, class Request, class Response>
+class channel_membership_frame : public command_frame<Derived, Request, Response, channel_membership_state>
+{
+public:
+    using context = typename command_frame<Derived, Request, Response, channel_membership_state>::context;
+
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const { return channel_guard(call, channel_right::members, call.request->channel_id); }
+};
+
+// After a grant or revoke of `rows` rows: stamps the channel's `modified` in the same
+// transaction and keeps the stamp; tells the frame whether anything changed.
+void stamp_membership_change(command_call& call, sql_connection& connection, std::uint64_t channel_id,
+                             int rows, channel_membership_state& state);
+
+// A notify of a channel built from nothing: the channel, and the stamp as its timestamp.
+template <class Notify>
+std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_t modified)
+{
+    auto notify = std::make_shared<Notify>();
+    notify->channel_id = channel_id;
+    notify->timestamp = modified;
+    return notify;
+}
+
+// Leaves out the ids of known administrators, who see every channel whatever its rows say:
+// a lost sight never concerns them. The user map's lock is held for each lookup alone.
+std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
+
+// The process's content store; throws tav::exception when the caller's entity reaches none.
+content_store& channel_content_store(const command_call& call);
+
+} // namespace tav

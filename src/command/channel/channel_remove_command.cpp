@@ -1,0 +1,42 @@
+#include "command/channel/channel_remove_command.h"
+
+#include "command/channel/channel_guard.h"
+#include "command/command_frame.ipp"
+#include "db/table/channel_access_table.h"
+#include "db/table/channel_table.h"
+#include "message/channel/channel_remove_notify.h"
+#include "message/channel/channel_remove_request.h"
+#include "message/channel/channel_remove_response.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+verdict channel_remove_command::check(context& call) const
+{
+    return channel_guard(call, channel_right::manage, call.request->channel_id);
+}
+
+void channel_remove_command::apply(context& call, sql_connection& connection) const
+{
+    const auto channel_id = call.request->channel_id;
+    // Read on the strand just before the removal: the rows that say who sees the channel go
+    // with it, and no grant can come between.
+    call.state.image = channel_get_image_hash(&connection, channel_id);
+    call.state.audience = channel_get_user_ids(&connection, channel_id);
+    call.set_changed(channel_remove(&connection, channel_id) > 0);
+}
+
+notice channel_remove_command::notify(context& call) const
+{
+    return notice::user_set(std::make_shared<channel_remove_notify>(call.request), std::move(call.state.audience));
+}
+
+void channel_remove_command::after(context& call) const
+{
+    if (call.changed() && !call.state.image.empty())
+        channel_content_store(call).remove(call.state.image);
+}
+
+template class command_frame<channel_remove_command, channel_remove_request, channel_remove_response, channel_removal>;
+
+} // namespace tav

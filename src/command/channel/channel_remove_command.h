@@ -1,0 +1,39 @@
+// Removes a channel; its rooms and every row of theirs go with it by cascade. Needs the right
+// to manage the channel (channel_right::manage) or the admin flag. Everyone who could see the
+// channel just before the removal hears of it, and the channel's image file goes after the
+// answer unless a row still names it.
+#pragma once
+
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace tav {
+
+class channel_remove_request;
+class channel_remove_response;
+
+struct channel_removal
+{
+    std::string image;
+    std::set<std::uint64_t> audience;
+};
+
+class channel_remove_command final
+    : public command_frame<channel_remove_command, channel_remove_request, channel_remove_response, channel_removal>
+{
+public:
+    static constexpr const char* name = "channel_remove_command";
+    static constexpr command_work work = command_work::change;
+    // The audience and the image are read beside the removal.
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

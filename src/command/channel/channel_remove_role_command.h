@@ -1,0 +1,24 @@
+// Revokes a role's sight of a channel, stamping the channel's `modified`. Needs the right to
+// change the channel's members (channel_right::members) or the admin flag. Only the users who
+// lost sight of the channel by it hear of it, administrators aside.
+#pragma once
+
+#include "command/channel/channel_guard.h"
+
+namespace tav {
+
+class channel_remove_role_request;
+class channel_remove_role_response;
+
+class channel_remove_role_command final
+    : public channel_membership_frame<channel_remove_role_command, channel_remove_role_request,
+                                      channel_remove_role_response>
+{
+public:
+    static constexpr const char* name = "channel_remove_role_command";
+
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

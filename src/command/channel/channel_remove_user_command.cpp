@@ -1,0 +1,35 @@
+#include "command/channel/channel_remove_user_command.h"
+
+#include "command/command_frame.ipp"
+#include "db/table/channel_access_table.h"
+#include "db/table/channel_table.h"
+#include "message/channel/channel_remove_notify.h"
+#include "message/channel/channel_remove_user_request.h"
+#include "message/channel/channel_remove_user_response.h"
+
+namespace tav {
+
+void channel_remove_user_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& request = *call.request;
+    stamp_membership_change(call, connection, request.channel_id,
+                            channel_user_remove(&connection, request.channel_id, request.user_id), call.state);
+}
+
+notice channel_remove_user_command::notify(context& call) const
+{
+    const auto channel_id = call.request->channel_id;
+    const auto user_id = call.request->user_id;
+    // A role or the ownership may still admit the user: then nothing was lost.
+    return notice::computed_users(channel_notify_at<channel_remove_notify>(channel_id, call.state.modified),
+                                  [channel_id, user_id]() -> std::set<std::uint64_t> {
+                                      if (channel_can_access(channel_id, user_id))
+                                          return {};
+                                      return without_administrators({user_id});
+                                  });
+}
+
+template class command_frame<channel_remove_user_command, channel_remove_user_request, channel_remove_user_response,
+                             channel_membership_state>;
+
+} // namespace tav

@@ -1,0 +1,107 @@
+#include "command/quantum/quantum_add_text_command.h"
+
+#include "command/attachment_exchange.ipp"
+#include "command/command_frame.ipp"
+#include "command/text_checks.h"
+#include "core/clock.h"
+#include "db/table/quantum_text_file_table.h"
+#include "db/table/quantum_text_table.h"
+#include "message/mention_data.h"
+#include "message/quantum/quantum_add_text_file_request.h"
+#include "message/quantum/quantum_add_text_file_response.h"
+#include "message/quantum/quantum_add_text_notify.h"
+#include "message/quantum/quantum_add_text_request.h"
+#include "message/quantum/quantum_add_text_response.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+verdict quantum_add_text_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    if (request.text_id != 0) {
+        call.response->text_id = request.text_id;
+        return verdict::answer();
+    }
+    if (const verdict alive = keep_quantum_alive(call, request.quantum_id); alive.refused())
+        return alive;
+    const auto& caller = call.requester();
+    if (const data_status refused = check_new_text(*call.user(), caller, request.text, request.signature,
+                                                   request.files, request.mentions, quantum_text_slack_bytes);
+        refused != data_status::none)
+        return verdict::refuse(refused);
+    // A quote names a text of this quantum only: its readers are served the quoted files.
+    if (request.quoted_id != 0 && !quantum_text_exists(&call.connection(), request.quoted_id, request.quantum_id))
+        return verdict::refuse(data_status::invalid_object);
+    // The timestamp is the post's nonce: a repeated post gets the first one's id.
+    if (const auto id = quantum_text_find_nonce(&call.connection(), request.quantum_id, caller.id, request.timestamp);
+        id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
+    call.state.upload_limit = caller.is_admin() ? 0 : caller.attachment_size();
+    return verdict::proceed();
+}
+
+bool quantum_add_text_command::takes_over(context& call) const
+{
+    return call.request->files != 0;
+}
+
+void quantum_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
+{
+    // The first answer, text id 0, invites the attachments.
+    using attachments = attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>;
+    attachments::start_for_post(call, name, std::move(resume));
+}
+
+void quantum_add_text_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const std::uint64_t owner = call.requester_id();
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const std::uint64_t id = quantum_text_insert(&connection,
+                                                 {.created = now,
+                                                  .nonce = request.timestamp,
+                                                  .owner_id = owner,
+                                                  .quantum_id = request.quantum_id,
+                                                  .quoted_id = request.quoted_id,
+                                                  .urgent = request.urgent(),
+                                                  .text = request.text,
+                                                  .signature = request.signature},
+                                                 request.mentions);
+    call.set_changed(id != 0);
+    if (id == 0)
+        return;
+    request.text_id = id;
+    call.response->text_id = id;
+    for (const auto& accepted : *call.state.accepted) {
+        const auto& file = *accepted.header;
+        const bool image = !file.image.empty();
+        quantum_text_file_insert(&connection, {.animation = file.animation(),
+                                               .created = now,
+                                               .nonce = request.timestamp,
+                                               .owner_id = owner,
+                                               .quantum_id = request.quantum_id,
+                                               .text_id = id,
+                                               .size = file.size,
+                                               .height = file.height,
+                                               .width = file.width,
+                                               .image_height = image ? file.image_height : 0,
+                                               .image_size = image ? file.image_size : 0,
+                                               .image_width = image ? file.image_width : 0,
+                                               .hash = file.hash,
+                                               .image_hash = image ? std::string_view(file.image_hash) : "",
+                                               .name = file.name});
+    }
+}
+
+notice quantum_add_text_command::notify(context& call) const
+{
+    return quantum_members(std::make_shared<quantum_add_text_notify>(call.request), call.request->quantum_id);
+}
+
+template class command_frame<quantum_add_text_command, quantum_add_text_request, quantum_add_text_response,
+                             quantum_add_text_state>;
+
+} // namespace tav

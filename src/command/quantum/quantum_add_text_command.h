@@ -1,0 +1,47 @@
+// Posts a text to a quantum. A request with a text id is answered at once with it; one whose
+// timestamp (its nonce) the caller used in that quantum before gets that text's id. With
+// attachments the connection is taken over: a first answer with text id 0, the attachment
+// exchange, then the text, its mentions and attachment rows in one transaction (always one)
+// and the final answer with the new id. Tells every member. Posting makes no membership.
+#pragma once
+
+#include "command/attachment_exchange.h"
+#include "command/quantum/quantum_command.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tav {
+
+class quantum_add_text_file_request;
+class quantum_add_text_request;
+class quantum_add_text_response;
+
+// The upload limit read by the checks, and the attachments the exchange accepted, whose
+// claims keep their files until the text's rows are committed.
+struct quantum_add_text_state
+{
+    std::uint64_t upload_limit = 0;
+    std::shared_ptr<accepted_attachments<quantum_add_text_file_request>> accepted =
+        std::make_shared<accepted_attachments<quantum_add_text_file_request>>();
+};
+
+class quantum_add_text_command final
+    : public command_frame<quantum_add_text_command, quantum_add_text_request, quantum_add_text_response,
+                           quantum_add_text_state>
+{
+public:
+    static constexpr const char* name = "quantum_add_text_command";
+    static constexpr std::uint64_t required_permission = quantum_permission;
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    bool takes_over(context& call) const;
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

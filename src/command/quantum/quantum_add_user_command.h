@@ -1,0 +1,29 @@
+// Joins the caller to a quantum (created when missing): the membership is written or refreshed,
+// the answer carries the quantum's creation time, and every member, the caller too, is told.
+// The member is always the caller, whatever the request names.
+#pragma once
+
+#include "command/quantum/quantum_command.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class quantum_add_user_request;
+class quantum_add_user_response;
+
+class quantum_add_user_command final
+    : public command_frame<quantum_add_user_command, quantum_add_user_request, quantum_add_user_response>
+{
+public:
+    static constexpr const char* name = "quantum_add_user_command";
+    static constexpr std::uint64_t required_permission = quantum_permission;
+    static constexpr command_work work = command_work::change;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

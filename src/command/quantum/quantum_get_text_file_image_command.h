@@ -1,0 +1,26 @@
+// The preview image of one attachment of a quantum text; empty when there is none.
+#pragma once
+
+#include "command/quantum/quantum_command.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class quantum_get_text_file_image_request;
+class quantum_get_text_file_image_response;
+
+class quantum_get_text_file_image_command final
+    : public command_frame<quantum_get_text_file_image_command, quantum_get_text_file_image_request,
+                           quantum_get_text_file_image_response>
+{
+public:
+    static constexpr const char* name = "quantum_get_text_file_image_command";
+    static constexpr std::uint64_t required_permission = quantum_permission;
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

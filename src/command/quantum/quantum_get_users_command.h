@@ -1,0 +1,25 @@
+// Lists the members of a quantum by name, the nameless last. Membership is not needed.
+#pragma once
+
+#include "command/quantum/quantum_command.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class quantum_get_users_request;
+class quantum_get_users_response;
+
+class quantum_get_users_command final
+    : public command_frame<quantum_get_users_command, quantum_get_users_request, quantum_get_users_response>
+{
+public:
+    static constexpr const char* name = "quantum_get_users_command";
+    static constexpr std::uint64_t required_permission = quantum_permission;
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,31 @@
+// Creates a room in a channel: needs the right to manage the channel (or the admin flag).
+// The request's timestamp is the room's nonce: a repeat by the same owner answers the room
+// the first one made, with no second row and no notify, and a repeat naming another channel
+// is refused with 9. A picture is verified and stored before anything is written; a picture
+// that cannot be stored leaves the room without one. The room's audience hears of it.
+#pragma once
+
+#include "command/room/room_command.h"
+#include "command/room/room_picture.h"
+
+namespace tav {
+
+class room_add_request;
+class room_add_response;
+
+class room_add_command final
+    : public command_frame<room_add_command, room_add_request, room_add_response, room_picture>
+{
+public:
+    static constexpr const char* name = "room_add_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr bool dispatch = true;
+
+    // An early answer for a request that names a room, or for a repeat; 4 for a picture
+    // whose digest is not the one sent.
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,45 @@
+// Stores a file in a room, at its top level or in one of its folders, through the content
+// store: the request announces the file, the answer asks for the bytes not yet stored (none
+// when the content is stored whole), and the final answer carries the file's id. A name
+// taken in that folder by the same content answers that file at once; by other content it
+// is replaced in place (its id and name kept), which for another user's file needs what
+// editing it needs. A repeated request (its timestamp) answers the file it made. Needs bit 4;
+// a folder not of the room is refused with 8 and a name trimmed to nothing with 9, before
+// any byte is stored.
+#pragma once
+
+#include "command/attachment_exchange.h"
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class room_add_file_request;
+class room_add_file_response;
+
+struct room_add_file_state
+{
+    // The file replaced in place; 0 for a new one.
+    std::uint64_t replaced = 0;
+    // The accepted content, whose claim keeps it until the row naming it is committed.
+    std::shared_ptr<accepted_attachments<room_add_file_request>> accepted =
+        std::make_shared<accepted_attachments<room_add_file_request>>();
+};
+
+class room_add_file_command final
+    : public command_frame<room_add_file_command, room_add_file_request, room_add_file_response, room_add_file_state>
+{
+public:
+    static constexpr const char* name = "room_add_file_command";
+    static constexpr command_work work = command_work::change;
+
+    verdict check(context& call) const;
+    bool takes_over(context&) const { return true; }
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,35 @@
+// Makes a folder in a room, at its top level or under a folder of the room, with an optional
+// picture stored through the content store. A folder of the same name under the same parent
+// answers that folder's id (plain names ignore case); a repeated request (its timestamp)
+// answers the folder it made. Needs bit 4; a parent not of the room is refused with 8 and a
+// name trimmed to nothing with 9.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/file_write_claim.h"
+
+namespace tav {
+
+class room_add_folder_request;
+class room_add_folder_response;
+
+struct room_add_folder_state
+{
+    // Keeps the stored picture until the row naming it is committed.
+    file_write_claim picture;
+};
+
+class room_add_folder_command final
+    : public command_frame<room_add_folder_command, room_add_folder_request, room_add_folder_response,
+                           room_add_folder_state>
+{
+public:
+    static constexpr const char* name = "room_add_folder_command";
+    static constexpr command_work work = command_work::change;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

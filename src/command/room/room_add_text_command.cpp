@@ -1,0 +1,133 @@
+#include "command/room/room_add_text_command.h"
+
+#include "command/attachment_exchange.ipp"
+#include "command/command_frame.ipp"
+#include "command/room/room_command.h"
+#include "command/room/room_text_push.h"
+#include "command/text_checks.h"
+#include "core/clock.h"
+#include "db/table/room_text_file_table.h"
+#include "db/table/room_text_table.h"
+#include "db/table/user_state_table.h"
+#include "message/room/room_add_text_file_request.h"
+#include "message/room/room_add_text_file_response.h"
+#include "message/room/room_add_text_notify.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_add_text_response.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+namespace {
+
+// Role permission bit 0: posting room texts, editing and removing one's own.
+constexpr std::uint64_t permission_post_text = 0x1;
+// Flag bits of the request: on the wire, never renumber.
+constexpr std::uint32_t flag_anonymous = 0x2;
+constexpr std::uint32_t flag_urgent = 0x8;
+constexpr std::uint32_t flag_animation = 0x2;
+
+} // namespace
+
+verdict room_add_text_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    // An id already given is the client's own: nothing to store.
+    if (request.text_id != 0)
+        return verdict::answer();
+    for (const verdict guard : {room_access(call), verdict::require(call.allowed(permission_post_text))}) {
+        if (guard.refused())
+            return guard;
+    }
+    const auto& caller = call.requester();
+    for (const data_status status :
+         {check_text_limit(caller, request.text, room_text_limit_slack_bytes),
+          check_attachment_count(caller, request.files), check_signature(*call.user(), request.text, request.signature),
+          check_mentions(request.mentions)}) {
+        if (status != data_status::none)
+            return verdict::refuse(status);
+    }
+    // Only a text of the same room may be quoted: readers of this room must not see another's.
+    if (request.quoted_id != 0 && !room_holds(call, "room_text", request.quoted_id, request.room_id))
+        return verdict::refuse(data_status::invalid_object);
+    if (const auto id = room_text_find_nonce(&call.connection(), request.room_id, caller.id, request.timestamp);
+        id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
+    call.state.upload_limit = request.has_social_id() ? private_upload_limit(caller) : public_upload_limit(caller);
+    return verdict::proceed();
+}
+
+bool room_add_text_command::takes_over(context& call) const
+{
+    return call.request->files != 0;
+}
+
+void room_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
+{
+    // The first answer, text id 0, invites the attachments.
+    using attachments = attachment_exchange<room_add_text_file_request, room_add_text_file_response>;
+    attachments::start_for_post(call, name, std::move(resume));
+}
+
+void room_add_text_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const std::uint64_t owner = call.requester_id();
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const std::uint64_t id = room_text_insert(&connection,
+                                              {.anonymous = request.has_flag(flag_anonymous),
+                                               .urgent = request.has_flag(flag_urgent),
+                                               .created = now,
+                                               .nonce = request.timestamp,
+                                               .owner_id = owner,
+                                               .room_id = request.room_id,
+                                               .quoted_id = request.quoted_id,
+                                               .social_id = request.social_id,
+                                               .text = request.text,
+                                               .signature = request.signature},
+                                              request.mentions);
+    call.set_changed(id != 0);
+    if (id == 0)
+        return;
+    user_room_state_upsert_last_read_id(&connection, owner, request.room_id, id);
+    for (const auto& accepted : *call.state.accepted) {
+        const auto& file = *accepted.header;
+        // Image columns only with the preview stored here: a bare digest could name any file.
+        const bool image = !file.image.empty();
+        room_text_file_insert(&connection, {.animation = file.has_flag(flag_animation),
+                                            .created = now,
+                                            .nonce = request.timestamp,
+                                            .owner_id = owner,
+                                            .room_id = request.room_id,
+                                            .text_id = id,
+                                            .social_id = file.social_id,
+                                            .size = file.size,
+                                            .height = file.height,
+                                            .width = file.width,
+                                            .image_height = image ? file.image_height : 0,
+                                            .image_size = image ? file.image_size : 0,
+                                            .image_width = image ? file.image_width : 0,
+                                            .hash = file.hash,
+                                            .image_hash = image ? std::string_view(file.image_hash) : "",
+                                            .name = file.name});
+    }
+    request.text_id = id;
+    call.response->text_id = id;
+}
+
+notice room_add_text_command::notify(context& call) const
+{
+    return room_notice(std::make_shared<room_add_text_notify>(call.request), call.request->room_id);
+}
+
+void room_add_text_command::after(context& call) const
+{
+    if (call.changed())
+        send_room_text_push(call.user(), call.request);
+}
+
+template class command_frame<room_add_text_command, room_add_text_request, room_add_text_response, room_add_text_state>;
+
+} // namespace tav

@@ -1,0 +1,48 @@
+// Posts a room text with its mentions, a quote of a text of the same room and attachments.
+// A request with a text id is answered at once with its own ids; one whose timestamp (its
+// nonce) the caller used in the room before gets that text's id and stores nothing. With
+// attachments the connection is taken over: a first answer with text id 0, the attachment
+// exchange, then the text, its mentions, the poster's read marker and the attachment rows in
+// one transaction and the final answer with the new id. Needs room access and permission
+// bit 0 (the admin flag passes both, but not the signature). The room's audience hears of
+// the text, and the push seam gets it.
+#pragma once
+
+#include "command/attachment_exchange.h"
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class room_add_text_file_request;
+class room_add_text_request;
+class room_add_text_response;
+
+// The upload limit read by the checks, and the attachments the exchange accepted, whose
+// claims keep their files until the text's rows are committed.
+struct room_add_text_state
+{
+    std::uint64_t upload_limit = 0;
+    std::shared_ptr<accepted_attachments<room_add_text_file_request>> accepted =
+        std::make_shared<accepted_attachments<room_add_text_file_request>>();
+};
+
+class room_add_text_command final
+    : public command_frame<room_add_text_command, room_add_text_request, room_add_text_response, room_add_text_state>
+{
+public:
+    static constexpr const char* name = "room_add_text_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    verdict check(context& call) const;
+    bool takes_over(context& call) const;
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,29 @@
+// Joins the caller to the room's voice session and answers the room's voice key: needs access
+// to the room and permission bit 13 (or the admin flag); 8 for a room that does not exist.
+// The first join into an empty session makes a new key; a repeated join replaces the
+// caller's participant (its endpoint, mute and sequence start afresh). The users who may see
+// the room hear of the join (not stored).
+#pragma once
+
+#include "command/room/room_voice.h"
+
+namespace tav {
+
+class room_add_voip_user_request;
+class room_add_voip_user_response;
+
+class room_add_voip_user_command final
+    : public command_frame<room_add_voip_user_command, room_add_voip_user_request, room_add_voip_user_response,
+                           room_voice>
+{
+public:
+    static constexpr const char* name = "room_add_voip_user_command";
+    // Role permission bit 13: take part in room voice.
+    static constexpr std::uint64_t required_permission = 0x2000;
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+    notice notify(context& call) const;
+};
+
+} // namespace tav

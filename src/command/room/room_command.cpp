@@ -1,0 +1,47 @@
+#include "command/room/room_command.h"
+
+#include "core/entity.h"
+#include "core/exception.h"
+#include "db/sql_read.h"
+#include "db/table/channel_access_table.h"
+#include "db/table/room_table.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+bool room_visible(command_call& call, std::uint64_t room_id, std::uint64_t channel_id)
+{
+    return call.is_admin() || room_can_access(&call.connection(), room_id, channel_id, call.requester_id());
+}
+
+bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t channel_id)
+{
+    return call.is_admin() || room_has_permission(&call.connection(), room_id, channel_id, call.requester_id());
+}
+
+bool channel_manageable(command_call& call, std::uint64_t channel_id)
+{
+    return call.is_admin() || channel_has_permission(&call.connection(), channel_id, call.requester_id());
+}
+
+bool room_holds(command_call& call, sql_name table, std::uint64_t id, std::uint64_t room_id)
+{
+    return id != 0 && sql_exists_where_all(&call.connection(), table, {{id, "id"}, {room_id, "room_id"}});
+}
+
+content_store& room_store(const command_call& call)
+{
+    const auto store = call.user() ? call.user()->find<content_store>() : nullptr;
+    if (!store)
+        throw exception("Missing content store");
+    return *store;
+}
+
+notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
+{
+    notice told = notice::computed_users(std::move(notify), [room_id] { return room_get_user_ids(room_id); });
+    told.store = store;
+    return told;
+}
+
+} // namespace tav

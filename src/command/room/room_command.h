@@ -1,0 +1,59 @@
+// The guards every room command takes from its `check`, and the audience of a room's notify.
+// A room is reached through the channel the request names: the access and manage tests fail
+// for a room of another channel. The administrator flag passes every guard here; objects
+// named by id (texts, files, folders) must also lie in the request's room, whatever the
+// caller's flags, so that one room's checks never open another room's rows.
+// A command's .cpp calls them from its check and notify:
+//
+//     verdict room_get_command::check(context& call) const { return room_access(call); }
+#pragma once
+
+#include "command/command_frame.h"
+#include "db/sql_name.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class content_store;
+class data_notify;
+
+// The caller may see the room (room_can_access), or is an administrator.
+bool room_visible(command_call& call, std::uint64_t room_id, std::uint64_t channel_id);
+// The caller may manage the room (room_has_permission), or is an administrator.
+bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t channel_id);
+// The caller may create rooms in the channel (channel_has_permission), or is an administrator.
+bool channel_manageable(command_call& call, std::uint64_t channel_id);
+// A row `id` of `table` (a table with a room_id column) lies in the room.
+bool room_holds(command_call& call, sql_name table, std::uint64_t id, std::uint64_t room_id);
+
+// The same tests as verdicts on the request's own room and channel (refused with 3).
+template <class Context>
+verdict room_access(Context& call)
+{
+    return verdict::require(room_visible(call, call.request->room_id, call.request->channel_id));
+}
+
+template <class Context>
+verdict room_manage(Context& call)
+{
+    return verdict::require(room_manageable(call, call.request->room_id, call.request->channel_id));
+}
+
+// `id` of `table` lies in the request's room; else `otherwise` (a refusal with the status
+// the command gives a missing object, or verdict::answer() for "nothing to do").
+template <class Context>
+verdict room_object(Context& call, sql_name table, std::uint64_t id, verdict otherwise)
+{
+    return room_holds(call, table, id, call.request->room_id) ? verdict::proceed() : otherwise;
+}
+
+// The server's content store (room pictures, files, attachments); throws when there is none.
+content_store& room_store(const command_call& call);
+
+// The users who may see the room, asked for in the fan-out task (room_get_user_ids); kept in
+// their devices' rings unless `store` is false (voice presence).
+notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store = true);
+
+} // namespace tav

@@ -1,0 +1,60 @@
+#include "command/room/room_file_checks.h"
+
+#include "command/attachment_exchange.ipp"
+#include "command/command_call.h"
+#include "command/room/room_command.h"
+#include "core/exception.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id)
+{
+    return folder_id == 0 || room_holds(call, "room_folder", folder_id, room_id);
+}
+
+data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
+                      std::uint64_t room_id)
+{
+    if (names && name.empty())
+        return data_status::invalid_request;
+    if (places && !folder_in_room(call, folder_id, room_id))
+        return data_status::invalid_object;
+    return data_status::none;
+}
+
+data_status read_stored_picture(command_call& call, std::string_view digest, std::string& image)
+{
+    if (digest.empty())
+        return data_status::none;
+    const data_status read = exchange::store_of(call)->read_whole(digest, image);
+    if (read == data_status::error)
+        throw exception("Unreadable stored picture");
+    return read;
+}
+
+data_status store_picture(command_call& call, const std::string& bytes, const std::string& digest,
+                          file_write_claim& claim)
+{
+    // Room for the answer's header and ids beside the picture.
+    constexpr std::uint64_t picture_answer_overhead = 128;
+    if (bytes.empty())
+        return data_status::none;
+    if (!content_store::matches(bytes, digest))
+        return data_status::invalid_hash;
+    if (bytes.size() + picture_answer_overhead > content_store::max_frame_bytes)
+        return data_status::invalid_limit;
+    const data_status stored = exchange::store_of(call)->store_whole(bytes, digest, claim);
+    if (stored == data_status::error)
+        throw exception("The picture could not be stored");
+    return stored;
+}
+
+bool may_change_owned(command_call& call, std::uint64_t owner_id)
+{
+    if (call.allowed(permission_edit_any_file))
+        return true;
+    return owner_id == call.requester_id() && call.allowed(permission_upload_files);
+}
+
+} // namespace tav

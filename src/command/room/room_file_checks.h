@@ -1,0 +1,45 @@
+// What the room file and folder commands check besides the room base (room_command.h): that
+// a folder named as a target or parent is one of the request's room, who may change a file or
+// folder (bit 5 or the admin flag for any, bit 4 for one's own), and the pictures they store
+// or read whole. Called from a command's checks and reads, on its lease; throws what the
+// database throws.
+#pragma once
+
+#include "command/command_frame.h"
+#include "core/file_write_claim.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+class command_call;
+
+// Role permission bits of the file area.
+inline constexpr std::uint64_t permission_download_files = 0x8;
+inline constexpr std::uint64_t permission_upload_files = 0x10;
+inline constexpr std::uint64_t permission_edit_any_file = 0x20;
+
+// Folder 0, the room's top level, or a folder of the room.
+bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id);
+// Where a new or changed file or folder goes: 9 for a name (when `names`) trimmed to nothing,
+// 8 for a folder (when `places`) not of the room; else 0.
+data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
+                      std::uint64_t room_id);
+// The stored picture of a digest into `image` (nothing for an empty digest): 0, or 7 for a
+// picture larger than one frame. Throws tav::exception when it cannot be read.
+data_status read_stored_picture(command_call& call, std::string_view digest, std::string& image);
+
+// A picture sent with a folder, stored whole before its row is written: 0 (also for no
+// bytes), 4 for bytes that are not the digest's, 7 for a picture that could not be read back
+// in one frame. `claim` keeps the stored file until the row naming it is committed.
+data_status store_picture(command_call& call, const std::string& bytes, const std::string& digest,
+                          file_write_claim& claim);
+
+// The caller may change an object owned by `owner_id`: bit 5 or the admin flag for any, bit 4
+// for its own.
+bool may_change_owned(command_call& call, std::uint64_t owner_id);
+
+} // namespace tav

@@ -1,0 +1,25 @@
+// Streams a room file as Opus audio (see room_audio_stream): the answer carries the stream's
+// figures, then batches of packets in data responses until an empty one, then the next
+// request is read. Needs role bit 3, as downloads do.
+#pragma once
+
+#include "command/room/room_stream.h"
+
+namespace tav {
+
+class room_get_file_audio_request;
+class room_get_file_audio_response;
+class room_get_file_audio_data_response;
+
+class room_get_file_audio_command final
+    : public room_audio_stream<room_get_file_audio_command, room_get_file_audio_request, room_get_file_audio_response,
+                               room_get_file_audio_data_response>
+{
+public:
+    static constexpr const char* name = "room_get_file_audio_command";
+    static constexpr std::uint64_t required_permission = 0x8;
+
+    static std::string stored_hash(context& call);
+};
+
+} // namespace tav

@@ -1,0 +1,19 @@
+#include "command/room/room_get_file_data_command.h"
+
+#include "command/room/room_stream.ipp"
+#include "db/table/room_file_table.h"
+#include "message/room/room_get_file_data_request.h"
+#include "message/room/room_get_file_data_response.h"
+
+namespace tav {
+
+std::string room_get_file_data_command::stored_hash(context& call)
+{
+    return room_file_hash(&call.connection(), call.request->file_id, call.request->room_id);
+}
+
+template class room_data_stream<room_get_file_data_command, room_get_file_data_request, room_get_file_data_response>;
+template class command_frame<room_get_file_data_command, room_get_file_data_request, room_get_file_data_response,
+                             room_data_state>;
+
+} // namespace tav

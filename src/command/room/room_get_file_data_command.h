@@ -1,0 +1,23 @@
+// Streams a room file's stored bytes from an offset (see room_data_stream): the answer
+// carries how many bytes follow, then the chunks, then the next request is read. Needs
+// role bit 3.
+#pragma once
+
+#include "command/room/room_stream.h"
+
+namespace tav {
+
+class room_get_file_data_request;
+class room_get_file_data_response;
+
+class room_get_file_data_command final
+    : public room_data_stream<room_get_file_data_command, room_get_file_data_request, room_get_file_data_response>
+{
+public:
+    static constexpr const char* name = "room_get_file_data_command";
+    static constexpr std::uint64_t required_permission = 0x8;
+
+    static std::string stored_hash(context& call);
+};
+
+} // namespace tav

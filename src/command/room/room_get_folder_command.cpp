@@ -1,0 +1,25 @@
+#include "command/room/room_get_folder_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/room/room_command.h"
+#include "db/table/room_file_table.h"
+#include "message/room/room_get_folder_request.h"
+#include "message/room/room_get_folder_response.h"
+
+namespace tav {
+
+verdict room_get_folder_command::check(context& call) const
+{
+    return room_access(call);
+}
+
+void room_get_folder_command::read(context& call) const
+{
+    const auto& request = *call.request;
+    call.response->folder =
+        room_folder_get(&call.connection(), request.folder_id, request.room_id, call.requester_id());
+}
+
+template class command_frame<room_get_folder_command, room_get_folder_request, room_get_folder_response>;
+
+} // namespace tav

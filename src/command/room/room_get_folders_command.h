@@ -1,0 +1,21 @@
+// Lists the sub-folders of one folder of a room (0: its top level) by name: a page of 16
+// after the folder `offset` names (the last one received), or every one with flag bit 1. Needs room access (the admin flag passes).
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class room_get_folders_request;
+class room_get_folders_response;
+
+class room_get_folders_command final : public command_frame<room_get_folders_command, room_get_folders_request, room_get_folders_response>
+{
+public:
+    static constexpr const char* name = "room_get_folders_command";
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,34 @@
+#include "command/room/room_get_text_file_image_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/room/room_command.h"
+#include "core/exception.h"
+#include "db/table/room_text_file_table.h"
+#include "message/room/room_get_text_file_image_request.h"
+#include "message/room/room_get_text_file_image_response.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+verdict room_get_text_file_image_command::check(context& call) const
+{
+    return room_access(call);
+}
+
+void room_get_text_file_image_command::read(context& call) const
+{
+    const auto& request = *call.request;
+    const std::string hash =
+        room_text_file_hash(&call.connection(), request.file_id, request.text_id, request.room_id, true);
+    if (hash.empty())
+        return;
+    const data_status read = room_store(call).read_whole(hash, call.response->image);
+    if (read == data_status::error)
+        throw exception("Unreadable stored preview");
+    call.response->status = static_cast<std::uint8_t>(read);
+}
+
+template class command_frame<room_get_text_file_image_command, room_get_text_file_image_request,
+                             room_get_text_file_image_response>;
+
+} // namespace tav

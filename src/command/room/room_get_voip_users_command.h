@@ -1,0 +1,26 @@
+// The participants of the room's voice session other than the caller, each with id, name,
+// created and modified only: needs access to the room and permission bit 13 (or the admin
+// flag); 8 for a room that does not exist.
+#pragma once
+
+#include "command/room/room_voice.h"
+
+namespace tav {
+
+class room_get_voip_users_request;
+class room_get_voip_users_response;
+
+class room_get_voip_users_command final
+    : public command_frame<room_get_voip_users_command, room_get_voip_users_request, room_get_voip_users_response,
+                           room_voice>
+{
+public:
+    static constexpr const char* name = "room_get_voip_users_command";
+    // Role permission bit 13: take part in room voice.
+    static constexpr std::uint64_t required_permission = 0x2000;
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

@@ -1,0 +1,28 @@
+// Sets (flags bit 1) or clears the moderator mute of one participant of the room's voice
+// session: needs access to the room and permission bit 15 (or the admin flag); 8 for a room
+// that does not exist. The relay then drops the participant's audio and marks its empty
+// packets. Only the mute bit changes; a user who is not a participant changes nothing;
+// nobody is told.
+#pragma once
+
+#include "command/room/room_voice.h"
+
+namespace tav {
+
+class room_mute_voip_user_request;
+class room_mute_voip_user_response;
+
+class room_mute_voip_user_command final
+    : public command_frame<room_mute_voip_user_command, room_mute_voip_user_request, room_mute_voip_user_response,
+                           room_voice>
+{
+public:
+    static constexpr const char* name = "room_mute_voip_user_command";
+    // Role permission bit 15: mute voice participants.
+    static constexpr std::uint64_t required_permission = 0x8000;
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

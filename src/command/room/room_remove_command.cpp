@@ -1,0 +1,49 @@
+#include "command/room/room_remove_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/room/room_voice.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
+#include "db/table/room_table.h"
+#include "message/room/room_remove_notify.h"
+#include "message/room/room_remove_request.h"
+#include "message/room/room_remove_response.h"
+#include "server/content_store.h"
+
+namespace tav {
+
+verdict room_remove_command::check(context& call) const
+{
+    const verdict managed = room_manage(call);
+    if (managed.refused())
+        return managed;
+    // Once the row is gone nobody is found to tell.
+    call.state.users = room_get_user_ids(&call.connection(), call.request->room_id);
+    return verdict::proceed();
+}
+
+void room_remove_command::apply(context& call, sql_connection& connection) const
+{
+    const auto room_id = call.request->room_id;
+    // Read on the strand: an edit queued before the removal may have changed the picture.
+    call.state.picture = select_string_by(&connection, "room", "image_hash", {room_id, "id"});
+    call.set_changed(sql_remove_where(&connection, "room", {room_id, "id"}) != 0);
+}
+
+notice room_remove_command::notify(context& call) const
+{
+    return notice::user_set(std::make_shared<room_remove_notify>(call.request), call.state.users);
+}
+
+void room_remove_command::after(context& call) const
+{
+    if (!call.changed())
+        return;
+    end_room_voice(call.request->channel_id, call.request->room_id, call.state.users);
+    if (!call.state.picture.empty())
+        room_store(call).remove(call.state.picture);
+}
+
+template class command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>;
+
+} // namespace tav

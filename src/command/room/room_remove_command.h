@@ -1,0 +1,38 @@
+// Removes a room: needs the right to manage it (or the admin flag). The schema's cascades
+// take its texts, files, folders and read states; the users who could see it, read before
+// the delete, are told; its picture goes after the answer unless a row still names it; a
+// voice session of the room ends (its participants' leaves told, the key wiped) and the
+// room leaves the room map. The stored files of its texts and files stay.
+#pragma once
+
+#include "command/room/room_command.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace tav {
+
+class room_remove_request;
+class room_remove_response;
+
+struct room_remove_audience
+{
+    std::set<std::uint64_t> users;
+    std::string picture;
+};
+
+class room_remove_command final
+    : public command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>
+{
+public:
+    static constexpr const char* name = "room_remove_command";
+    static constexpr command_work work = command_work::change;
+
+    verdict check(context& call) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    void after(context& call) const;
+};
+
+} // namespace tav

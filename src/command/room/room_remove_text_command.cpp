@@ -1,0 +1,57 @@
+#include "command/room/room_remove_text_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/room/room_command.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/table/room_text_table.h"
+#include "message/room/room_remove_text_notify.h"
+#include "message/room/room_remove_text_request.h"
+#include "message/room/room_remove_text_response.h"
+#include "server/stored_file.h"
+
+namespace tav {
+
+namespace {
+
+// Role permission bits: 0 removes one's own texts, 6 any text.
+constexpr std::uint64_t permission_post_text = 0x1;
+constexpr std::uint64_t permission_remove_texts = 0x40;
+
+} // namespace
+
+verdict room_remove_text_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    if (const auto guard = room_access(call); guard.refused())
+        return guard;
+    return verdict::require(
+        call.allowed(permission_remove_texts) ||
+        (call.allowed(permission_post_text) &&
+         room_text_is_owner(&call.connection(), request.text_id, request.room_id, call.requester_id())));
+}
+
+void room_remove_text_command::apply(context& call, sql_connection& connection) const
+{
+    const auto& request = *call.request;
+    // Read with the delete, in its transaction: the files are those of the rows removed.
+    call.state.files = sql_select_rows_where_all(&connection, "room_text_file", "hash,image_hash",
+                                                 {{request.text_id, "text_id"}, {request.room_id, "room_id"}});
+    call.set_changed(room_text_remove(&connection, request.text_id, request.room_id) != 0);
+}
+
+notice room_remove_text_command::notify(context& call) const
+{
+    return room_notice(std::make_shared<room_remove_text_notify>(call.request), call.request->room_id);
+}
+
+void room_remove_text_command::after(context& call) const
+{
+    if (call.changed())
+        remove_stored_files(call.state.files);
+}
+
+template class command_frame<room_remove_text_command, room_remove_text_request, room_remove_text_response,
+                             room_remove_text_state>;
+
+} // namespace tav

@@ -1,0 +1,43 @@
+#include "command/room/room_remove_voip_user_command.h"
+
+#include "command/command_frame.ipp"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_remove_voip_user_request.h"
+#include "message/room/room_remove_voip_user_response.h"
+#include "server/room_voip_component.h"
+#include "server/room_voip_session_map_component.h"
+
+namespace tav {
+
+verdict room_remove_voip_user_command::check(context& call) const
+{
+    return require_room_voice(call, call.state);
+}
+
+void room_remove_voip_user_command::read(context& call) const
+{
+    auto& voice = call.state;
+    const auto id = call.requester_id();
+    bool left = false;
+    {
+        auto lock = voice.sessions->write_lock();
+        left = voice.sessions->erase(id) != 0;
+        if (voice.sessions->empty())
+            voice.key->shutdown();
+    }
+    call.set_changed(left);
+    if (left) {
+        call.request->user_id = id;
+        call.response->user_id = id;
+    }
+}
+
+notice room_remove_voip_user_command::notify(context& call) const
+{
+    return room_notice(std::make_shared<room_remove_voip_user_notify>(call.request), call.request->room_id, false);
+}
+
+template class command_frame<room_remove_voip_user_command, room_remove_voip_user_request,
+                             room_remove_voip_user_response, room_voice>;
+
+} // namespace tav

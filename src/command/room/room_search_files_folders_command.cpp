@@ -1,0 +1,27 @@
+#include "command/room/room_search_files_folders_command.h"
+
+#include "command/command_frame.ipp"
+#include "command/room/room_command.h"
+#include "db/table/room_file_table.h"
+#include "message/room/room_search_files_folders_request.h"
+#include "message/room/room_search_files_folders_response.h"
+
+namespace tav {
+
+verdict room_search_files_folders_command::check(context& call) const
+{
+    return room_access(call);
+}
+
+void room_search_files_folders_command::read(context& call) const
+{
+    const auto& request = *call.request;
+    auto& connection = call.connection();
+    const std::uint64_t reader = call.requester_id();
+    call.response->files = room_file_search(&connection, request.text, request.room_id, reader);
+    call.response->folders = room_folder_search(&connection, request.text, request.room_id, reader);
+}
+
+template class command_frame<room_search_files_folders_command, room_search_files_folders_request, room_search_files_folders_response>;
+
+} // namespace tav

@@ -1,0 +1,21 @@
+// Finds at most 128 folders of a room whose name holds the text ('%' and '_' match as
+// wildcards), by name. Needs room access (the admin flag passes).
+#pragma once
+
+#include "command/command_frame.h"
+
+namespace tav {
+
+class room_search_folders_request;
+class room_search_folders_response;
+
+class room_search_folders_command final : public command_frame<room_search_folders_command, room_search_folders_request, room_search_folders_response>
+{
+public:
+    static constexpr const char* name = "room_search_folders_command";
+
+    verdict check(context& call) const;
+    void read(context& call) const;
+};
+
+} // namespace tav

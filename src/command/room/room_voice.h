@@ -1,0 +1,56 @@
+// The voice state of a live room as the voice commands reach it, and the end of a room's
+// voice session when the room goes. Joins and leaves change the participants under the
+// session map's write lock, which also orders the key's making and wiping; lists, mutes and
+// the relay read it under the read lock.
+#pragma once
+
+#include "command/room/room_command.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace tav {
+
+class entity;
+class room_voip_component;
+class room_voip_session_map_component;
+
+struct room_voice
+{
+    std::shared_ptr<entity> room;
+    std::shared_ptr<room_voip_component> key;
+    std::shared_ptr<room_voip_session_map_component> sessions;
+
+    explicit operator bool() const { return room && key && sessions; }
+};
+
+// The voice state of the room, loading the room on first use; empty when there is no such room.
+room_voice find_room_voice(std::uint64_t room_id);
+
+// For a command whose room must exist: the room's voice state kept in `found`, or an early
+// answer with status 8 (no text: a missing room is no refusal).
+template <class Context>
+verdict require_room_voice(Context& call, room_voice& found)
+{
+    found = find_room_voice(call.request->room_id);
+    if (found)
+        return verdict::proceed();
+    call.response->status = static_cast<std::uint8_t>(data_status::invalid_object);
+    return verdict::answer();
+}
+
+// Access to the room (or the admin flag), then the room's voice state in the call's state.
+template <class Context>
+verdict room_voice_access(Context& call)
+{
+    const verdict access = room_access(call);
+    return access.refused() ? access : require_room_voice(call, call.state);
+}
+
+// Ends the voice session of a room that is loaded and takes the room out of the room map:
+// every participant is dropped and its leave told to `audience` (not stored), and the key
+// is wiped. Nothing for a room that is not loaded.
+void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience);
+
+} // namespace tav

@@ -1,0 +1,17 @@
+#include "message/quantum/quantum_add_text_file_response.h"
+
+#include "message/wire_codec.h"
+
+namespace tav {
+
+static_assert(wire_element_count<quantum_add_text_file_response> == 2, "the list holds the stated number of elements");
+
+quantum_add_text_file_response::quantum_add_text_file_response() : message_codec(message_type) {}
+
+quantum_add_text_file_response::quantum_add_text_file_response(
+    const std::shared_ptr<quantum_text_file_request>& request)
+    : message_codec(request) {}
+
+template class message_codec<quantum_add_text_file_response, quantum_text_file_response>;
+
+} // namespace tav

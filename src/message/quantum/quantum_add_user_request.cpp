@@ -1,0 +1,19 @@
+#include "message/quantum/quantum_add_user_request.h"
+
+#include "message/field_checks.h"
+#include "message/wire_codec.h"
+
+namespace tav {
+
+static_assert(wire_element_count<quantum_add_user_request> == 1, "the list holds the stated number of elements");
+
+quantum_add_user_request::quantum_add_user_request() : message_codec(message_type) {}
+
+bool quantum_add_user_request::valid() const
+{
+    return quantum_request::valid() && wire::own_fields_valid(*this);
+}
+
+template class message_codec<quantum_add_user_request, quantum_user_request>;
+
+} // namespace tav

@@ -1,0 +1,25 @@
+// A quantum conversation was removed (type 3000), told to its members.
+#pragma once
+
+#include "message/quantum/quantum_notify.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class quantum_request;
+
+class quantum_remove_notify final : public message_codec<quantum_remove_notify, quantum_notify>
+{
+public:
+    // On the wire: never renumber.
+    static constexpr data_type message_type = data_type::remove;
+
+    static constexpr auto wire() { return fields<quantum_remove_notify, quantum_notify>(); }
+
+    quantum_remove_notify();
+    explicit quantum_remove_notify(const std::shared_ptr<quantum_request>& request);
+};
+
+} // namespace tav

@@ -1,0 +1,586 @@
+// The channel area's commands end to end: the in-process server, the project's client, real
+// SQLite files, on one seeded scenario. A public and a secret channel of one owner, whose
+// role holds both channel bits; a direct member and the holder of a granted role of the
+// secret channel, neither holding a channel bit; an administrator; an outsider without
+// roles; and a user whose role holds only the public-channel bit, owner of a second secret
+// channel. The administrator also holds the granted role, so that a revoke takes its sight
+// too.
+#include "../server_fixture.h"
+#include "core/paths_component.h"
+#include "core/strand_component.h"
+#include "crypto/base58.h"
+#include "crypto/hash_impl.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_query.h"
+#include "message/channel/channel_add_notify.h"
+#include "message/channel/channel_add_request.h"
+#include "message/channel/channel_add_response.h"
+#include "message/channel/channel_add_role_request.h"
+#include "message/channel/channel_add_user_request.h"
+#include "message/channel/channel_edit_notify.h"
+#include "message/channel/channel_edit_request.h"
+#include "message/channel/channel_edit_state_request.h"
+#include "message/channel/channel_get_image_request.h"
+#include "message/channel/channel_get_image_response.h"
+#include "message/channel/channel_get_request.h"
+#include "message/channel/channel_get_response.h"
+#include "message/channel/channel_get_rooms_request.h"
+#include "message/channel/channel_get_rooms_response.h"
+#include "message/channel/channel_remove_notify.h"
+#include "message/channel/channel_remove_request.h"
+#include "message/channel/channel_remove_role_request.h"
+#include "message/channel/channel_remove_user_request.h"
+#include "message/channel/channel_response.h"
+#include "message/channel_data.h"
+#include "message/data_status.h"
+#include "message/role_data.h"
+#include "message/room_data.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
+#include "message/user/user_data.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace tav::test {
+namespace {
+
+std::string sha512(std::string_view bytes)
+{
+    sha512_hash digest;
+    digest.update(bytes.data(), bytes.size());
+    return digest.final();
+}
+
+// Role ids of the scenario, and the permission bits of the two kinds of channel.
+constexpr std::uint64_t both_bits_role = 20;
+constexpr std::uint64_t public_bit_role = 21;
+constexpr std::uint64_t granted_role = 22;
+constexpr std::uint64_t unlinked_role = 23;
+
+// Column 0 of the first row as text: "NULL" for NULL, "<none>" without a row.
+std::string value(const std::string& sql)
+{
+    sql_connection_proxy lease;
+    const auto query = sql_prepare_query(lease.get(), sql);
+    query->run();
+    if (!query->next())
+        return "<none>";
+    return query->is_null(0) ? "NULL" : query->get_string(0);
+}
+
+void execute(const std::string& sql)
+{
+    sql_connection_proxy lease;
+    lease->execute(sql);
+}
+
+struct person
+{
+    explicit person(std::string name) : name(std::move(name)) {}
+
+    std::string name;
+    test_client client;
+    std::uint64_t id = 0;
+};
+
+class channel_commands : public server_fixture
+{
+protected:
+    void SetUp() override
+    {
+        start_server(/*admin_mode=*/true);
+        // The first handshake is the administrator's.
+        for (auto* who : {&admin, &founder, &member, &holder, &outsider, &public_only}) {
+            who->client.connect(port);
+            ASSERT_EQ(who->client.handshake(), 0);
+            server_join_request join;
+            join.id = 1;
+            join.name = who->name;
+            const auto joined = ask<server_join_response>(*who, join);
+            ASSERT_TRUE(joined && joined->user);
+            who->id = joined->user->id;
+        }
+        const auto id = [](const person& who) { return std::to_string(who.id); };
+        execute("INSERT INTO role(id, created, name, permissions) VALUES (20, 1, 'Both', 384), (21, 1, 'Public', 256), "
+                "(22, 1, 'Granted', 0), (23, 1, 'Unlinked', 0)");
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id(founder) + ", 20, 1), (" + id(holder) +
+                ", 22, 1), (" + id(public_only) + ", 21, 1), (" + id(admin) + ", 22, 1)");
+        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, " + id(founder) +
+                ", 1, 'Open', 0), (2, " + id(founder) + ", 1, 'Hidden', 1), (3, " + id(public_only) +
+                ", 1, 'Other', 1)");
+        execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (2, " + id(member) + ", 1)");
+        execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (2, 22, 1)");
+        settle();
+        for (auto* who : everyone())
+            collect(*who);
+    }
+
+    std::vector<person*> everyone() { return {&admin, &founder, &member, &holder, &outsider, &public_only}; }
+
+    template <class Response>
+    static std::shared_ptr<Response> ask(person& who, const data& request)
+    {
+        return std::dynamic_pointer_cast<Response>(make_data(who.client.socket->write_read(request.serialize())));
+    }
+
+    static std::uint8_t status_of(person& who, const data& request)
+    {
+        const auto answer = ask<data_response>(who, request);
+        return answer ? answer->status : 0xff;
+    }
+
+    // Returns once every notify of the changes answered so far has been delivered: the
+    // server strand has run every change task, then every worker of the event loop is held
+    // at once, so each fan-out task posted before has run.
+    void settle()
+    {
+        std::promise<void> ran;
+        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
+        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+        const auto context = owner->get<context_component>();
+        const std::size_t workers = context->thread_size();
+        std::mutex lock;
+        std::condition_variable all_in;
+        std::size_t arrived = 0;
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < workers; ++i)
+            boost::asio::post(context->get_io_context(), [&] {
+                std::unique_lock held(lock);
+                ++arrived;
+                all_in.notify_all();
+                all_in.wait_for(held, std::chrono::seconds(20), [&] { return arrived == workers; });
+                ++left;
+                all_in.notify_all();
+            });
+        std::unique_lock held(lock);
+        ASSERT_TRUE(all_in.wait_for(held, std::chrono::seconds(40), [&] { return left == workers; }));
+    }
+
+    // What reached the person's device since the last collect: "add 2", "edit 1", "remove 2".
+    std::vector<std::string> collect(person& who)
+    {
+        const auto pinged = who.client.ping();
+        EXPECT_TRUE(pinged);
+        std::vector<std::string> seen;
+        if (!pinged)
+            return seen;
+        for (const auto& message : pinged->messages) {
+            const auto notify = std::dynamic_pointer_cast<channel_notify>(message);
+            if (!notify)
+                continue;
+            const char* what = std::dynamic_pointer_cast<channel_add_notify>(message)      ? "add "
+                               : std::dynamic_pointer_cast<channel_edit_notify>(message)   ? "edit "
+                               : std::dynamic_pointer_cast<channel_remove_notify>(message) ? "remove "
+                                                                                           : "? ";
+            seen.push_back(what + std::to_string(notify->channel_id));
+        }
+        // Everything now in the ring is older than this: the next collect starts empty.
+        who.client.ping(~std::uint64_t{0} >> 1);
+        return seen;
+    }
+
+    std::string obj_path(std::string_view content) const
+    {
+        return owner->get<paths_component>()->obj_folder + "/" + base58_encode(sha512(content));
+    }
+
+    person admin{"Admin"}, founder{"Owner"}, member{"Member"}, holder{"Holder"}, outsider{"Outsider"},
+        public_only{"Publisher"};
+};
+
+template <class Request>
+std::shared_ptr<Request> on_channel(std::uint64_t channel_id)
+{
+    auto request = std::make_shared<Request>();
+    request->id = 1;
+    request->channel_id = channel_id;
+    return request;
+}
+
+std::shared_ptr<channel_add_request> add(bool secret, std::string name = "new")
+{
+    static std::uint64_t next_timestamp = 5'000;
+    auto request = on_channel<channel_add_request>(0);
+    request->name = std::move(name);
+    request->timestamp = ++next_timestamp;
+    request->set_flag(channel_add_request::flag_secret, secret);
+    return request;
+}
+
+std::shared_ptr<channel_edit_request> edit_rank(std::uint64_t channel_id, std::uint32_t rank = 3)
+{
+    auto request = on_channel<channel_edit_request>(channel_id);
+    request->mask = channel_edit_request::mask_rank;
+    request->name = "unused";
+    request->rank = rank;
+    return request;
+}
+
+template <class Request>
+std::shared_ptr<Request> with_role(std::uint64_t channel_id, std::uint64_t role_id)
+{
+    auto request = on_channel<Request>(channel_id);
+    request->role_id = role_id;
+    return request;
+}
+
+template <class Request>
+std::shared_ptr<Request> with_user(std::uint64_t channel_id, std::uint64_t user_id)
+{
+    auto request = on_channel<Request>(channel_id);
+    request->user_id = user_id;
+    return request;
+}
+
+std::shared_ptr<channel_edit_state_request> mute(std::uint64_t channel_id)
+{
+    auto request = on_channel<channel_edit_state_request>(channel_id);
+    request->mask = channel_edit_state_request::mask_muted;
+    request->set_flag(channel_edit_state_request::flag_muted, true);
+    return request;
+}
+
+// Channel 1 is public, 2 secret (owner, member, granted role), 3 secret of the user whose
+// role holds only the public-channel bit (an owner without the secret-channel bit).
+TEST_F(channel_commands, who_may_do_what)
+{
+    const auto throwaway = [&](bool secret, const person& of) {
+        execute("INSERT INTO channel(owner_id, created, name, secret) VALUES (" + std::to_string(of.id) + ", 1, 'x', " +
+                (secret ? "1" : "0") + ")");
+        return static_cast<std::uint64_t>(std::stoull(value("SELECT MAX(id) FROM channel")));
+    };
+    const struct
+    {
+        const char* name;
+        person& caller;
+        std::function<std::shared_ptr<data_request>()> request;
+        data_status status;
+    } cases[] = {
+        {"secret add, both bits", founder, [] { return add(true); }, data_status::none},
+        {"secret add, public bit only", public_only, [] { return add(true); }, data_status::invalid_access},
+        {"secret add, admin flag", admin, [] { return add(true); }, data_status::none},
+        {"public add, public bit only", public_only, [] { return add(false); }, data_status::none},
+        {"public add, no bit", outsider, [] { return add(false); }, data_status::invalid_access},
+        {"secret read, owner", founder, [] { return on_channel<channel_get_request>(2); }, data_status::none},
+        {"secret read, member", member, [] { return on_channel<channel_get_request>(2); }, data_status::none},
+        {"secret read, role holder", holder, [] { return on_channel<channel_get_request>(2); }, data_status::none},
+        {"secret read, admin", admin, [] { return on_channel<channel_get_request>(2); }, data_status::none},
+        {"secret read, outsider", outsider, [] { return on_channel<channel_get_request>(2); },
+         data_status::invalid_access},
+        {"secret read, owner without the secret bit", public_only, [] { return on_channel<channel_get_request>(3); },
+         data_status::invalid_access},
+        {"public read, outsider", outsider, [] { return on_channel<channel_get_request>(1); }, data_status::none},
+        {"secret rooms, outsider", outsider, [] { return on_channel<channel_get_rooms_request>(2); },
+         data_status::invalid_access},
+        {"secret rooms, member", member, [] { return on_channel<channel_get_rooms_request>(2); }, data_status::none},
+        {"secret image, outsider", outsider, [] { return on_channel<channel_get_image_request>(2); },
+         data_status::invalid_access},
+        {"secret image, role holder", holder, [] { return on_channel<channel_get_image_request>(2); },
+         data_status::none},
+        {"secret edit, owner", founder, [] { return edit_rank(2); }, data_status::none},
+        {"secret edit, member without the bit", member, [] { return edit_rank(2); }, data_status::invalid_access},
+        {"secret edit, owner without the bit", public_only, [] { return edit_rank(3); }, data_status::invalid_access},
+        {"public edit, public bit", public_only, [] { return edit_rank(1); }, data_status::none},
+        {"public edit, no bit", outsider, [] { return edit_rank(1); }, data_status::invalid_access},
+        {"secret state, member", member, [] { return mute(2); }, data_status::none},
+        {"secret state, outsider", outsider, [] { return mute(2); }, data_status::invalid_access},
+        {"public state, outsider", outsider, [] { return mute(1); }, data_status::none},
+        {"grant, owner", founder, [] { return with_role<channel_add_role_request>(2, granted_role); },
+         data_status::none},
+        {"grant, role holder", holder, [] { return with_role<channel_add_role_request>(2, granted_role); },
+         data_status::invalid_access},
+        {"grant on a public channel, owner", founder,
+         [] { return with_role<channel_add_role_request>(1, public_bit_role); }, data_status::invalid_access},
+        {"grant on a public channel, admin", admin,
+         [] { return with_role<channel_add_role_request>(1, unlinked_role); }, data_status::none},
+        {"revoke of an unlinked role, owner", founder,
+         [] { return with_role<channel_remove_role_request>(2, both_bits_role); }, data_status::none},
+        {"revoke, outsider", outsider, [] { return with_role<channel_remove_role_request>(2, granted_role); },
+         data_status::invalid_access},
+        {"revoke, owner without the bit", public_only,
+         [] { return with_role<channel_remove_role_request>(3, granted_role); }, data_status::invalid_access},
+        {"member added again, owner", founder, [&] { return with_user<channel_add_user_request>(2, member.id); },
+         data_status::none},
+        {"member added, member", member, [&] { return with_user<channel_add_user_request>(2, outsider.id); },
+         data_status::invalid_access},
+        {"member added on a public channel, owner", founder,
+         [&] { return with_user<channel_add_user_request>(1, outsider.id); }, data_status::invalid_access},
+        {"non-member removed, owner", founder, [&] { return with_user<channel_remove_user_request>(2, outsider.id); },
+         data_status::none},
+        {"member removed, role holder", holder, [&] { return with_user<channel_remove_user_request>(2, member.id); },
+         data_status::invalid_access},
+        {"secret removal, member", member, [] { return on_channel<channel_remove_request>(2); },
+         data_status::invalid_access},
+        {"public removal, outsider", outsider, [] { return on_channel<channel_remove_request>(1); },
+         data_status::invalid_access},
+        {"public removal, public bit", public_only,
+         [&] { return on_channel<channel_remove_request>(throwaway(false, founder)); }, data_status::none},
+        {"secret removal, owner", founder, [&] { return on_channel<channel_remove_request>(throwaway(true, founder)); },
+         data_status::none},
+        {"removal, admin", admin, [&] { return on_channel<channel_remove_request>(throwaway(true, outsider)); },
+         data_status::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
+        // The connection reads its next request: one answer per request.
+        EXPECT_TRUE(c.caller.client.ping());
+    }
+    // The rows the refusals would have touched are as seeded.
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel_user"), "1");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE id IN (1, 2, 3)"), "3");
+    EXPECT_NE(log_text("audit").find("Invalid Access in channel_add_command (Publisher)"), std::string::npos);
+}
+
+TEST_F(channel_commands, who_hears_of_what)
+{
+    const auto channel_of = [](const std::shared_ptr<data_response>& answer) {
+        const auto response = std::dynamic_pointer_cast<channel_response>(answer);
+        return response ? response->channel_id : 0;
+    };
+    std::uint64_t created = 0;
+    const struct
+    {
+        const char* name;
+        person& caller;
+        std::function<std::shared_ptr<data_request>()> request;
+        // (who, what) pairs; everyone else hears nothing.
+        std::vector<std::pair<person*, std::string>> heard;
+    } cases[] = {
+        {"public creation reaches every user", public_only, [] { return add(false, "everyone's"); },
+         {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
+          {&public_only, "add *"}}},
+        {"secret creation reaches its owner holding the bit", founder, [] { return add(true, "owner's"); },
+         {{&founder, "add *"}}},
+        {"secret creation without the bit reaches nobody", admin, [] { return add(true, "admin's"); }, {}},
+        {"an edit reaches the audience", founder, [] { return edit_rank(2); },
+         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
+        {"an edit making the channel public reaches everyone", founder,
+         [] {
+             auto request = edit_rank(2);
+             request->mask = request->mask | channel_edit_request::mask_secret;
+             request->set_flag(channel_edit_request::flag_secret, false);
+             return request;
+         },
+         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}, {&outsider, "edit 2"},
+          {&public_only, "edit 2"}}},
+        {"and back to secret, only the members", founder,
+         [] {
+             auto request = edit_rank(2);
+             request->mask = request->mask | channel_edit_request::mask_secret;
+             request->set_flag(channel_edit_request::flag_secret, true);
+             return request;
+         },
+         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
+        {"a grant reaches the audience after it", founder,
+         [] { return with_role<channel_add_role_request>(2, public_bit_role); },
+         {{&admin, "add 2"}, {&founder, "add 2"}, {&member, "add 2"}, {&holder, "add 2"}, {&public_only, "add 2"}}},
+        {"a revoke reaches the non-administrators who lost sight", founder,
+         [] { return with_role<channel_remove_role_request>(2, granted_role); }, {{&holder, "remove 2"}}},
+        {"a revoke by an administrator", admin,
+         [] { return with_role<channel_remove_role_request>(2, public_bit_role); }, {{&public_only, "remove 2"}}},
+        {"a revoke of nothing reaches nobody", founder,
+         [] { return with_role<channel_remove_role_request>(2, public_bit_role); }, {}},
+        {"an added member hears of it", founder, [&] { return with_user<channel_add_user_request>(2, outsider.id); },
+         {{&outsider, "add 2"}}},
+        {"added on a public channel too", admin, [&] { return with_user<channel_add_user_request>(1, member.id); },
+         {{&member, "add 1"}}},
+        {"a removed member still seeing a public channel hears nothing", admin,
+         [&] { return with_user<channel_remove_user_request>(1, member.id); }, {}},
+        {"a removed member losing sight hears of it", founder,
+         [&] { return with_user<channel_remove_user_request>(2, outsider.id); }, {{&outsider, "remove 2"}}},
+        {"a removal of a non-member reaches nobody", founder,
+         [&] { return with_user<channel_remove_user_request>(2, holder.id); }, {}},
+        {"a removal reaches the audience read before it", founder, [] { return on_channel<channel_remove_request>(2); },
+         {{&founder, "remove 2"}, {&member, "remove 2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = ask<data_response>(c.caller, *c.request());
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 0);
+        if (answer->type == 1000 && answer->area == 1)
+            created = channel_of(answer);
+        settle();
+        for (auto* who : everyone()) {
+            SCOPED_TRACE(who->name);
+            std::vector<std::string> expected;
+            for (const auto& [to, what] : c.heard)
+                if (to == who)
+                    expected.push_back(what == "add *" ? "add " + std::to_string(created) : what);
+            EXPECT_EQ(collect(*who), expected);
+        }
+    }
+}
+
+TEST_F(channel_commands, creation)
+{
+    auto request = add(false, "Fresh");
+    request->color = 0;
+    request->rank = 0;
+    request->image = "a picture";
+    request->image_hash = sha512(request->image);
+    request->image_height = 4;
+    request->image_size = 9;
+    request->image_width = 5;
+    const auto first = ask<channel_add_response>(founder, *request);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 0);
+    ASSERT_NE(first->channel_id, 0u);
+    const std::string id = std::to_string(first->channel_id);
+    EXPECT_EQ(value("SELECT color FROM channel WHERE id = " + id), "0");
+    for (const char* column : {"rank", "category", "description", "glyph", "modified", "room_id"}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(value(std::string("SELECT ") + column + " FROM channel WHERE id = " + id), "NULL");
+    }
+    EXPECT_EQ(value("SELECT image_size || ',' || image_height || ',' || image_width FROM channel WHERE id = " + id),
+              "9,4,5");
+    EXPECT_EQ(value("SELECT owner_id FROM channel WHERE id = " + id), std::to_string(founder.id));
+    EXPECT_TRUE(boost::filesystem::exists(obj_path(request->image)));
+    settle();
+    collect(founder);
+
+    // The same owner and timestamp: the first channel, nothing new, nobody told.
+    const auto again = ask<channel_add_response>(founder, *request);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 0);
+    EXPECT_EQ(again->channel_id, first->channel_id);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'Fresh'"), "1");
+    settle();
+    EXPECT_TRUE(collect(founder).empty());
+
+    // A request naming a channel is answered with it, untouched.
+    auto named = add(false, "Named");
+    named->channel_id = 77;
+    const auto answered = ask<channel_add_response>(founder, *named);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 0);
+    EXPECT_EQ(answered->channel_id, 77u);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'Named'"), "0");
+
+    // An image whose digest is not the one sent: 4, no row, no file.
+    auto forged = add(false, "Forged");
+    forged->image = "another picture";
+    forged->image_hash = sha512("something else");
+    EXPECT_EQ(status_of(founder, *forged), static_cast<std::uint8_t>(data_status::invalid_hash));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'Forged'"), "0");
+    EXPECT_FALSE(boost::filesystem::exists(obj_path(forged->image)));
+}
+
+// A replaced or cleared image's file goes after the answer unless another row names it; a
+// removal takes the rooms with it and the image's file after the answer.
+TEST_F(channel_commands, image_files)
+{
+    const std::string first = "first picture", second = "second picture";
+    const auto edit_image = [](std::uint64_t channel_id, const std::string& bytes, const std::string& digest) {
+        auto request = on_channel<channel_edit_request>(channel_id);
+        request->mask = channel_edit_request::mask_image;
+        request->name = "unused";
+        request->image = bytes;
+        request->image_hash = digest;
+        request->image_size = static_cast<std::uint32_t>(bytes.size());
+        return request;
+    };
+    const auto has_image = [](std::uint64_t channel_id) {
+        return value("SELECT image_hash IS NOT NULL FROM channel WHERE id = " + std::to_string(channel_id)) == "1";
+    };
+    ASSERT_EQ(status_of(founder, *edit_image(2, first, sha512(first))), 0);
+    ASSERT_EQ(status_of(founder, *edit_image(1, first, sha512(first))), 0);
+    EXPECT_TRUE(has_image(2));
+
+    // A mismatch: 4, nothing changed.
+    EXPECT_EQ(status_of(founder, *edit_image(2, second, sha512(first))),
+              static_cast<std::uint8_t>(data_status::invalid_hash));
+    EXPECT_FALSE(boost::filesystem::exists(obj_path(second)));
+
+    // Replaced on channel 2 while channel 1 still names it: the file stays.
+    ASSERT_EQ(status_of(founder, *edit_image(2, second, sha512(second))), 0);
+    settle();
+    EXPECT_TRUE(boost::filesystem::exists(obj_path(first)));
+    EXPECT_TRUE(boost::filesystem::exists(obj_path(second)));
+
+    // Cleared on channel 1, which named it last: the file goes after the answer.
+    ASSERT_EQ(status_of(founder, *edit_image(1, "", "")), 0);
+    settle();
+    EXPECT_FALSE(has_image(1));
+    EXPECT_EQ(value("SELECT image_size FROM channel WHERE id = 1"), "NULL");
+    EXPECT_FALSE(boost::filesystem::exists(obj_path(first)));
+
+    // The removal: the rooms by cascade, the image's file after the answer.
+    execute("INSERT INTO room(channel_id, owner_id, created, name) VALUES (2, " + std::to_string(founder.id) +
+            ", 1, 'inside')");
+    ASSERT_EQ(status_of(founder, *on_channel<channel_remove_request>(2)), 0);
+    settle();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM room WHERE channel_id = 2"), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel_user WHERE channel_id = 2"), "0");
+    EXPECT_FALSE(boost::filesystem::exists(obj_path(second)));
+}
+
+// The caller's state is stored as sent: a lower last read id replaces, 0 clears it.
+TEST_F(channel_commands, state_as_sent)
+{
+    const auto mark = [&](std::uint64_t last_read_id) {
+        auto request = on_channel<channel_edit_state_request>(2);
+        request->mask = channel_edit_state_request::mask_last_read_id;
+        request->last_read_id = last_read_id;
+        EXPECT_EQ(status_of(member, *request), 0);
+        return value("SELECT last_read_id FROM user_channel_state WHERE channel_id = 2 AND owner_id = " +
+                     std::to_string(member.id));
+    };
+    EXPECT_EQ(mark(40), "40");
+    EXPECT_EQ(mark(12), "12");
+    EXPECT_EQ(status_of(member, *mute(2)), 0);
+    EXPECT_EQ(mark(0), "NULL");
+    EXPECT_EQ(value("SELECT muted FROM user_channel_state WHERE channel_id = 2"), "1");
+}
+
+TEST_F(channel_commands, reads)
+{
+    // A channel without rooms: the record with no rooms, and an empty rooms answer.
+    const auto open = ask<channel_get_response>(outsider, *on_channel<channel_get_request>(1));
+    ASSERT_TRUE(open && open->channel);
+    EXPECT_TRUE(open->channel->rooms.empty());
+    EXPECT_TRUE(open->channel->users.empty());
+    const auto rooms = ask<channel_get_rooms_response>(outsider, *on_channel<channel_get_rooms_request>(1));
+    ASSERT_TRUE(rooms);
+    EXPECT_EQ(rooms->status, 0);
+    EXPECT_TRUE(rooms->rooms.empty());
+
+    // A secret channel comes with its rooms, the roles and the users it admits.
+    execute("INSERT INTO room(channel_id, owner_id, created, name) VALUES (2, " + std::to_string(founder.id) +
+            ", 1, 'inside')");
+    const auto hidden = ask<channel_get_response>(member, *on_channel<channel_get_request>(2));
+    ASSERT_TRUE(hidden && hidden->channel);
+    EXPECT_NE(hidden->channel->bits.load() & channel_data::bit_secret, 0u);
+    ASSERT_EQ(hidden->channel->rooms.size(), 1u);
+    ASSERT_EQ(hidden->channel->roles.size(), 1u);
+    EXPECT_EQ(hidden->channel->roles[0]->id, granted_role);
+    ASSERT_EQ(hidden->channel->users.size(), 1u);
+    EXPECT_EQ(hidden->channel->users[0]->id, member.id);
+
+    // An image whose file is missing: 0 and no bytes.
+    execute("UPDATE channel SET image_hash = x'" + std::string(128, 'a') + "' WHERE id = 1");
+    const auto image = ask<channel_get_image_response>(outsider, *on_channel<channel_get_image_request>(1));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 0);
+    EXPECT_TRUE(image->image.empty());
+
+    // An administrator reading a channel that does not exist: 0 and no record.
+    const auto missing = ask<channel_get_response>(admin, *on_channel<channel_get_request>(99));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 0);
+    EXPECT_FALSE(missing->channel);
+}
+
+} // namespace
+} // namespace tav::test

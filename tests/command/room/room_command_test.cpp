@@ -1,0 +1,77 @@
+// The room guards on the table fixture's world: who sees and manages a room through the
+// channel a request names, the administrator passing both, objects that must lie in the
+// request's room whatever the caller's flags, and the room's notify audience.
+#include "command/room/room_command.h"
+
+#include "db/table/content_fixture.h"
+#include "core/shared_entity.h"
+#include "server/user_component.h"
+
+#include <set>
+#include <string>
+
+namespace tav {
+namespace {
+
+using room_command_test = test::content_fixture;
+
+std::shared_ptr<entity> caller(std::uint64_t id, bool admin)
+{
+    auto user = std::make_shared<shared_entity>();
+    const auto component = user->add<user_component>();
+    component->id = id;
+    component->set_admin(admin);
+    return user;
+}
+
+TEST_F(room_command_test, guards)
+{
+    struct row
+    {
+        std::uint64_t user = 0;
+        bool admin = false;
+        std::uint64_t room = 0;
+        std::uint64_t channel = 0;
+        bool visible = false;
+        bool manageable = false;
+        bool creates = false;
+    };
+    const row rows[] = {
+        {1, false, 1, 1, true, true, true},    // public room, holder of the public bit
+        {3, false, 1, 1, true, false, false},  // public room, no bits
+        {2, false, 2, 2, true, true, true},    // secret member holding the secret bit
+        {4, false, 2, 2, false, false, false}, // outsider of the secret channel
+        {4, true, 2, 2, true, true, true},     // the same outsider as administrator
+        {2, false, 2, 1, false, false, false}, // a secret room named with a public channel
+        {1, false, 4, 1, false, false, true},  // closed room through the public channel
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE("user " + std::to_string(r.user) + (r.admin ? " (admin)" : "") + ", room " +
+                     std::to_string(r.room) + ", channel " + std::to_string(r.channel));
+        command_call call(caller(r.user, r.admin), nullptr);
+        EXPECT_EQ(room_visible(call, r.room, r.channel), r.visible);
+        EXPECT_EQ(room_manageable(call, r.room, r.channel), r.manageable);
+        EXPECT_EQ(channel_manageable(call, r.channel), r.creates);
+    }
+}
+
+TEST_F(room_command_test, objects_lie_in_the_named_room_even_for_an_administrator)
+{
+    command_call call(caller(3, true), nullptr);
+    EXPECT_TRUE(room_holds(call, "room_text", 1, 1));
+    EXPECT_TRUE(room_holds(call, "room_text", 20, 2));
+    EXPECT_FALSE(room_holds(call, "room_text", 20, 1));
+    EXPECT_FALSE(room_holds(call, "room_text_file", 11, 2));
+    EXPECT_FALSE(room_holds(call, "room_text", 0, 1));
+}
+
+TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)
+{
+    const notice told = room_notice(nullptr, 2);
+    ASSERT_TRUE(told.compute_users);
+    EXPECT_EQ(told.to, notice::audience::user_set);
+    EXPECT_EQ(told.compute_users(), (std::set<std::uint64_t>{1, 2}));
+}
+
+} // namespace
+} // namespace tav

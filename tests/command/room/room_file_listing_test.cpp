@@ -1,0 +1,219 @@
+// Room file and folder reads end to end: listings whole and paged, search, and the records
+// and pictures of one file or folder, each only of the request's room.
+#include "room_file_fixture.h"
+
+#include "message/file_data.h"
+#include "message/folder_data.h"
+#include "message/room/room_get_file_image_request.h"
+#include "message/room/room_get_file_image_response.h"
+#include "message/room/room_get_file_request.h"
+#include "message/room/room_get_file_response.h"
+#include "message/room/room_get_files_folders_request.h"
+#include "message/room/room_get_files_folders_response.h"
+#include "message/room/room_get_files_request.h"
+#include "message/room/room_get_files_response.h"
+#include "message/room/room_get_folder_image_request.h"
+#include "message/room/room_get_folder_image_response.h"
+#include "message/room/room_get_folder_request.h"
+#include "message/room/room_get_folder_response.h"
+#include "message/room/room_get_folders_request.h"
+#include "message/room/room_get_folders_response.h"
+#include "message/room/room_search_files_folders_request.h"
+#include "message/room/room_search_files_folders_response.h"
+#include "message/room/room_search_files_request.h"
+#include "message/room/room_search_files_response.h"
+
+#include <cstdio>
+#include <set>
+
+namespace tav {
+namespace {
+
+constexpr std::uint32_t flag_all = 0x2;
+
+template <class Request>
+std::shared_ptr<Request> room_request(std::uint64_t channel, std::uint64_t room)
+{
+    auto request = std::make_shared<Request>();
+    request->id = 1;
+    request->channel_id = channel;
+    request->room_id = room;
+    return request;
+}
+
+template <class Record>
+std::string names(const std::vector<std::shared_ptr<Record>>& records)
+{
+    std::string text;
+    for (const auto& record : records)
+        text += (text.empty() ? "" : ",") + record->name;
+    return text;
+}
+
+std::string numbered(const char* prefix, int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%02d", prefix, n);
+    return text;
+}
+
+class room_file_listing : public test::room_file_fixture
+{
+protected:
+    static void set_image(sql_name table, std::uint64_t row, const std::string& digest)
+    {
+        sql_connection_proxy lease;
+        sql_update_where(lease.get(), table, {{sql_variant(digest, true), "image_hash"}}, {row, "id"});
+    }
+
+    std::shared_ptr<room_get_files_response> files(std::uint64_t folder, std::uint64_t offset, bool all)
+    {
+        auto request = room_request<room_get_files_request>(channel_id, room_id);
+        request->folder_id = folder;
+        request->offset = offset;
+        request->set_flag(flag_all, all);
+        return a.ask<room_get_files_response>(*request);
+    }
+
+    std::shared_ptr<room_get_folders_response> folders(std::uint64_t folder, std::uint64_t after)
+    {
+        auto request = room_request<room_get_folders_request>(channel_id, room_id);
+        request->folder_id = folder;
+        request->offset = after;
+        return a.ask<room_get_folders_response>(*request);
+    }
+
+    std::shared_ptr<room_search_files_response> search(const std::string& text)
+    {
+        auto request = room_request<room_search_files_request>(channel_id, room_id);
+        request->text = text;
+        return a.ask<room_search_files_response>(*request);
+    }
+};
+
+TEST_F(room_file_listing, files_whole_paged_and_searched)
+{
+    const std::uint64_t folder = add_folder(room_id, "docs", a_id);
+    for (int i = 0; i < 20; ++i)
+        add_file(room_id, test::sha512(numbered("f", i)), numbered("f", i), a_id, folder);
+    add_file(room_id, "", "f-unstored", a_id, folder);
+    add_file(room_id, test::sha512("t1"), "Top", b_id);
+    add_file(room_id, test::sha512("t2"), "top 50%", a_id);
+    add_file(other_room_id, test::sha512("o"), "f-other", a_id);
+
+    EXPECT_EQ(files(folder, 0, true)->files.size(), 20u) << "every stored file, the unstored one left out";
+    EXPECT_EQ(files(folder, 0, false)->files.size(), 16u);
+    EXPECT_EQ(names(files(folder, 16, false)->files), "f16,f17,f18,f19");
+    EXPECT_EQ(files(folder, 20, false)->files.size(), 0u);
+    const auto top = files(0, 0, false);
+    EXPECT_EQ(names(top->files), "Top,top 50%");
+    EXPECT_EQ(top->files.front()->bits.load() & file_data::bit_owner, 0u) << "Bo's file";
+
+    const struct
+    {
+        const char* text;
+        std::string found;
+    } rows[] = {
+        {"f1", "f10,f11,f12,f13,f14,f15,f16,f17,f18,f19"},
+        {"UNSTORED", "f-unstored"},
+        {"0%", "f00,f01,f02,f03,f04,f05,f06,f07,f08,f09,f10,top 50%"},
+        {"f_9", "f09,f19"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(names(search(row.text)->files), row.found);
+    }
+
+    for (int i = 0; i < 130; ++i)
+        add_file(room_id, "", numbered("many", i) + "x", a_id);
+    EXPECT_EQ(search("many")->files.size(), 128u);
+    EXPECT_EQ(search("_")->files.size(), 128u);
+
+    auto both = room_request<room_search_files_folders_request>(channel_id, room_id);
+    both->text = "DOC";
+    const auto found = a.ask<room_search_files_folders_response>(*both);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(names(found->folders), "docs");
+    EXPECT_TRUE(found->files.empty());
+}
+
+TEST_F(room_file_listing, forty_folders_paged_to_the_end_with_a_stale_cursor)
+{
+    const std::uint64_t parent = add_folder(room_id, "parent", a_id);
+    for (int i = 0; i < 40; ++i)
+        add_folder(room_id, numbered("d", i), a_id, parent);
+    add_folder(other_room_id, "d-other", a_id);
+    std::vector<std::uint64_t> walked;
+    std::vector<std::size_t> sizes;
+    std::uint64_t after = 0;
+    std::uint64_t removed = 0;
+    for (int page = 0; page < 6; ++page) {
+        const auto answer = folders(parent, after);
+        ASSERT_TRUE(answer);
+        sizes.push_back(answer->folders.size());
+        if (answer->folders.empty())
+            break;
+        for (const auto& folder : answer->folders)
+            walked.push_back(folder->id);
+        after = answer->folders.back()->id;
+        // The folder the cursor names goes between the first and the second page.
+        if (page == 0) {
+            removed = after;
+            run("DELETE FROM room_folder WHERE id = " + id(removed));
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{16, 16, 8, 0}));
+    EXPECT_EQ(std::set<std::uint64_t>(walked.begin(), walked.end()).size(), walked.size()) << "none repeated";
+    EXPECT_EQ(walked.size(), 40u) << "none skipped (the removed one came on the first page)";
+
+    auto whole = room_request<room_get_files_folders_request>(channel_id, room_id);
+    whole->folder_id = 0;
+    const auto top = a.ask<room_get_files_folders_response>(*whole);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(names(top->folders), "parent");
+}
+
+TEST_F(room_file_listing, records_and_pictures_of_the_room_only)
+{
+    const std::string picture = "a picture";
+    const std::string digest = store_bytes(picture);
+    const std::uint64_t folder = add_folder(room_id, "pics", a_id);
+    set_image("room_folder", folder, digest);
+    const std::uint64_t file = add_file(room_id, test::sha512("c"), "in", a_id, folder);
+    set_image("room_file", file, digest);
+    const std::uint64_t elsewhere = add_file(other_room_id, test::sha512("e"), "e", a_id);
+    set_image("room_file", elsewhere, digest);
+    const std::uint64_t other_folder = add_folder(other_room_id, "o", a_id);
+
+    auto record = room_request<room_get_file_request>(channel_id, room_id);
+    record->file_id = file;
+    const auto read = a.ask<room_get_file_response>(*record);
+    ASSERT_TRUE(read && read->file);
+    EXPECT_EQ(read->file->folder_id, folder);
+    EXPECT_NE(read->file->bits.load() & file_data::bit_owner, 0u);
+    record->file_id = elsewhere;
+    EXPECT_FALSE(a.ask<room_get_file_response>(*record)->file);
+
+    auto image = room_request<room_get_file_image_request>(channel_id, room_id);
+    image->file_id = file;
+    EXPECT_EQ(a.ask<room_get_file_image_response>(*image)->image, picture);
+    image->file_id = elsewhere;
+    EXPECT_EQ(a.ask<room_get_file_image_response>(*image)->image, "");
+
+    auto folder_record = room_request<room_get_folder_request>(channel_id, room_id);
+    folder_record->folder_id = folder;
+    EXPECT_EQ(a.ask<room_get_folder_response>(*folder_record)->folder->name, "pics");
+    folder_record->folder_id = other_folder;
+    EXPECT_FALSE(a.ask<room_get_folder_response>(*folder_record)->folder);
+    auto folder_image = room_request<room_get_folder_image_request>(channel_id, room_id);
+    folder_image->folder_id = folder;
+    EXPECT_EQ(a.ask<room_get_folder_image_response>(*folder_image)->image, picture);
+
+    // A room without access: 3; the administrator is let in.
+    auto secret = room_request<room_get_files_request>(secret_channel_id, secret_room_id);
+    EXPECT_EQ(a.ask<room_get_files_response>(*secret)->status, 3);
+    EXPECT_EQ(admin.ask<room_get_files_response>(*secret)->status, 0);
+}
+
+} // namespace
+} // namespace tav
