@@ -93,7 +93,9 @@ void post_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<Requ
                void (*send)(const std::shared_ptr<entity>&, const std::shared_ptr<Request>&))
 {
     const auto context = global_entity ? global_entity->get<context_component>() : nullptr;
-    if (!context)
+    // With push off (no gateway) a text costs nothing here.
+    const auto gateway = global_entity ? global_entity->get<gateway_component>() : nullptr;
+    if (!context || !gateway || gateway->disabled())
         return;
     boost::asio::post(context->get_io_context(), [sender, request, send] {
         try {

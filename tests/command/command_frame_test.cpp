@@ -406,6 +406,8 @@ std::shared_ptr<Request> note_sample()
 {
     auto request = std::make_shared<Request>();
     request->note_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
     return request;
 }
 

@@ -125,7 +125,7 @@ notice room_add_text_command::notify(context& call) const
 void room_add_text_command::after(context& call) const
 {
     if (call.changed())
-        send_room_text_push(call.user(), call.request);
+        hand_room_text_to_push(call.user(), call.request);
 }
 
 template class command_frame<room_add_text_command, room_add_text_request, room_add_text_response, room_add_text_state>;

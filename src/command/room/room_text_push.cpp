@@ -1,5 +1,7 @@
 #include "command/room/room_text_push.h"
 
+#include "server/text_push.h"
+
 #include <mutex>
 
 namespace tav {
@@ -11,7 +13,7 @@ std::function<void(const room_add_text_request&)> push_hook;
 
 } // namespace
 
-void send_room_text_push(const std::shared_ptr<entity>&, const std::shared_ptr<room_add_text_request>& text)
+void hand_room_text_to_push(const std::shared_ptr<entity>& poster, const std::shared_ptr<room_add_text_request>& text)
 {
     std::function<void(const room_add_text_request&)> hook;
     {
@@ -20,6 +22,7 @@ void send_room_text_push(const std::shared_ptr<entity>&, const std::shared_ptr<r
     }
     if (hook && text)
         hook(*text);
+    post_room_text_push(poster, text);
 }
 
 void set_room_text_push_hook(std::function<void(const room_add_text_request&)> hook)
