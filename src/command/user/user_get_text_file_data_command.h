@@ -4,9 +4,7 @@
 #pragma once
 
 #include "command/command_frame.h"
-
-#include <cstdint>
-#include <string>
+#include "command/download_stream.h"
 
 namespace tav {
 
@@ -15,8 +13,7 @@ class user_get_text_file_data_response;
 
 struct user_download_state
 {
-    std::string digest;
-    std::uint64_t size = 0;
+    download_plan plan;
 };
 
 class user_get_text_file_data_command final

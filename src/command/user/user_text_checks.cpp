@@ -24,13 +24,8 @@ verdict check_direct_text(command_call& call, std::string_view text, std::string
 {
     if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
         return refused;
-    const auto& caller = call.requester();
-    for (const data_status status : {check_text_limit(caller, text), check_attachment_count(caller, files),
-                                     check_signature(*call.user(), text, signature), check_mentions(mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
-    return verdict::proceed();
+    const data_status checked = check_new_text(*call.user(), call.requester(), text, signature, files, mentions);
+    return checked == data_status::none ? verdict::proceed() : verdict::refuse(checked);
 }
 
 std::string own_text_file_digest(command_call& call, std::uint64_t file_id, std::uint64_t text_id,
