@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -49,6 +50,8 @@ struct attachment_exchange
         // The caller, its connection and name; the refusal lines name `command_name`.
         std::shared_ptr<command_call> call;
         const char* command_name = "";
+        // Names the header class in the line logged when a frame is not a valid header.
+        const char* header_name = "header";
         // Written before the first header is read (the command's first answer).
         std::shared_ptr<std::string> opening;
         // Headers to receive.
@@ -71,10 +74,11 @@ struct attachment_exchange
     static void start(settings given);
     // The take-over of a text posted with attachments: its response as it stands (text id 0)
     // as the opening, then the request's `files` headers within the state's `upload_limit`,
-    // accepted into the state's `accepted`.
+    // accepted into the state's `accepted`. `header_name` names the header class in the line
+    // logged for a frame that is not a valid header.
     template <class Context>
     static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
-                               std::function<void()> completion);
+                               std::function<void()> completion, const char* header_name = "header");
 };
 
 } // namespace tav

@@ -104,7 +104,7 @@ private:
         }
         header = std::dynamic_pointer_cast<Header>(exchange::read_message(frame));
         if (!header || header->kind != code(Header::message_kind) || header->invalid()) {
-            fail(std::string("Invalid header"));
+            fail(std::string("Invalid ") + s.header_name);
             return;
         }
         header->validate();
@@ -264,11 +264,13 @@ template <class Header, class Response>
 template <class Context>
 void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr<Context>& call,
                                                            const char* command_name,
-                                                           std::function<void()> completion)
+                                                           std::function<void()> completion,
+                                                           const char* header_name)
 {
     settings given;
     given.call = call;
     given.command_name = command_name;
+    given.header_name = header_name;
     given.opening = std::make_shared<std::string>(call->response->serialize());
     given.count = call->request->files;
     given.limit = call->state.upload_limit;

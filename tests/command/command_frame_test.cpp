@@ -119,14 +119,23 @@
 #include "message/server/server_search_users_request.h"
 #include "message/user/user_add_blacklist_request.h"
 #include "message/user/user_add_role_request.h"
+#include "message/user/user_add_text_request.h"
 #include "message/user/user_add_whitelist_request.h"
 #include "message/user/user_edit_request.h"
 #include "message/user/user_edit_state_request.h"
+#include "message/user/user_edit_text_request.h"
 #include "message/user/user_get_image_request.h"
 #include "message/user/user_get_request.h"
+#include "message/user/user_get_text_file_data_request.h"
+#include "message/user/user_get_text_file_image_request.h"
+#include "message/user/user_get_text_file_request.h"
+#include "message/user/user_get_text_request.h"
+#include "message/user/user_get_texts_request.h"
 #include "message/user/user_remove_blacklist_request.h"
 #include "message/user/user_remove_request.h"
 #include "message/user/user_remove_role_request.h"
+#include "message/user/user_remove_text_request.h"
+#include "message/user/user_remove_texts_request.h"
 #include "message/user/user_remove_whitelist_request.h"
 #include "quantum/quantum_dispatcher.h"
 #include "server/user_component.h"
@@ -450,6 +459,17 @@ std::shared_ptr<Request> room_file_sample()
     return request;
 }
 
+// A request about the client's text 1 with user 1 (and its attachment 1, where it names one).
+template <class Request>
+std::shared_ptr<Request> user_text_sample()
+{
+    auto request = user_sample<Request>(1);
+    request->text_id = 1;
+    if constexpr (requires { request->file_id; })
+        request->file_id = 1;
+    return request;
+}
+
 TEST_F(command_frame_fixture, every_routed_type_answers_once)
 {
     const std::map<std::pair<std::uint16_t, std::uint16_t>, std::function<std::shared_ptr<data_request>()>> samples = {
@@ -641,6 +661,41 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
          [] { return user_sample<user_add_whitelist_request>(0, "sample"); }},
         {{code(data_area::user), code(data_type::remove_whitelist)},
          [] { return user_sample<user_remove_whitelist_request>(0, "sample"); }},
+        // Direct texts: text 1 and its attachment 1 are not the client's.
+        {{code(data_area::user), code(data_type::add_text)},
+         [] {
+             auto request = user_sample<user_add_text_request>(999);
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::edit_text)},
+         [] {
+             auto request = user_text_sample<user_edit_text_request>();
+             request->set_text(true);
+             request->text = "x";
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::get_text)}, [] { return user_text_sample<user_get_text_request>(); }},
+        {{code(data_area::user), code(data_type::get_texts)},
+         [] {
+             auto request = user_sample<user_get_texts_request>(1);
+             request->direction = 3;
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::remove_text)},
+         [] { return user_text_sample<user_remove_text_request>(); }},
+        {{code(data_area::user), code(data_type::remove_texts)},
+         [] { return user_sample<user_remove_texts_request>(1); }},
+        {{code(data_area::user), code(data_type::get_text_file)},
+         [] { return user_text_sample<user_get_text_file_request>(); }},
+        {{code(data_area::user), code(data_type::get_text_file_data)},
+         [] {
+             auto request = user_text_sample<user_get_text_file_data_request>();
+             request->chunk_size = 1;
+             return request;
+         }},
+        {{code(data_area::user), code(data_type::get_text_file_image)},
+         [] { return user_text_sample<user_get_text_file_image_request>(); }},
         // Channels.
         {{code(data_area::channel), code(data_type::add)},
          [] {

@@ -2,25 +2,43 @@
 
 #include "command/user/user_add_blacklist_command.h"
 #include "command/user/user_add_role_command.h"
+#include "command/user/user_add_text_command.h"
 #include "command/user/user_add_whitelist_command.h"
 #include "command/user/user_edit_command.h"
 #include "command/user/user_edit_state_command.h"
+#include "command/user/user_edit_text_command.h"
 #include "command/user/user_get_command.h"
 #include "command/user/user_get_image_command.h"
+#include "command/user/user_get_text_command.h"
+#include "command/user/user_get_text_file_command.h"
+#include "command/user/user_get_text_file_data_command.h"
+#include "command/user/user_get_text_file_image_command.h"
+#include "command/user/user_get_texts_command.h"
 #include "command/user/user_remove_blacklist_command.h"
 #include "command/user/user_remove_command.h"
 #include "command/user/user_remove_role_command.h"
+#include "command/user/user_remove_text_command.h"
+#include "command/user/user_remove_texts_command.h"
 #include "command/user/user_remove_whitelist_command.h"
 #include "message/user/user_add_blacklist_request.h"
 #include "message/user/user_add_role_request.h"
+#include "message/user/user_add_text_request.h"
 #include "message/user/user_add_whitelist_request.h"
 #include "message/user/user_edit_request.h"
 #include "message/user/user_edit_state_request.h"
+#include "message/user/user_edit_text_request.h"
 #include "message/user/user_get_image_request.h"
 #include "message/user/user_get_request.h"
+#include "message/user/user_get_text_file_data_request.h"
+#include "message/user/user_get_text_file_image_request.h"
+#include "message/user/user_get_text_file_request.h"
+#include "message/user/user_get_text_request.h"
+#include "message/user/user_get_texts_request.h"
 #include "message/user/user_remove_blacklist_request.h"
 #include "message/user/user_remove_request.h"
 #include "message/user/user_remove_role_request.h"
+#include "message/user/user_remove_text_request.h"
+#include "message/user/user_remove_texts_request.h"
 #include "message/user/user_remove_whitelist_request.h"
 
 namespace tav {
@@ -41,6 +59,16 @@ constexpr command_route routes[] = {
     route_command<user_remove_blacklist_command>(),
     route_command<user_add_whitelist_command>(),
     route_command<user_remove_whitelist_command>(),
+    // Direct texts and their attachments.
+    route_command<user_add_text_command>(),
+    route_command<user_edit_text_command>(),
+    route_command<user_get_text_command>(),
+    route_command<user_get_texts_command>(),
+    route_command<user_remove_text_command>(),
+    route_command<user_remove_texts_command>(),
+    route_command<user_get_text_file_command>(),
+    route_command<user_get_text_file_data_command>(),
+    route_command<user_get_text_file_image_command>(),
 };
 static_assert(distinct_commands<command_route>(routes), "a dispatch table names each type once");
 

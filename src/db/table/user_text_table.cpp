@@ -24,21 +24,26 @@ constexpr std::string_view remove_conversation_sql = "DELETE FROM user_text WHER
 constexpr std::string_view remove_all_sql = "DELETE FROM user_text WHERE owner_id = ?";
 
 // 39 columns: the text (0-10), its quoted text (11-21), a file (22-34), a mention (35-38).
-// Columns 0 and 1 hold the text's id and quoted id in every branch.
+// Columns 0 and 1 hold the text's id and quoted id in every branch. A quote, its files and
+// its mentions come only from a copy of the reader's own: a quoted id naming another
+// user's copy shows nothing of it.
 constexpr std::string_view branches[] = {
     "SELECT ut.id, ut.quoted_id, ut.cipher_key, ut.cipher_text, ut.created, ut.modified, ut.quote_removed, ut.sent, "
     "ut.signature, ut.text, ut.urgent, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
     "0, 0 FROM user_text AS ut",
     "SELECT ut.id, ut.quoted_id, 0, 0, 0, 0, 0, 0, 0, 0, 0, ut2.id, ut2.quoted_id, ut2.cipher_key, ut2.cipher_text, "
     "ut2.created, ut2.modified, ut2.quote_removed, ut2.sent, ut2.signature, ut2.text, ut2.urgent, 0, 0, 0, 0, 0, 0, "
-    "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 FROM user_text AS ut LEFT JOIN user_text AS ut2 ON ut2.id = ut.quoted_id",
+    "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 FROM user_text AS ut LEFT JOIN user_text AS ut2 ON ut2.id = ut.quoted_id AND "
+    "ut2.owner_id = ut.owner_id",
     "SELECT ut.id, ut.quoted_id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, utf.id, utf.text_id, "
     "utf.animation, utf.cipher_key, utf.hash, utf.height, utf.image_hash, utf.image_height, utf.image_size, "
     "utf.image_width, utf.name, utf.size, utf.width, 0, 0, 0, 0 FROM user_text AS ut LEFT JOIN user_text_file AS "
-    "utf ON (utf.text_id = ut.id OR utf.text_id = ut.quoted_id) AND utf.hash IS NOT NULL",
+    "utf ON (utf.text_id = ut.id OR (utf.text_id = ut.quoted_id AND utf.owner_id = ut.owner_id)) AND utf.hash IS NOT "
+    "NULL",
     "SELECT ut.id, ut.quoted_id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
     "0, 0, 0, 0, 0, utm.text_id, utm.user_id, utm.position, u.name FROM user_text AS ut LEFT JOIN user_text_mention "
-    "AS utm ON utm.text_id = ut.id OR utm.text_id = ut.quoted_id LEFT JOIN user AS u ON utm.user_id = u.id",
+    "AS utm ON utm.text_id = ut.id OR (utm.text_id = ut.quoted_id AND utm.owner_id = ut.owner_id) LEFT JOIN user AS u "
+    "ON utm.user_id = u.id",
 };
 
 // The text row sorts first among a text's rows: only it has a created time in column 4.

@@ -1,0 +1,203 @@
+#include "command/user/user_add_text_command.h"
+
+#include "command/attachment_exchange.ipp"
+#include "command/command_frame.ipp"
+#include "command/text_checks.h"
+#include "command/user/user_target.h"
+#include "command/user/user_text_checks.h"
+#include "core/clock.h"
+#include "core/exception.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
+#include "db/table/user_state_table.h"
+#include "db/table/user_text_file_table.h"
+#include "message/user/user_add_text_file_request.h"
+#include "message/user/user_add_text_file_response.h"
+#include "message/user/user_add_text_notify.h"
+#include "message/user/user_add_text_request.h"
+#include "message/user/user_add_text_response.h"
+#include "server/text_push.h"
+#include "server/user_component.h"
+
+namespace tav {
+
+namespace {
+
+std::uint64_t now_milliseconds()
+{
+    return static_cast<std::uint64_t>(system_milliseconds());
+}
+
+// One participant's copy of the text. Text is a blob when that copy is ciphered; a signature
+// is kept only with a text.
+struct copy_values
+{
+    std::uint64_t owner_id = 0;
+    std::uint64_t user_id = 0;
+    bool sent = false;
+    std::uint64_t partner_id = 0;
+    std::uint64_t quoted_id = 0;
+    const std::string* cipher_key = nullptr;
+    const std::string* cipher_text = nullptr;
+};
+
+std::uint64_t insert_copy(sql_connection& connection, const user_add_text_request& request, const copy_values& copy)
+{
+    sql_column_values values = {{now_milliseconds(), "created"},
+                                {request.timestamp, "nonce"},
+                                {copy.owner_id, "owner_id"},
+                                {copy.sent, "sent"}};
+    if (copy.partner_id != 0)
+        values.push_back({copy.partner_id, "text_id"});
+    values.push_back({copy.user_id, "user_id"});
+    if (!copy.cipher_key->empty())
+        values.push_back({sql_variant(*copy.cipher_key, true), "cipher_key"});
+    if (!copy.cipher_text->empty())
+        values.push_back({sql_variant(*copy.cipher_text, true), "cipher_text"});
+    if (copy.quoted_id != 0)
+        values.push_back({copy.quoted_id, "quoted_id"});
+    if (!request.text.empty()) {
+        values.push_back({sql_variant(request.text, !copy.cipher_key->empty()), "text"});
+        if (!request.signature.empty())
+            values.push_back({sql_variant(request.signature, true), "signature"});
+    }
+    values.push_back({request.has_flag(direct_text_option_flag), "urgent"});
+    const std::uint64_t id = sql_insert(&connection, "user_text", values);
+    if (id != 0 && !request.mentions.empty())
+        user_text_mention_insert_all(&connection, id, copy.owner_id, request.mentions);
+    return id;
+}
+
+// One participant's row of an attachment; the name is a blob when that row is ciphered.
+std::uint64_t insert_file(sql_connection& connection, const user_add_text_file_request& file,
+                          const copy_values& copy, std::uint64_t text_id, std::uint64_t partner_id)
+{
+    sql_column_values values = {{file.has_flag(direct_text_option_flag), "animation"}, {now_milliseconds(), "created"}};
+    if (partner_id != 0)
+        values.push_back({partner_id, "file_id"});
+    values.push_back({sql_variant(file.hash, true), "hash"});
+    values.push_back({file.height, "height"});
+    values.push_back({sql_variant(file.name, !copy.cipher_key->empty()), "name"});
+    values.push_back({copy.owner_id, "owner_id"});
+    values.push_back({file.size, "size"});
+    values.push_back({text_id, "text_id"});
+    values.push_back({copy.user_id, "user_id"});
+    values.push_back({file.width, "width"});
+    if (!copy.cipher_key->empty())
+        values.push_back({sql_variant(*copy.cipher_key, true), "cipher_key"});
+    if (!file.image.empty()) {
+        values.push_back({sql_variant(file.image_hash, true), "image_hash"});
+        values.push_back({file.image_height, "image_height"});
+        values.push_back({file.image_size, "image_size"});
+        values.push_back({file.image_width, "image_width"});
+    }
+    return sql_insert(&connection, "user_text_file", values);
+}
+
+void require_changed(int changed, const char* what)
+{
+    if (changed == 0)
+        throw exception(std::string("Unlinked ") + what);
+}
+
+} // namespace
+
+verdict user_add_text_command::check(context& call) const
+{
+    auto& request = *call.request;
+    if (request.text_id != 0)
+        return verdict::answer();
+    if (const auto refused =
+            check_direct_text(call, request.text, request.signature, request.mentions, request.files);
+        refused.refused())
+        return refused;
+    if (const auto found = resolve_user(call); found.refused())
+        return found;
+    const std::uint64_t sender = call.requester_id();
+    // A quote names the sender's own copy in this conversation: any other id would hand the
+    // receiver a text (and its key material) it never had.
+    if (request.quoted_id != 0 &&
+        select_uint64(&call.connection(), "user_text", "id",
+                      {{request.quoted_id, "id"}, {sender, "owner_id"}, {request.user_id, "user_id"}}) == 0)
+        return verdict::refuse(data_status::invalid_object);
+    // The timestamp is the text's nonce: a repeated post gets the first one's id.
+    if (const auto id = select_uint64(&call.connection(), "user_text", "id",
+                                      {{sender, "owner_id"}, {request.user_id, "user_id"}, {request.timestamp, "nonce"}});
+        id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
+    call.state.upload_limit = private_upload_limit(call.requester());
+    return verdict::proceed();
+}
+
+bool user_add_text_command::takes_over(context& call) const
+{
+    return call.request->files != 0;
+}
+
+void user_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
+{
+    // The first answer, text id 0, invites the attachments.
+    attachment_exchange<user_add_text_file_request, user_add_text_file_response>::start_for_post(
+        call, name, std::move(resume), "user_add_text_file_request");
+}
+
+void user_add_text_command::apply(context& call, sql_connection& connection) const
+{
+    auto& request = *call.request;
+    const copy_values sender{.owner_id = call.requester_id(),
+                             .user_id = request.user_id,
+                             .sent = true,
+                             .quoted_id = request.quoted_id,
+                             .cipher_key = &request.cipher_key,
+                             .cipher_text = &request.cipher_text};
+    const std::uint64_t id = insert_copy(connection, request, sender);
+    if (id == 0) {
+        call.set_changed(false);
+        return;
+    }
+    request.text_id = id;
+    // The receiver's copy quotes the partner of the sender's quoted copy, when it still has one.
+    const std::uint64_t peer_quoted =
+        request.quoted_id == 0 ? 0 : select_uint64_by(&connection, "user_text", "text_id", {request.quoted_id, "id"});
+    const copy_values receiver{.owner_id = request.user_id,
+                               .user_id = sender.owner_id,
+                               .partner_id = id,
+                               .quoted_id = peer_quoted,
+                               .cipher_key = &request.user_cipher_key,
+                               .cipher_text = &request.user_cipher_text};
+    const std::uint64_t peer_id = insert_copy(connection, request, receiver);
+    require_changed(peer_id == 0 ? 0 : sql_update_column_where(&connection, "user_text", {peer_id, "text_id"}, {id, "id"}),
+                    "direct text");
+    user_user_state_upsert_last_read_id(&connection, sender.owner_id, request.user_id, id);
+
+    for (const auto& accepted : *call.state.accepted) {
+        auto& file = *accepted.header;
+        file.text_id = id;
+        file.file_id = insert_file(connection, file, sender, id, 0);
+        const std::uint64_t peer_file = insert_file(connection, file, receiver, peer_id, file.file_id);
+        require_changed(peer_file == 0 ? 0
+                                       : sql_update_column_where(&connection, "user_text_file", {peer_file, "file_id"},
+                                                                 {file.file_id, "id"}),
+                        "direct text attachment");
+    }
+    call.state.peer_text_id = peer_id;
+    call.response->text_id = id;
+}
+
+notice user_add_text_command::notify(context& call) const
+{
+    return tell_both_copies<user_add_text_notify>(call.request, call.state.peer_text_id);
+}
+
+void user_add_text_command::after(context& call) const
+{
+    if (call.changed() && call.state.peer_text_id != 0)
+        post_user_text_push(call.user(), call.request);
+}
+
+template class command_frame<user_add_text_command, user_add_text_request, user_add_text_response,
+                             user_add_text_state>;
+
+} // namespace tav

@@ -1,0 +1,54 @@
+// Posts a direct text to another user: two copies, one per participant, each with its own
+// key material and mentions, naming each other; the sender's copy is marked sent and the
+// sender's read marker moves to it. A request with a text id is answered at once with it;
+// one whose timestamp (its nonce) the sender already used toward that user gets that
+// copy's id and stores nothing. A quote must be the sender's own copy in this conversation
+// (8 otherwise): the receiver's copy quotes its partner. With attachments the connection
+// is taken over: a first answer with text id 0, the attachment exchange, then the copies
+// and two attachment rows per file in one transaction and the final answer with the
+// sender's copy id. Needs permission bit 2 or the admin flag. After the commit both users'
+// devices hear of it and the receiver's push is asked for.
+#pragma once
+
+#include "command/attachment_exchange.h"
+#include "command/command_frame.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tav {
+
+class user_add_text_file_request;
+class user_add_text_request;
+class user_add_text_response;
+
+struct user_add_text_state
+{
+    std::uint64_t upload_limit = 0;
+    // The receiver's copy, once stored.
+    std::uint64_t peer_text_id = 0;
+    std::shared_ptr<accepted_attachments<user_add_text_file_request>> accepted =
+        std::make_shared<accepted_attachments<user_add_text_file_request>>();
+};
+
+class user_add_text_command final
+    : public command_frame<user_add_text_command, user_add_text_request, user_add_text_response,
+                           user_add_text_state>
+{
+public:
+    static constexpr const char* name = "user_add_text_command";
+    static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
+
+    // In order: an answer for a text id; 3, 7, 7, 12, 9 (a null mention); 14 for a receiver
+    // hash of nobody; 8 for a quote that is not the sender's copy here; an answer for a repeat.
+    verdict check(context& call) const;
+    bool takes_over(context& call) const;
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
+    void apply(context& call, sql_connection& connection) const;
+    notice notify(context& call) const;
+    // The push to the receiver, once per stored text.
+    void after(context& call) const;
+};
+
+} // namespace tav
