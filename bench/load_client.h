@@ -1,6 +1,7 @@
 // One client of the server for the load programs: the project's own handshake_socket with
 // its own Dilithium5, Ed25519 and Kyber-1024 keys and its own event loop thread. Each call
-// blocks until the server has answered; a socket failure throws.
+// blocks until the server has answered; a socket failure throws. Without a handshake it
+// exchanges frames in clear with the echo server the same way.
 #pragma once
 
 #include "core/shared_entity.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace tav::bench {
@@ -51,6 +53,21 @@ public:
         if (!socket_->open("127.0.0.1", port))
             throw std::runtime_error("connect");
         socket_->handshake(keys_);
+    }
+
+    // A fresh connection without a handshake: its frames travel in clear (the echo server).
+    void connect(std::uint16_t port)
+    {
+        close();
+        socket_ = std::make_shared<handshake_socket>(io_);
+        if (!socket_->open("127.0.0.1", port))
+            throw std::runtime_error("connect");
+    }
+
+    // One frame's round trip in clear; true when the answer has `answer_size` bytes.
+    bool echo(std::string_view request, std::size_t answer_size)
+    {
+        return socket_->write_read(request).size() == answer_size;
     }
 
     // One ping round trip on the session; false when the server refused it.

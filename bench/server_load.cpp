@@ -10,12 +10,31 @@
 //    after the last round may not exceed that after the middle one by more than
 //    `--growth-kib` (the first rounds fill glibc's per-thread arenas).
 // 2. Throughput: handshakes per second and ping round trips per second for each count of
-//    `--clients`, `--seconds` each.
+//    `--clients`, `--seconds` each, with the server's own CPU time (user and system, from
+//    /proc/<pid>/stat) per handshake and per ping, beside the CPU time of the cryptographic
+//    steps the server takes for one handshake, timed here with the same classes.
+// 3. The request path's cost: the same clients against the echo server (bench/echo_server.cpp,
+//    the TCP machine's framing and threading with nothing behind it) with frames of the
+//    encrypted ping's sizes; echoes per second and the echo server's CPU per echo beside the
+//    pings and the server's CPU per ping.
 // Then the server is stopped with SIGTERM and must end within 20 s. Exit status 0 only when
 // every check held.
 #include "load_client.h"
 
+#include "crypto/aes_gcm.h"
+#include "crypto/dilithium_object.h"
+#include "crypto/dilithium_verifier.h"
+#include "crypto/ed25519_object.h"
+#include "crypto/ed25519_verifier.h"
+#include "crypto/key_hash.h"
+#include "crypto/kyber_encrypter.h"
+#include "crypto/kyber_object.h"
+#include "crypto/random.h"
 #include "net/handshake_request.h"
+#include "net/handshake_request_view.h"
+#include "net/handshake_response.h"
+#include "message/server/server_ping_request.h"
+#include "net/socket_session.h"
 #include "net/tcp_message_header.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -39,6 +58,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +70,7 @@ using steady = std::chrono::steady_clock;
 struct settings
 {
     std::string server;
+    std::string echo;
     std::vector<int> clients{1, 16, 256};
     double seconds = 3;
     int keep = 16;
@@ -87,6 +108,156 @@ memory read_memory(pid_t pid)
             m.hwm = value;
     }
     return m;
+}
+
+// CPU time a process has used so far, in seconds: utime and stime of /proc/<pid>/stat.
+struct cpu_time
+{
+    double user = 0;
+    double system = 0;
+
+    double total() const { return user + system; }
+    cpu_time operator-(const cpu_time& earlier) const { return {user - earlier.user, system - earlier.system}; }
+};
+
+cpu_time read_cpu(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The command name may hold spaces; the fields counted here start after its ')'.
+    const auto name_end = line.rfind(')');
+    if (name_end == std::string::npos)
+        return {};
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string field;
+    // State is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i < 14 && fields >> field; ++i) {
+    }
+    double user = 0, system = 0;
+    fields >> user >> system;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return {user / tick, system / tick};
+}
+
+// CPU time of the calling thread in seconds: on a shared machine a step's own cost, whatever
+// else runs meanwhile.
+double thread_seconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Mean thread CPU time of one call of `step` in microseconds, over at least `budget` seconds.
+template <typename Step>
+double microseconds_per(Step step, double budget = 0.2)
+{
+    step();
+    long calls = 0;
+    const double start = thread_seconds();
+    double spent = 0;
+    do {
+        step();
+        ++calls;
+        spent = thread_seconds() - start;
+    } while (spent < budget || calls < 20);
+    return spent * 1e6 / static_cast<double>(calls);
+}
+
+// One server handshake's steps, each timed with the classes and arguments the server's TCP
+// machine uses on a real request from a client with fresh keys.
+struct handshake_costs
+{
+    // The cryptographic primitives.
+    double key_hash = 0;
+    double dilithium_verify = 0;
+    double ed25519_verify = 0;
+    double kyber_encapsulate = 0;
+    double dilithium_sign = 0;
+    double ed25519_sign = 0;
+    // The steps around them: the request's check, the response buffer with its random
+    // padding, the session id and the session's cipher.
+    double request_view = 0;
+    double response_padding = 0;
+    double session_id = 0;
+    double session_cipher = 0;
+
+    double primitives() const
+    {
+        return key_hash + dilithium_verify + ed25519_verify + kyber_encapsulate + dilithium_sign + ed25519_sign;
+    }
+    double around() const { return request_view + response_padding + session_id + session_cipher; }
+};
+
+handshake_costs measure_handshake_steps()
+{
+    // The client's side: a signed request as handshake_socket sends it.
+    dilithium_object client_dilithium(true);
+    ed25519_object client_ed25519(true);
+    kyber_object client_kyber(true);
+    handshake_request request;
+    request.set_kyber_public_key(client_kyber.public_key());
+    request.set_ed25519_public_key(client_ed25519.public_key());
+    request.set_dilithium_public_key(client_dilithium.public_key());
+    request.set_ed25519_signature(client_ed25519.sign(request.signed_data()));
+    request.set_dilithium_signature(client_dilithium.sign(request.signed_data()));
+    const std::string_view packet = request.data();
+
+    // The server's side.
+    const dilithium_object server_dilithium(true);
+    ed25519_object server_ed25519(true);
+    kyber_encrypter peer_kyber;
+    peer_kyber.set_public_key(client_kyber.public_key());
+    const std::string response_signed = random_bytes(handshake_response::signed_field.width);
+    const std::string secret = random_bytes(32);
+
+    handshake_costs costs;
+    costs.request_view = microseconds_per([&] {
+        const handshake_request_view view(packet.size(), packet.data());
+        if (!view.valid())
+            throw std::runtime_error("the timed handshake request is not valid");
+    });
+    costs.key_hash = microseconds_per([&] {
+        (void)make_key_hash(request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key());
+    });
+    costs.dilithium_verify = microseconds_per([&] {
+        if (!dilithium_verifier(request.dilithium_public_key())
+                 .verify(request.signed_data(), request.dilithium_signature()))
+            throw std::runtime_error("the timed Dilithium5 signature does not verify");
+    });
+    costs.ed25519_verify = microseconds_per([&] {
+        if (!ed25519_verifier(request.ed25519_public_key()).verify(request.signed_data(), request.ed25519_signature()))
+            throw std::runtime_error("the timed Ed25519 signature does not verify");
+    });
+    costs.kyber_encapsulate = microseconds_per([&] {
+        std::string cipher_text;
+        (void)peer_kyber.encapsulate(cipher_text);
+    });
+    // Signing time varies with the message (rejected attempts): each call signs other bytes.
+    std::uint64_t counter = 0;
+    std::string signed_bytes = response_signed;
+    costs.dilithium_sign = microseconds_per([&] {
+        ++counter;
+        std::memcpy(signed_bytes.data(), &counter, sizeof counter);
+        (void)server_dilithium.sign(signed_bytes);
+    });
+    costs.ed25519_sign = microseconds_per([&] { (void)server_ed25519.sign(response_signed); });
+    costs.response_padding = microseconds_per([&] { (void)handshake_response(); });
+    costs.session_id = microseconds_per([&] { (void)random_bytes(4); });
+    costs.session_cipher = microseconds_per([&] { (void)socket_session(nullptr, secret.data(), secret.size()); });
+    return costs;
+}
+
+void print_handshake_steps(const handshake_costs& c)
+{
+    std::printf("one server handshake's steps, timed here (thread CPU, us):\n");
+    std::printf("  key hash %.1f, Dilithium5 verify %.1f, Ed25519 verify %.1f, Kyber-1024 encapsulate %.1f,\n",
+                c.key_hash, c.dilithium_verify, c.ed25519_verify, c.kyber_encapsulate);
+    std::printf("  Dilithium5 sign %.1f, Ed25519 sign %.1f: primitives %.1f\n", c.dilithium_sign, c.ed25519_sign,
+                c.primitives());
+    std::printf("  request check %.1f, response padding %.1f, session id %.1f, session cipher %.1f: around them %.1f\n",
+                c.request_view, c.response_padding, c.session_id, c.session_cipher, c.around());
 }
 
 // Open descriptors of a process: its connections among them.
@@ -159,13 +330,35 @@ public:
         start(options);
     }
 
+    // The echo server on the same threads, in a folder of its own for its output.
+    struct echo_tag
+    {
+    };
+    server_process(const settings& options, echo_tag)
+        : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-echo-%%%%-%%%%")),
+          port(free_port())
+    {
+        boost::filesystem::create_directories(folder_);
+        start_program(with_threads({options.echo, "--port", std::to_string(port)}, options));
+    }
+
     void start(const settings& options)
     {
-        std::vector<std::string> args = {options.server, "--folder", folder_.string(), "--port", std::to_string(port)};
+        start_program(
+            with_threads({options.server, "--folder", folder_.string(), "--port", std::to_string(port)}, options));
+    }
+
+    static std::vector<std::string> with_threads(std::vector<std::string> args, const settings& options)
+    {
         if (options.threads > 0) {
             args.push_back("--threads");
             args.push_back(std::to_string(options.threads));
         }
+        return args;
+    }
+
+    void start_program(std::vector<std::string> args)
+    {
         const std::string output = (folder_ / "server.out").string();
         pid = ::fork();
         if (pid == 0) {
@@ -366,10 +559,21 @@ struct throughput
 {
     double handshakes = 0;
     double pings = 0;
+    // The server's CPU time over each phase, and the operations it served.
+    cpu_time handshake_cpu;
+    cpu_time ping_cpu;
+    long handshakes_done = 0;
+    long pings_done = 0;
     int failures = 0;
 };
 
-throughput measure(std::uint16_t port, int count, double seconds)
+// Server CPU microseconds per operation.
+double per_operation(double seconds, long operations)
+{
+    return operations > 0 ? seconds * 1e6 / static_cast<double>(operations) : 0;
+}
+
+throughput measure(std::uint16_t port, pid_t server, int count, double seconds)
 {
     std::vector<std::unique_ptr<bench::load_client>> clients(static_cast<std::size_t>(count));
     run_together(count, [&](int i) { clients[i] = std::make_unique<bench::load_client>(); });
@@ -377,6 +581,7 @@ throughput measure(std::uint16_t port, int count, double seconds)
     throughput result;
     std::atomic<long> done{0};
     std::atomic<int> failures{0};
+    auto cpu_before = read_cpu(server);
     auto start = steady::now();
     run_together(count, [&](int i) {
         try {
@@ -389,6 +594,8 @@ throughput measure(std::uint16_t port, int count, double seconds)
         }
     });
     result.handshakes = static_cast<double>(done) / seconds_since(start);
+    result.handshake_cpu = read_cpu(server) - cpu_before;
+    result.handshakes_done = done;
 
     done = 0;
     run_together(count, [&](int i) {
@@ -398,6 +605,7 @@ throughput measure(std::uint16_t port, int count, double seconds)
             ++failures;
         }
     });
+    cpu_before = read_cpu(server);
     start = steady::now();
     run_together(count, [&](int i) {
         try {
@@ -413,6 +621,63 @@ throughput measure(std::uint16_t port, int count, double seconds)
         }
     });
     result.pings = static_cast<double>(done) / seconds_since(start);
+    result.ping_cpu = read_cpu(server) - cpu_before;
+    result.pings_done = done;
+    result.failures = failures;
+    return result;
+}
+
+// Frames as an encrypted ping and its answer travel: the request's payload, sealed, and
+// one byte more for the answer (the echo server adds it).
+std::string ping_sized_frame()
+{
+    server_ping_request request;
+    request.id = 1;
+    return std::string(request.serialize().size() + aes_gcm::overhead_bytes, '\x5a');
+}
+
+struct echo_throughput
+{
+    double echoes = 0;
+    cpu_time cpu;
+    long done = 0;
+    int failures = 0;
+};
+
+// Round trips per second against the echo server, each client with one frame in flight.
+echo_throughput measure_echo(std::uint16_t port, pid_t server, int count, double seconds)
+{
+    const std::string frame = ping_sized_frame();
+    std::vector<std::unique_ptr<bench::load_client>> clients(static_cast<std::size_t>(count));
+    std::atomic<long> done{0};
+    std::atomic<int> failures{0};
+    run_together(count, [&](int i) {
+        clients[i] = std::make_unique<bench::load_client>();
+        try {
+            clients[i]->connect(port);
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    });
+    echo_throughput result;
+    const auto cpu_before = read_cpu(server);
+    const auto start = steady::now();
+    run_together(count, [&](int i) {
+        try {
+            while (seconds_since(start) < seconds) {
+                if (!clients[i]->echo(frame, frame.size() + 1)) {
+                    ++failures;
+                    return;
+                }
+                ++done;
+            }
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    });
+    result.echoes = static_cast<double>(done) / seconds_since(start);
+    result.cpu = read_cpu(server) - cpu_before;
+    result.done = done;
     result.failures = failures;
     return result;
 }
@@ -421,11 +686,14 @@ settings parse(int argc, char** argv)
 {
     settings options;
     options.server = TAV_SERVER_PROGRAM;
+    options.echo = TAV_ECHO_PROGRAM;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const std::string value = argv[i + 1];
         if (name == "--server")
             options.server = value;
+        else if (name == "--echo")
+            options.echo = value;
         else if (name == "--clients") {
             options.clients.clear();
             std::istringstream list(value);
@@ -532,13 +800,50 @@ int run(const settings& options)
     kept.clear();
 
     // 2. Throughput.
-    std::printf("%8s %14s %14s %9s %12s %12s\n", "clients", "handshakes/s", "pings/s", "failures", "VmRSS KiB",
-                "descriptors");
+    server_process echo(options, server_process::echo_tag{});
+    struct side_by_side
+    {
+        int clients = 0;
+        double pings = 0;
+        double ping_us = 0;
+        echo_throughput echo;
+    };
+    std::vector<side_by_side> compared;
+    const auto steps = measure_handshake_steps();
+    print_handshake_steps(steps);
+    std::printf("server CPU per operation in us (user + system)\n");
+    std::printf("%8s %13s %26s %11s %10s %20s %9s %12s\n", "clients", "handshakes/s", "CPU/handshake (user + sys)",
+                "/primitives", "pings/s", "CPU/ping (user + sys)", "failures", "VmRSS KiB");
     for (const int count : options.clients) {
-        const auto t = measure(server.port, count, options.seconds);
-        std::printf("%8d %14.0f %14.0f %9d %12ld %12ld\n", count, t.handshakes, t.pings, t.failures,
-                    server.read().rss, server.descriptors());
+        const auto t = measure(server.port, server.pid, count, options.seconds);
+        const double handshake_us = per_operation(t.handshake_cpu.total(), t.handshakes_done);
+        const double ping_us = per_operation(t.ping_cpu.total(), t.pings_done);
+        std::printf("%8d %13.0f %10.0f (%6.0f + %6.0f) %11.2f %10.0f %6.1f (%5.1f + %5.1f) %9d %12ld\n", count, t.handshakes,
+                    handshake_us, per_operation(t.handshake_cpu.user, t.handshakes_done),
+                    per_operation(t.handshake_cpu.system, t.handshakes_done), handshake_us / steps.primitives(),
+                    t.pings, ping_us, per_operation(t.ping_cpu.user, t.pings_done),
+                    per_operation(t.ping_cpu.system, t.pings_done), t.failures, server.read().rss);
         ok = ok && t.failures == 0;
+        compared.push_back({count, t.pings, ping_us, measure_echo(echo.port, echo.pid, count, options.seconds)});
+    }
+    std::printf("descriptors held at the end: %ld\n", server.descriptors());
+
+    // 3. The ping beside the echo of frames of the same sizes.
+    const std::size_t frame = ping_sized_frame().size();
+    std::printf("pings beside echoes of %zu-byte frames (%zu back); server CPU per request in us\n",
+                frame + tcp_message_header::header_size(), frame + 1 + tcp_message_header::header_size());
+    std::printf("%8s %10s %10s %8s %10s %10s %8s %9s\n", "clients", "pings/s", "echoes/s", "ratio", "CPU/ping",
+                "CPU/echo", "ratio", "failures");
+    for (const auto& row : compared) {
+        const double echo_us = per_operation(row.echo.cpu.total(), row.echo.done);
+        std::printf("%8d %10.0f %10.0f %8.2f %10.1f %10.1f %8.2f %9d\n", row.clients, row.pings, row.echo.echoes,
+                    row.echo.echoes > 0 ? row.pings / row.echo.echoes : 0, row.ping_us, echo_us,
+                    echo_us > 0 ? row.ping_us / echo_us : 0, row.echo.failures);
+        ok = ok && row.echo.failures == 0;
+    }
+    if (int echo_status = 0; !echo.stop(echo_status) || !WIFEXITED(echo_status) || WEXITSTATUS(echo_status) != 0) {
+        std::printf("the echo server did not end cleanly on SIGTERM\n");
+        ok = false;
     }
     const auto end = server.read();
     std::printf("server peak memory: VmHWM %ld KiB; VmRSS at the end %ld KiB\n", end.hwm, end.rss);
