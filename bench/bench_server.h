@@ -20,6 +20,7 @@
 #include "db/table/config_component.h"
 #include "message/data.h"
 #include "message/data_factory.h"
+#include "message/text_data.h"
 #include "net/handshake_socket.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/user_admin_set_component.h"
@@ -37,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tav::bench {
 
@@ -45,6 +47,29 @@ inline std::string sha512(std::string_view bytes)
     sha512_hash digest;
     digest.update(bytes.data(), bytes.size());
     return digest.final();
+}
+
+// What a page of texts carries, to show a bench reads full records.
+struct page_size
+{
+    std::size_t texts = 0;
+    std::size_t files = 0;
+    std::size_t mentions = 0;
+    std::size_t quotes = 0;
+};
+
+inline page_size measure_page(const std::vector<std::shared_ptr<text_data>>& page)
+{
+    page_size size;
+    for (const auto& text : page) {
+        if (!text)
+            continue;
+        ++size.texts;
+        size.files += text->files.size();
+        size.mentions += text->mentions.size();
+        size.quotes += text->quoted ? 1 : 0;
+    }
+    return size;
 }
 
 // The load server, with role 1 (which stands in for users without roles) allowed to post
