@@ -15,16 +15,6 @@
 namespace tav {
 namespace exchange {
 
-std::shared_ptr<content_store> store_of(const command_call& call)
-{
-    auto store = call.user() ? call.user()->find<content_store>() : nullptr;
-    if (!store && global_entity)
-        store = global_entity->get<content_store>();
-    if (!store)
-        throw exception("Missing content store");
-    return store;
-}
-
 std::shared_ptr<content_store::transfer> mark_busy(const command_call& call, content_store& store)
 {
     return store.begin_transfer(call.socket()->session_id);
@@ -35,7 +25,7 @@ void read_frame(const command_call& call,
 {
     const auto& socket = call.socket();
     // Bounded: a client that stops sending ends the exchange, and frees the digest's slot.
-    socket->time_limit = store_of(call)->step_time_limit.load();
+    socket->time_limit = call.store().step_time_limit.load();
     socket->read([socket, done = std::move(done)](const boost::system::error_code& ec, std::string_view frame) {
         done(ec, frame);
     });
@@ -102,7 +92,7 @@ void receive_upload(const command_call& call, const std::string& partial, std::u
     task->size = size;
     task->socket = call.socket();
     task->open();
-    task->socket->time_limit = exchange::store_of(call)->step_time_limit.load();
+    task->socket->time_limit = call.store().step_time_limit.load();
     task->run([task, done = std::move(done)](const boost::system::error_code& ec) { done(ec, task->hash); });
 }
 

@@ -19,7 +19,6 @@ namespace tav {
 // The socket and logging steps every exchange shares (attachment_exchange.cpp).
 namespace exchange {
 
-std::shared_ptr<content_store> store_of(const command_call& call);
 // Marks the caller's session busy for the sweep until the handle goes.
 std::shared_ptr<content_store::transfer> mark_busy(const command_call& call, content_store& store);
 // Reads one frame within the store's step limit.
@@ -53,7 +52,7 @@ public:
     using settings = typename attachment_exchange<Header, Response>::settings;
 
     explicit exchange_run(settings given)
-        : s(std::move(given)), store(exchange::store_of(*s.call)), busy(exchange::mark_busy(*s.call, *store))
+        : s(std::move(given)), store(s.call->shared_store()), busy(exchange::mark_busy(*s.call, *store))
     {
     }
 

@@ -41,14 +41,14 @@ std::string command_call::user_name() const
     return component ? component->get_name() : std::string();
 }
 
-content_store& command_call::store() const
+std::shared_ptr<content_store> command_call::shared_store() const
 {
     auto found = user_ ? user_->find<content_store>() : nullptr;
     if (!found && global_entity)
         found = global_entity->find<content_store>();
     if (!found)
         throw exception("Missing content store");
-    return *found;
+    return found;
 }
 
 sql_connection& command_call::connection()

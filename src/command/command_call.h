@@ -39,7 +39,9 @@ public:
     // The caller's name, for refusal texts.
     std::string user_name() const;
     // The store of every client file; throws tav::exception when the server has none.
-    content_store& store() const;
+    content_store& store() const { return *shared_store(); }
+    // The same, for a stream that outlives the call.
+    std::shared_ptr<content_store> shared_store() const;
 
     // The leased connection, leased on first use; throws what the pool throws.
     sql_connection& connection();

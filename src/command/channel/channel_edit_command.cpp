@@ -20,7 +20,7 @@ verdict channel_edit_command::check(context& call) const
         return allowed;
     if (!content_store::matches(request.image, request.image_hash))
         return verdict::refuse(data_status::invalid_hash);
-    const auto stored = channel_content_store(call).store_whole(request.image, request.image_hash, call.state.claim);
+    const auto stored = call.store().store_whole(request.image, request.image_hash, call.state.claim);
     return stored == data_status::none ? verdict::proceed() : verdict::refuse(data_status::exception);
 }
 
@@ -48,7 +48,7 @@ void channel_edit_command::after(context& call) const
 {
     call.state.claim = {};
     if (!call.state.replaced.empty())
-        channel_content_store(call).remove(call.state.replaced);
+        call.store().remove(call.state.replaced);
 }
 
 template class command_frame<channel_edit_command, channel_edit_request, channel_edit_response, channel_edit_image>;

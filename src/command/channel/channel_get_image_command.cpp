@@ -18,7 +18,7 @@ verdict channel_get_image_command::check(context& call) const
     const auto digest = channel_get_image_hash(&call.connection(), channel_id);
     if (digest.empty())
         return verdict::proceed();
-    const auto status = channel_content_store(call).read_whole(digest, call.response->image);
+    const auto status = call.store().read_whole(digest, call.response->image);
     if (status == data_status::none)
         return verdict::proceed();
     // A failed read carries no part of the file.

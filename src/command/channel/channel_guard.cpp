@@ -52,12 +52,4 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
     return ids;
 }
 
-content_store& channel_content_store(const command_call& call)
-{
-    const auto store = call.user() ? call.user()->find<content_store>() : nullptr;
-    if (!store)
-        throw exception("Missing content store");
-    return *store;
-}
-
 } // namespace tav

@@ -11,7 +11,6 @@
 
 namespace tav {
 
-class content_store;
 class sql_connection;
 
 enum class channel_right
@@ -71,8 +70,5 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
 // a lost sight never concerns them. The user map's lock is held for each lookup alone.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
-
-// The process's content store; throws tav::exception when the caller's entity reaches none.
-content_store& channel_content_store(const command_call& call);
 
 } // namespace tav

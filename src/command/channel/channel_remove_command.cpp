@@ -34,7 +34,7 @@ notice channel_remove_command::notify(context& call) const
 void channel_remove_command::after(context& call) const
 {
     if (call.changed() && !call.state.image.empty())
-        channel_content_store(call).remove(call.state.image);
+        call.store().remove(call.state.image);
 }
 
 template class command_frame<channel_remove_command, channel_remove_request, channel_remove_response, channel_removal>;

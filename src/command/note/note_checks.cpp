@@ -17,13 +17,8 @@ data_status store_note_picture(const command_call& call, const std::string& byte
 {
     if (bytes.empty())
         return data_status::none;
-    const data_status stored = note_store(call)->store_whole(bytes, digest, claim);
+    const data_status stored = call.store().store_whole(bytes, digest, claim);
     return stored == data_status::none || stored == data_status::invalid_hash ? stored : data_status::exception;
-}
-
-std::shared_ptr<content_store> note_store(const command_call& call)
-{
-    return exchange::store_of(call);
 }
 
 void read_note_picture(const command_call& call, const std::string& digest, std::string& bytes,
@@ -31,7 +26,7 @@ void read_note_picture(const command_call& call, const std::string& digest, std:
 {
     if (digest.empty())
         return;
-    const data_status read = note_store(call)->read_whole(digest, bytes);
+    const data_status read = call.store().read_whole(digest, bytes);
     if (read == data_status::error)
         throw exception("Unreadable stored picture");
     status = static_cast<std::uint8_t>(read);

@@ -18,7 +18,7 @@ verdict note_get_file_data_command::check(context& call) const
     call.state.hash = note_file_hash(&call.connection(), request.file_id, request.note_id, false);
     if (call.state.hash.empty())
         return verdict::refuse(data_status::invalid_object);
-    if (const auto sized = note_store(call)->stored_size(call.state.hash, call.state.size); sized != data_status::none)
+    if (const auto sized = call.store().stored_size(call.state.hash, call.state.size); sized != data_status::none)
         return verdict::refuse(sized == data_status::error ? data_status::exception : sized);
     // Nothing left to send: the answer says so and the next request is read.
     return request.offset >= call.state.size ? verdict::answer() : verdict::proceed();
@@ -27,7 +27,7 @@ verdict note_get_file_data_command::check(context& call) const
 void note_get_file_data_command::read(context& call) const
 {
     const auto& request = *call.request;
-    const auto store = note_store(call);
+    const auto store = call.shared_store();
     call.response->remaining = call.state.size - request.offset;
     call.follow_answer(download_stream(store, call.socket(),
                                        {.path = store->stored_path(call.state.hash),

@@ -22,7 +22,7 @@ void quantum_get_text_file_image_command::read(context& call) const
         quantum_text_file_hash(&call.connection(), request.file_id, request.text_id, request.quantum_id, true);
     if (hash.empty())
         return;
-    const data_status read = exchange::store_of(call)->read_whole(hash, call.response->image);
+    const data_status read = call.store().read_whole(hash, call.response->image);
     if (read == data_status::error)
         throw exception("Unreadable stored preview");
     call.response->status = static_cast<std::uint8_t>(read);

@@ -29,14 +29,6 @@ bool room_holds(command_call& call, sql_name table, std::uint64_t id, std::uint6
     return id != 0 && sql_exists_where_all(&call.connection(), table, {{id, "id"}, {room_id, "room_id"}});
 }
 
-content_store& room_store(const command_call& call)
-{
-    const auto store = call.user() ? call.user()->find<content_store>() : nullptr;
-    if (!store)
-        throw exception("Missing content store");
-    return *store;
-}
-
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
 {
     notice told = notice::computed_users(std::move(notify), [room_id] { return room_get_user_ids(room_id); });

@@ -16,7 +16,6 @@
 
 namespace tav {
 
-class content_store;
 class data_notify;
 
 // The caller may see the room (room_can_access), or is an administrator.
@@ -48,9 +47,6 @@ verdict room_object(Context& call, sql_name table, std::uint64_t id, verdict oth
 {
     return room_holds(call, table, id, call.request->room_id) ? verdict::proceed() : otherwise;
 }
-
-// The server's content store (room pictures, files, attachments); throws when there is none.
-content_store& room_store(const command_call& call);
 
 // The users who may see the room, asked for in the fan-out task (room_get_user_ids); kept in
 // their devices' rings unless `store` is false (voice presence).

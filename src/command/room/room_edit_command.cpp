@@ -100,7 +100,7 @@ void room_edit_command::after(context& call) const
     // The row naming the new picture is written: its file needs no claim any more.
     call.state.claim = {};
     if (!call.state.replaced.empty())
-        room_store(call).remove(call.state.replaced);
+        call.store().remove(call.state.replaced);
 }
 
 template class command_frame<room_edit_command, room_edit_request, room_edit_response, room_picture>;

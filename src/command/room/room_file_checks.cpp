@@ -27,7 +27,7 @@ data_status read_stored_picture(command_call& call, std::string_view digest, std
 {
     if (digest.empty())
         return data_status::none;
-    const data_status read = exchange::store_of(call)->read_whole(digest, image);
+    const data_status read = call.store().read_whole(digest, image);
     if (read == data_status::error)
         throw exception("Unreadable stored picture");
     return read;
@@ -44,7 +44,7 @@ data_status store_picture(command_call& call, const std::string& bytes, const st
         return data_status::invalid_hash;
     if (bytes.size() + picture_answer_overhead > content_store::max_frame_bytes)
         return data_status::invalid_limit;
-    const data_status stored = exchange::store_of(call)->store_whole(bytes, digest, claim);
+    const data_status stored = call.store().store_whole(bytes, digest, claim);
     if (stored == data_status::error)
         throw exception("The picture could not be stored");
     return stored;

@@ -16,7 +16,7 @@ verdict room_get_image_command::check(context& call) const
     const std::string digest = select_string_by(&call.connection(), "room", "image_hash", {call.request->room_id, "id"});
     if (digest.empty())
         return verdict::proceed();
-    const auto status = room_store(call).read_whole(digest, call.response->image);
+    const auto status = call.store().read_whole(digest, call.response->image);
     if (status != data_status::none)
         return verdict::refuse(status == data_status::invalid_limit ? status : data_status::exception);
     return verdict::proceed();

@@ -22,7 +22,7 @@ void room_get_text_file_image_command::read(context& call) const
         room_text_file_hash(&call.connection(), request.file_id, request.text_id, request.room_id, true);
     if (hash.empty())
         return;
-    const data_status read = room_store(call).read_whole(hash, call.response->image);
+    const data_status read = call.store().read_whole(hash, call.response->image);
     if (read == data_status::error)
         throw exception("Unreadable stored preview");
     call.response->status = static_cast<std::uint8_t>(read);

@@ -10,7 +10,7 @@ verdict store_room_picture(const command_call& call, const std::string& image, c
 {
     if (!content_store::matches(image, digest))
         return verdict::refuse(data_status::invalid_hash);
-    picture.stored = room_store(call).store_whole(image, digest, picture.claim) == data_status::none;
+    picture.stored = call.store().store_whole(image, digest, picture.claim) == data_status::none;
     return verdict::proceed();
 }
 

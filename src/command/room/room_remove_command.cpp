@@ -41,7 +41,7 @@ void room_remove_command::after(context& call) const
         return;
     end_room_voice(call.request->channel_id, call.request->room_id, call.state.users);
     if (!call.state.picture.empty())
-        room_store(call).remove(call.state.picture);
+        call.store().remove(call.state.picture);
 }
 
 template class command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>;

@@ -24,7 +24,7 @@ data_status find_stored(Context& call, std::string& hash, std::uint64_t& size)
     hash = Derived::stored_hash(call);
     if (!content_store::valid_digest(hash))
         return data_status::invalid_object;
-    return exchange::store_of(call)->stored_size(hash, size);
+    return call.store().stored_size(hash, size);
 }
 
 } // namespace room_stream
@@ -46,7 +46,7 @@ template <class Derived, class Request, class Response>
 void room_data_stream<Derived, Request, Response>::read(context& call) const
 {
     const auto& request = *call.request;
-    const auto store = exchange::store_of(call);
+    const auto store = call.shared_store();
     call.response->remaining = call.state.size - request.offset;
     call.follow_answer(download_stream(store, call.socket(),
                                        {.path = store->stored_path(call.state.hash),
@@ -70,7 +70,7 @@ verdict room_audio_stream<Derived, Request, Response, DataResponse>::check(conte
     if (found != data_status::none)
         return verdict::refuse(found);
     auto task = std::make_shared<opus_download_task>();
-    task->path = exchange::store_of(call)->stored_path(hash);
+    task->path = call.store().stored_path(hash);
     task->bit_rate = request.bit_rate;
     task->buffer_duration = opus_download_task::audio_milliseconds(request.buffer_duration);
     task->position = request.position;
@@ -95,7 +95,7 @@ void room_audio_stream<Derived, Request, Response, DataResponse>::read(context& 
     response.file_sample_rate = static_cast<std::uint32_t>(task.file_sample_rate());
     // One data response per stream; each batch replaces the previous one's packets.
     auto data = std::make_shared<DataResponse>(call.request);
-    call.follow_answer(audio_stream(exchange::store_of(call), call.socket(), call.state.task,
+    call.follow_answer(audio_stream(call.shared_store(), call.socket(), call.state.task,
                                     [data](std::vector<std::shared_ptr<opus_data>> batch) {
                                         data->packets = std::move(batch);
                                         return data->serialize();

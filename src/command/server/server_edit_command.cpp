@@ -18,14 +18,6 @@ namespace {
 // What the picture answer needs beside the two pictures' bytes (header, fields, sealing).
 constexpr std::uint64_t picture_answer_overhead = 64;
 
-content_store& store_of(const command_call& call)
-{
-    const auto store = call.user()->find<content_store>();
-    if (!store)
-        throw exception("Missing content store");
-    return *store;
-}
-
 config_component& config_of(const command_call& call)
 {
     const auto config = call.user()->find<config_component>();
@@ -62,7 +54,7 @@ verdict server_edit_command::check(context& call) const
         (new_image && !content_store::matches(request.image, request.image_hash)))
         return verdict::refuse(data_status::invalid_hash);
 
-    auto& store = store_of(call);
+    auto& store = call.store();
     for (const auto& [bytes, digest, claim, wanted] :
          {std::tuple{&request.icon, &request.icon_hash, &call.state.icon_claim, new_icon},
           std::tuple{&request.image, &request.image_hash, &call.state.image_claim, new_image}}) {
@@ -126,7 +118,7 @@ void server_edit_command::after(context& call) const
     // The new pictures' rows are written: their files need no claim any more.
     call.state.icon_claim = {};
     call.state.image_claim = {};
-    auto& store = store_of(call);
+    auto& store = call.store();
     for (const auto* replaced : {&call.state.replaced_icon, &call.state.replaced_image})
         if (!replaced->empty())
             store.remove(*replaced);

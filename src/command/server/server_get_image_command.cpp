@@ -13,13 +13,13 @@ namespace tav {
 verdict server_get_image_command::check(context& call) const
 {
     const auto config = call.user()->find<config_component>();
-    const auto store = call.user()->find<content_store>();
-    if (!config || !store)
+    if (!config)
         throw exception("Missing configuration");
+    auto& store = call.store();
     // A missing file reads as no picture; one larger than a frame answers 7, unreadable 2.
     for (const auto& [digest, bytes] : {std::pair{config->get_icon_hash_bytes(), &call.response->icon},
                                         std::pair{config->get_image_hash_bytes(), &call.response->image}}) {
-        const auto status = store->read_whole(digest, *bytes);
+        const auto status = store.read_whole(digest, *bytes);
         if (status != data_status::none)
             return verdict::refuse(status == data_status::invalid_limit ? status : data_status::exception);
     }

@@ -21,7 +21,7 @@ verdict server_get_text_file_data_command::check(context& call) const
     if (hash.empty())
         return verdict::refuse(data_status::invalid_object);
     const data_status planned =
-        plan_download(*exchange::store_of(call), hash, request.offset, request.size, call.state.plan);
+        plan_download(call.store(), hash, request.offset, request.size, call.state.plan);
     return planned == data_status::none ? verdict::proceed() : verdict::refuse(planned);
 }
 
@@ -29,7 +29,7 @@ void server_get_text_file_data_command::read(context& call) const
 {
     const auto& plan = call.state.plan;
     call.response->remaining = plan.end - plan.offset;
-    call.follow_answer(download_stream(exchange::store_of(call), call.socket(), plan));
+    call.follow_answer(download_stream(call.shared_store(), call.socket(), plan));
 }
 
 template class command_frame<server_get_text_file_data_command, server_get_text_file_data_request,

@@ -23,7 +23,7 @@ void server_get_text_file_image_command::read(context& call) const
         server_text_file_hash(&call.connection(), request.text_file_id, call.requester_id(), request.text_id, true);
     if (hash.empty())
         return;
-    const data_status read = exchange::store_of(call)->read_whole(hash, call.response->image);
+    const data_status read = call.store().read_whole(hash, call.response->image);
     if (read == data_status::error)
         throw exception("Unreadable stored preview");
     call.response->status = static_cast<std::uint8_t>(read);

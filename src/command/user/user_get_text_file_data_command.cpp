@@ -21,7 +21,7 @@ verdict user_get_text_file_data_command::check(context& call) const
     if (digest.empty())
         return verdict::refuse(data_status::invalid_object);
     const data_status planned =
-        plan_download(*exchange::store_of(call), digest, request.offset, request.chunk_size, call.state.plan);
+        plan_download(call.store(), digest, request.offset, request.chunk_size, call.state.plan);
     return planned == data_status::none ? verdict::proceed() : verdict::refuse(planned);
 }
 
@@ -29,7 +29,7 @@ void user_get_text_file_data_command::read(context& call) const
 {
     const auto& plan = call.state.plan;
     call.response->remaining = plan.end - plan.offset;
-    call.follow_answer(download_stream(exchange::store_of(call), call.socket(), plan));
+    call.follow_answer(download_stream(call.shared_store(), call.socket(), plan));
 }
 
 template class command_frame<user_get_text_file_data_command, user_get_text_file_data_request,

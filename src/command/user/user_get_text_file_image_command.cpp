@@ -24,7 +24,7 @@ void user_get_text_file_image_command::read(context& call) const
     const std::string digest = own_text_file_digest(call, request.file_id, request.text_id, request.user_id, true);
     if (digest.empty())
         return;
-    const data_status read = exchange::store_of(call)->read_whole(digest, call.response->image);
+    const data_status read = call.store().read_whole(digest, call.response->image);
     if (read == data_status::error)
         throw exception("Unreadable stored preview");
     call.response->status = static_cast<std::uint8_t>(read);
