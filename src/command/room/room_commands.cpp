@@ -79,9 +79,6 @@
 #include "message/room/room_search_folders_request.h"
 #include "message/room/room_search_texts_request.h"
 
-
-#include <array>
-
 namespace tav {
 
 namespace {
