@@ -1,6 +1,8 @@
 // The server program under load and abuse on loopback, as an operator runs it: the real
 // tavrine_server in a child process on a free port and a temporary folder, its memory read
-// from /proc, driven by clients of the project's own (load_client).
+// from /proc, driven by clients of the project's own: blocking ones (load_client) for the
+// abuse and the handshakes, asynchronous ones on `--loops` shared event loops (async_load)
+// for the round trips, so that the load program does not take the machine from the server.
 //
 // 1. Abuse: `--keep` well-behaved clients hold their sessions and ping steadily while, for
 //    `--rounds` rounds, `--bad` clients of each kind misbehave: connect and stay silent,
@@ -13,12 +15,13 @@
 //    `--clients`, `--seconds` each, with the server's own CPU time (user and system, from
 //    /proc/<pid>/stat) per handshake and per ping, beside the CPU time of the cryptographic
 //    steps the server takes for one handshake, timed here with the same classes.
-// 3. The request path's cost: the same clients against the echo server (bench/echo_server.cpp,
+// 3. The request path's cost: as many clients against the echo server (bench/echo_server.cpp,
 //    the TCP machine's framing and threading with nothing behind it) with frames of the
 //    encrypted ping's sizes; echoes per second and the echo server's CPU per echo beside the
-//    pings and the server's CPU per ping.
+//    pings and the server's CPU per ping, and the load program's own CPU for each.
 // Then the server is stopped with SIGTERM and must end within 20 s. Exit status 0 only when
 // every check held.
+#include "async_load.h"
 #include "load_client.h"
 
 #include "crypto/aes_gcm.h"
@@ -41,6 +44,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -77,6 +81,7 @@ struct settings
     int bad = 64;
     int rounds = 4;
     int threads = 0;
+    int loops = 2; // event loops the asynchronous clients share
     long growth_kib = 2048;
 };
 
@@ -558,12 +563,9 @@ void abuse_round(std::uint16_t port, int per_kind, double limit, abuse_result (&
 struct throughput
 {
     double handshakes = 0;
-    double pings = 0;
-    // The server's CPU time over each phase, and the operations it served.
+    // The server's CPU time over the phase, and the handshakes it served.
     cpu_time handshake_cpu;
-    cpu_time ping_cpu;
     long handshakes_done = 0;
-    long pings_done = 0;
     int failures = 0;
 };
 
@@ -573,7 +575,8 @@ double per_operation(double seconds, long operations)
     return operations > 0 ? seconds * 1e6 / static_cast<double>(operations) : 0;
 }
 
-throughput measure(std::uint16_t port, pid_t server, int count, double seconds)
+// Handshakes per second: blocking clients on a thread each, a fresh connection every time.
+throughput measure_handshakes(std::uint16_t port, pid_t server, int count, double seconds)
 {
     std::vector<std::unique_ptr<bench::load_client>> clients(static_cast<std::size_t>(count));
     run_together(count, [&](int i) { clients[i] = std::make_unique<bench::load_client>(); });
@@ -581,8 +584,8 @@ throughput measure(std::uint16_t port, pid_t server, int count, double seconds)
     throughput result;
     std::atomic<long> done{0};
     std::atomic<int> failures{0};
-    auto cpu_before = read_cpu(server);
-    auto start = steady::now();
+    const auto cpu_before = read_cpu(server);
+    const auto start = steady::now();
     run_together(count, [&](int i) {
         try {
             while (seconds_since(start) < seconds) {
@@ -596,35 +599,38 @@ throughput measure(std::uint16_t port, pid_t server, int count, double seconds)
     result.handshakes = static_cast<double>(done) / seconds_since(start);
     result.handshake_cpu = read_cpu(server) - cpu_before;
     result.handshakes_done = done;
-
-    done = 0;
-    run_together(count, [&](int i) {
-        try {
-            clients[i]->connect_and_handshake(port);
-        } catch (const std::exception&) {
-            ++failures;
-        }
-    });
-    cpu_before = read_cpu(server);
-    start = steady::now();
-    run_together(count, [&](int i) {
-        try {
-            while (seconds_since(start) < seconds) {
-                if (!clients[i]->ping()) {
-                    ++failures;
-                    return;
-                }
-                ++done;
-            }
-        } catch (const std::exception&) {
-            ++failures;
-        }
-    });
-    result.pings = static_cast<double>(done) / seconds_since(start);
-    result.ping_cpu = read_cpu(server) - cpu_before;
-    result.pings_done = done;
     result.failures = failures;
     return result;
+}
+
+// Round trips of one kind from the asynchronous clients, with the server's CPU time meanwhile.
+struct round_trips
+{
+    bench::async_load::outcome load;
+    cpu_time cpu;
+
+    double per_second() const { return load.per_second(); }
+    double cpu_us() const { return per_operation(cpu.total(), load.done); }
+    // Cores the load program kept busy.
+    double load_cores() const { return load.seconds > 0 ? load.cpu_seconds / load.seconds : 0; }
+};
+
+template <typename Run>
+round_trips measure_round_trips(pid_t server, Run run)
+{
+    round_trips result;
+    const auto cpu_before = read_cpu(server);
+    result.load = run();
+    result.cpu = read_cpu(server) - cpu_before;
+    return result;
+}
+
+// Encrypted pings, each client on a session of its own user.
+round_trips measure_pings(std::uint16_t port, pid_t server, int count, int loops, double seconds)
+{
+    bench::async_load clients(count, std::min(count, loops));
+    clients.connect(port, true);
+    return measure_round_trips(server, [&] { return clients.pings(seconds); });
 }
 
 // Frames as an encrypted ping and its answer travel: the request's payload, sealed, and
@@ -636,50 +642,13 @@ std::string ping_sized_frame()
     return std::string(request.serialize().size() + aes_gcm::overhead_bytes, '\x5a');
 }
 
-struct echo_throughput
-{
-    double echoes = 0;
-    cpu_time cpu;
-    long done = 0;
-    int failures = 0;
-};
-
-// Round trips per second against the echo server, each client with one frame in flight.
-echo_throughput measure_echo(std::uint16_t port, pid_t server, int count, double seconds)
+// Round trips against the echo server with frames of the ping's sizes.
+round_trips measure_echo(std::uint16_t port, pid_t server, int count, int loops, double seconds)
 {
     const std::string frame = ping_sized_frame();
-    std::vector<std::unique_ptr<bench::load_client>> clients(static_cast<std::size_t>(count));
-    std::atomic<long> done{0};
-    std::atomic<int> failures{0};
-    run_together(count, [&](int i) {
-        clients[i] = std::make_unique<bench::load_client>();
-        try {
-            clients[i]->connect(port);
-        } catch (const std::exception&) {
-            ++failures;
-        }
-    });
-    echo_throughput result;
-    const auto cpu_before = read_cpu(server);
-    const auto start = steady::now();
-    run_together(count, [&](int i) {
-        try {
-            while (seconds_since(start) < seconds) {
-                if (!clients[i]->echo(frame, frame.size() + 1)) {
-                    ++failures;
-                    return;
-                }
-                ++done;
-            }
-        } catch (const std::exception&) {
-            ++failures;
-        }
-    });
-    result.echoes = static_cast<double>(done) / seconds_since(start);
-    result.cpu = read_cpu(server) - cpu_before;
-    result.done = done;
-    result.failures = failures;
-    return result;
+    bench::async_load clients(count, std::min(count, loops));
+    clients.connect(port, false);
+    return measure_round_trips(server, [&] { return clients.echoes(frame, frame.size() + 1, seconds); });
 }
 
 settings parse(int argc, char** argv)
@@ -709,6 +678,8 @@ settings parse(int argc, char** argv)
             options.rounds = std::stoi(value);
         else if (name == "--threads")
             options.threads = std::stoi(value);
+        else if (name == "--loops")
+            options.loops = std::max(1, std::stoi(value));
         else if (name == "--growth-kib")
             options.growth_kib = std::stol(value);
         else
@@ -804,9 +775,8 @@ int run(const settings& options)
     struct side_by_side
     {
         int clients = 0;
-        double pings = 0;
-        double ping_us = 0;
-        echo_throughput echo;
+        round_trips pings;
+        round_trips echoes;
     };
     std::vector<side_by_side> compared;
     const auto steps = measure_handshake_steps();
@@ -815,31 +785,36 @@ int run(const settings& options)
     std::printf("%8s %13s %26s %11s %10s %20s %9s %12s\n", "clients", "handshakes/s", "CPU/handshake (user + sys)",
                 "/primitives", "pings/s", "CPU/ping (user + sys)", "failures", "VmRSS KiB");
     for (const int count : options.clients) {
-        const auto t = measure(server.port, server.pid, count, options.seconds);
+        const auto t = measure_handshakes(server.port, server.pid, count, options.seconds);
+        const auto p = measure_pings(server.port, server.pid, count, options.loops, options.seconds);
         const double handshake_us = per_operation(t.handshake_cpu.total(), t.handshakes_done);
-        const double ping_us = per_operation(t.ping_cpu.total(), t.pings_done);
-        std::printf("%8d %13.0f %10.0f (%6.0f + %6.0f) %11.2f %10.0f %6.1f (%5.1f + %5.1f) %9d %12ld\n", count, t.handshakes,
-                    handshake_us, per_operation(t.handshake_cpu.user, t.handshakes_done),
+        std::printf("%8d %13.0f %10.0f (%6.0f + %6.0f) %11.2f %10.0f %6.1f (%5.1f + %5.1f) %9d %12ld\n", count,
+                    t.handshakes, handshake_us, per_operation(t.handshake_cpu.user, t.handshakes_done),
                     per_operation(t.handshake_cpu.system, t.handshakes_done), handshake_us / steps.primitives(),
-                    t.pings, ping_us, per_operation(t.ping_cpu.user, t.pings_done),
-                    per_operation(t.ping_cpu.system, t.pings_done), t.failures, server.read().rss);
-        ok = ok && t.failures == 0;
-        compared.push_back({count, t.pings, ping_us, measure_echo(echo.port, echo.pid, count, options.seconds)});
+                    p.per_second(), p.cpu_us(), per_operation(p.cpu.user, p.load.done),
+                    per_operation(p.cpu.system, p.load.done), t.failures + p.load.failures, server.read().rss);
+        ok = ok && t.failures == 0 && p.load.failures == 0;
+        compared.push_back({count, p, measure_echo(echo.port, echo.pid, count, options.loops, options.seconds)});
     }
     std::printf("descriptors held at the end: %ld\n", server.descriptors());
 
     // 3. The ping beside the echo of frames of the same sizes.
     const std::size_t frame = ping_sized_frame().size();
-    std::printf("pings beside echoes of %zu-byte frames (%zu back); server CPU per request in us\n",
-                frame + tcp_message_header::header_size(), frame + 1 + tcp_message_header::header_size());
-    std::printf("%8s %10s %10s %8s %10s %10s %8s %9s\n", "clients", "pings/s", "echoes/s", "ratio", "CPU/ping",
-                "CPU/echo", "ratio", "failures");
+    std::printf("pings beside echoes of %zu-byte frames (%zu back), clients on up to %d event loops;\n"
+                "server CPU per request in us; the load program's own CPU in cores\n",
+                frame + tcp_message_header::header_size(), frame + 1 + tcp_message_header::header_size(),
+                options.loops);
+    std::printf("%8s %10s %10s %8s %10s %10s %8s %11s %11s %9s\n", "clients", "pings/s", "echoes/s", "ratio",
+                "CPU/ping", "CPU/echo", "ratio", "load(ping)", "load(echo)", "failures");
     for (const auto& row : compared) {
-        const double echo_us = per_operation(row.echo.cpu.total(), row.echo.done);
-        std::printf("%8d %10.0f %10.0f %8.2f %10.1f %10.1f %8.2f %9d\n", row.clients, row.pings, row.echo.echoes,
-                    row.echo.echoes > 0 ? row.pings / row.echo.echoes : 0, row.ping_us, echo_us,
-                    echo_us > 0 ? row.ping_us / echo_us : 0, row.echo.failures);
-        ok = ok && row.echo.failures == 0;
+        const double ping_rate = row.pings.per_second();
+        const double echo_rate = row.echoes.per_second();
+        const double echo_us = row.echoes.cpu_us();
+        std::printf("%8d %10.0f %10.0f %8.2f %10.1f %10.1f %8.2f %11.2f %11.2f %9d\n", row.clients, ping_rate,
+                    echo_rate, echo_rate > 0 ? ping_rate / echo_rate : 0, row.pings.cpu_us(), echo_us,
+                    echo_us > 0 ? row.pings.cpu_us() / echo_us : 0, row.pings.load_cores(),
+                    row.echoes.load_cores(), row.echoes.load.failures);
+        ok = ok && row.echoes.load.failures == 0;
     }
     if (int echo_status = 0; !echo.stop(echo_status) || !WIFEXITED(echo_status) || WEXITSTATUS(echo_status) != 0) {
         std::printf("the echo server did not end cleanly on SIGTERM\n");

@@ -41,6 +41,7 @@ void user_component::clear()
     id = 0;
     created = 0;
     modified.store(0);
+    written_.store(0);
     avatar.store(0);
     image_height.store(0);
     image_size.store(0);
@@ -56,6 +57,12 @@ void user_component::clear()
 
 void user_component::update()
 {
+    // Cleared active means the row may say inactive (a removal): that always needs a write.
+    // A clock set back by more than the window gets a write too.
+    const auto called = static_cast<std::uint64_t>(system_milliseconds());
+    const auto written = written_.load();
+    if (is_active() && called < written + shared_write_window && called + shared_write_window > written)
+        return;
     const auto owner = get_entity();
     auto strand = owner ? owner->find<strand_component>() : nullptr;
     if (!strand || update_pending_.exchange(true))
@@ -70,6 +77,7 @@ void user_component::update()
             if (user_activate(self->id, now) > 0) {
                 self->set_flags(bit_active, true);
                 self->modified.store(now);
+                self->written_.store(now);
             }
         } catch (const std::exception& e) {
             log_exception(log_level::error, e);

@@ -44,11 +44,15 @@ public:
     // Records the user's activity: posts a write of the row's `active` and `modified` to the
     // server strand and returns at once. The task keeps this component alive. When the row
     // changed, the active bit is set and `modified` follows; a failed write is logged at
-    // error level and changes nothing. Does nothing when no strand is reachable. While a
-    // write is still waiting for the strand, further calls add nothing: that write takes the
-    // time when it runs, which is later than every call it stands for, so the strand holds at
-    // most one write per user however fast the requests come.
+    // error level and changes nothing. Does nothing when no strand is reachable.
+    //
+    // Writes are shared, as one per request would be most of a request's cost: while a write
+    // is still waiting for the strand, further calls add nothing (it takes the time when it
+    // runs, later than every call it stands for); and an active user's call within
+    // `shared_write_window` of the last write adds nothing either. So the row's `modified`
+    // is never more than that window older than the user's newest activity.
     void update() override;
+    static constexpr std::uint64_t shared_write_window = 1000; // milliseconds
 
     // The hash in base 58, as logs and the console show it; empty when there is no hash.
     std::string get_hash_base58() const;
@@ -103,6 +107,8 @@ public:
 private:
     // A write posted by update has not started yet.
     std::atomic<bool> update_pending_{false};
+    // When update's last write ran, in milliseconds since the Unix epoch; 0 for none.
+    std::atomic<std::uint64_t> written_{0};
     mutable std::mutex text_mutex_;
     std::string image_hash_; // guarded by text_mutex_
     std::string name_;       // guarded by text_mutex_

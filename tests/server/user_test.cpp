@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tav {
@@ -169,12 +171,37 @@ TEST_F(user_update_test, calls_while_a_write_waits_share_it)
     io.run();
     EXPECT_EQ(count("writes"), 1);
     EXPECT_GE(carol->modified.load(), before_write);
+}
 
-    // Once that write has run, the next call gets one of its own.
+TEST_F(user_update_test, calls_within_a_second_of_the_last_write_share_it)
+{
+    db->execute("CREATE TABLE writes(n INTEGER);"
+                "CREATE TRIGGER counted AFTER UPDATE ON user BEGIN INSERT INTO writes VALUES(1); END;");
+    auto carol = loaded(3);
+    const auto row_modified = [&] { return std::stoull(value("SELECT modified FROM user WHERE id = 3")); };
+    // Requests every 100 ms for 2.5 s: each one's time is covered by the row within the window.
+    const auto start = system_milliseconds();
+    while (system_milliseconds() - start < 2500) {
+        const auto called = static_cast<std::uint64_t>(system_milliseconds());
+        carol->update();
+        io.restart();
+        io.run();
+        EXPECT_LE(called, row_modified() + user_component::shared_write_window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // About 25 calls: the first write, and one more each time the last is a second old.
+    EXPECT_GE(count("writes"), 2);
+    EXPECT_LE(count("writes"), 3);
+
+    // A user marked inactive (removed) is written again at once.
+    const auto writes = count("writes");
+    db->execute("UPDATE user SET active = 0 WHERE id = 3");
+    carol->set_active(false);
     carol->update();
     io.restart();
     io.run();
-    EXPECT_EQ(count("writes"), 2);
+    EXPECT_EQ(count("writes"), writes + 2); // the statement above and the activity write
+    EXPECT_EQ(value("SELECT active FROM user WHERE id = 3"), "1");
 }
 
 TEST_F(user_update_test, update_of_an_unknown_id_changes_nothing)
