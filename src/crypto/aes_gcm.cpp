@@ -12,6 +12,7 @@
 #include <sodium/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -38,15 +39,32 @@ const CryptoPP::byte* bytes(const std::string& text)
     return reinterpret_cast<const CryptoPP::byte*>(text.data());
 }
 
+// A fresh IV from the operating system's generator. IVs travel in clear and need only be
+// random, so each thread draws them a few hundred at a time: a system call per frame was a
+// tenth of a small request's cost. A process that forks must not seal in both halves.
+void draw_iv(CryptoPP::byte* iv, std::size_t n)
+{
+    thread_local std::array<CryptoPP::byte, 4096> pool;
+    thread_local std::size_t left = 0;
+    if (n > pool.size()) {
+        randombytes_buf(iv, n);
+        return;
+    }
+    if (left < n) {
+        randombytes_buf(pool.data(), pool.size());
+        left = pool.size();
+    }
+    std::memcpy(iv, pool.data() + (pool.size() - left), n);
+    left -= n;
+}
+
 // header | IV | ciphertext | tag, with header | IV as the additional data. The key is set
 // before the output is touched, so a key of a bad length leaves the output as it was.
-// The IV comes straight from the operating system's generator, which is safe on every
-// thread; seeding a generator of our own for each frame cost more than sealing a small one.
 std::size_t seal(const std::string& key, const void* data, std::size_t size, const void* header,
     std::size_t header_size, std::string& output)
 {
     CryptoPP::SecByteBlock iv(aes_gcm::iv_bytes);
-    randombytes_buf(iv, iv.size());
+    draw_iv(iv, iv.size());
     gcm::Encryption cipher;
     cipher.SetKeyWithIV(bytes(key), key.size(), iv, iv.size());
 
@@ -239,7 +257,7 @@ std::uint64_t aes_gcm::encrypt_file(const path& input, const path& output, std::
 
     CryptoPP::FileSink sink(output.string().c_str(), true);
     CryptoPP::SecByteBlock iv(iv_size());
-    randombytes_buf(iv, iv.size());
+    draw_iv(iv, iv.size());
     sink.Put(iv, iv.size());
 
     gcm::Encryption cipher;

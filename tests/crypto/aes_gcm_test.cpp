@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -79,6 +83,28 @@ TEST(aes_gcm, round_trips_and_sizes)
     EXPECT_EQ(boxed.size(), 4u + 3u + 28u);
     EXPECT_EQ(boxed.substr(0, 4), "head");
     EXPECT_EQ(cipher.decrypt_with_header(boxed, 4), "abc");
+}
+
+// IVs are drawn from a per-thread stock refilled from the system: across refills and threads
+// none may come back.
+TEST(aes_gcm, ivs_do_not_repeat_across_refills_and_threads)
+{
+    aes_gcm cipher(aes_gcm::key_bytes);
+    constexpr int threads = 4;
+    constexpr int per_thread = 2000; // several refills of the stock each
+    std::vector<std::vector<std::string>> ivs(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i)
+                ivs[t].push_back(cipher.encrypt("x"sv).substr(0, aes_gcm::iv_bytes));
+        });
+    for (auto& worker : workers)
+        worker.join();
+    std::set<std::string> seen;
+    for (const auto& list : ivs)
+        seen.insert(list.begin(), list.end());
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(threads * per_thread));
 }
 
 TEST(aes_gcm, refusals_return_zero_and_leave_output_alone)
