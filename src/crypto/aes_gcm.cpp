@@ -63,19 +63,19 @@ void draw_iv(CryptoPP::byte* iv, std::size_t n)
 std::size_t seal(const std::string& key, const void* data, std::size_t size, const void* header,
     std::size_t header_size, std::string& output)
 {
-    CryptoPP::SecByteBlock iv(aes_gcm::iv_bytes);
-    draw_iv(iv, iv.size());
+    std::array<CryptoPP::byte, aes_gcm::iv_bytes> iv; // public: no wiped block needed
+    draw_iv(iv.data(), iv.size());
     gcm::Encryption cipher;
-    cipher.SetKeyWithIV(bytes(key), key.size(), iv, iv.size());
+    cipher.SetKeyWithIV(bytes(key), key.size(), iv.data(), iv.size());
 
     output.resize(header_size + size + aes_gcm::overhead_bytes);
     auto* out = bytes(output);
     if (header_size)
         std::memcpy(out, header, header_size);
-    std::memcpy(out + header_size, iv, iv.size());
+    std::memcpy(out + header_size, iv.data(), iv.size());
     auto* ciphertext = out + header_size + iv.size();
-    cipher.EncryptAndAuthenticate(ciphertext, ciphertext + size, aes_gcm::tag_bytes, iv, static_cast<int>(iv.size()),
-        out, header_size + iv.size(), bytes(data), size);
+    cipher.EncryptAndAuthenticate(ciphertext, ciphertext + size, aes_gcm::tag_bytes, iv.data(),
+        static_cast<int>(iv.size()), out, header_size + iv.size(), bytes(data), size);
     return output.size();
 }
 
