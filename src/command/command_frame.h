@@ -200,8 +200,14 @@ public:
     // change and answers as usual), answering itself and reading again, or closing the
     // connection. take_over runs on the connection's strand with the lease given back; it
     // must not keep the command object, which lives for one call.
-    bool takes_over(context&) const { return false; }
-    void take_over(const std::shared_ptr<context>&, std::function<void()>) const {}
+    bool takes_over(context& call) const;
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
+    // A post whose request announces attachments (`files`) declares the exchange that receives
+    // them: `using post_attachments = attachment_exchange<FileRequest, FileResponse>;`. The
+    // take-over above then runs when `files` is not 0: a first answer (text id 0) invites the
+    // files, the exchange receives them, and the change follows. `attachment_header` names the
+    // file header in the exchange's refusal line.
+    static constexpr const char* attachment_header = "header";
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }

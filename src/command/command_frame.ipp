@@ -10,6 +10,7 @@
 #include "message/data_notify.h"
 
 #include <exception>
+#include <utility>
 
 namespace tav {
 
@@ -68,6 +69,23 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
                 refuse(*call, data_status::exception);
         }
     }
+}
+
+template <class Derived, class Request, class Response, class State>
+bool command_frame<Derived, Request, Response, State>::takes_over([[maybe_unused]] context& call) const
+{
+    if constexpr (requires { typename Derived::post_attachments; })
+        return call.request->files != 0;
+    else
+        return false;
+}
+
+template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::take_over(
+    [[maybe_unused]] const std::shared_ptr<context>& call, [[maybe_unused]] std::function<void()> resume) const
+{
+    if constexpr (requires { typename Derived::post_attachments; })
+        Derived::post_attachments::start_for_post(call, Derived::name, std::move(resume), Derived::attachment_header);
 }
 
 template <class Derived, class Request, class Response, class State>

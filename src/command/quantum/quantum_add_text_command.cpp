@@ -43,18 +43,6 @@ verdict quantum_add_text_command::check(context& call) const
     return verdict::proceed();
 }
 
-bool quantum_add_text_command::takes_over(context& call) const
-{
-    return call.request->files != 0;
-}
-
-void quantum_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
-{
-    // The first answer, text id 0, invites the attachments.
-    using attachments = attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>;
-    attachments::start_for_post(call, name, std::move(resume));
-}
-
 void quantum_add_text_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;

@@ -15,6 +15,7 @@
 namespace tav {
 
 class quantum_add_text_file_request;
+class quantum_add_text_file_response;
 class quantum_add_text_request;
 class quantum_add_text_response;
 
@@ -33,13 +34,12 @@ class quantum_add_text_command final
 {
 public:
     static constexpr const char* name = "quantum_add_text_command";
+    using post_attachments = attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>;
     static constexpr std::uint64_t required_permission = quantum_permission;
     static constexpr command_work work = command_work::change;
     static constexpr bool transaction = true;
 
     verdict check(context& call) const;
-    bool takes_over(context& call) const;
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

@@ -59,18 +59,6 @@ verdict room_add_text_command::check(context& call) const
     return verdict::proceed();
 }
 
-bool room_add_text_command::takes_over(context& call) const
-{
-    return call.request->files != 0;
-}
-
-void room_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
-{
-    // The first answer, text id 0, invites the attachments.
-    using attachments = attachment_exchange<room_add_text_file_request, room_add_text_file_response>;
-    attachments::start_for_post(call, name, std::move(resume));
-}
-
 void room_add_text_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;

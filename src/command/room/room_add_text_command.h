@@ -17,6 +17,7 @@
 namespace tav {
 
 class room_add_text_file_request;
+class room_add_text_file_response;
 class room_add_text_request;
 class room_add_text_response;
 
@@ -34,12 +35,11 @@ class room_add_text_command final
 {
 public:
     static constexpr const char* name = "room_add_text_command";
+    using post_attachments = attachment_exchange<room_add_text_file_request, room_add_text_file_response>;
     static constexpr command_work work = command_work::change;
     static constexpr bool transaction = true;
 
     verdict check(context& call) const;
-    bool takes_over(context& call) const;
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
     void after(context& call) const;

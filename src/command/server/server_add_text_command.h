@@ -14,6 +14,7 @@
 namespace tav {
 
 class server_add_text_file_request;
+class server_add_text_file_response;
 class server_add_text_request;
 class server_add_text_response;
 
@@ -32,12 +33,11 @@ class server_add_text_command final
 {
 public:
     static constexpr const char* name = "server_add_text_command";
+    using post_attachments = attachment_exchange<server_add_text_file_request, server_add_text_file_response>;
     static constexpr command_work work = command_work::change;
     static constexpr bool transaction = true;
 
     verdict check(context& call) const;
-    bool takes_over(context& call) const;
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

@@ -131,18 +131,6 @@ verdict user_add_text_command::check(context& call) const
     return verdict::proceed();
 }
 
-bool user_add_text_command::takes_over(context& call) const
-{
-    return call.request->files != 0;
-}
-
-void user_add_text_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
-{
-    // The first answer, text id 0, invites the attachments.
-    attachment_exchange<user_add_text_file_request, user_add_text_file_response>::start_for_post(
-        call, name, std::move(resume), "user_add_text_file_request");
-}
-
 void user_add_text_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;

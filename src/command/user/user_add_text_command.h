@@ -19,6 +19,7 @@
 namespace tav {
 
 class user_add_text_file_request;
+class user_add_text_file_response;
 class user_add_text_request;
 class user_add_text_response;
 
@@ -37,14 +38,14 @@ class user_add_text_command final
 {
 public:
     static constexpr const char* name = "user_add_text_command";
+    using post_attachments = attachment_exchange<user_add_text_file_request, user_add_text_file_response>;
+    static constexpr const char* attachment_header = "user_add_text_file_request";
     static constexpr command_work work = command_work::change;
     static constexpr bool transaction = true;
 
     // In order: an answer for a text id; 3, 7, 7, 12, 9 (a null mention); 14 for a receiver
     // hash of nobody; 8 for a quote that is not the sender's copy here; an answer for a repeat.
     verdict check(context& call) const;
-    bool takes_over(context& call) const;
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
     // The push to the receiver, once per stored text.
