@@ -51,6 +51,14 @@ std::shared_ptr<content_store> command_call::shared_store() const
     return found;
 }
 
+data_status command_call::read_picture(std::string_view digest, std::string& bytes) const
+{
+    const data_status read = store().read_whole(digest, bytes);
+    if (read == data_status::error)
+        throw exception("Unreadable stored picture");
+    return read;
+}
+
 sql_connection& command_call::connection()
 {
     if (!lease_)

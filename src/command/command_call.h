@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -42,6 +43,10 @@ public:
     content_store& store() const { return *shared_store(); }
     // The same, for a stream that outlives the call.
     std::shared_ptr<content_store> shared_store() const;
+    // A stored picture (an image or a preview) whole into `bytes` for an answer: 0 with its
+    // bytes, 0 and nothing for an empty digest or a missing file, 7 when one frame cannot
+    // carry it. Throws tav::exception when it cannot be read (the frame answers 2).
+    data_status read_picture(std::string_view digest, std::string& bytes) const;
 
     // The leased connection, leased on first use; throws what the pool throws.
     sql_connection& connection();

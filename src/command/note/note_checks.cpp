@@ -2,7 +2,6 @@
 
 #include "command/attachment_exchange.ipp"
 #include "db/table/note_table.h"
-#include "core/exception.h"
 #include "server/content_store.h"
 
 namespace tav {
@@ -19,17 +18,6 @@ data_status store_note_picture(const command_call& call, const std::string& byte
         return data_status::none;
     const data_status stored = call.store().store_whole(bytes, digest, claim);
     return stored == data_status::none || stored == data_status::invalid_hash ? stored : data_status::exception;
-}
-
-void read_note_picture(const command_call& call, const std::string& digest, std::string& bytes,
-                       std::uint8_t& status)
-{
-    if (digest.empty())
-        return;
-    const data_status read = call.store().read_whole(digest, bytes);
-    if (read == data_status::error)
-        throw exception("Unreadable stored picture");
-    status = static_cast<std::uint8_t>(read);
 }
 
 } // namespace tav

@@ -26,9 +26,5 @@ verdict require_note_owner(command_call& call, std::uint64_t note_id);
 // digest is not the bytes', 2 when it cannot be stored, 0 otherwise.
 data_status store_note_picture(const command_call& call, const std::string& bytes, const std::string& digest,
                                file_write_claim& claim);
-// A stored picture, whole, into `bytes` and its status into `status`: nothing for an empty
-// digest or a missing file, 7 when one frame cannot carry it; throws when it cannot be read.
-void read_note_picture(const command_call& call, const std::string& digest, std::string& bytes,
-                       std::uint8_t& status);
 
 } // namespace tav

@@ -23,16 +23,6 @@ data_status placement(command_call& call, bool names, const std::string& name, b
     return data_status::none;
 }
 
-data_status read_stored_picture(command_call& call, std::string_view digest, std::string& image)
-{
-    if (digest.empty())
-        return data_status::none;
-    const data_status read = call.store().read_whole(digest, image);
-    if (read == data_status::error)
-        throw exception("Unreadable stored picture");
-    return read;
-}
-
 data_status store_picture(command_call& call, const std::string& bytes, const std::string& digest,
                           file_write_claim& claim)
 {

@@ -28,9 +28,6 @@ bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t r
 // 8 for a folder (when `places`) not of the room; else 0.
 data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
                       std::uint64_t room_id);
-// The stored picture of a digest into `image` (nothing for an empty digest): 0, or 7 for a
-// picture larger than one frame. Throws tav::exception when it cannot be read.
-data_status read_stored_picture(command_call& call, std::string_view digest, std::string& image);
 
 // A picture sent with a folder, stored whole before its row is written: 0 (also for no
 // bytes), 4 for bytes that are not the digest's, 7 for a picture that could not be read back

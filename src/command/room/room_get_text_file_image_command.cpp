@@ -2,11 +2,9 @@
 
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
-#include "core/exception.h"
 #include "db/table/room_text_file_table.h"
 #include "message/room/room_get_text_file_image_request.h"
 #include "message/room/room_get_text_file_image_response.h"
-#include "server/content_store.h"
 
 namespace tav {
 
@@ -20,12 +18,7 @@ void room_get_text_file_image_command::read(context& call) const
     const auto& request = *call.request;
     const std::string hash =
         room_text_file_hash(&call.connection(), request.file_id, request.text_id, request.room_id, true);
-    if (hash.empty())
-        return;
-    const data_status read = call.store().read_whole(hash, call.response->image);
-    if (read == data_status::error)
-        throw exception("Unreadable stored preview");
-    call.response->status = static_cast<std::uint8_t>(read);
+    call.response->status = static_cast<std::uint8_t>(call.read_picture(hash, call.response->image));
 }
 
 template class command_frame<room_get_text_file_image_command, room_get_text_file_image_request,

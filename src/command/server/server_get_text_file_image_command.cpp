@@ -2,11 +2,9 @@
 
 #include "command/command_frame.ipp"
 #include "command/attachment_exchange.ipp"
-#include "core/exception.h"
 #include "db/table/server_text_table.h"
 #include "message/server/server_get_text_file_image_request.h"
 #include "message/server/server_get_text_file_image_response.h"
-#include "server/content_store.h"
 
 namespace tav {
 
@@ -21,12 +19,7 @@ void server_get_text_file_image_command::read(context& call) const
     const auto& request = *call.request;
     const std::string hash =
         server_text_file_hash(&call.connection(), request.text_file_id, call.requester_id(), request.text_id, true);
-    if (hash.empty())
-        return;
-    const data_status read = call.store().read_whole(hash, call.response->image);
-    if (read == data_status::error)
-        throw exception("Unreadable stored preview");
-    call.response->status = static_cast<std::uint8_t>(read);
+    call.response->status = static_cast<std::uint8_t>(call.read_picture(hash, call.response->image));
 }
 
 template class command_frame<server_get_text_file_image_command, server_get_text_file_image_request,

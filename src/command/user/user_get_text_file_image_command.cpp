@@ -4,10 +4,8 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "command/user/user_text_checks.h"
-#include "core/exception.h"
 #include "message/user/user_get_text_file_image_request.h"
 #include "message/user/user_get_text_file_image_response.h"
-#include "server/content_store.h"
 
 namespace tav {
 
@@ -22,12 +20,7 @@ void user_get_text_file_image_command::read(context& call) const
 {
     const auto& request = *call.request;
     const std::string digest = own_text_file_digest(call, request.file_id, request.text_id, request.user_id, true);
-    if (digest.empty())
-        return;
-    const data_status read = call.store().read_whole(digest, call.response->image);
-    if (read == data_status::error)
-        throw exception("Unreadable stored preview");
-    call.response->status = static_cast<std::uint8_t>(read);
+    call.response->status = static_cast<std::uint8_t>(call.read_picture(digest, call.response->image));
 }
 
 template class command_frame<user_get_text_file_image_command, user_get_text_file_image_request,
