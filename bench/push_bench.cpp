@@ -80,15 +80,17 @@ struct push_world
             if (id <= most_tokens)
                 sql += "INSERT INTO fcm_token(user_id, platform, token, created, modified) VALUES (" + n + ", 2, 't" + n +
                        "', 1, 1);";
-            if (id > 100 && id <= most_tokens)
-                sql += "INSERT INTO user_channel_state(owner_id, channel_id, muted) VALUES (" + n + ", 2, 1);";
-            if (id > 1 && id <= most_tokens)
-                sql += "INSERT INTO user_channel_state(owner_id, channel_id, muted) VALUES (" + n + ", 3, 1);";
         }
         for (const char* id : {"1", "2", "3"})
             sql += std::string("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (") + id + ", 1, 1, 'c" +
                    id + "', 0);INSERT INTO room(id, channel_id, owner_id, created, name) VALUES (" + id + ", " + id +
                    ", 1, 1, 'r" + id + "');";
+        for (int id = 2; id <= most_tokens; ++id) {
+            const std::string n = std::to_string(id);
+            if (id > 100)
+                sql += "INSERT INTO user_channel_state(owner_id, channel_id, muted) VALUES (" + n + ", 2, 1);";
+            sql += "INSERT INTO user_channel_state(owner_id, channel_id, muted) VALUES (" + n + ", 3, 1);";
+        }
         lease->execute(sql + "COMMIT;");
 
         sender = make_user_entity(server.owner());
