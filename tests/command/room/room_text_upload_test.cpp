@@ -75,10 +75,10 @@ TEST_F(room_text_upload, the_second_of_three_failing_its_digest_stores_no_row)
 {
     const std::string first = file_bytes(90, 'f');
     const std::string second = file_bytes(100, 's');
-    file_write_claim claim;
-    ASSERT_EQ(store->store_whole(first, test::sha512(first), claim), data_status::none);
     announce(a, 3);
-    ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(first))->remaining, 0u);
+    ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(first))->remaining, 90u);
+    a.send(first);
+    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, 0);
     ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(second))->remaining, 100u);
     a.send(file_bytes(100, 'x'));
     const auto refused = a.read_as<room_add_text_file_response>();
@@ -87,6 +87,7 @@ TEST_F(room_text_upload, the_second_of_three_failing_its_digest_stores_no_row)
     EXPECT_FALSE(stored(second));
     EXPECT_EQ(stored_rows(), 0u);
     EXPECT_TRUE(a.reads_requests());
+    EXPECT_TRUE(eventually([&] { return !stored(first); })) << "the accepted first file is named by no row";
 }
 
 // One header each: its answer, and that the connection then reads requests again.
