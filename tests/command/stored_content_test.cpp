@@ -139,8 +139,10 @@ public:
     void SetUp() override
     {
         room_file_fixture::SetUp();
-        route_quantum_area(owner);
+        test::route_quantum_area(owner);
         set_permissions(1, 0xFFFFFFFF);
+        run("UPDATE role SET message_size = 0, attachments = 0, attachment_size = 0, private_attachment_size = 0, "
+            "file_size = 0 WHERE id = 1");
     }
 
     std::uint64_t note_of(text_client& client)
@@ -496,10 +498,9 @@ TEST_F(stored_content, a_stored_file_goes_with_the_last_row_naming_it)
              auto header = filled<server_add_text_file_request>(file_bytes(400, 'm'));
              header->image = file_bytes(50, 'n');
              header->image_hash = sha512(header->image);
-             EXPECT_EQ(post<server_add_text_response, server_add_text_file_response>(a, text, *header,
-                                                                                     file_bytes(400, 'o'))
-                           .after_bytes,
-                       4);
+             const auto seen = post<server_add_text_response, server_add_text_file_response>(
+                 a, text, *header, file_bytes(400, 'o'));
+             EXPECT_EQ(seen.after_bytes, 4);
          }},
         {"a text whose second attachment is refused",
          [&] {

@@ -36,12 +36,18 @@ protected:
     }
 };
 
-TEST_F(room_text_upload, two_stored_files_are_taken_without_their_bytes)
+// Files of the room are taken from its readers without their bytes; the first post sends them.
+TEST_F(room_text_upload, two_files_the_room_holds_are_taken_without_their_bytes)
 {
     // Two attachments are within a limit of two (three are refused before the exchange).
     set_room_role(post_texts, {.attachments = 2});
-    const std::uint64_t id = post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')});
+    std::vector<std::uint64_t> asked;
+    ASSERT_NE(post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')}, 1, &asked), 0u);
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{70, 80}));
+    asked.clear();
+    const std::uint64_t id = post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')}, 1, &asked);
     ASSERT_NE(id, 0u);
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{0, 0}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM room_text_file WHERE text_id = " + std::to_string(id)), 2u);
     EXPECT_TRUE(a.reads_requests());
 }
