@@ -19,8 +19,6 @@
 #include "message/quantum/quantum_add_text_response.h"
 #include "message/quantum/quantum_add_user_request.h"
 #include "message/quantum/quantum_add_user_response.h"
-#include "message/quantum/quantum_remove_request.h"
-#include "message/quantum/quantum_remove_response.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_file_response.h"
 #include "message/room/room_add_text_file_request.h"
