@@ -157,10 +157,10 @@ void rehash_partial(benchmark::State& state)
         remove_file(path(store->stored_path(digest)));
         write_file(path(tmp) / (base58_encode(digest) + ".7.part"), content);
         std::promise<std::shared_ptr<content_store::writer>> slot;
-        store->acquire_writer(digest, [&slot](auto taken) { slot.set_value(taken); });
+        store->acquire_writer(digest, 7, [&slot](auto taken) { slot.set_value(taken); });
         content_store::upload upload(*store, slot.get_future().get(), 7);
         state.ResumeTiming();
-        if (upload.open(content.size()) != data_status::none || upload.remaining() != 0)
+        if (upload.open(content.size(), [] { return false; }) != data_status::none || upload.remaining() != 0)
             throw std::runtime_error("rehash");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));

@@ -7,10 +7,15 @@
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "core/log_format.h"
+#include "db/table/file_reference_table.h"
 #include "message/data_factory.h"
 #include "net/endpoint_text.h"
 #include "net/file_upload_task.h"
+#include "net/async_socket_state.h"
 #include "net/pqc_socket.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 namespace tav {
 namespace exchange {
@@ -51,11 +56,6 @@ void refuse(const std::shared_ptr<command_call>& call, const char* command_name,
     write_then(call, command_name, std::move(bytes), [socket = call->socket()] { command::async_read(socket); });
 }
 
-void post(const command_call& call, std::function<void()> step)
-{
-    call.socket()->post(std::move(step));
-}
-
 bool past_size(const boost::system::error_code& ec)
 {
     return ec == socket_error::invalid_size;
@@ -76,6 +76,51 @@ std::shared_ptr<data> read_message(std::string_view frame)
         log_exception(log_level::error, e);
         return nullptr;
     }
+}
+
+void await_writer(const std::shared_ptr<command_call>& call, const std::string& digest,
+                  std::function<void(std::shared_ptr<content_store::writer>)> granted)
+{
+    struct wait
+    {
+        explicit wait(async_socket::state& socket) : timer(socket.executor) {}
+        boost::asio::steady_timer timer;
+        // Strand only: the slot came, or the wait was given up.
+        bool settled = false;
+    };
+    const auto& socket = call->socket();
+    auto& strand = socket->get_state().strand;
+    const auto store = call->shared_store();
+    const std::uint64_t user_id = call->requester_id();
+    auto waiting = std::make_shared<wait>(socket->get_state());
+    auto handed = std::make_shared<decltype(granted)>(std::move(granted));
+    const std::uint64_t ticket = store->acquire_writer(
+        digest, user_id, [socket, waiting, handed](std::shared_ptr<content_store::writer> slot) {
+            // Run on the thread that freed the slot: on to the connection's strand.
+            socket->post([waiting, handed, slot = std::move(slot)] {
+                waiting->settled = true;
+                waiting->timer.cancel();
+                (*handed)(slot);
+            });
+        });
+    if (ticket == 0)
+        return;
+    waiting->timer.expires_after(store->step_time_limit.load());
+    waiting->timer.async_wait(boost::asio::bind_executor(
+        strand, [store, digest, user_id, ticket, waiting, handed](const boost::system::error_code& ec) {
+            if (ec || waiting->settled)
+                return;
+            // Out of the line, or the slot is already posted to this strand.
+            if (!store->abandon(digest, user_id, ticket))
+                return;
+            waiting->settled = true;
+            (*handed)(nullptr);
+        }));
+}
+
+bool caller_holds(const command_call& call, std::string_view digest, std::uint64_t room_id)
+{
+    return hash_is_held(digest, call.requester_id(), room_id);
 }
 
 } // namespace exchange

@@ -3,7 +3,10 @@
 // checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
 // stored whole) and answered with the bytes still to send; then those bytes, received into
 // the store's partial; then a second answer once their digest matches; then the next
-// header; after the last one the completion runs. Written once, parameterised by the header
+// header; after the last one the completion runs. The bytes are skipped only when the
+// caller already holds the content (a row it owns names the digest, or a row of `room_id`
+// does); everyone else sends them all, whatever the store holds. An upload that waits
+// longer than the step limit for the user's writer slot of the digest is refused with 2. Written once, parameterised by the header
 // and response classes (which carry hash, image, image_hash, upload_size and remaining); the
 // limit and completion are the command's. A request may also announce one attachment itself
 // (`announced`): the exchange then starts at its checks and leaves the answer after the
@@ -59,7 +62,11 @@ struct attachment_exchange
         // The most bytes one attachment may announce, less the 28 bytes of its framing; 0
         // for no limit.
         std::uint64_t limit = 0;
-        // Filled in the order the attachments are accepted.
+        // A room whose files and text attachments the caller may read (0 for none): the
+        // content they name counts as held.
+        std::uint64_t room_id = 0;
+        // Filled in the order the attachments are accepted; every file stored or claimed is
+        // noted on `call`, which hands it to the store's removal unless its row is committed.
         std::shared_ptr<accepted_attachments<Header>> accepted;
         // Runs once, on the connection's strand, after the last attachment is accepted.
         std::function<void()> completion;

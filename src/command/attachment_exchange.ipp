@@ -10,6 +10,7 @@
 
 #include <boost/system/error_code.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -30,8 +31,6 @@ void write_then(const std::shared_ptr<command_call>& call, const char* command_n
 // Writes a refusal, logs its "%s in %s (%s)" line and reads the next request.
 void refuse(const std::shared_ptr<command_call>& call, const char* command_name, data_status status,
             std::shared_ptr<std::string> bytes);
-// Runs the step on the connection's strand (posted).
-void post(const command_call& call, std::function<void()> step);
 // The upload task's answer to bytes past the announced size.
 bool past_size(const boost::system::error_code& ec);
 // Logs why the exchange cannot go on and closes the connection.
@@ -40,6 +39,12 @@ void fail(const command_call& call, const char* command_name, std::string_view w
 std::shared_ptr<data> read_message(std::string_view frame);
 // The 28 bytes an upload may exceed its limit by: its framing.
 inline constexpr std::uint64_t limit_slack_bytes = 28;
+// Waits for the caller's writer slot of the digest at most the store's step limit: `granted`
+// runs on the connection's strand with the slot, or with null once the limit has passed.
+void await_writer(const std::shared_ptr<command_call>& call, const std::string& digest,
+                  std::function<void(std::shared_ptr<content_store::writer>)> granted);
+// Whether the caller already holds the content of the digest (see hash_is_held).
+bool caller_holds(const command_call& call, std::string_view digest, std::uint64_t room_id);
 
 } // namespace exchange
 
@@ -130,7 +135,7 @@ private:
             return;
         }
         if (!header->image.empty()) {
-            const data_status stored = store->store_whole(header->image, header->image_hash, image);
+            const data_status stored = s.call->store_whole(header->image, header->image_hash, image);
             if (stored == data_status::error) {
                 fail("the preview could not be stored");
                 return;
@@ -141,16 +146,27 @@ private:
             }
         }
         auto self = this->shared_from_this();
-        // Waits without a thread while another session writes the digest.
-        store->acquire_writer(header->hash, [self](std::shared_ptr<content_store::writer> slot) {
-            exchange::post(*self->s.call, [self, slot] { self->guarded([&] { self->on_writer(slot); }); });
+        // Waits without a thread while another session of the caller writes the digest.
+        exchange::await_writer(s.call, header->hash, [self](std::shared_ptr<content_store::writer> slot) {
+            self->guarded([&] { self->on_writer(slot); });
         });
     }
 
     void on_writer(const std::shared_ptr<content_store::writer>& slot)
     {
+        // The other upload kept the slot past the step limit: a failure the client may retry.
+        if (!slot) {
+            refuse(data_status::exception);
+            return;
+        }
         upload = std::make_unique<content_store::upload>(*store, slot, s.call->requester_id());
-        const data_status opened = upload->open(header->upload_size);
+        s.call->note_stored(header->hash);
+        const data_status opened = upload->open(header->upload_size, [this] {
+            // Accepted earlier in this exchange: its bytes came from this caller.
+            const auto& done = *s.accepted;
+            return std::any_of(done.begin(), done.end(), [&](const auto& a) { return a.header->hash == header->hash; }) ||
+                   exchange::caller_holds(*s.call, header->hash, s.room_id);
+        });
         if (opened == data_status::error) {
             fail("the stored file could not be opened");
             return;
@@ -283,6 +299,9 @@ void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr
     given.opening = std::make_shared<std::string>(call->response->serialize());
     given.count = call->request->files;
     given.limit = call->state.upload_limit;
+    // A room's readers are served the files of its texts and files.
+    if constexpr (requires { call->request->room_id; })
+        given.room_id = call->request->room_id;
     given.accepted = call->state.accepted;
     given.completion = std::move(completion);
     given.each_accepted = std::move(each_accepted);

@@ -2,7 +2,9 @@
 
 #include "core/entity.h"
 #include "core/exception.h"
+#include "core/file_write_claim.h"
 #include "core/global_entity.h"
+#include "core/log.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/user_permission_table.h"
 #include "server/content_store.h"
@@ -15,7 +17,20 @@ command_call::command_call(std::shared_ptr<entity> user, std::shared_ptr<pqc_soc
 {
 }
 
-command_call::~command_call() = default;
+command_call::~command_call()
+{
+    // The derived context's state, with its claims, is gone by now.
+    if (stored_.empty())
+        return;
+    release_lease();
+    try {
+        const auto store = shared_store();
+        for (const auto& digest : stored_)
+            store->remove(digest);
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
+}
 
 user_component& command_call::requester() const
 {
@@ -57,6 +72,19 @@ data_status command_call::read_picture(std::string_view digest, std::string& byt
     if (read == data_status::error)
         throw exception("Unreadable stored picture");
     return read;
+}
+
+data_status command_call::store_whole(std::string_view bytes, std::string_view digest, file_write_claim& claim)
+{
+    const data_status stored = store().store_whole(bytes, digest, claim);
+    if (!claim.empty())
+        note_stored(std::string(digest));
+    return stored;
+}
+
+void command_call::note_stored(std::string digest)
+{
+    stored_.push_back(std::move(digest));
 }
 
 sql_connection& command_call::connection()

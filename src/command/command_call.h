@@ -14,10 +14,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 
 class content_store;
+class file_write_claim;
 class entity;
 class sql_connection;
 class sql_connection_proxy;
@@ -48,6 +50,16 @@ public:
     // carry it. Throws tav::exception when it cannot be read (the frame answers 2).
     data_status read_picture(std::string_view digest, std::string& bytes) const;
 
+    // Stores a picture whole for this call (content_store::store_whole) and notes its digest.
+    data_status store_whole(std::string_view bytes, std::string_view digest, file_write_claim& claim);
+    // Notes a file this call stored or claimed (a picture, an attachment). Unless the call's
+    // change commits the row naming it, the digest goes to the store's removal when the call
+    // ends, after the claims of its state are gone: a refused, failed or empty change leaves
+    // no stored file that no row names.
+    void note_stored(std::string digest);
+    // The change committed and wrote its rows: the noted files are named (the frame says so).
+    void keep_stored() { stored_.clear(); }
+
     // The leased connection, leased on first use; throws what the pool throws.
     sql_connection& connection();
     // Gives the lease back (nothing when none is held).
@@ -77,6 +89,7 @@ private:
     std::atomic<bool> answered_{false};
     bool changed_ = true;
     std::function<void()> follow_;
+    std::vector<std::string> stored_;
 };
 
 } // namespace tav

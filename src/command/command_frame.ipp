@@ -110,6 +110,9 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         if (answer_after)
             call->response->status = static_cast<std::uint8_t>(data_status::exception);
     }
+    // Files stored for a change that wrote no row go when the call ends.
+    if (committed && call->changed())
+        call->keep_stored();
     if (answer_after)
         answer(*call);
     if (committed)

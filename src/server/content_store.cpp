@@ -11,6 +11,7 @@
 #include "db/table/file_reference_table.h"
 #include "db/table/purge_cache.h"
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -23,8 +24,15 @@ namespace tav {
 struct content_store::state
 {
     std::mutex mutex;
-    // Digests whose slot is taken, with the uploads waiting for it, first come first served.
-    std::map<std::string, std::deque<writer_ready>, std::less<>> writers;
+    // One upload waiting for a slot, with the ticket that can take it out of the line.
+    struct waiter
+    {
+        std::uint64_t ticket;
+        writer_ready ready;
+    };
+    // Slots taken (digest, user), with the uploads waiting for them, first come first served.
+    std::map<std::pair<std::string, std::uint64_t>, std::deque<waiter>, std::less<>> writers;
+    std::uint64_t next_ticket = 0;
     // Transfers in progress per session id.
     std::map<std::string, int, std::less<>> transfers;
     // Makes the names of whole-byte temporaries unique within the process.
@@ -156,29 +164,49 @@ data_status content_store::stored_size(std::string_view digest, std::uint64_t& s
     return size == 0 ? data_status::invalid_file : data_status::none;
 }
 
-void content_store::acquire_writer(std::string_view digest, writer_ready ready)
+std::uint64_t content_store::acquire_writer(std::string_view digest, std::uint64_t user_id, writer_ready ready)
 {
+    auto key = std::make_pair(std::string(digest), user_id);
     {
         std::lock_guard hold(state_->mutex);
-        const auto found = state_->writers.find(digest);
+        const auto found = state_->writers.find(key);
         if (found != state_->writers.end()) {
-            found->second.push_back(std::move(ready));
-            return;
+            const std::uint64_t ticket = ++state_->next_ticket;
+            found->second.push_back({ticket, std::move(ready)});
+            return ticket;
         }
-        state_->writers.emplace(std::string(digest), std::deque<writer_ready>{});
+        state_->writers.emplace(key, std::deque<state::waiter>{});
     }
-    ready(std::make_shared<writer>(state_, std::string(digest)));
+    ready(std::make_shared<writer>(state_, std::move(key.first), user_id));
+    return 0;
 }
 
-std::size_t content_store::waiting(std::string_view digest) const
+bool content_store::abandon(std::string_view digest, std::uint64_t user_id, std::uint64_t ticket)
+{
+    writer_ready dropped;
+    std::lock_guard hold(state_->mutex);
+    const auto found = state_->writers.find(std::make_pair(std::string(digest), user_id));
+    if (found == state_->writers.end())
+        return false;
+    auto& line = found->second;
+    const auto waiter = std::find_if(line.begin(), line.end(), [ticket](const auto& w) { return w.ticket == ticket; });
+    if (waiter == line.end())
+        return false;
+    // Released after the lock: what it holds may free other slots.
+    dropped = std::move(waiter->ready);
+    line.erase(waiter);
+    return true;
+}
+
+std::size_t content_store::waiting(std::string_view digest, std::uint64_t user_id) const
 {
     std::lock_guard hold(state_->mutex);
-    const auto found = state_->writers.find(digest);
+    const auto found = state_->writers.find(std::make_pair(std::string(digest), user_id));
     return found == state_->writers.end() ? 0 : found->second.size();
 }
 
-content_store::writer::writer(std::shared_ptr<content_store::state> owner, std::string digest)
-    : owner_(std::move(owner)), digest_(std::move(digest))
+content_store::writer::writer(std::shared_ptr<content_store::state> owner, std::string digest, std::uint64_t user_id)
+    : owner_(std::move(owner)), digest_(std::move(digest)), user_id_(user_id)
 {
 }
 
@@ -187,19 +215,19 @@ content_store::writer::~writer()
     writer_ready next;
     {
         std::lock_guard hold(owner_->mutex);
-        const auto found = owner_->writers.find(digest_);
+        const auto found = owner_->writers.find(std::make_pair(digest_, user_id_));
         if (found == owner_->writers.end())
             return;
         if (found->second.empty()) {
             owner_->writers.erase(found);
             return;
         }
-        next = std::move(found->second.front());
+        next = std::move(found->second.front().ready);
         found->second.pop_front();
     }
     // The slot passes on without ever being free, so no third upload slips in between.
     try {
-        next(std::make_shared<writer>(owner_, digest_));
+        next(std::make_shared<writer>(owner_, digest_, user_id_));
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
     }
@@ -253,15 +281,14 @@ content_store::upload::upload(const content_store& store, std::shared_ptr<writer
     partial_claim_ = file_write_claim(partial_);
 }
 
-data_status content_store::upload::open(std::uint64_t upload_size)
+data_status content_store::upload::open(std::uint64_t upload_size, const std::function<bool()>& caller_holds)
 {
     size_ = upload_size;
     offset_ = 0;
     remaining_ = upload_size;
-    // Trusted: only verified bytes are ever renamed into "obj".
-    if (file_exists(stored_)) {
-        if (file_size(stored_) != upload_size)
-            return data_status::invalid_file;
+    // Trusted (only verified bytes are ever renamed into "obj"), but served without its bytes
+    // only to whoever holds the content already: a digest is no proof of having the file.
+    if (file_exists(stored_) && file_size(stored_) == upload_size && caller_holds()) {
         remaining_ = 0;
         return data_status::none;
     }
@@ -294,7 +321,8 @@ data_status content_store::upload::complete_partial(std::string_view digest_of_p
         remaining_ = size_;
         return data_status::invalid_hash;
     }
-    if (!rename_file(partial_, stored_))
+    // Verified bytes of a file stored already: the stored copy stays as it is.
+    if (file_exists(stored_) ? !remove_file(partial_) : !rename_file(partial_, stored_))
         return data_status::error;
     offset_ = size_;
     remaining_ = 0;

@@ -71,12 +71,17 @@ public:
     // The length of a stored file for a stream: 13 when it is missing or empty.
     data_status stored_size(std::string_view digest, std::uint64_t& size) const;
 
-    // Waits for the digest's one writer slot: `ready` runs with it at once when it is free,
-    // else later on the thread that frees it (so `ready` should post its work elsewhere).
-    // Dropping the slot hands it to the next waiter.
-    void acquire_writer(std::string_view digest, writer_ready ready);
-    // Uploads waiting for the digest's slot.
-    std::size_t waiting(std::string_view digest) const;
+    // Waits for the one writer slot of the digest for the user: `ready` runs with it at once
+    // when it is free (the answer is then 0), else later on the thread that frees it (so
+    // `ready` should post its work elsewhere) and the answer is the wait's ticket for
+    // `abandon`. Dropping the slot hands it to the next waiter. Uploads of other users never
+    // wait for each other: each writes a partial of its own.
+    std::uint64_t acquire_writer(std::string_view digest, std::uint64_t user_id, writer_ready ready);
+    // Takes a waiting upload out of the line: true when its `ready` will never run; false when
+    // the slot is already on its way to it.
+    bool abandon(std::string_view digest, std::uint64_t user_id, std::uint64_t ticket);
+    // Uploads of the user waiting for the digest's slot.
+    std::size_t waiting(std::string_view digest, std::uint64_t user_id) const;
 
     // Removes the stored file unless a row names it or it is claimed; answers whether it went.
     bool remove(std::string_view digest);
@@ -99,7 +104,7 @@ private:
 class content_store::writer
 {
 public:
-    writer(std::shared_ptr<content_store::state> owner, std::string digest);
+    writer(std::shared_ptr<content_store::state> owner, std::string digest, std::uint64_t user_id);
     ~writer();
     writer(const writer&) = delete;
     writer& operator=(const writer&) = delete;
@@ -109,6 +114,7 @@ public:
 private:
     std::shared_ptr<content_store::state> owner_;
     std::string digest_;
+    std::uint64_t user_id_;
 };
 
 // One upload of one digest by one user, holding the digest's writer slot and claims on the
@@ -119,12 +125,16 @@ class content_store::upload
 public:
     upload(const content_store& store, std::shared_ptr<writer> slot, std::uint64_t user_id);
 
-    // Looks at what is stored for the expected length: 0 with `remaining()` (0 when the
-    // file is complete), 13 for a stored file of another length, 4 for a partial of the
-    // full length whose digest does not match (it is deleted), error for a disk failure.
-    data_status open(std::uint64_t upload_size);
+    // Looks at what is stored for the expected length: 0 with `remaining()`, 4 for a partial
+    // of the full length whose digest does not match (it is deleted), error for a disk
+    // failure. A stored file of that length counts (remaining 0) only when `caller_holds`
+    // answers true, asked only then; for anyone else the upload goes on as if nothing were
+    // stored (and a stored file of another length is never looked at), so no answer tells
+    // what the store holds. `remaining()` is then the full size, less the user's own partial.
+    data_status open(std::uint64_t upload_size, const std::function<bool()>& caller_holds);
     // After the last byte: the digest of the whole partial against the expected one. A match
-    // is renamed into "obj" (0); a mismatch deletes the partial (4); error for a disk failure.
+    // is renamed into "obj", or dropped when the file is stored already (0); a mismatch
+    // deletes the partial (4); error for a disk failure.
     data_status finish(std::string_view digest_of_partial);
 
     std::uint64_t offset() const { return offset_; }

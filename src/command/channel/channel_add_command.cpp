@@ -38,7 +38,7 @@ verdict channel_add_command::check(context& call) const
         return verdict::proceed();
     if (!content_store::matches(request.image, request.image_hash))
         return verdict::refuse(data_status::invalid_hash);
-    const auto stored = call.store().store_whole(request.image, request.image_hash, call.state);
+    const auto stored = call.store_whole(request.image, request.image_hash, call.state);
     return stored == data_status::none ? verdict::proceed() : verdict::refuse(data_status::exception);
 }
 

@@ -20,7 +20,7 @@ verdict channel_edit_command::check(context& call) const
         return allowed;
     if (!content_store::matches(request.image, request.image_hash))
         return verdict::refuse(data_status::invalid_hash);
-    const auto stored = call.store().store_whole(request.image, request.image_hash, call.state.claim);
+    const auto stored = call.store_whole(request.image, request.image_hash, call.state.claim);
     return stored == data_status::none ? verdict::proceed() : verdict::refuse(data_status::exception);
 }
 

@@ -7,7 +7,8 @@
 #include "message/channel/channel_remove_notify.h"
 #include "message/channel/channel_remove_request.h"
 #include "message/channel/channel_remove_response.h"
-#include "server/content_store.h"
+#include "db/table/room_file_table.h"
+#include "server/stored_file.h"
 
 namespace tav {
 
@@ -20,8 +21,10 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
 {
     const auto channel_id = call.request->channel_id;
     // Read on the strand just before the removal: the rows that say who sees the channel go
-    // with it, and no grant can come between.
-    call.state.image = channel_get_image_hash(&connection, channel_id);
+    // with it, and no grant can come between; so do its rooms' rows naming stored files.
+    call.state.digests = channel_rooms_digests(&connection, channel_id);
+    if (auto image = channel_get_image_hash(&connection, channel_id); !image.empty())
+        call.state.digests.push_back(std::move(image));
     call.state.audience = channel_get_user_ids(&connection, channel_id);
     call.set_changed(channel_remove(&connection, channel_id) > 0);
 }
@@ -33,8 +36,10 @@ notice channel_remove_command::notify(context& call) const
 
 void channel_remove_command::after(context& call) const
 {
-    if (call.changed() && !call.state.image.empty())
-        call.store().remove(call.state.image);
+    if (!call.changed())
+        return;
+    for (const auto& digest : call.state.digests)
+        remove_stored_file(digest);
 }
 
 template class command_frame<channel_remove_command, channel_remove_request, channel_remove_response, channel_removal>;

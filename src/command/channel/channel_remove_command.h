@@ -1,7 +1,7 @@
 // Removes a channel; its rooms and every row of theirs go with it by cascade. Needs the right
 // to manage the channel (channel_right::manage) or the admin flag. Everyone who could see the
-// channel just before the removal hears of it, and the channel's image file goes after the
-// answer unless a row still names it.
+// channel just before the removal hears of it, and the channel's image and the stored files
+// of its rooms go after the answer, each unless a row still names it.
 #pragma once
 
 #include "command/command_frame.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -17,7 +18,8 @@ class channel_remove_response;
 
 struct channel_removal
 {
-    std::string image;
+    // The channel's picture and the stored files of its rooms' rows.
+    std::vector<std::string> digests;
     std::set<std::uint64_t> audience;
 };
 

@@ -24,7 +24,7 @@ inline constexpr std::uint64_t note_text_slack_bytes = 28;
 verdict require_note_owner(command_call& call, std::uint64_t note_id);
 // Stores the picture whole (nothing for an empty one) and holds it with `claim`: 4 when the
 // digest is not the bytes', 2 when it cannot be stored, 0 otherwise.
-data_status store_note_picture(const command_call& call, const std::string& bytes, const std::string& digest,
+data_status store_note_picture(command_call& call, const std::string& bytes, const std::string& digest,
                                file_write_claim& claim);
 
 } // namespace tav

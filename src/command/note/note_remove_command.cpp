@@ -17,8 +17,8 @@ verdict note_remove_command::check(context& call) const
 
 void note_remove_command::apply(context& call, sql_connection& connection) const
 {
-    // Read on the strand, right before the delete: the picture is the removed row's.
-    call.state.picture = note_image_hash(&connection, call.request->note_id);
+    // Read on the strand, right before the delete: the removed rows' picture and files.
+    call.state.digests = note_digests(&connection, call.request->note_id);
     call.set_changed(note_remove(&connection, call.request->note_id) != 0);
 }
 
@@ -29,8 +29,10 @@ notice note_remove_command::notify(context& call) const
 
 void note_remove_command::after(context& call) const
 {
-    if (call.changed() && !call.state.picture.empty())
-        remove_stored_file(call.state.picture);
+    if (!call.changed())
+        return;
+    for (const auto& digest : call.state.digests)
+        remove_stored_file(digest);
 }
 
 template class command_frame<note_remove_command, note_remove_request, note_remove_response, note_remove_state>;

@@ -1,12 +1,13 @@
-// Removes one of the caller's notes; its file rows go with it (the schema cascades) while
-// their stored files stay, and the note's picture goes after the answer unless a row still
-// names it. The note must be the caller's own: the admin flag does not pass that. A note
+// Removes one of the caller's notes; its file rows go with it (the schema cascades), and the
+// note's picture and the stored files of its files go after the answer, each unless a row
+// still names it. The note must be the caller's own: the admin flag does not pass that. A note
 // already gone answers 0 without a notify.
 #pragma once
 
 #include "command/command_frame.h"
 
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -15,8 +16,8 @@ class note_remove_response;
 
 struct note_remove_state
 {
-    // The removed note's picture.
-    std::string picture;
+    // The removed note's picture, files and previews.
+    std::vector<std::string> digests;
 };
 
 class note_remove_command final

@@ -11,6 +11,8 @@
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_file_response.h"
 #include "message/room/room_edit_file_notify.h"
+#include "db/table/room_file_table.h"
+#include "server/stored_file.h"
 #include "server/user_component.h"
 
 namespace tav {
@@ -76,6 +78,7 @@ void room_add_file_command::take_over(const std::shared_ptr<context>& call, std:
     settings.call = call;
     settings.command_name = name;
     settings.count = 1;
+    settings.room_id = call->request->room_id;
     // The request announces its file; the final answer, with the file's id, is the frame's.
     settings.announced = call->request;
     settings.answer = call->response;
@@ -106,6 +109,8 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
                                  {image_value(request.image_width), "image_width"},
                                  {social, "social_id"}};
     if (call.state.replaced != 0) {
+        // Read beside the write: the content the row named until now.
+        call.state.replaced_digests = room_file_digests(&connection, call.state.replaced, request.room_id);
         columns.push_back({now, "modified"});
         const int changed = sql_update_where_all(&connection, "room_file", columns,
                                                  {{call.state.replaced, "id"}, {request.room_id, "room_id"}});
@@ -142,6 +147,14 @@ notice room_add_file_command::notify(context& call) const
     edited->room_id = request.room_id;
     edited->file_id = request.file_id;
     return room_notice(std::move(edited), request.room_id);
+}
+
+void room_add_file_command::after(context& call) const
+{
+    if (!call.changed())
+        return;
+    for (const auto& digest : call.state.replaced_digests)
+        remove_stored_file(digest);
 }
 
 template class command_frame<room_add_file_command, room_add_file_request, room_add_file_response,

@@ -3,7 +3,7 @@
 // when the content is stored whole), and the final answer carries the file's id. A name
 // taken in that folder by the same content answers that file at once; by other content it
 // is replaced in place (its id and name kept), which for another user's file needs what
-// editing it needs. A repeated request (its timestamp) answers the file it made. Needs bit 4;
+// editing it needs, and the content it named goes unless another row names it. A repeated request (its timestamp) answers the file it made. Needs bit 4;
 // a folder not of the room is refused with 8 and a name trimmed to nothing with 9, before
 // any byte is stored.
 #pragma once
@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tav {
 
@@ -23,6 +25,8 @@ struct room_add_file_state
 {
     // The file replaced in place; 0 for a new one.
     std::uint64_t replaced = 0;
+    // What the replaced row named before (its file and preview), freed once it names the new.
+    std::vector<std::string> replaced_digests;
     // The accepted content, whose claim keeps it until the row naming it is committed.
     std::shared_ptr<accepted_attachments<room_add_file_request>> accepted =
         std::make_shared<accepted_attachments<room_add_file_request>>();
@@ -40,6 +44,7 @@ public:
     void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
+    void after(context& call) const;
 };
 
 } // namespace tav

@@ -34,7 +34,7 @@ data_status store_picture(command_call& call, const std::string& bytes, const st
         return data_status::invalid_hash;
     if (bytes.size() + picture_answer_overhead > content_store::max_frame_bytes)
         return data_status::invalid_limit;
-    const data_status stored = call.store().store_whole(bytes, digest, claim);
+    const data_status stored = call.store_whole(bytes, digest, claim);
     if (stored == data_status::error)
         throw exception("The picture could not be stored");
     return stored;

@@ -20,7 +20,7 @@ struct room_picture
 };
 
 // Refuses with 4 a picture whose digest is not the one sent; else stores it.
-verdict store_room_picture(const command_call& call, const std::string& image, const std::string& digest,
+verdict store_room_picture(command_call& call, const std::string& image, const std::string& digest,
                            room_picture& picture);
 
 } // namespace tav

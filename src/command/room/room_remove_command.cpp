@@ -2,13 +2,13 @@
 
 #include "command/command_frame.ipp"
 #include "command/room/room_voice.h"
-#include "db/sql_read.h"
 #include "db/sql_write.h"
 #include "db/table/room_table.h"
 #include "message/room/room_remove_notify.h"
 #include "message/room/room_remove_request.h"
 #include "message/room/room_remove_response.h"
-#include "server/content_store.h"
+#include "db/table/room_file_table.h"
+#include "server/stored_file.h"
 
 namespace tav {
 
@@ -25,8 +25,9 @@ verdict room_remove_command::check(context& call) const
 void room_remove_command::apply(context& call, sql_connection& connection) const
 {
     const auto room_id = call.request->room_id;
-    // Read on the strand: an edit queued before the removal may have changed the picture.
-    call.state.picture = select_string_by(&connection, "room", "image_hash", {room_id, "id"});
+    // Read on the strand beside the delete, which takes the rows naming them by cascade: the
+    // picture, and the files of its folders, files and texts.
+    call.state.digests = room_digests(&connection, room_id);
     call.set_changed(sql_remove_where(&connection, "room", {room_id, "id"}) != 0);
 }
 
@@ -40,8 +41,8 @@ void room_remove_command::after(context& call) const
     if (!call.changed())
         return;
     end_room_voice(call.request->channel_id, call.request->room_id, call.state.users);
-    if (!call.state.picture.empty())
-        call.store().remove(call.state.picture);
+    for (const auto& digest : call.state.digests)
+        remove_stored_file(digest);
 }
 
 template class command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>;

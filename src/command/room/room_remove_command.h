@@ -1,8 +1,8 @@
 // Removes a room: needs the right to manage it (or the admin flag). The schema's cascades
 // take its texts, files, folders and read states; the users who could see it, read before
-// the delete, are told; its picture goes after the answer unless a row still names it; a
-// voice session of the room ends (its participants' leaves told, the key wiped) and the
-// room leaves the room map. The stored files of its texts and files stay.
+// the delete, are told; its picture and the stored files of its folders, files and texts go
+// after the answer, each unless a row still names it; a voice session of the room ends (its
+// participants' leaves told, the key wiped) and the room leaves the room map.
 #pragma once
 
 #include "command/room/room_command.h"
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -19,7 +20,8 @@ class room_remove_response;
 struct room_remove_audience
 {
     std::set<std::uint64_t> users;
-    std::string picture;
+    // The stored files the room's rows named.
+    std::vector<std::string> digests;
 };
 
 class room_remove_command final

@@ -61,6 +61,7 @@ void server_add_text_command::apply(context& call, sql_connection& connection) c
                                                  .text = request.text,
                                                  .signature = request.signature},
                                                 request.mentions);
+    call.set_changed(id != 0);
     if (id == 0)
         return;
     request.text_id = id;

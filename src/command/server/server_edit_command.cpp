@@ -54,13 +54,12 @@ verdict server_edit_command::check(context& call) const
         (new_image && !content_store::matches(request.image, request.image_hash)))
         return verdict::refuse(data_status::invalid_hash);
 
-    auto& store = call.store();
     for (const auto& [bytes, digest, claim, wanted] :
          {std::tuple{&request.icon, &request.icon_hash, &call.state.icon_claim, new_icon},
           std::tuple{&request.image, &request.image_hash, &call.state.image_claim, new_image}}) {
         if (!wanted)
             continue;
-        const auto stored = store.store_whole(*bytes, *digest, *claim);
+        const auto stored = call.store_whole(*bytes, *digest, *claim);
         if (stored != data_status::none)
             return verdict::refuse(stored == data_status::invalid_hash ? stored : data_status::exception);
     }

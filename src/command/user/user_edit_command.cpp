@@ -29,7 +29,7 @@ verdict user_edit_command::check(context& call) const
     call.state.may_set = others || call.allowed(image_mask);
     if (!request.has_image() || !call.state.may_set || request.image.empty())
         return verdict::proceed();
-    const data_status stored = call.store().store_whole(request.image, request.image_hash, call.state.claim);
+    const data_status stored = call.store_whole(request.image, request.image_hash, call.state.claim);
     if (stored != data_status::none)
         return verdict::refuse(stored == data_status::invalid_hash ? stored : data_status::exception);
     return verdict::proceed();

@@ -26,6 +26,17 @@ constexpr std::string_view image_hash_sql =
     "EXISTS(SELECT 1 FROM user WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM user_text_file WHERE image_hash = ?) )";
 constexpr int image_hash_placeholders = 13;
 
+// Each branch binds an id, then the hash.
+constexpr std::string_view held_sql =
+    "SELECT 1 WHERE ( EXISTS(SELECT 1 FROM room_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM "
+    "room_text_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM user_text_file WHERE owner_id = ? AND "
+    "hash = ?) OR EXISTS(SELECT 1 FROM note_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM "
+    "quantum_text_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM server_text_file WHERE owner_id = ? "
+    "AND hash = ?) OR EXISTS(SELECT 1 FROM room_file WHERE room_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM "
+    "room_text_file WHERE room_id = ? AND hash = ?) )";
+constexpr int held_owner_branches = 6;
+constexpr int held_room_branches = 2;
+
 bool is_referenced(sql_connection* connection, std::string_view sql, int placeholders, std::string_view hash)
 {
     const auto statement = sql_prepare_statement(connection, sql);
@@ -36,6 +47,22 @@ bool is_referenced(sql_connection* connection, std::string_view sql, int placeho
 }
 
 } // namespace
+
+bool hash_is_held(sql_connection* connection, std::string_view hash, std::uint64_t user_id, std::uint64_t room_id)
+{
+    const auto statement = sql_prepare_statement(connection, held_sql);
+    for (int i = 0; i < held_owner_branches + held_room_branches; ++i) {
+        statement->bind(i < held_owner_branches ? user_id : room_id);
+        statement->bind_blob(hash);
+    }
+    statement->run();
+    return statement->next();
+}
+
+bool hash_is_held(std::string_view hash, std::uint64_t user_id, std::uint64_t room_id)
+{
+    return sql_pooled([&](sql_connection* connection) { return hash_is_held(connection, hash, user_id, room_id); });
+}
 
 bool hash_is_referenced(sql_connection* connection, std::string_view hash)
 {

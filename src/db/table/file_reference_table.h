@@ -5,6 +5,7 @@
 // that no file in use is deleted because of an error.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tav {
@@ -20,5 +21,12 @@ bool hash_is_referenced(std::string_view hash);
 // config row's image or icon holds these bytes.
 bool image_hash_is_referenced(sql_connection* connection, std::string_view hash);
 bool image_hash_is_referenced(std::string_view hash);
+
+// Whether the user already holds the content a digest names: a file row of any table that
+// the user owns names it (its own upload, or its copy of a direct text), or, for a room id
+// other than 0, a file or text attachment row of that room does (the room's readers are
+// served those). What a digest alone shows is never enough.
+bool hash_is_held(sql_connection* connection, std::string_view hash, std::uint64_t user_id, std::uint64_t room_id);
+bool hash_is_held(std::string_view hash, std::uint64_t user_id, std::uint64_t room_id);
 
 } // namespace tav

@@ -18,6 +18,10 @@ namespace tav {
 namespace {
 
 constexpr std::string_view is_owner_sql = "SELECT 1 FROM note WHERE id = ? AND owner_id = ?";
+constexpr std::string_view digests_sql =
+    "SELECT image_hash FROM note WHERE id = ? AND image_hash IS NOT NULL UNION SELECT hash FROM note_file WHERE "
+    "note_id = ? AND hash IS NOT NULL UNION SELECT image_hash FROM note_file WHERE note_id = ? AND image_hash IS NOT "
+    "NULL";
 constexpr std::string_view is_ciphered_or_social_sql =
     "SELECT 1 FROM note WHERE id = ? AND (cipher_text IS NOT NULL OR social_id IS NOT NULL)";
 constexpr std::string_view note_sql =
@@ -292,6 +296,16 @@ std::uint32_t note_update_edit(sql_connection* connection, const note_edit_reque
 std::string note_image_hash(sql_connection* connection, std::uint64_t note_id)
 {
     return select_string_by(connection, "note", "image_hash", {note_id, "id"});
+}
+
+std::vector<std::string> note_digests(sql_connection* connection, std::uint64_t note_id)
+{
+    const auto statement = sql_prepare_statement(connection, digests_sql);
+    bind_values(statement.get(), note_id, note_id, note_id);
+    statement->run();
+    auto digests = read_rows(statement.get(), [](sql_query* row) { return row->get_string(0); });
+    std::erase_if(digests, [](const std::string& digest) { return digest.empty(); });
+    return digests;
 }
 
 std::uint32_t note_remove(sql_connection* connection, std::uint64_t note_id)

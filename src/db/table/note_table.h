@@ -47,6 +47,8 @@ std::uint32_t note_update_edit(sql_connection* connection, const note_edit_reque
                                std::uint64_t modified);
 // The stored image's digest, raw bytes; empty when none or no note.
 std::string note_image_hash(sql_connection* connection, std::uint64_t note_id);
+// The stored digests the note's removal may free: its picture, its files and their previews.
+std::vector<std::string> note_digests(sql_connection* connection, std::uint64_t note_id);
 // With its file rows (the schema cascades); answers the rows changed.
 std::uint32_t note_remove(sql_connection* connection, std::uint64_t note_id);
 

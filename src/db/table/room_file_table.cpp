@@ -64,6 +64,20 @@ constexpr std::string_view folder_tree_digests_sql =
     "SELECT image_hash FROM room_folder WHERE id IN (SELECT id FROM tree) AND image_hash IS NOT NULL UNION "
     "SELECT hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND hash IS NOT NULL UNION "
     "SELECT image_hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND image_hash IS NOT NULL";
+// Everything the rooms chosen by the `rooms` condition name: their pictures, their folders'
+// pictures, and the files and previews of their files and text attachments.
+#define TAV_ROOMS_DIGESTS_SQL(rooms)                                                                       \
+    "SELECT image_hash FROM room WHERE id IN (" rooms ") AND image_hash IS NOT NULL UNION "                   \
+    "SELECT image_hash FROM room_folder WHERE room_id IN (" rooms ") AND image_hash IS NOT NULL UNION "       \
+    "SELECT hash FROM room_file WHERE room_id IN (" rooms ") AND hash IS NOT NULL UNION "                     \
+    "SELECT image_hash FROM room_file WHERE room_id IN (" rooms ") AND image_hash IS NOT NULL UNION "         \
+    "SELECT hash FROM room_text_file WHERE room_id IN (" rooms ") AND hash IS NOT NULL UNION "                \
+    "SELECT image_hash FROM room_text_file WHERE room_id IN (" rooms ") AND image_hash IS NOT NULL"
+constexpr std::string_view room_digests_sql = TAV_ROOMS_DIGESTS_SQL("?");
+constexpr std::string_view channel_rooms_digests_sql =
+    TAV_ROOMS_DIGESTS_SQL("SELECT id FROM room WHERE channel_id = ?");
+#undef TAV_ROOMS_DIGESTS_SQL
+constexpr int rooms_digests_branches = 6;
 
 // The statements' texts are a head and a tail; the query keeps only a view of its text, so
 // each pair is joined once and kept.
@@ -195,6 +209,20 @@ std::vector<std::string> room_folder_tree_digests(sql_connection* connection, st
 {
     const auto statement = sql_prepare_statement(connection, folder_tree_digests_sql);
     bind_values(statement.get(), id, room_id);
+    return read_digests(statement.get());
+}
+
+std::vector<std::string> room_digests(sql_connection* connection, std::uint64_t room_id)
+{
+    const auto statement = sql_prepare_statement(connection, room_digests_sql);
+    bind_repeated(statement.get(), rooms_digests_branches, room_id);
+    return read_digests(statement.get());
+}
+
+std::vector<std::string> channel_rooms_digests(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto statement = sql_prepare_statement(connection, channel_rooms_digests_sql);
+    bind_repeated(statement.get(), rooms_digests_branches, channel_id);
     return read_digests(statement.get());
 }
 

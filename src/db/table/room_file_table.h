@@ -55,6 +55,10 @@ std::vector<std::shared_ptr<file_data>> room_file_search(std::string_view text, 
 std::vector<std::string> room_file_digests(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 std::vector<std::string> room_folder_tree_digests(sql_connection* connection, std::uint64_t id,
                                                   std::uint64_t room_id);
+// Those of a whole room (its picture, its folders, files and text attachments), or of every
+// room of a channel.
+std::vector<std::string> room_digests(sql_connection* connection, std::uint64_t room_id);
+std::vector<std::string> channel_rooms_digests(sql_connection* connection, std::uint64_t channel_id);
 
 bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_folder_is_owner(std::uint64_t id, std::uint64_t owner_id);

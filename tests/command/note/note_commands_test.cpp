@@ -395,7 +395,7 @@ TEST_F(note_commands, file_reads_are_bound_to_their_note)
     EXPECT_TRUE(no_preview->image.empty());
 }
 
-TEST_F(note_commands, removing_a_note_takes_its_file_rows_and_leaves_their_files)
+TEST_F(note_commands, removing_a_note_takes_its_file_rows_and_their_files)
 {
     test::text_client second;
     connect_second_device(second);
@@ -411,7 +411,7 @@ TEST_F(note_commands, removing_a_note_takes_its_file_rows_and_leaves_their_files
     EXPECT_EQ(a.ask<note_remove_response>(request)->status, 0);
     EXPECT_EQ(rows_of("note"), 0u);
     EXPECT_EQ(rows_of("note_file"), 0u);
-    EXPECT_TRUE(stored(content));
+    EXPECT_FALSE(stored(content));
     EXPECT_FALSE(stored("picture"));
     EXPECT_TRUE(eventually([&] { return heard<note_remove_notify>(second) == 1; }));
     EXPECT_EQ(a.ask<note_remove_response>(request)->status, 3) << "gone: no note of the caller's";

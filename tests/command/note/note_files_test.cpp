@@ -198,11 +198,10 @@ TEST_F(note_files, a_plain_name_is_trimmed_and_a_ciphered_one_kept)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string content = file_bytes(10, row.cipher_text.empty() ? 'p' : 'c');
-        write_file(path(obj_path(content)), content);
         auto request = file_request(note_id, content);
         request->name = "  f.bin ";
         request->cipher_text = row.cipher_text;
-        const std::uint64_t id = a.ask<note_add_file_response>(*request)->file_id;
+        const std::uint64_t id = upload(a, *request, content)->file_id;
         ASSERT_NE(id, 0u);
         EXPECT_EQ(column_of("note_file", "name", id), row.stored);
         EXPECT_EQ(type_of("note_file", "name", id), row.type);

@@ -86,19 +86,32 @@ public:
         return request;
     }
 
-    // A file the store holds whole, attached with one answer: its id.
+    // A file attached, its bytes sent when asked for: its id.
     std::uint64_t attach(text_client& client, std::uint64_t note_id, std::string_view content,
                          std::string_view preview = {})
     {
-        write_file(path(obj_path(content)), std::string(content));
         auto request = file_request(note_id, content);
         if (!preview.empty()) {
             request->image = std::string(preview);
             request->image_hash = sha512(preview);
         }
-        const auto answer = client.ask<note_add_file_response>(*request);
+        const auto answer = upload(client, *request, content);
         EXPECT_TRUE(answer && answer->status == 0 && answer->remaining == 0);
         return answer ? answer->file_id : 0;
+    }
+
+    // Sends the request, then the bytes its answer asks for in chunks of one frame at most:
+    // the final answer.
+    std::shared_ptr<note_add_file_response> upload(text_client& client, const note_add_file_request& request,
+                                                   std::string_view content)
+    {
+        constexpr std::size_t chunk_bytes = 65'536;
+        auto answer = client.ask<note_add_file_response>(request);
+        if (!answer || answer->status != 0 || answer->remaining == 0)
+            return answer;
+        for (std::size_t at = content.size() - answer->remaining; at < content.size(); at += chunk_bytes)
+            client.send(content.substr(at, chunk_bytes));
+        return client.read_as<note_add_file_response>();
     }
 
     bool stored(std::string_view content)

@@ -78,8 +78,8 @@ TEST_F(room_file_upload, a_new_file_then_the_same_name)
     EXPECT_TRUE(eventually_told("edit " + id(file)));
     EXPECT_EQ(told("add " + id(file)), 1u) << "the same name and content told nobody";
 
-    // A content stored whole is taken without its bytes: one answer.
-    const auto whole = a.ask<room_add_file_response>(*upload_request(content, "b.bin"));
+    // A content a file of the room names is taken without its bytes: one answer.
+    const auto whole = a.ask<room_add_file_response>(*upload_request(other, "b.bin"));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 0);
     EXPECT_EQ(whole->remaining, 0u);

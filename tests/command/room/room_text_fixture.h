@@ -124,13 +124,11 @@ public:
         return answer->text_id;
     }
 
-    // Posts a text whose attachments are all stored already: the new id.
-    std::uint64_t post_with(text_client& client, const std::vector<std::string>& contents, std::uint64_t room_id = 1)
+    // Posts a text with these attachments, sending what each answer asks for: the new id
+    // (`asked` collects each answer's `remaining`).
+    std::uint64_t post_with(text_client& client, const std::vector<std::string>& contents, std::uint64_t room_id = 1,
+                            std::vector<std::uint64_t>* asked = nullptr)
     {
-        for (const auto& content : contents) {
-            file_write_claim claim;
-            EXPECT_EQ(store->store_whole(content, sha512(content), claim), data_status::none);
-        }
         const auto first = client.ask<room_add_text_response>(
             *room_text(room_id, "with files", static_cast<std::uint32_t>(contents.size())));
         EXPECT_TRUE(first && first->status == 0 && first->text_id == 0);
@@ -138,7 +136,16 @@ public:
             auto header = room_file_header(content);
             header->room_id = room_id;
             const auto answer = client.ask<room_add_text_file_response>(*header);
-            EXPECT_TRUE(answer && answer->status == 0 && answer->remaining == 0);
+            EXPECT_TRUE(answer && answer->status == 0);
+            if (!answer)
+                return 0;
+            if (asked)
+                asked->push_back(answer->remaining);
+            if (answer->remaining != 0) {
+                client.send(std::string_view(content).substr(content.size() - answer->remaining));
+                const auto whole = client.read_as<room_add_text_file_response>();
+                EXPECT_TRUE(whole && whole->status == 0 && whole->remaining == 0);
+            }
         }
         const auto final = client.read_as<room_add_text_response>();
         EXPECT_TRUE(final && final->status == 0);

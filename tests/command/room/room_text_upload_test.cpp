@@ -36,12 +36,18 @@ protected:
     }
 };
 
-TEST_F(room_text_upload, two_stored_files_are_taken_without_their_bytes)
+// Files of the room are taken from its readers without their bytes; the first post sends them.
+TEST_F(room_text_upload, two_files_the_room_holds_are_taken_without_their_bytes)
 {
     // Two attachments are within a limit of two (three are refused before the exchange).
     set_room_role(post_texts, {.attachments = 2});
-    const std::uint64_t id = post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')});
+    std::vector<std::uint64_t> asked;
+    ASSERT_NE(post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')}, 1, &asked), 0u);
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{70, 80}));
+    asked.clear();
+    const std::uint64_t id = post_with(a, {file_bytes(70, 'a'), file_bytes(80, 'b')}, 1, &asked);
     ASSERT_NE(id, 0u);
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{0, 0}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM room_text_file WHERE text_id = " + std::to_string(id)), 2u);
     EXPECT_TRUE(a.reads_requests());
 }
@@ -75,10 +81,10 @@ TEST_F(room_text_upload, the_second_of_three_failing_its_digest_stores_no_row)
 {
     const std::string first = file_bytes(90, 'f');
     const std::string second = file_bytes(100, 's');
-    file_write_claim claim;
-    ASSERT_EQ(store->store_whole(first, test::sha512(first), claim), data_status::none);
     announce(a, 3);
-    ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(first))->remaining, 0u);
+    ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(first))->remaining, 90u);
+    a.send(first);
+    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, 0);
     ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(second))->remaining, 100u);
     a.send(file_bytes(100, 'x'));
     const auto refused = a.read_as<room_add_text_file_response>();
@@ -87,6 +93,7 @@ TEST_F(room_text_upload, the_second_of_three_failing_its_digest_stores_no_row)
     EXPECT_FALSE(stored(second));
     EXPECT_EQ(stored_rows(), 0u);
     EXPECT_TRUE(a.reads_requests());
+    EXPECT_TRUE(eventually([&] { return !stored(first); })) << "the accepted first file is named by no row";
 }
 
 // One header each: its answer, and that the connection then reads requests again.

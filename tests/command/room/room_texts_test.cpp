@@ -494,10 +494,10 @@ TEST_F(room_texts, the_preview_of_an_attachment)
     header->image = preview;
     header->image_hash = test::sha512(preview);
     header->image_size = static_cast<std::uint32_t>(preview.size());
-    file_write_claim claim;
-    ASSERT_EQ(store->store_whole(content, test::sha512(content), claim), data_status::none);
     ASSERT_EQ(a.ask<room_add_text_response>(*room_text(1, "x", 1))->status, 0);
-    ASSERT_EQ(a.ask<room_add_text_file_response>(*header)->status, 0);
+    ASSERT_EQ(a.ask<room_add_text_file_response>(*header)->remaining, content.size());
+    a.send(content);
+    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, 0);
     const std::uint64_t id = a.read_as<room_add_text_response>()->text_id;
     ASSERT_NE(id, 0u);
     const auto made_request = about<room_get_text_file_image_request>(1, id);

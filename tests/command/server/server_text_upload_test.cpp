@@ -8,6 +8,7 @@
 #include "server/stored_file.h"
 
 #include <functional>
+#include <future>
 
 namespace tav {
 namespace {
@@ -58,8 +59,9 @@ TEST_F(server_text_upload, headers_answered_as_the_store_finds_them)
              h.image_hash = test::sha512("other");
          },
          4, 0},
+        // Answered as an unknown file: the length of what is stored tells nothing.
         {"a stored file of another length",
-         [&](auto& f, auto&) { write_file(path(f.obj_path(content)), content.substr(1)); }, 13, 0},
+         [&](auto& f, auto&) { write_file(path(f.obj_path(content)), content.substr(1)); }, 0, 100},
         {"limit 1,000: 1,029 bytes", [](auto& f, auto& h) { f.set_role_limits(0, 0, 1000), h.upload_size = 1029; }, 7,
          0},
         {"limit 1,000: 1,028 bytes", [](auto& f, auto& h) { f.set_role_limits(0, 0, 1000), h.upload_size = 1028; }, 0,
@@ -83,10 +85,20 @@ TEST_F(server_text_upload, headers_answered_as_the_store_finds_them)
     }
 }
 
-TEST_F(server_text_upload, a_stored_file_is_taken_whole_without_its_bytes)
+// A stored file is no proof of holding it: its bytes are asked for until the caller owns a
+// row naming it, and then no more.
+TEST_F(server_text_upload, a_stored_file_is_taken_whole_only_from_who_holds_it)
 {
     const std::string content = file_bytes(300);
     write_file(path(obj_path(content)), content);
+    const auto asked = start(a, file_header(content));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->status, 0);
+    EXPECT_EQ(asked->remaining, 300u);
+    EXPECT_NE(finish(a, content), 0u);
+    EXPECT_EQ(read_file(path(obj_path(content))), content);
+    EXPECT_EQ(tmp_files(), 0u) << "the verified partial of a stored file is dropped";
+
     const auto answer = start(a, file_header(content));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 0);
@@ -113,19 +125,17 @@ TEST_F(server_text_upload, a_partial_resumes_for_its_own_user_only)
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->remaining, 4000u);
 
+    // Another user's upload of the same content waits for nobody and sends it all.
     test::text_client other;
     connect(other);
-    // Waits for the digest's writer, then finds the file whole.
-    other.send(text_request(1)->serialize());
-    ASSERT_EQ(other.read_as<server_add_text_response>()->status, 0);
-    other.send(file_header(content)->serialize());
-    ASSERT_TRUE(eventually([&] { return store->waiting(test::sha512(content)) == 1; }));
+    const auto whole = start(other, file_header(content));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->remaining, 5000u);
 
     EXPECT_NE(finish(again, std::string_view(content).substr(1000)), 0u);
     EXPECT_EQ(read_file(path(obj_path(content))), content);
-    const auto whole = other.read_as<server_add_text_file_response>();
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->remaining, 0u) << "one writer per digest: the second upload found the file whole";
+    EXPECT_NE(finish(other, content), 0u);
+    EXPECT_EQ(read_file(path(obj_path(content))), content);
 }
 
 TEST_F(server_text_upload, another_users_partial_is_not_resumed)
@@ -189,6 +199,34 @@ TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_free
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->remaining, 5000u);
     EXPECT_NE(finish(other, content), 0u);
+}
+
+// A second session of the same user waits for the first one's writer slot no longer than the
+// step limit, is refused with 2 and reads requests again; once the slot is free it uploads.
+TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_longer_than_the_step_limit)
+{
+    store->step_time_limit = std::chrono::milliseconds(300);
+    const std::string content = file_bytes(5000, 'w');
+    const std::string digest = test::sha512(content);
+    const std::uint64_t user_id = 1;
+    // The first writer, stalled for as long as the test holds its slot.
+    std::promise<std::shared_ptr<content_store::writer>> taken;
+    ASSERT_EQ(store->acquire_writer(digest, user_id, [&taken](auto slot) { taken.set_value(slot); }), 0u);
+    auto slot = taken.get_future().get();
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto refused = start(a, file_header(content));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(store->waiting(digest, user_id), 0u) << "the refused upload left the line";
+    EXPECT_TRUE(a.reads_requests());
+
+    slot.reset();
+    const auto asked = start(a, file_header(content));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->remaining, 5000u);
+    EXPECT_NE(finish(a, content), 0u);
 }
 
 // The upload's claim holds the stored file until its row is committed; a removal in

@@ -1,0 +1,533 @@
+// Stored files across every upload and removal, end to end: a digest grants nothing (the bytes
+// are skipped only for a caller who already holds the content), and a stored file goes with
+// the last row that names it, on every path that deletes or fails to write that row.
+#include "command/quantum/quantum_dispatcher.h"
+#include "command/room/room_file_fixture.h"
+
+#include "core/file_util.h"
+#include "message/channel/channel_remove_request.h"
+#include "message/channel/channel_remove_response.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_file_response.h"
+#include "message/note/note_add_request.h"
+#include "message/note/note_add_response.h"
+#include "message/note/note_remove_request.h"
+#include "message/note/note_remove_response.h"
+#include "message/quantum/quantum_add_text_file_request.h"
+#include "message/quantum/quantum_add_text_file_response.h"
+#include "message/quantum/quantum_add_text_request.h"
+#include "message/quantum/quantum_add_text_response.h"
+#include "message/quantum/quantum_add_user_request.h"
+#include "message/quantum/quantum_add_user_response.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_file_response.h"
+#include "message/room/room_add_text_file_request.h"
+#include "message/room/room_add_text_file_response.h"
+#include "message/room/room_add_text_request.h"
+#include "message/room/room_add_text_response.h"
+#include "message/room/room_remove_request.h"
+#include "message/room/room_remove_response.h"
+#include "message/user/user_add_text_file_request.h"
+#include "message/user/user_add_text_file_response.h"
+#include "message/user/user_add_text_request.h"
+#include "message/user/user_add_text_response.h"
+#include "message/user/user_edit_request.h"
+#include "message/user/user_edit_response.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <functional>
+#include <set>
+
+namespace tav {
+namespace {
+
+using test::file_bytes;
+using test::sha512;
+using test::text_client;
+
+// What one upload was answered: the header's status and `remaining`, the status after the
+// bytes (when any were asked for), and the final answer's status and id.
+struct outcome
+{
+    std::uint8_t status = 255;
+    std::uint64_t remaining = 0;
+    std::uint8_t after_bytes = 0;
+    std::uint8_t final_status = 255;
+    std::uint64_t id = 0;
+};
+
+template <class T>
+std::shared_ptr<T> filled(std::string_view content)
+{
+    auto header = std::make_shared<T>();
+    header->id = 1;
+    header->hash = sha512(content);
+    header->name = "a.bin";
+    header->size = content.size();
+    header->upload_size = content.size();
+    return header;
+}
+
+std::uint64_t next_nonce()
+{
+    static std::uint64_t nonce = 90'000;
+    return ++nonce;
+}
+
+// A post with one attachment: the text, the header, the bytes when asked for, the answers.
+template <class TextResponse, class FileResponse>
+outcome post(text_client& client, const data& text, const data& header, std::string_view bytes)
+{
+    outcome seen;
+    const auto first = client.ask<TextResponse>(text);
+    if (!first || first->status != 0) {
+        seen.status = first ? first->status : 255;
+        return seen;
+    }
+    const auto answer = client.ask<FileResponse>(header);
+    if (!answer)
+        return seen;
+    seen.status = answer->status;
+    seen.remaining = answer->remaining;
+    if (answer->status != 0)
+        return seen;
+    if (answer->remaining != 0) {
+        client.send(bytes);
+        const auto second = client.read_as<FileResponse>();
+        seen.after_bytes = second ? second->status : 255;
+        if (seen.after_bytes != 0)
+            return seen;
+    }
+    const auto final = client.read_as<TextResponse>();
+    seen.final_status = final ? final->status : 255;
+    seen.id = final ? final->text_id : 0;
+    return seen;
+}
+
+// An upload its request announces: the answer asking for bytes, then the final one.
+template <class Response>
+outcome announce(text_client& client, const data& request, std::string_view bytes)
+{
+    outcome seen;
+    const auto answer = client.ask<Response>(request);
+    if (!answer)
+        return seen;
+    seen.status = answer->status;
+    seen.remaining = answer->remaining;
+    if (answer->status != 0)
+        return seen;
+    if (answer->remaining == 0) {
+        seen.final_status = answer->status;
+        seen.id = answer->file_id;
+        return seen;
+    }
+    client.send(bytes);
+    const auto final = client.read_as<Response>();
+    seen.after_bytes = final ? final->status : 255;
+    seen.final_status = seen.after_bytes;
+    seen.id = final ? final->file_id : 0;
+    return seen;
+}
+
+// Admin mode with Ada, Al and Bo; role 1 holds every right, so each upload is open to all.
+class stored_content : public test::room_file_fixture
+{
+public:
+    void SetUp() override
+    {
+        room_file_fixture::SetUp();
+        test::route_quantum_area(owner);
+        set_permissions(1, 0xFFFFFFFF);
+        run("UPDATE role SET message_size = 0, attachments = 0, attachment_size = 0, private_attachment_size = 0, "
+            "file_size = 0 WHERE id = 1");
+    }
+
+    std::uint64_t note_of(text_client& client)
+    {
+        note_add_request note;
+        note.id = 1;
+        note.timestamp = next_nonce();
+        note.name = "n";
+        const auto added = client.ask<note_add_response>(note);
+        EXPECT_TRUE(added && added->status == 0);
+        return added ? added->note_id : 0;
+    }
+
+    void join_quantum(text_client& client)
+    {
+        auto join = std::make_shared<quantum_add_user_request>();
+        join->id = 1;
+        join->quantum_id = quantum_id;
+        // A member already is answered as one.
+        EXPECT_TRUE(client.ask<quantum_add_user_response>(*join));
+    }
+
+    // One upload of `content` by the client, sending `bytes` when asked; in the kind's place
+    // (the fixture's room, Ada's conversation, the client's own note, the quantum).
+    using upload = std::function<outcome(stored_content&, text_client&, std::string_view content, std::string_view bytes)>;
+
+    static outcome server_text(stored_content&, text_client& client, std::string_view content, std::string_view bytes)
+    {
+        server_add_text_request text;
+        text.id = 1;
+        text.timestamp = next_nonce();
+        text.files = 1;
+        text.text = "t";
+        return post<server_add_text_response, server_add_text_file_response>(
+            client, text, *filled<server_add_text_file_request>(content), bytes);
+    }
+
+    static outcome direct_text(stored_content& f, text_client& client, std::string_view content,
+                               std::string_view bytes)
+    {
+        user_add_text_request text;
+        text.id = 1;
+        text.user_id = f.admin_id;
+        text.timestamp = next_nonce();
+        text.files = 1;
+        text.text = "t";
+        auto header = filled<user_add_text_file_request>(content);
+        header->user_id = f.admin_id;
+        return post<user_add_text_response, user_add_text_file_response>(client, text, *header, bytes);
+    }
+
+    static outcome room_text(stored_content& f, text_client& client, std::string_view content, std::string_view bytes)
+    {
+        room_add_text_request text;
+        text.id = 1;
+        text.channel_id = f.channel_id;
+        text.room_id = f.place;
+        text.timestamp = next_nonce();
+        text.files = 1;
+        text.text = "t";
+        auto header = filled<room_add_text_file_request>(content);
+        header->channel_id = f.channel_id;
+        header->room_id = f.place;
+        return post<room_add_text_response, room_add_text_file_response>(client, text, *header, bytes);
+    }
+
+    static outcome quantum_text(stored_content& f, text_client& client, std::string_view content,
+                                std::string_view bytes)
+    {
+        f.join_quantum(client);
+        quantum_add_text_request text;
+        text.id = 1;
+        text.quantum_id = f.quantum_id;
+        text.timestamp = next_nonce();
+        text.files = 1;
+        text.text = "t";
+        auto header = filled<quantum_add_text_file_request>(content);
+        header->quantum_id = f.quantum_id;
+        return post<quantum_add_text_response, quantum_add_text_file_response>(client, text, *header, bytes);
+    }
+
+    static outcome room_file(stored_content& f, text_client& client, std::string_view content, std::string_view bytes)
+    {
+        auto request = filled<room_add_file_request>(content);
+        request->channel_id = f.channel_id;
+        request->room_id = f.place;
+        request->timestamp = next_nonce();
+        // A name of its own: the same name with the same content answers the file it names.
+        request->name = "f" + std::to_string(request->timestamp);
+        return announce<room_add_file_response>(client, *request, bytes);
+    }
+
+    static outcome note_file(stored_content& f, text_client& client, std::string_view content, std::string_view bytes)
+    {
+        auto request = filled<note_add_file_request>(content);
+        request->note_id = f.note_of(client);
+        request->timestamp = next_nonce();
+        return announce<note_add_file_response>(client, *request, bytes);
+    }
+
+    std::string obj_folder() const { return owner->get<paths_component>()->obj_folder; }
+
+    // Every digest stored in obj.
+    std::set<std::string> stored() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : boost::filesystem::directory_iterator(obj_folder()))
+            found.insert(base58_decode(entry.path().filename().string()));
+        return found;
+    }
+
+    // Every digest a row names.
+    static std::set<std::string> named()
+    {
+        std::set<std::string> found;
+        for (const char* sql :
+             {"SELECT hash FROM room_file", "SELECT image_hash FROM room_file", "SELECT hash FROM room_text_file",
+              "SELECT image_hash FROM room_text_file", "SELECT hash FROM user_text_file",
+              "SELECT image_hash FROM user_text_file", "SELECT hash FROM note_file", "SELECT image_hash FROM note_file",
+              "SELECT hash FROM quantum_text_file", "SELECT image_hash FROM quantum_text_file",
+              "SELECT hash FROM server_text_file", "SELECT image_hash FROM server_text_file",
+              "SELECT image_hash FROM room", "SELECT image_hash FROM room_folder", "SELECT image_hash FROM channel",
+              "SELECT image_hash FROM note", "SELECT image_hash FROM user", "SELECT image_hash FROM config",
+              "SELECT icon_hash FROM config"}) {
+            for (const auto& digest : column(sql))
+                if (!digest.empty())
+                    found.insert(digest);
+        }
+        return found;
+    }
+
+    std::uint64_t quantum_id = 7;
+    // The room the room uploads go to.
+    std::uint64_t place = 0;
+};
+
+// Every upload, for a caller who holds the content and for one who does not: the holder is
+// asked for no byte, everyone else for all of them (whatever the store holds), and bytes that
+// are not the content get the digest refusal and no row.
+TEST_F(stored_content, a_digest_alone_never_spares_the_bytes)
+{
+    const struct
+    {
+        const char* name;
+        upload send;
+        const char* table;
+        // The room's readers hold what its rows name.
+        bool room_kind;
+    } rows[] = {
+        {"server text", stored_content::server_text, "server_text_file", false},
+        {"direct text", stored_content::direct_text, "user_text_file", false},
+        {"room text", stored_content::room_text, "room_text_file", true},
+        {"quantum text", stored_content::quantum_text, "quantum_text_file", false},
+        {"room file", stored_content::room_file, "room_file", true},
+        {"note file", stored_content::note_file, "note_file", false},
+    };
+    char seed = 'A';
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string content = file_bytes(5000, seed++);
+        const std::string other = file_bytes(5000, '0');
+        const std::string stored_path = obj_folder() + "/" + base58_encode(sha512(content));
+        const std::string count = std::string("SELECT COUNT(*) FROM ") + row.table;
+        place = room_id;
+
+        // Al keeps the content: sent whole once, then held.
+        const auto first = row.send(*this, a, content, content);
+        EXPECT_EQ(first.remaining, 5000u);
+        EXPECT_EQ(first.final_status, 0);
+        const auto again = row.send(*this, a, content, "");
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.remaining, 0u) << "its owner sends nothing";
+        EXPECT_EQ(again.final_status, 0);
+
+        // Bo names the digest without holding it (in another room for the room uploads): all
+        // bytes are asked for, other bytes are refused, and nothing is stored for him.
+        place = other_room_id;
+        const std::string before = value(count);
+        const auto wrong = row.send(*this, b, content, other);
+        EXPECT_EQ(wrong.status, 0);
+        EXPECT_EQ(wrong.remaining, 5000u) << "no answer tells that the file is stored";
+        EXPECT_EQ(wrong.after_bytes, 4);
+        EXPECT_TRUE(b.reads_requests());
+        EXPECT_EQ(value(count), before);
+        EXPECT_EQ(read_file(path(stored_path)), content);
+
+        const auto right = row.send(*this, b, content, content);
+        EXPECT_EQ(right.remaining, 5000u);
+        EXPECT_EQ(right.after_bytes, 0);
+        EXPECT_EQ(right.final_status, 0);
+        EXPECT_NE(value(count), before);
+        EXPECT_EQ(read_file(path(stored_path)), content) << "the stored copy stays as it was";
+
+        // Ada owns no row naming it, but reads the room whose rows do.
+        if (row.room_kind) {
+            place = room_id;
+            const auto reader = row.send(*this, admin, content, "");
+            EXPECT_EQ(reader.remaining, 0u);
+            EXPECT_EQ(reader.final_status, 0);
+        }
+    }
+    EXPECT_EQ(tmp_files(), 0u);
+}
+
+// A picture always comes with its bytes: a digest that is not theirs is refused and changes
+// nothing that is stored.
+TEST_F(stored_content, a_picture_is_taken_only_with_its_own_bytes)
+{
+    const std::string content = file_bytes(2000, 'p');
+    const std::string digest = store_bytes(content);
+    user_edit_request edit;
+    edit.id = 1;
+    edit.mask = 0x4;
+    edit.image = file_bytes(2000, 'q');
+    edit.image_hash = digest;
+    const auto refused = b.ask<user_edit_response>(edit);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 4);
+    EXPECT_EQ(read_file(path(store->stored_path(digest))), content);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM user WHERE image_hash IS NOT NULL"), "0");
+}
+
+std::string hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text = "x'";
+    for (const unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 0xF];
+    }
+    return text + "'";
+}
+
+// Every removal and every change that fails to write its row: afterwards obj holds exactly the
+// digests some row still names (one named twice stays when one of its rows goes).
+TEST_F(stored_content, a_stored_file_goes_with_the_last_row_naming_it)
+{
+    char seed = 'a';
+    const auto keep = [&] { return store_bytes(file_bytes(100, seed++)); };
+    const auto ok = [](const auto& answer) { return answer && answer->status == 0; };
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } rows[] = {
+        {"a room: its picture, folders, files and texts; a digest another room names stays",
+         [&] {
+             const std::string shared = keep();
+             const auto room = insert("INSERT INTO room(channel_id, owner_id, created, name, image_hash) VALUES(" +
+                                      id(channel_id) + ", " + id(admin_id) + ", 1, 'gone', " + hex(keep()) + ")");
+             insert("INSERT INTO room_folder(room_id, owner_id, created, name, image_hash) VALUES(" + id(room) + ", " +
+                    id(a_id) + ", 1, 'f', " + hex(keep()) + ")");
+             add_file(room, keep(), "one", a_id);
+             add_file(room, shared, "two", a_id);
+             add_file(other_room_id, shared, "kept", a_id);
+             const auto text = insert("INSERT INTO room_text(owner_id, room_id, created) VALUES(" + id(a_id) + ", " +
+                                      id(room) + ", 1)");
+             insert("INSERT INTO room_text_file(owner_id, room_id, text_id, created, name, hash, image_hash) VALUES(" +
+                    id(a_id) + ", " + id(room) + ", " + id(text) + ", 1, 'x', " + hex(keep()) + ", " + hex(keep()) +
+                    ")");
+             room_remove_request remove;
+             remove.id = 1;
+             remove.channel_id = channel_id;
+             remove.room_id = room;
+             EXPECT_TRUE(ok(admin.ask<room_remove_response>(remove)));
+             EXPECT_TRUE(stored().contains(shared));
+         }},
+        {"a channel: its picture and its rooms' files",
+         [&] {
+             const auto channel = insert("INSERT INTO channel(owner_id, created, name, image_hash) VALUES(" +
+                                         id(admin_id) + ", 1, 'gone', " + hex(keep()) + ")");
+             const auto room = insert("INSERT INTO room(channel_id, owner_id, created, name) VALUES(" + id(channel) +
+                                      ", " + id(admin_id) + ", 1, 'r')");
+             add_file(room, keep(), "one", a_id);
+             channel_remove_request remove;
+             remove.id = 1;
+             remove.channel_id = channel;
+             EXPECT_TRUE(ok(admin.ask<channel_remove_response>(remove)));
+         }},
+        {"a note: its picture and files",
+         [&] {
+             const auto note = insert("INSERT INTO note(owner_id, created, name, image_hash) VALUES(" + id(a_id) +
+                                      ", 1, 'n', " + hex(keep()) + ")");
+             insert("INSERT INTO note_file(note_id, owner_id, created, name, hash, image_hash) VALUES(" + id(note) +
+                    ", " + id(a_id) + ", 1, 'x', " + hex(keep()) + ", " + hex(keep()) + ")");
+             note_remove_request remove;
+             remove.id = 1;
+             remove.note_id = note;
+             EXPECT_TRUE(ok(a.ask<note_remove_response>(remove)));
+         }},
+        {"a room file replaced in place by other content",
+         [&] {
+             place = room_id;
+             auto request = filled<room_add_file_request>(file_bytes(300, 'r'));
+             request->channel_id = channel_id;
+             request->room_id = room_id;
+             request->name = "replaced";
+             request->timestamp = next_nonce();
+             EXPECT_EQ(announce<room_add_file_response>(a, *request, file_bytes(300, 'r')).final_status, 0);
+             request = filled<room_add_file_request>(file_bytes(300, 's'));
+             request->channel_id = channel_id;
+             request->room_id = room_id;
+             request->name = "replaced";
+             request->timestamp = next_nonce();
+             EXPECT_EQ(announce<room_add_file_response>(a, *request, file_bytes(300, 's')).final_status, 0);
+         }},
+        {"a profile edit that changes no row",
+         [&] {
+             user_edit_request edit;
+             edit.id = 1;
+             edit.user_id = 999;
+             edit.mask = 0x4;
+             edit.image = file_bytes(2000, 'u');
+             edit.image_hash = sha512(edit.image);
+             EXPECT_TRUE(ok(admin.ask<user_edit_response>(edit)));
+         }},
+        {"a profile picture replaced",
+         [&] {
+             for (const char c : {'v', 'w'}) {
+                 user_edit_request edit;
+                 edit.id = 1;
+                 edit.mask = 0x4;
+                 edit.image = file_bytes(2000, c);
+                 edit.image_hash = sha512(edit.image);
+                 EXPECT_TRUE(ok(a.ask<user_edit_response>(edit)));
+             }
+         }},
+        {"a quantum post whose quantum went during its upload",
+         [&] {
+             join_quantum(a);
+             quantum_add_text_request text;
+             text.id = 1;
+             text.quantum_id = quantum_id;
+             text.timestamp = next_nonce();
+             text.files = 1;
+             text.text = "t";
+             const std::string content = file_bytes(3000, 'k');
+             auto header = filled<quantum_add_text_file_request>(content);
+             header->quantum_id = quantum_id;
+             ASSERT_TRUE(ok(a.ask<quantum_add_text_response>(text)));
+             ASSERT_EQ(a.ask<quantum_add_text_file_response>(*header)->remaining, 3000u);
+             run("DELETE FROM quantum WHERE id = " + id(quantum_id));
+             a.send(content);
+             ASSERT_TRUE(ok(a.read_as<quantum_add_text_file_response>()));
+             EXPECT_TRUE(a.read_as<quantum_add_text_response>());
+         }},
+        {"an attachment refused after its preview was stored",
+         [&] {
+             server_add_text_request text;
+             text.id = 1;
+             text.timestamp = next_nonce();
+             text.files = 1;
+             auto header = filled<server_add_text_file_request>(file_bytes(400, 'm'));
+             header->image = file_bytes(50, 'n');
+             header->image_hash = sha512(header->image);
+             const auto seen = post<server_add_text_response, server_add_text_file_response>(
+                 a, text, *header, file_bytes(400, 'o'));
+             EXPECT_EQ(seen.after_bytes, 4);
+         }},
+        {"a text whose second attachment is refused",
+         [&] {
+             server_add_text_request text;
+             text.id = 1;
+             text.timestamp = next_nonce();
+             text.files = 2;
+             ASSERT_TRUE(ok(a.ask<server_add_text_response>(text)));
+             const std::string content = file_bytes(400, 'z');
+             const auto asked = a.ask<server_add_text_file_response>(*filled<server_add_text_file_request>(content));
+             ASSERT_TRUE(ok(asked));
+             a.send(content);
+             ASSERT_TRUE(ok(a.read_as<server_add_text_file_response>()));
+             auto second = filled<server_add_text_file_request>(file_bytes(10, 'y'));
+             second->hash.pop_back();
+             EXPECT_EQ(a.ask<server_add_text_file_response>(*second)->status, 4);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run();
+        // The after-answer removals run on the server strand; a refused exchange's when its
+        // connection reads again.
+        drain_server_strand();
+        EXPECT_TRUE(a.reads_requests());
+        EXPECT_TRUE(eventually([&] { return stored() == named(); }));
+        EXPECT_EQ(stored(), named());
+    }
+}
+
+} // namespace
+} // namespace tav
