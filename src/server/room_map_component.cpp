@@ -8,21 +8,62 @@ namespace tav {
 
 std::shared_ptr<entity> room_map_component::get(std::uint64_t room_id)
 {
-    {
-        auto lock = read_lock();
-        if (const auto it = find(room_id); it != end())
-            return it->second;
+    for (;;) {
+        std::uint64_t before = 0;
+        {
+            auto lock = read_lock();
+            if (const auto it = find(room_id); it != end())
+                return it->second;
+            before = removals_;
+        }
+
+        const auto row = room_get_row(room_id);
+        if (!row)
+            return nullptr;
+
+        auto room = make_room_entity(get_entity());
+        room->load(std::move(*row));
+        // Refused only when a removal came meanwhile: the row is read again, and is gone if
+        // the removal was this room's.
+        if (auto admitted = admit(room_id, std::move(room), before))
+            return admitted;
     }
+}
 
-    const auto row = room_get_row(room_id);
-    if (!row)
-        return nullptr;
+std::shared_ptr<entity> room_map_component::find_loaded(std::uint64_t room_id) const
+{
+    auto lock = read_lock();
+    const auto it = find(room_id);
+    return it == end() ? nullptr : it->second;
+}
 
-    auto room = make_room_entity(get_entity());
-    room->load(std::move(*row));
-
+std::shared_ptr<entity> room_map_component::remove(std::uint64_t room_id)
+{
     auto lock = write_lock();
-    return try_emplace(room_id, std::move(room)).first->second;
+    ++removals_;
+    const auto it = find(room_id);
+    if (it == end())
+        return nullptr;
+    auto room = std::move(it->second);
+    erase(it);
+    return room;
+}
+
+std::uint64_t room_map_component::removals() const
+{
+    auto lock = read_lock();
+    return removals_;
+}
+
+std::shared_ptr<entity> room_map_component::admit(std::uint64_t room_id, std::shared_ptr<entity> room,
+                                                  std::uint64_t removals_before)
+{
+    auto lock = write_lock();
+    if (const auto it = find(room_id); it != end())
+        return it->second;
+    if (removals_ != removals_before)
+        return nullptr;
+    return emplace(room_id, std::move(room)).first->second;
 }
 
 } // namespace tav

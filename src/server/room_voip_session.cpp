@@ -8,8 +8,8 @@ namespace tav {
 
 room_voip_session::room_voip_session() : last_active(system_nanoseconds()) {}
 
-room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant)
-    : entity(participant), last_active(system_nanoseconds())
+room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms)
+    : entity(participant), joined_ms(joined_ms), last_active(system_nanoseconds())
 {
 }
 
@@ -17,6 +17,15 @@ room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& partici
                                      const guarded_endpoint::endpoint_type& sender)
     : entity(participant), endpoint(sender), last_active(system_nanoseconds())
 {
+}
+
+room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier)
+    : entity(participant), joined_ms(earlier.joined_ms), endpoint(earlier.endpoint.get()),
+      last_active(system_nanoseconds()), flags(earlier.flags.load())
+{
+    std::lock_guard lock(earlier.order_mutex_);
+    heard_ = earlier.heard_;
+    newest_ = earlier.newest_;
 }
 
 void room_voip_session::clear()

@@ -1,9 +1,11 @@
-// One participant of a room's voice conversation: the user entity it joined with, where
-// relayed voice for it goes (the sender of its latest voice packet), when it was last heard
-// and its mute flag. Held by shared pointer in the room's voice session map. The endpoint,
-// the time and the flags may be read and written from any worker thread (the relay replaces
-// the endpoint under the map's read lock): the endpoint is guarded, the others are atomic.
-// The entity pointer is set at construction; clear is for a session no other thread reaches.
+// One participant of a room's voice conversation: the user entity it joined with, when it
+// joined by its own clock, where relayed voice for it goes (the sender of its newest voice
+// packet), when it was last heard and its mute flag. Held by shared pointer in the room's
+// voice session map. The endpoint, the time and the flags may be read and written from any
+// worker thread (the relay replaces the endpoint under the map's read lock, so a join's
+// carry-over under the write lock sees it whole): the endpoint is guarded, the others are
+// atomic. The entity pointer and the join time are set at construction; clear is for a
+// session no other thread reaches.
 #pragma once
 
 #include "server/guarded_endpoint.h"
@@ -24,8 +26,16 @@ public:
 
     // No entity, no endpoint; heard now.
     room_voip_session();
-    explicit room_voip_session(const std::shared_ptr<tav::entity>& participant);
+    // A join: `joined_ms` is the join request's timestamp (the client's clock, as every voice
+    // packet carries it; 0 admits any packet).
+    explicit room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms = 0);
     room_voip_session(const std::shared_ptr<tav::entity>& participant, const guarded_endpoint::endpoint_type& endpoint);
+    // A join of a user who is a participant already: the earlier record's join time, endpoint,
+    // newest sequence and mute carry over, so neither a replayed packet nor the user's own
+    // join undoes them. Call with the session map's write lock held.
+    room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier);
+    room_voip_session(const room_voip_session&) = delete;
+    room_voip_session& operator=(const room_voip_session&) = delete;
 
     // Flags to 0, endpoint emptied, time unset, entity dropped.
     void clear();
@@ -37,9 +47,14 @@ public:
     // Only participants whose packets have arrived receive relayed voice.
     bool has_endpoint() const { return endpoint.has_port(); }
 
+    // A voice packet stamped before the join belongs to an earlier session of the user (its
+    // sealing key outlives a leave): it is neither relayed nor taken as a sign of life.
+    bool admits(std::uint64_t packet_timestamp_ms) const { return packet_timestamp_ms >= joined_ms; }
+
     // Takes a voice packet's sequence from `sender`: the endpoint moves there only for a packet
-    // newer (serial-number order over u32) than every one taken since the join, so a packet
-    // replayed from elsewhere cannot divert the participant's voice. True for the newest packet.
+    // newer (serial-number order over u32) than every one taken since the user joined (a
+    // repeated join keeps the newest), so a packet replayed from elsewhere cannot divert the
+    // participant's voice. True for the newest packet.
     bool hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender);
 
     bool is_muted() const { return (flags.load() & bit_muted) != 0; }
@@ -50,12 +65,14 @@ public:
     std::int64_t get_last_active() const { return last_active.load(std::memory_order_relaxed); }
 
     std::shared_ptr<tav::entity> entity;
+    // Milliseconds since the Unix epoch by the client's clock; set at construction only.
+    std::uint64_t joined_ms = 0;
     guarded_endpoint endpoint;
     std::atomic<std::int64_t> last_active{0};
     std::atomic<std::uint32_t> flags{0};
 
 private:
-    std::mutex order_mutex_;
+    mutable std::mutex order_mutex_;
     bool heard_ = false;        // guarded by order_mutex_
     std::uint32_t newest_ = 0;  // guarded by order_mutex_
 };

@@ -87,6 +87,37 @@ TEST_F(room_test, concurrent_first_gets_share_one_entity)
     EXPECT_EQ(rooms->size(), 1u);
 }
 
+TEST_F(room_test, a_removed_room_never_enters_the_map_again)
+{
+    // Finding a loaded room reads nothing and loads nothing.
+    EXPECT_EQ(rooms->find_loaded(2), nullptr);
+    EXPECT_TRUE(rooms->empty());
+
+    // A load that read the row before the removal (which comes once the row is gone) is
+    // refused afterwards, and the next get reads the row again and finds none.
+    const auto before = rooms->removals();
+    auto read_early = make_room_entity(owner);
+    {
+        sql_connection_proxy writer;
+        writer->execute("DELETE FROM room WHERE id = 1");
+    }
+    EXPECT_EQ(rooms->remove(1), nullptr); // not loaded, yet counted
+    EXPECT_EQ(rooms->admit(1, std::move(read_early), before), nullptr);
+    EXPECT_EQ(rooms->find_loaded(1), nullptr);
+    EXPECT_EQ(rooms->get(1), nullptr);
+    EXPECT_TRUE(rooms->empty());
+
+    // A loaded room is taken out; a load with no removal since its read is stored.
+    const auto loaded = rooms->get(2);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(rooms->find_loaded(2), loaded);
+    EXPECT_EQ(rooms->remove(2), loaded);
+    EXPECT_EQ(rooms->find_loaded(2), nullptr);
+    const auto fresh = make_room_entity(owner);
+    EXPECT_EQ(rooms->admit(2, fresh, rooms->removals()), fresh);
+    EXPECT_EQ(rooms->find_loaded(2), fresh);
+}
+
 TEST_F(room_test, room_entity_has_its_components)
 {
     const auto room = make_room_entity(owner);

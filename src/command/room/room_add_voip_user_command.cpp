@@ -4,9 +4,6 @@
 #include "message/room/room_add_voip_user_notify.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
-#include "server/room_voip_component.h"
-#include "server/room_voip_session.h"
-#include "server/room_voip_session_map_component.h"
 
 namespace tav {
 
@@ -17,20 +14,17 @@ verdict room_add_voip_user_command::check(context& call) const
 
 void room_add_voip_user_command::read(context& call) const
 {
-    auto& voice = call.state;
     const auto id = call.requester_id();
-    auto joined = std::make_shared<room_voip_session>(call.user());
-    {
-        auto lock = voice.sessions->write_lock();
-        // Made under the lock: two joins into an empty session get one key.
-        if (voice.sessions->empty())
-            voice.key->init();
-        (*voice.sessions)[id] = std::move(joined);
-        call.response->key = voice.key->key.bytes();
-        call.response->key_created = voice.key->key_created.load();
+    auto& response = *call.response;
+    // The request's own timestamp: the client stamps its voice packets by the same clock.
+    if (!call.state.join(call.user(), id, call.request->timestamp, response.key, response.key_created)) {
+        // Removed since the check found it.
+        response.status = static_cast<std::uint8_t>(data_status::invalid_object);
+        call.set_changed(false);
+        return;
     }
     call.request->user_id = id;
-    call.response->user_id = id;
+    response.user_id = id;
 }
 
 notice room_add_voip_user_command::notify(context& call) const

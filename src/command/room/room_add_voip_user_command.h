@@ -1,8 +1,8 @@
 // Joins the caller to the room's voice session and answers the room's voice key: needs access
 // to the room and permission bit 13 (or the admin flag); 8 for a room that does not exist.
-// The first join into an empty session makes a new key; a repeated join replaces the
-// caller's participant (its endpoint, mute and sequence start afresh). The users who may see
-// the room hear of the join (not stored).
+// The first join into an empty session makes a new key; a repeated join keeps the caller's
+// endpoint, mute and newest sequence, and after a leave only voice stamped since the new
+// join counts. The users who may see the room hear of the join (not stored).
 #pragma once
 
 #include "command/room/room_voice.h"

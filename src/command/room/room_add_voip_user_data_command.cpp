@@ -23,7 +23,8 @@ std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
     const auto machine = owner ? owner->get<server_udp_machine_component>() : nullptr;
     if (!profile || !machine)
         return nullptr;
-    const room_voice voice = find_room_voice(request->room_id);
+    // Never a database read for a datagram: a room with participants is loaded already.
+    const room_voice voice = loaded_room_voice(request->room_id);
     if (!voice)
         return nullptr;
 
@@ -31,12 +32,13 @@ std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
     {
         auto lock = voice.sessions->read_lock();
         const auto it = voice.sessions->find(profile->id);
-        if (it == voice.sessions->end() || !it->second)
+        if (it == voice.sessions->end() || !it->second || !it->second->admits(request->timestamp))
             return nullptr;
         speaker = it->second;
+        // Under the lock, so that a repeated join carries the newest sequence and endpoint over.
+        speaker->update();
+        speaker->hear(request->sequence, sender);
     }
-    speaker->update();
-    speaker->hear(request->sequence, sender);
     const bool muted = speaker->is_muted();
     if (muted && !request->data.empty())
         return nullptr;

@@ -1,11 +1,13 @@
 // The voice relay over UDP: a participant's packet, sealed once with the room's voice key,
 // goes to every participant whose endpoint is known (the sender only when it asks for the
-// echo). Never answered. Dropped without a word: no room, a sender that is not a
-// participant, a moderator-muted sender with audio (an empty packet still goes, marked), no
-// room key. Each packet keeps its sender alive; the sender's endpoint moves to the packet's
-// source only for a packet newer than every one taken since its join, so an older packet
-// replayed from elsewhere is relayed but diverts nothing. Only the map's read lock is
-// taken, so a room's relays run side by side. No database access.
+// echo). Never answered. Dropped without a word: a room that is not loaded (a room with
+// participants is), a sender that is not a participant, a packet stamped before the sender's
+// join (voice of an earlier session, which the unchanged session key still authenticates),
+// a moderator-muted sender with audio (an empty packet still goes, marked), no room key.
+// Each packet keeps its sender alive; the sender's endpoint moves to the packet's source
+// only for a packet newer than every one taken since its join, so an older packet replayed
+// from elsewhere is relayed but diverts nothing. Only the map's read lock is taken, so a
+// room's relays run side by side. No database access.
 #pragma once
 
 #include "server/command_component.h"

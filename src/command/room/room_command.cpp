@@ -9,14 +9,28 @@
 
 namespace tav {
 
+namespace {
+
+// The administrator passes the rights, never the room's channel: a room named through another
+// channel would be changed and its notifies would carry that channel's id. A missing room
+// passes, so the command answers it as its own (8, or nothing to do).
+bool admin_override(command_call& call, std::uint64_t room_id, std::uint64_t channel_id)
+{
+    return call.is_admin() && !room_in_other_channel(&call.connection(), room_id, channel_id);
+}
+
+} // namespace
+
 bool room_visible(command_call& call, std::uint64_t room_id, std::uint64_t channel_id)
 {
-    return call.is_admin() || room_can_access(&call.connection(), room_id, channel_id, call.requester_id());
+    return room_can_access(&call.connection(), room_id, channel_id, call.requester_id()) ||
+           admin_override(call, room_id, channel_id);
 }
 
 bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t channel_id)
 {
-    return call.is_admin() || room_has_permission(&call.connection(), room_id, channel_id, call.requester_id());
+    return room_has_permission(&call.connection(), room_id, channel_id, call.requester_id()) ||
+           admin_override(call, room_id, channel_id);
 }
 
 bool channel_manageable(command_call& call, std::uint64_t channel_id)

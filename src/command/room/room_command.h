@@ -1,8 +1,9 @@
 // The guards every room command takes from its `check`, and the audience of a room's notify.
 // A room is reached through the channel the request names: the access and manage tests fail
-// for a room of another channel. The administrator flag passes every guard here; objects
-// named by id (texts, files, folders) must also lie in the request's room, whatever the
-// caller's flags, so that one room's checks never open another room's rows.
+// for a room of another channel, also for an administrator, whose flag passes every other
+// test here; objects named by id (texts, files, folders) must also lie in the request's
+// room, whatever the caller's flags, so that one room's checks never open another room's
+// rows.
 // A command's .cpp calls them from its check and notify:
 //
 //     verdict room_get_command::check(context& call) const { return room_access(call); }
@@ -18,9 +19,11 @@ namespace tav {
 
 class data_notify;
 
-// The caller may see the room (room_can_access), or is an administrator.
+// The caller may see the room (room_can_access), or is an administrator and the room does not
+// lie in another channel.
 bool room_visible(command_call& call, std::uint64_t room_id, std::uint64_t channel_id);
-// The caller may manage the room (room_has_permission), or is an administrator.
+// The caller may manage the room (room_has_permission), or is an administrator and the room
+// does not lie in another channel.
 bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t channel_id);
 // The caller may create rooms in the channel (channel_has_permission), or is an administrator.
 bool channel_manageable(command_call& call, std::uint64_t channel_id);

@@ -11,7 +11,17 @@ namespace tav {
 
 verdict room_remove_voip_user_command::check(context& call) const
 {
-    return require_room_voice(call, call.state);
+    // A participant leaves whatever it may see now, judged from the room map alone.
+    if (room_voice loaded = loaded_room_voice(call.request->room_id);
+        loaded && loaded.has_participant(call.requester_id())) {
+        call.state = std::move(loaded);
+        return verdict::proceed();
+    }
+    // Anyone else is checked as for the other voice commands: an outsider learns nothing,
+    // not even whether the room exists.
+    if (!call.allowed(voice_permission))
+        return verdict::refuse(data_status::invalid_access);
+    return room_voice_access(call);
 }
 
 void room_remove_voip_user_command::read(context& call) const

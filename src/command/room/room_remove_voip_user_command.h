@@ -1,8 +1,9 @@
-// Takes the caller out of the room's voice session; 8 for a room that does not exist. Any
-// caller may take itself out, also one that lost access to the room or permission bit 13
-// meanwhile; nobody can take out another user. The users who may see the room hear of the
-// leave (not stored); the leave that empties the session, or one on an empty session, wipes
-// the room's voice key.
+// Takes the caller out of the room's voice session. A participant may always leave, also one
+// that lost access to the room or permission bit 13 meanwhile; anyone else needs access to
+// the room and bit 13 (or the admin flag), else 3 whether or not the room exists, and then
+// gets 8 for a room that does not exist. Nobody can take out another user. The users who may
+// see the room hear of the leave (not stored); the leave that empties the session, or one
+// on an empty session, wipes the room's voice key.
 #pragma once
 
 #include "command/room/room_voice.h"
@@ -18,6 +19,9 @@ class room_remove_voip_user_command final
 {
 public:
     static constexpr const char* name = "room_remove_voip_user_command";
+    // Role permission bit 13: take part in room voice. Asked only of a caller who is no
+    // participant.
+    static constexpr std::uint64_t voice_permission = 0x2000;
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -15,15 +15,54 @@
 
 namespace tav {
 
-room_voice find_room_voice(std::uint64_t room_id)
+namespace {
+
+room_voice voice_of(std::shared_ptr<entity> room)
 {
     room_voice found;
-    found.room = find_room_entity(room_id);
+    found.room = std::move(room);
     if (found.room) {
         found.key = found.room->get<room_voip_component>();
         found.sessions = found.room->get<room_voip_session_map_component>();
     }
     return found;
+}
+
+} // namespace
+
+bool room_voice::join(const std::shared_ptr<entity>& user, std::uint64_t user_id, std::uint64_t joined_ms,
+                      std::string& key_bytes, std::uint64_t& key_created) const
+{
+    auto lock = sessions->write_lock();
+    if (sessions->ended)
+        return false;
+    // Made under the lock: two joins into an empty session get one key.
+    if (sessions->empty())
+        key->init();
+    auto& participant = (*sessions)[user_id];
+    participant = participant ? std::make_shared<room_voip_session>(user, *participant)
+                              : std::make_shared<room_voip_session>(user, joined_ms);
+    key_bytes = key->key.bytes();
+    key_created = key->key_created.load();
+    return true;
+}
+
+bool room_voice::has_participant(std::uint64_t user_id) const
+{
+    auto lock = sessions->read_lock();
+    return sessions->contains(user_id);
+}
+
+room_voice find_room_voice(std::uint64_t room_id)
+{
+    return voice_of(find_room_entity(room_id));
+}
+
+room_voice loaded_room_voice(std::uint64_t room_id)
+{
+    const auto owner = global_entity;
+    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    return voice_of(rooms ? rooms->find_loaded(room_id) : nullptr);
 }
 
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience)
@@ -32,15 +71,10 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     if (!rooms)
         return;
-    std::shared_ptr<entity> room;
-    {
-        auto lock = rooms->write_lock();
-        const auto it = rooms->find(room_id);
-        if (it == rooms->end())
-            return;
-        room = it->second;
-        rooms->erase(it);
-    }
+    // Counted as a removal even when the room is not loaded: a join may be loading it.
+    const auto room = rooms->remove(room_id);
+    if (!room)
+        return;
     const auto key = room->get<room_voip_component>();
     const auto sessions = room->get<room_voip_session_map_component>();
     if (!key || !sessions)
@@ -52,6 +86,7 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::
         for (const auto& [user_id, session] : *sessions)
             dropped.push_back(user_id);
         sessions->room_voip_session_map_component_base::container_type::clear();
+        sessions->ended = true;
         key->shutdown();
     }
     for (const auto user_id : dropped) {

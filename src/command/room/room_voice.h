@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace tav {
 
@@ -23,10 +24,21 @@ struct room_voice
     std::shared_ptr<room_voip_session_map_component> sessions;
 
     explicit operator bool() const { return room && key && sessions; }
+
+    // Puts the user into the session (a join into an empty one makes a new key) and copies the
+    // key out under the same lock. A user who is a participant already keeps its record's
+    // endpoint, newest sequence and mute. False, with nothing changed, once the room was
+    // removed.
+    bool join(const std::shared_ptr<entity>& user, std::uint64_t user_id, std::uint64_t joined_ms,
+              std::string& key_bytes, std::uint64_t& key_created) const;
+    bool has_participant(std::uint64_t user_id) const;
 };
 
 // The voice state of the room, loading the room on first use; empty when there is no such room.
 room_voice find_room_voice(std::uint64_t room_id);
+// The voice state of a room that is loaded already, without a database read: a room with
+// participants was loaded by their joins. Empty otherwise.
+room_voice loaded_room_voice(std::uint64_t room_id);
 
 // For a command whose room must exist: the room's voice state kept in `found`, or an early
 // answer with status 8 (no text: a missing room is no refusal).
@@ -48,9 +60,10 @@ verdict room_voice_access(Context& call)
     return access.refused() ? access : require_room_voice(call, call.state);
 }
 
-// Ends the voice session of a room that is loaded and takes the room out of the room map:
-// every participant is dropped and its leave told to `audience` (not stored), and the key
-// is wiped. Nothing for a room that is not loaded.
+// Ends the voice session of a room whose row is gone and takes the room out of the room map:
+// every participant is dropped and its leave told to `audience` (not stored), the key is
+// wiped and no later join enters the session. A load of the room that read the row before
+// the removal does not store it afterwards.
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience);
 
 } // namespace tav

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view is_owner_sql = "SELECT 1 FROM room WHERE id = ? AND owner_id = ?";
 constexpr std::string_view is_social_sql = "SELECT 1 FROM room WHERE id = ? AND social_id IS NOT NULL";
+// A room without a channel counts as lying in channel 0.
+constexpr std::string_view in_other_channel_sql = "SELECT 1 FROM room WHERE id = ? AND IFNULL(channel_id, 0) <> ?";
 
 // The channel is the room's own: a request that names another channel is refused, so a room
 // of a secret channel is never reached through a public one.
@@ -124,6 +126,11 @@ bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t o
 bool room_is_social(sql_connection* connection, std::uint64_t id)
 {
     return query_bool(connection, is_social_sql, id);
+}
+
+bool room_in_other_channel(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id)
+{
+    return query_has_row(connection, in_other_channel_sql, room_id, channel_id);
 }
 
 bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,

@@ -28,6 +28,10 @@ bool room_is_owner(std::uint64_t id, std::uint64_t owner_id);
 bool room_is_social(sql_connection* connection, std::uint64_t id);
 bool room_is_social(std::uint64_t id);
 
+// The room exists and lies in a channel other than channel_id (a room without a channel lies
+// in channel 0).
+bool room_in_other_channel(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id);
+
 // The user may see the room. The room must lie in channel_id (the channel the request
 // names); the rules are those of that channel.
 bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,

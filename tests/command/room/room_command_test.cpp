@@ -1,6 +1,7 @@
 // The room guards on the table fixture's world: who sees and manages a room through the
-// channel a request names, the administrator passing both, objects that must lie in the
-// request's room whatever the caller's flags, and the room's notify audience.
+// channel a request names, the administrator passing both but only through the room's own
+// channel, objects that must lie in the request's room whatever the caller's flags, and the
+// room's notify audience.
 #include "command/room/room_command.h"
 
 #include "db/table/content_fixture.h"
@@ -42,6 +43,8 @@ TEST_F(room_command_test, guards)
         {2, false, 2, 2, true, true, true},    // secret member holding the secret bit
         {4, false, 2, 2, false, false, false}, // outsider of the secret channel
         {4, true, 2, 2, true, true, true},     // the same outsider as administrator
+        {4, true, 2, 1, false, false, true},   // ... naming the room through another channel
+        {4, true, 99, 1, true, true, true},    // ... naming a missing room, which the command answers
         {2, false, 2, 1, false, false, false}, // a secret room named with a public channel
         {1, false, 4, 1, false, false, true},  // closed room through the public channel
     };

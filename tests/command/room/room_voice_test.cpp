@@ -1,16 +1,23 @@
 // Room voice end to end: joins over TCP answering one key, voice relayed over real UDP
-// sockets and opened with the room key, mutes, leaves, the sweep, and who hears of joins and
-// leaves. Room 1 lies in the secret channel 1, whose members are a, b, c and the listener;
-// the outsider is none. a is the administrator; role 1 may take part in room voice.
+// sockets and opened with the room key, mutes, leaves, the sweep, who hears of joins and
+// leaves, and what old datagrams, rejoins, outsiders and removals cannot do. Room 1 lies in
+// the secret channel 1, whose members are a, b, c and the listener; the outsider is none.
+// Room 2 lies there too and is never used by a voice session. a is the administrator; role 1
+// may take part in room voice.
+#include "command/room/room_add_voip_user_data_command.h"
+#include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "message/data_response.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_data_request.h"
 #include "message/room/room_add_voip_user_notify.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_edit_response.h"
 #include "message/room/room_get_voip_users_request.h"
 #include "message/room/room_get_voip_users_response.h"
 #include "message/room/room_mute_voip_user_request.h"
@@ -25,12 +32,17 @@
 #include "message/user/user_data.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
+#include "server/room_map_component.h"
 #include "server/room_voip_component.h"
+#include "server/room_voip_session_map_component.h"
 #include "server/sweep.h"
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
+#include <span>
+#include <thread>
 
 namespace tav {
 namespace {
@@ -74,7 +86,8 @@ protected:
                        std::to_string(ids[&a]) +
                        ", 1, 'Voice', 1);"
                        "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, " +
-                       std::to_string(ids[&a]) + ", 1, 'Talk', 1);");
+                       std::to_string(ids[&a]) + ", 1, 'Talk', 1), (2, 1, " + std::to_string(ids[&a]) +
+                       ", 1, 'Quiet', 1);");
         for (auto* member : {&a, &b, &c, &listener})
             lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " +
                            std::to_string(ids[member]) + ", 1)");
@@ -85,13 +98,36 @@ protected:
         return ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>());
     }
 
-    void speak(test_client& client, udp_peer& peer, std::string data, std::uint32_t sequence, std::uint32_t flags = 0)
+    std::shared_ptr<room_remove_voip_user_response> leave(test_client& client, std::uint64_t room_id = 1)
+    {
+        auto request = in_room<room_remove_voip_user_request>();
+        request.room_id = room_id;
+        return ask<room_remove_voip_user_response>(client, request);
+    }
+
+    void mute(test_client& moderator, test_client& participant, bool on)
+    {
+        auto request = in_room<room_mute_voip_user_request>();
+        request.user_id = ids[&participant];
+        request.flags = on ? room_mute_voip_user_request::flag_muted : 0;
+        const auto answer = ask<room_mute_voip_user_response>(moderator, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 0);
+    }
+
+    // A voice datagram as the client seals it, stamped now by its clock.
+    std::string speech(test_client& client, std::string data, std::uint32_t sequence, std::uint32_t flags = 0)
     {
         auto request = in_room<room_add_voip_user_data_request>();
         request.data = std::move(data);
         request.sequence = sequence;
         request.flags = flags;
-        peer.send(seal(client, request.serialize()));
+        return seal(client, request.serialize());
+    }
+
+    void speak(test_client& client, udp_peer& peer, std::string data, std::uint32_t sequence, std::uint32_t flags = 0)
+    {
+        peer.send(speech(client, std::move(data), sequence, flags));
     }
 
     // The next relayed packet at the peer, opened with the room key.
@@ -102,6 +138,29 @@ protected:
             return nullptr;
         const std::string plain = aes_gcm(key).decrypt(*packet);
         return plain.empty() ? nullptr : std::make_shared<voip_data>(plain);
+    }
+
+    // One row: what is done, then the packet expected next at a peer, opened with the room key.
+    struct relay_case
+    {
+        const char* name;
+        std::function<void()> act;
+        udp_peer* at;
+        std::string data;
+        std::uint64_t from;
+        std::uint32_t bits;
+    };
+    void relay(std::span<const relay_case> cases)
+    {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.name);
+            row.act();
+            const auto packet = heard(*row.at);
+            ASSERT_TRUE(packet);
+            EXPECT_EQ(packet->data, row.data);
+            EXPECT_EQ(packet->user_id, row.from);
+            EXPECT_EQ(packet->bits.load(), row.bits);
+        }
     }
 
     // A device that hears notifies over UDP: its key and endpoint, as a join and a ping give.
@@ -168,23 +227,7 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
     ASSERT_TRUE(third);
     EXPECT_EQ(third->key, key);
 
-    const auto mute = [&](bool on) {
-        auto request = in_room<room_mute_voip_user_request>();
-        request.user_id = ids[&b];
-        request.flags = on ? room_mute_voip_user_request::flag_muted : 0;
-        const auto answer = ask<room_mute_voip_user_response>(a, request);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
-    };
-    const struct
-    {
-        const char* name;
-        std::function<void()> act;
-        udp_peer* at;
-        std::string data;
-        std::uint64_t from;
-        std::uint32_t bits;
-    } cases[] = {
+    const relay_case cases[] = {
         {"not a participant: the outsider's audio goes nowhere, the next packet arrives",
          [&] {
              speak(outsider, shut_out, "stray", 1);
@@ -193,7 +236,7 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
          &pb, "after stray", ids[&a], 0},
         {"muted with audio: dropped",
          [&] {
-             mute(true);
+             mute(a, b, true);
              speak(b, pb, "muted audio", 2);
              speak(a, pa, "after muted", 9);
          },
@@ -203,7 +246,7 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
          voip_data::bit_output_muted | voip_data::bit_input_muted},
         {"echo: the sender hears itself",
          [&] {
-             mute(false);
+             mute(a, b, false);
              speak(a, pa, "echo", 10, room_add_voip_user_data_request::flag_echo);
          },
          &pa, "echo", ids[&a], 0},
@@ -217,15 +260,7 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
         {"but moves nothing", [&] { speak(b, pb, "still the new port", 5); }, &moved, "still the new port", ids[&b],
          0},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        row.act();
-        const auto packet = heard(*row.at);
-        ASSERT_TRUE(packet);
-        EXPECT_EQ(packet->data, row.data);
-        EXPECT_EQ(packet->user_id, row.from);
-        EXPECT_EQ(packet->bits.load(), row.bits);
-    }
+    relay(cases);
     // c never spoke, the old port was left, the outsider never joined: nothing waits there.
     EXPECT_FALSE(pc.receive(0ms));
     EXPECT_FALSE(pa.receive(0ms));
@@ -309,6 +344,203 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, static_cast<std::uint8_t>(data_status::invalid_object));
     EXPECT_TRUE(after->key.empty());
+}
+
+// The client's clock moves on, as it does between a packet someone captures and a later join.
+void let_a_millisecond_pass()
+{
+    const auto start = system_milliseconds();
+    while (system_milliseconds() == start)
+        std::this_thread::yield();
+}
+
+TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
+{
+    udp_peer pa(udp_port), pb(udp_port), elsewhere(udp_port), replayer(udp_port);
+    const auto first = join(a);
+    ASSERT_TRUE(first);
+    key = first->key;
+    ASSERT_TRUE(join(b));
+    speak(a, pa, "", 1, room_add_voip_user_data_request::flag_echo);
+    ASSERT_TRUE(heard(pa));
+    const std::string b_first = speech(b, "", 1);
+    pb.send(b_first);
+    ASSERT_TRUE(heard(pa));
+    const std::string a_fifth = speech(a, "fifth", 5);
+
+    const relay_case cases[] = {
+        {"a moderator mutes b and b joins again: b is still reached where it spoke",
+         [&] {
+             mute(a, b, true);
+             const auto again = join(b);
+             ASSERT_TRUE(again);
+             EXPECT_EQ(again->status, 0);
+             EXPECT_EQ(again->key, key);
+             speak(a, pa, "to b", 2);
+         },
+         &pb, "to b", ids[&a], 0},
+        {"b's first packet, replayed from elsewhere after that join, is relayed as an old packet is",
+         [&] { elsewhere.send(b_first); }, &pa, "", ids[&b], voip_data::bit_output_muted},
+        {"but moves nothing: b's newest sequence outlived the join", [&] { speak(a, pa, "still to b", 3); }, &pb,
+         "still to b", ids[&a], 0},
+        {"the mute outlived the join too: b's audio is dropped, its empty packet marked",
+         [&] {
+             speak(b, pb, "muted audio", 2);
+             speak(b, pb, "", 3);
+         },
+         &pa, "", ids[&b], voip_data::bit_output_muted},
+        {"a's fifth packet", [&] { pa.send(a_fifth); }, &pb, "fifth", ids[&a], 0},
+        {"a leaves and joins again: the fifth, replayed from elsewhere, reaches nobody; a's fresh start does",
+         [&] {
+             let_a_millisecond_pass();
+             const auto left = leave(a);
+             ASSERT_TRUE(left);
+             EXPECT_EQ(left->user_id, ids[&a]);
+             const auto again = join(a);
+             ASSERT_TRUE(again);
+             EXPECT_EQ(again->key, key);
+             replayer.send(a_fifth);
+             speak(a, pa, "fresh", 1);
+         },
+         &pb, "fresh", ids[&a], 0},
+        {"b's voice goes where a spoke, not to the replayer",
+         [&] {
+             mute(a, b, false);
+             speak(b, pb, "to a", 4);
+         },
+         &pa, "to a", ids[&b], 0},
+        {"the fifth once more, now that a spoke: still nothing", [&] {
+             replayer.send(a_fifth);
+             speak(a, pa, "fresh again", 2);
+         },
+         &pb, "fresh again", ids[&a], 0},
+    };
+    relay(cases);
+    EXPECT_FALSE(replayer.receive(0ms));
+    EXPECT_FALSE(elsewhere.receive(0ms));
+    EXPECT_FALSE(pa.receive(0ms));
+}
+
+TEST_F(room_voice_test, a_datagram_for_a_room_not_loaded_reads_nothing)
+{
+    const auto joined = join(a);
+    ASSERT_TRUE(joined);
+    const auto rooms = owner->get<room_map_component>();
+    const auto loaded = [&] {
+        std::set<std::uint64_t> ids_loaded;
+        auto lock = rooms->read_lock();
+        for (const auto& [id, room] : *rooms)
+            ids_loaded.insert(id);
+        return ids_loaded;
+    };
+    ASSERT_EQ(loaded(), (std::set<std::uint64_t>{1}));
+
+    // Called as the datagram machine calls it, so that nothing is still on its way when the
+    // map is looked at: room 2 exists but has no voice session, room 99 does not exist.
+    const struct
+    {
+        const char* name;
+        std::uint64_t room_id;
+    } cases[] = {{"a room that is not loaded", 2}, {"no such room", 99}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto request = std::make_shared<room_add_voip_user_data_request>();
+        request->channel_id = 1;
+        request->room_id = row.room_id;
+        request->data = "hello";
+        const udp_endpoint from(boost::asio::ip::address_v4::loopback(), 9);
+        EXPECT_EQ(room_add_voip_user_data_command().execute_udp(user_of(a), from, request), nullptr);
+        EXPECT_EQ(loaded(), (std::set<std::uint64_t>{1}));
+    }
+}
+
+TEST_F(room_voice_test, a_leave_tells_an_outsider_nothing_of_the_room)
+{
+    ASSERT_TRUE(join(b));
+    const struct
+    {
+        const char* name;
+        test_client* caller;
+        std::uint64_t room_id;
+        data_status status;
+        bool left;
+    } cases[] = {
+        {"an outsider, a room with a voice session", &outsider, 1, data_status::invalid_access, false},
+        {"an outsider, a room without one", &outsider, 2, data_status::invalid_access, false},
+        {"an outsider, no such room", &outsider, 99, data_status::invalid_access, false},
+        {"a member, no such room", &c, 99, data_status::invalid_access, false},
+        {"a member who is no participant: nothing to leave", &c, 1, data_status::none, false},
+        {"the administrator, no such room", &a, 99, data_status::invalid_object, false},
+        {"a participant", &b, 1, data_status::none, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto answer = leave(*row.caller, row.room_id);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(row.status));
+        EXPECT_EQ(answer->user_id, row.left ? ids[row.caller] : 0u);
+    }
+    // The outsider's leaves loaded no room.
+    EXPECT_FALSE(owner->get<room_map_component>()->find_loaded(2));
+}
+
+TEST_F(room_voice_test, an_administrator_reaches_a_room_only_through_its_own_channel)
+{
+    // Room 1 named through channel 2 is refused, so no notify carries the wrong channel.
+    room_edit_request edit;
+    edit.id = 1;
+    edit.mask = 1u << 12;
+    edit.color = 5;
+    auto voice = in_room<room_add_voip_user_request>();
+    auto removal = in_room<room_remove_request>();
+    for (room_request* request : std::initializer_list<room_request*>{&edit, &voice, &removal}) {
+        request->channel_id = 2;
+        request->room_id = 1;
+    }
+    const std::shared_ptr<data_response> refused[] = {ask<room_edit_response>(a, edit),
+                                                       ask<room_add_voip_user_response>(a, voice),
+                                                       ask<room_remove_response>(a, removal)};
+    for (const auto& answer : refused) {
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(data_status::invalid_access));
+    }
+
+    // Through its own channel the room is there still, and the administrator passes.
+    const auto joined = join(a);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->status, 0);
+    EXPECT_EQ(joined->key.size(), 32u);
+}
+
+TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_session)
+{
+    // The join's look-up of the room, made before the removal; its session change comes after.
+    const room_voice found = find_room_voice(1);
+    ASSERT_TRUE(found);
+    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 0);
+    // The voice ends after the removal's answer.
+    ASSERT_TRUE(test::eventually([&] {
+        auto lock = found.sessions->read_lock();
+        return found.sessions->ended;
+    }));
+
+    std::string key_bytes;
+    std::uint64_t key_created = 0;
+    EXPECT_FALSE(
+        found.join(user_of(b), ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes, key_created));
+    EXPECT_TRUE(key_bytes.empty());
+    {
+        auto lock = found.sessions->read_lock();
+        EXPECT_TRUE(found.sessions->empty());
+    }
+    EXPECT_TRUE(found.key->key.empty());
+    EXPECT_FALSE(loaded_room_voice(1));
+    // A join that looks now finds no room (the administrator, whom access would not stop).
+    const auto late = join(a);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->status, static_cast<std::uint8_t>(data_status::invalid_object));
 }
 
 } // namespace
