@@ -66,21 +66,21 @@ bool tcp_area_of(std::uint16_t area, tcp_area& out)
 
 } // namespace
 
-void command_component_impl::execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+bool command_component_impl::execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                                          const std::shared_ptr<data>& request)
 {
     tcp_area area;
     if (!tcp_area_of(request->area, area)) {
         log_format(log_level::audit, "TCP invalid category '%s' from %s", code_text(data_area{request->area}),
                    endpoint_text(*socket));
-        return;
+        return false;
     }
     const auto* route = find_route(area.routes, request->type);
     if (!route) {
         log_format(log_level::audit, area.unknown_type, code_text(data_type{request->type}), endpoint_text(*socket));
-        return;
+        return false;
     }
-    route->execute(user, socket, request);
+    return route->execute(user, socket, request);
 }
 
 std::shared_ptr<data> command_component_impl::execute_udp(const std::shared_ptr<entity>& user,

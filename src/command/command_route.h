@@ -6,8 +6,8 @@
 // The type comes from the command's request class, so there is no second list to keep in
 // step, and a table states `static_assert(distinct_commands(routes));`, so a repeated row
 // does not compile. A row runs its command only for a request (kind 1) of exactly the class the command
-// names, checked with a dynamic cast: any other object is dropped without an answer. The
-// command lives on the stack for one call.
+// names, checked with a dynamic cast, and says whether it did: any other object is left to the
+// caller, which ends the connection. The command lives on the stack for one call.
 #pragma once
 
 #include "message/data_request.h"
@@ -22,7 +22,8 @@ namespace tav {
 
 struct command_route
 {
-    using function = void (*)(const std::shared_ptr<entity>&, const std::shared_ptr<pqc_socket>&,
+    // True when the command ran (and so answers).
+    using function = bool (*)(const std::shared_ptr<entity>&, const std::shared_ptr<pqc_socket>&,
                               const std::shared_ptr<data>&);
 
     std::uint16_t type;
@@ -66,10 +67,12 @@ constexpr command_route route_command()
     return {code(request_type::message_type),
             [](const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                const std::shared_ptr<data>& message) {
-                if (const auto request = checked_request<request_type>(message)) {
-                    Command command;
-                    command.execute(user, socket, request);
-                }
+                const auto request = checked_request<request_type>(message);
+                if (!request)
+                    return false;
+                Command command;
+                command.execute(user, socket, request);
+                return true;
             }};
 }
 

@@ -25,10 +25,11 @@ class command_component : public component
 public:
     using component::component;
 
-    // One request of an authenticated TCP session: the command answers on the socket and
-    // resumes its reading; an unroutable request is logged and gets no answer. Lets a
-    // command's exception through to the request loop.
-    virtual void execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+    // One request of an authenticated TCP session. True when a command took it: the command
+    // answers on the socket and resumes its reading. False when nothing routes it (logged
+    // here when no table names it): nobody answers, so the caller ends the connection. Lets
+    // a command's exception through to the request loop.
+    virtual bool execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                              const std::shared_ptr<data>& request) = 0;
     // One decrypted datagram: the reply to send back to the sender, or null for none.
     virtual std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,

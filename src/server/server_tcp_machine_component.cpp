@@ -456,8 +456,9 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
             return;
         }
 
+        // A response or notify frame from a client is no request: nothing would answer it.
         const auto message = make_data(payload);
-        if (!message || message->invalid()) {
+        if (!message || message->invalid() || !message->is_kind(data_kind::request)) {
             log_format(log_level::error, "TCP invalid data '%s' from %s (%llu bytes)", type_text(message),
                        endpoint_text(*socket), size);
             socket->close();
@@ -475,7 +476,11 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
             return;
         }
 
-        entity::require<command_component>(get_entity())->execute_tcp(user, socket, message);
+        // Nothing routes it: no command answers, so the connection would read no further.
+        if (!entity::require<command_component>(get_entity())->execute_tcp(user, socket, message)) {
+            socket->close();
+            return;
+        }
         profile->update();
         if (const auto session = get_session(socket->session_id))
             session->update();

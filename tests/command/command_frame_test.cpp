@@ -27,6 +27,7 @@
 #include "message/channel/channel_remove_request.h"
 #include "message/channel/channel_remove_role_request.h"
 #include "message/channel/channel_remove_user_request.h"
+#include "message/fcm/fcm_add_request.h"
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_request.h"
 #include "message/note/note_edit_request.h"
@@ -54,7 +55,9 @@
 #include "message/room/room_add_folder_request.h"
 #include "message/room/room_add_request.h"
 #include "message/room/room_add_text_request.h"
+#include "message/room/room_add_text_file_request.h"
 #include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_add_voip_user_data_request.h"
 #include "message/room/room_edit_file_request.h"
 #include "message/room/room_edit_folder_request.h"
 #include "message/room/room_edit_request.h"
@@ -114,6 +117,7 @@
 #include "message/server/server_get_whitelist_request.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_remove_role_request.h"
+#include "message/server/server_remove_text_file_request.h"
 #include "message/server/server_remove_text_request.h"
 #include "message/server/server_remove_texts_request.h"
 #include "message/server/server_search_users_request.h"
@@ -134,6 +138,7 @@
 #include "message/user/user_remove_blacklist_request.h"
 #include "message/user/user_remove_request.h"
 #include "message/user/user_remove_role_request.h"
+#include "message/user/user_remove_text_file_request.h"
 #include "message/user/user_remove_text_request.h"
 #include "message/user/user_remove_texts_request.h"
 #include "message/user/user_remove_whitelist_request.h"
@@ -142,6 +147,9 @@
 #include "server_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <functional>
 #include <map>
@@ -241,7 +249,7 @@ class probe_dispatcher final : public command_component
 {
 public:
     using command_component::command_component;
-    void execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+    bool execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                      const std::shared_ptr<data>& message) override
     {
         const auto request = std::dynamic_pointer_cast<server_ping_request>(message);
@@ -253,7 +261,8 @@ public:
         else if (code > 1000)
             probe_read_command().execute(user, socket, request);
         else
-            real.execute_tcp(user, socket, message);
+            return real.execute_tcp(user, socket, message);
+        return true;
     }
     std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
                                       const std::shared_ptr<data>& message) override
@@ -949,6 +958,122 @@ TEST_F(command_frame_fixture, every_routed_type_answers_once)
                 ping();
             }
         }
+    }
+}
+
+// Anything that no command takes (a type no table routes, in every area and the quantum area
+// in the shipped dispatcher; a response or a notify; an attachment header outside an upload)
+// is logged and ends the connection: nothing would answer it, so a client waiting on it
+// learns at once instead of at the idle sweep. The channel and note areas build a request of
+// every type they route and no other, so there the frame is refused as it is read.
+TEST_F(command_frame_fixture, anything_no_command_takes_closes_the_connection)
+{
+    owner->set(type_key<command_component>, std::make_shared<command_component_impl>(owner));
+    const auto retyped = [](auto request, std::uint16_t type) {
+        request->type = type;
+        return request;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<std::shared_ptr<data>()> frame;
+        const char* level;
+        const char* line;
+    } cases[] = {
+        {"channel type the area does not have",
+         [&] {
+             auto request = std::make_shared<channel_get_request>();
+             request->channel_id = 1;
+             return retyped(request, code(data_type::get_text));
+         },
+         "error", "TCP async_read exception 'Invalid: "},
+        {"note type the area does not have",
+         [&] {
+             auto request = std::make_shared<note_get_request>();
+             request->note_id = 1;
+             return retyped(request, code(data_type::get_note));
+         },
+         "error", "TCP async_read exception 'Invalid: "},
+        {"room voice data over TCP",
+         [] {
+             auto request = std::make_shared<room_add_voip_user_data_request>();
+             request->room_id = 1;
+             return request;
+         },
+         "audit", "TCP invalid room type 'add_voip_user_data' from"},
+        {"attachment header outside an upload",
+         [] {
+             auto header = std::make_shared<room_add_text_file_request>();
+             header->room_id = 1;
+             header->text_id = 1;
+             header->file_id = 1;
+             header->hash = std::string(64, 'h');
+             header->name = "a.bin";
+             header->size = 1;
+             header->upload_size = 1;
+             return header;
+         },
+         "audit", "TCP invalid room type 'add_text_file' from"},
+        {"server attachment removal",
+         [] {
+             auto request = std::make_shared<server_remove_text_file_request>();
+             request->text_id = 1;
+             request->text_file_id = 1;
+             return request;
+         },
+         "audit", "TCP invalid server type '' from"},
+        {"user attachment removal",
+         [] {
+             auto request = std::make_shared<user_remove_text_file_request>();
+             request->user_id = 1;
+             request->text_id = 1;
+             request->file_id = 1;
+             return request;
+         },
+         "audit", "TCP invalid user type '' from"},
+        {"quantum request", [] { return text_sample<quantum_ping_request>(); }, "audit",
+         "TCP invalid category 'quantum' from"},
+        {"push gateway request",
+         [] {
+             auto request = std::make_shared<fcm_add_request>();
+             request->payload = "p";
+             request->user_hash = "u";
+             request->platform = 1;
+             request->token = "t";
+             request->payload_type = fcm_add_request::user_payload;
+             return request;
+         },
+         "audit", "TCP invalid category 'fcm' from"},
+        {"response", [] { return std::make_shared<server_ping_response>(); }, "error",
+         "TCP invalid data 'ping' from"},
+        {"notify",
+         [] {
+             auto notify = probe_notice().notify;
+             notify->id = device;
+             return notify;
+         },
+         "error", "TCP invalid data 'remove_voip_user' from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::test_client sender;
+        sender.connect(port);
+        ASSERT_EQ(sender.handshake(), 0);
+        ASSERT_TRUE(sender.ping());
+        const auto message = c.frame();
+        message->id = device;
+        sender.socket->write(message->serialize());
+        // The server's close ends the read at once; a connection left open would end it only at
+        // the client's own deadline, as an abort.
+        boost::system::error_code ended;
+        try {
+            static_cast<void>(sender.socket->read());
+        } catch (const boost::system::system_error& e) {
+            ended = e.code();
+        }
+        EXPECT_TRUE(ended == boost::asio::error::eof || ended == boost::asio::error::connection_reset)
+            << ended.message();
+        EXPECT_NE(log_text(c.level).find(c.line), std::string::npos);
     }
 }
 

@@ -312,16 +312,17 @@ TEST_F(server_fixture, dispatcher_routes_only_known_requests)
     };
     for (const auto& row : unrouted) {
         SCOPED_TRACE(row.line);
-        dispatcher.execute_tcp(user, socket, row.request);
+        EXPECT_FALSE(dispatcher.execute_tcp(user, socket, row.request));
         EXPECT_NE(log_text("audit").find(row.line), std::string::npos);
     }
 
-    // A message of another class than the row names, or not a request, is dropped silently.
+    // A message of another class than the row names, or not a request, is left to the request
+    // loop (which closes the connection) without a line here.
     const auto before = log_text("audit");
-    dispatcher.execute_tcp(user, socket, std::make_shared<server_ping_response>());
+    EXPECT_FALSE(dispatcher.execute_tcp(user, socket, std::make_shared<server_ping_response>()));
     auto not_a_request = std::make_shared<server_ping_request>();
     not_a_request->kind = 2;
-    dispatcher.execute_tcp(user, socket, not_a_request);
+    EXPECT_FALSE(dispatcher.execute_tcp(user, socket, not_a_request));
     EXPECT_EQ(log_text("audit"), before);
 
     const udp_endpoint sender(boost::asio::ip::make_address("127.0.0.1"), 5000);

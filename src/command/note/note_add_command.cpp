@@ -20,15 +20,16 @@ verdict note_add_command::check(context& call) const
     if (const auto refused = verdict::require(call.allowed(note_permission)); refused.refused())
         return refused;
     const auto& caller = call.requester();
+    // The timestamp is the note's nonce: a repeated create gets the first one's id, before
+    // any check of what may have changed since (a lower limit).
+    if (const auto id = note_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
+        call.response->note_id = id;
+        return verdict::answer();
+    }
     for (const data_status status : {check_text_limit(caller, request.text, note_text_slack_bytes),
                                      check_signature(*call.user(), request.text, request.signature)}) {
         if (status != data_status::none)
             return verdict::refuse(status);
-    }
-    // The timestamp is the note's nonce: a repeated create gets the first one's id.
-    if (const auto id = note_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
-        call.response->note_id = id;
-        return verdict::answer();
     }
     const data_status stored = store_note_picture(call, request.image, request.image_hash, call.state.claim);
     return stored == data_status::none ? verdict::proceed() : verdict::refuse(stored);

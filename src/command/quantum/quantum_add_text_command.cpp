@@ -28,6 +28,13 @@ verdict quantum_add_text_command::check(context& call) const
     if (const verdict alive = keep_quantum_alive(call, request.quantum_id); alive.refused())
         return alive;
     const auto& caller = call.requester();
+    // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
+    // check of what may have changed since (its quote removed, a lower limit).
+    if (const auto id = quantum_text_find_nonce(&call.connection(), request.quantum_id, caller.id, request.timestamp);
+        id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
     if (const data_status refused = check_new_text(*call.user(), caller, request.text, request.signature,
                                                    request.files, request.mentions, quantum_text_slack_bytes);
         refused != data_status::none)
@@ -35,12 +42,6 @@ verdict quantum_add_text_command::check(context& call) const
     // A quote names a text of this quantum only: its readers are served the quoted files.
     if (request.quoted_id != 0 && !quantum_text_exists(&call.connection(), request.quoted_id, request.quantum_id))
         return verdict::refuse(data_status::invalid_object);
-    // The timestamp is the post's nonce: a repeated post gets the first one's id.
-    if (const auto id = quantum_text_find_nonce(&call.connection(), request.quantum_id, caller.id, request.timestamp);
-        id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
-    }
     call.state.upload_limit = caller.is_admin() ? 0 : caller.attachment_size();
     return verdict::proceed();
 }

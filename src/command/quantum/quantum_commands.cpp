@@ -54,8 +54,11 @@ constexpr command_route remove_texts_route()
     return {code(data_type::remove_texts),
             [](const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                const std::shared_ptr<data>& message) {
-                if (const auto request = checked_request<quantum_request>(message))
-                    quantum_remove_texts_command().execute(user, socket, request);
+                const auto request = checked_request<quantum_request>(message);
+                if (!request)
+                    return false;
+                quantum_remove_texts_command().execute(user, socket, request);
+                return true;
             }};
 }
 

@@ -1,6 +1,7 @@
 #include "command/quantum/quantum_get_texts_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "db/table/quantum_text_table.h"
 #include "message/quantum/quantum_get_texts_request.h"
 #include "message/quantum/quantum_get_texts_response.h"
@@ -32,6 +33,7 @@ void quantum_get_texts_command::read(context& call) const
     default:
         break;
     }
+    keep_what_fits(*call.response, texts);
 }
 
 template class command_frame<quantum_get_texts_command, quantum_get_texts_request, quantum_get_texts_response>;

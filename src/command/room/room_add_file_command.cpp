@@ -41,30 +41,26 @@ verdict room_add_file_command::check(context& call) const
     if (const auto placed = placement(call, true, request.name, true, request.folder_id, request.room_id);
         placed != data_status::none)
         return verdict::refuse(placed);
+    // The file this name holds in this folder. With the request's content it is the file asked
+    // for: a repeat of a request whose answer was lost finds its own row here, whatever changed
+    // since; its timestamp alone (the row's nonce) names no file, as it may have been reused
+    // for another name or folder.
     auto& connection = call.connection();
+    const auto named = sql_select_row_where_all(&connection, "room_file", "id,hash,owner_id",
+                                                {folder_term(request.folder_id),
+                                                 {request.room_id, "room_id"},
+                                                 {sql_variant(request.name, request.has_social_id()), "name"}});
+    if (named && named->get_string("hash") == request.hash) {
+        response.file_id = named->get_uint64("id");
+        return verdict::answer();
+    }
     if (!call.is_admin()) {
         const std::uint64_t limit = call.requester().file_size();
         if (limit != 0 && request.upload_size > limit + exchange::limit_slack_bytes)
             return verdict::refuse(data_status::invalid_limit);
     }
-    const std::uint64_t caller = call.requester_id();
-    // The timestamp is the upload's nonce: a repeated request gets the file it made.
-    if (const auto made = request.timestamp == 0 ? 0 : select_uint64(&connection, "room_file", "id",
-                                        {{request.timestamp, "nonce"}, {caller, "owner_id"}, {request.room_id, "room_id"}});
-        made != 0) {
-        response.file_id = made;
-        return verdict::answer();
-    }
-    const auto named = sql_select_row_where_all(&connection, "room_file", "id,hash,owner_id",
-                                                {folder_term(request.folder_id),
-                                                 {request.room_id, "room_id"},
-                                                 {sql_variant(request.name, request.has_social_id()), "name"}});
     if (!named)
         return verdict::proceed();
-    if (named->get_string("hash") == request.hash) {
-        response.file_id = named->get_uint64("id");
-        return verdict::answer();
-    }
     if (!may_change_owned(call, named->get_uint64("owner_id")))
         return verdict::refuse(data_status::invalid_access);
     call.state.replaced = named->get_uint64("id");

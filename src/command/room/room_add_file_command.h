@@ -3,7 +3,10 @@
 // when the content is stored whole), and the final answer carries the file's id. A name
 // taken in that folder by the same content answers that file at once; by other content it
 // is replaced in place (its id and name kept), which for another user's file needs what
-// editing it needs, and the content it named goes unless another row names it. A repeated request (its timestamp) answers the file it made. Needs bit 4;
+// editing it needs, and the content it named goes unless another row names it. A repeated
+// request is answered by that rule (its folder, name and digest), before the size limit; a
+// request that reuses another's timestamp in the same folder is refused by the table's key
+// with 2. Needs bit 4;
 // a folder not of the room is refused with 8 and a name trimmed to nothing with 9, before
 // any byte is stored.
 #pragma once

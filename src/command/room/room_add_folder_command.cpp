@@ -26,17 +26,12 @@ verdict room_add_folder_command::check(context& call) const
     auto& connection = call.connection();
     const sql_column_value parent =
         request.parent_id != 0 ? sql_column_value{request.parent_id, "folder_id"} : sql_column_value{nullptr, "folder_id"};
-    const std::uint64_t caller = call.requester_id();
-    // The timestamp is the request's nonce: a repeated request gets the folder it made.
-    std::uint64_t found =
-        request.timestamp == 0
-            ? 0
-            : select_uint64(&connection, "room_folder", "id",
-                            {{request.timestamp, "nonce"}, {caller, "owner_id"}, {request.room_id, "room_id"}, parent});
-    if (found == 0)
-        found = select_uint64(&connection, "room_folder", "id",
-                              {parent, {request.room_id, "room_id"},
-                               {sql_variant(request.name, request.has_social_id()), "name"}});
+    // A repeat of a request whose answer was lost finds its folder by its name under its
+    // parent; its timestamp alone (the row's nonce) names no folder, as it may have been
+    // reused for another name.
+    const std::uint64_t found = select_uint64(&connection, "room_folder", "id",
+                                              {parent, {request.room_id, "room_id"},
+                                               {sql_variant(request.name, request.has_social_id()), "name"}});
     if (found != 0) {
         response.folder_id = found;
         return verdict::answer();

@@ -40,6 +40,13 @@ verdict room_add_text_command::check(context& call) const
             return guard;
     }
     const auto& caller = call.requester();
+    // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
+    // check of what may have changed since (its quote removed, a lower limit).
+    if (const auto id = room_text_find_nonce(&call.connection(), request.room_id, caller.id, request.timestamp);
+        id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
     for (const data_status status :
          {check_text_limit(caller, request.text, room_text_limit_slack_bytes),
           check_attachment_count(caller, request.files), check_signature(*call.user(), request.text, request.signature),
@@ -50,11 +57,6 @@ verdict room_add_text_command::check(context& call) const
     // Only a text of the same room may be quoted: readers of this room must not see another's.
     if (request.quoted_id != 0 && !room_holds(call, "room_text", request.quoted_id, request.room_id))
         return verdict::refuse(data_status::invalid_object);
-    if (const auto id = room_text_find_nonce(&call.connection(), request.room_id, caller.id, request.timestamp);
-        id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
-    }
     call.state.upload_limit = request.has_social_id() ? private_upload_limit(caller) : public_upload_limit(caller);
     return verdict::proceed();
 }

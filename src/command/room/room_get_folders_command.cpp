@@ -1,8 +1,10 @@
 #include "command/room/room_get_folders_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "command/room/room_command.h"
 #include "db/table/room_file_table.h"
+#include "message/folder_data.h"
 #include "message/room/room_get_folders_request.h"
 #include "message/room/room_get_folders_response.h"
 
@@ -18,10 +20,13 @@ void room_get_folders_command::read(context& call) const
     const auto& request = *call.request;
     auto& connection = call.connection();
     const std::uint64_t reader = call.requester_id();
-    call.response->folders =
+    auto& response = *call.response;
+    response.folders =
         request.has_flag(request.flag_all)
-            ? room_folder_get_folders(&connection, request.folder_id, request.room_id, reader)
+            ? room_folder_get_folders(&connection, request.folder_id, request.room_id, reader,
+                                      listing_room(response, 1))
             : room_folder_get_folders_page(&connection, request.offset, request.folder_id, request.room_id, reader);
+    keep_what_fits(response, response.folders);
 }
 
 template class command_frame<room_get_folders_command, room_get_folders_request, room_get_folders_response>;

@@ -1,6 +1,7 @@
 #include "command/room/room_get_texts_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "command/room/room_command.h"
 #include "db/table/room_text_table.h"
 #include "message/room/room_get_texts_request.h"
@@ -32,6 +33,7 @@ void room_get_texts_command::read(context& call) const
     default:
         break;
     }
+    keep_what_fits(*call.response, call.response->texts);
 }
 
 template class command_frame<room_get_texts_command, room_get_texts_request, room_get_texts_response>;

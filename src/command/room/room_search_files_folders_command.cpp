@@ -1,8 +1,11 @@
 #include "command/room/room_search_files_folders_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "command/room/room_command.h"
 #include "db/table/room_file_table.h"
+#include "message/file_data.h"
+#include "message/folder_data.h"
 #include "message/room/room_search_files_folders_request.h"
 #include "message/room/room_search_files_folders_response.h"
 
@@ -18,8 +21,10 @@ void room_search_files_folders_command::read(context& call) const
     const auto& request = *call.request;
     auto& connection = call.connection();
     const std::uint64_t reader = call.requester_id();
-    call.response->files = room_file_search(&connection, request.text, request.room_id, reader);
-    call.response->folders = room_folder_search(&connection, request.text, request.room_id, reader);
+    auto& response = *call.response;
+    response.files = room_file_search(&connection, request.text, request.room_id, reader);
+    response.folders = room_folder_search(&connection, request.text, request.room_id, reader);
+    keep_what_fits(response, response.files, response.folders);
 }
 
 template class command_frame<room_search_files_folders_command, room_search_files_folders_request, room_search_files_folders_response>;

@@ -31,16 +31,17 @@ verdict server_add_text_command::check(context& call) const
     if (const auto refused = verdict::require(call.allowed(permission_post_text)); refused.refused())
         return refused;
     const auto& caller = call.requester();
+    // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
+    // check of what may have changed since (a lower limit).
+    if (const auto id = server_text_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
+        call.response->text_id = id;
+        return verdict::answer();
+    }
     for (const data_status status :
          {check_text_limit(caller, request.text), check_attachment_count(caller, request.files),
           check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
         if (status != data_status::none)
             return verdict::refuse(status);
-    }
-    // The timestamp is the post's nonce: a repeated post gets the first one's id.
-    if (const auto id = server_text_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
     }
     call.state.upload_limit = private_upload_limit(caller);
     return verdict::proceed();

@@ -1,6 +1,7 @@
 #include "command/server/server_get_users_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "db/sql_read.h"
 #include "db/table/user_table.h"
 #include "db/table/user_with_roles_table.h"
@@ -9,28 +10,6 @@
 #include "message/user/user_data.h"
 
 namespace tav {
-
-namespace {
-
-// Room for the list's own header beside the bound of each record.
-constexpr std::uint64_t list_header_bytes = 16;
-
-// A day of users' public keys outgrows one frame long before 256 of them: the recent
-// listing keeps the users that fit and drops the rest.
-void keep_what_fits(server_get_users_response& response, std::uint16_t padding)
-{
-    auto users = std::move(response.users);
-    response.users.clear();
-    std::uint64_t bytes = response.serialize().size() + list_header_bytes + padding;
-    for (auto& user : users) {
-        bytes += user ? user->packed_size() : 1;
-        if (!frame::fits_one_frame(bytes))
-            break;
-        response.users.push_back(std::move(user));
-    }
-}
-
-} // namespace
 
 void server_get_users_command::read(context& call) const
 {
@@ -50,8 +29,9 @@ void server_get_users_command::read(context& call) const
         const bool all = call.allowed(permission_mask);
         response.users = user_get_page_with_roles(&connection, request.offset, viewer, all);
     } else if (request.has_flag(r::flag_recent)) {
+        // A day of users' public keys outgrows one frame long before 256 of them.
         response.users = user_get_recent(&connection, viewer);
-        keep_what_fits(response, request.padding);
+        keep_what_fits(response, response.users);
     } else {
         response.users = user_get_page(&connection, request.offset, viewer);
     }

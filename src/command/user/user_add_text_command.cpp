@@ -107,26 +107,29 @@ verdict user_add_text_command::check(context& call) const
     auto& request = *call.request;
     if (request.text_id != 0)
         return verdict::answer();
-    if (const auto refused =
-            check_direct_text(call, request.text, request.signature, request.mentions, request.files);
-        refused.refused())
+    if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
         return refused;
     if (const auto found = resolve_user(call); found.refused())
         return found;
     const std::uint64_t sender = call.requester_id();
-    // A quote names the sender's own copy in this conversation: any other id would hand the
-    // receiver a text (and its key material) it never had.
-    if (request.quoted_id != 0 &&
-        select_uint64(&call.connection(), "user_text", "id",
-                      {{request.quoted_id, "id"}, {sender, "owner_id"}, {request.user_id, "user_id"}}) == 0)
-        return verdict::refuse(data_status::invalid_object);
-    // The timestamp is the text's nonce: a repeated post gets the first one's id.
+    // The timestamp is the text's nonce: a repeated post gets the first one's id, before any
+    // check of what may have changed since (its quote removed, a lower limit).
     if (const auto id = select_uint64(&call.connection(), "user_text", "id",
                                       {{sender, "owner_id"}, {request.user_id, "user_id"}, {request.timestamp, "nonce"}});
         id != 0) {
         call.response->text_id = id;
         return verdict::answer();
     }
+    if (const auto refused =
+            check_direct_text(call, request.text, request.signature, request.mentions, request.files);
+        refused.refused())
+        return refused;
+    // A quote names the sender's own copy in this conversation: any other id would hand the
+    // receiver a text (and its key material) it never had.
+    if (request.quoted_id != 0 &&
+        select_uint64(&call.connection(), "user_text", "id",
+                      {{request.quoted_id, "id"}, {sender, "owner_id"}, {request.user_id, "user_id"}}) == 0)
+        return verdict::refuse(data_status::invalid_object);
     call.state.upload_limit = private_upload_limit(call.requester());
     return verdict::proceed();
 }

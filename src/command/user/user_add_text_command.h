@@ -2,7 +2,7 @@
 // key material and mentions, naming each other; the sender's copy is marked sent and the
 // sender's read marker moves to it. A request with a text id is answered at once with it;
 // one whose timestamp (its nonce) the sender already used toward that user gets that
-// copy's id and stores nothing. A quote must be the sender's own copy in this conversation
+// copy's id and stores nothing, before its content and quote are checked again. A quote must be the sender's own copy in this conversation
 // (8 otherwise): the receiver's copy quotes its partner. With attachments the connection
 // is taken over: a first answer with text id 0, the attachment exchange, then the copies
 // and two attachment rows per file in one transaction and the final answer with the

@@ -1,6 +1,7 @@
 #include "command/user/user_get_texts_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "command/user/user_target.h"
 #include "db/table/user_text_table.h"
 #include "message/text_data.h"
@@ -34,6 +35,7 @@ void user_get_texts_command::read(context& call) const
     case around: call.response->texts = user_text_get_both(connection, request.text_id, owner, request.user_id); break;
     default: break;
     }
+    keep_what_fits(*call.response, call.response->texts);
 }
 
 template class command_frame<user_get_texts_command, user_get_texts_request, user_get_texts_response>;

@@ -116,10 +116,12 @@ std::shared_ptr<folder_data> room_folder_from_row(sql_query* query, std::uint64_
     return folder;
 }
 
-std::vector<std::shared_ptr<file_data>> read_files(sql_statement* statement, std::uint64_t user_id)
+std::vector<std::shared_ptr<file_data>> read_files(sql_statement* statement, std::uint64_t user_id,
+                                                   std::uint64_t max_bytes = unbounded_listing)
 {
     statement->run();
-    return read_rows(statement, [user_id](sql_query* row) { return room_file_from_row(row, user_id); });
+    return read_rows_within(statement, [user_id](sql_query* row) { return room_file_from_row(row, user_id); },
+                            max_bytes);
 }
 
 std::vector<std::string> read_digests(sql_statement* statement)
@@ -130,10 +132,12 @@ std::vector<std::string> read_digests(sql_statement* statement)
     return digests;
 }
 
-std::vector<std::shared_ptr<folder_data>> read_folders(sql_statement* statement, std::uint64_t user_id)
+std::vector<std::shared_ptr<folder_data>> read_folders(sql_statement* statement, std::uint64_t user_id,
+                                                       std::uint64_t max_bytes = unbounded_listing)
 {
     statement->run();
-    return read_rows(statement, [user_id](sql_query* row) { return room_folder_from_row(row, user_id); });
+    return read_rows_within(statement, [user_id](sql_query* row) { return room_folder_from_row(row, user_id); },
+                            max_bytes);
 }
 
 } // namespace
@@ -162,16 +166,17 @@ std::string room_file_hash(sql_connection* connection, std::uint64_t id, std::ui
 }
 
 std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
-                                                            std::uint64_t room_id, std::uint64_t user_id)
+                                                            std::uint64_t room_id, std::uint64_t user_id,
+                                                            std::uint64_t max_bytes)
 {
     if (folder_id == 0) {
         const auto statement = sql_prepare_statement(connection, sql<file_head, top_files_tail>());
         bind_values(statement.get(), room_id);
-        return read_files(statement.get(), user_id);
+        return read_files(statement.get(), user_id, max_bytes);
     }
     const auto statement = sql_prepare_statement(connection, sql<file_head, files_tail>());
     bind_values(statement.get(), folder_id, room_id);
-    return read_files(statement.get(), user_id);
+    return read_files(statement.get(), user_id, max_bytes);
 }
 
 std::vector<std::shared_ptr<file_data>> room_file_get_files_page(sql_connection* connection, std::uint64_t offset,
@@ -246,16 +251,16 @@ std::shared_ptr<folder_data> room_folder_get(sql_connection* connection, std::ui
 
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(sql_connection* connection,
                                                                   std::uint64_t folder_id, std::uint64_t room_id,
-                                                                  std::uint64_t user_id)
+                                                                  std::uint64_t user_id, std::uint64_t max_bytes)
 {
     if (folder_id == 0) {
         const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_tail>());
         bind_values(statement.get(), room_id);
-        return read_folders(statement.get(), user_id);
+        return read_folders(statement.get(), user_id, max_bytes);
     }
     const auto statement = sql_prepare_statement(connection, sql<folder_head, folders_tail>());
     bind_values(statement.get(), folder_id, room_id);
-    return read_folders(statement.get(), user_id);
+    return read_folders(statement.get(), user_id, max_bytes);
 }
 
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_connection* connection,

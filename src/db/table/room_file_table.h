@@ -21,6 +21,8 @@ class sql_connection;
 // Rows per page, and the most a search returns.
 inline constexpr std::uint64_t room_file_page_size = 16;
 inline constexpr std::uint64_t room_file_search_limit = 128;
+// No bound on the bytes a whole listing reads.
+inline constexpr std::uint64_t unbounded_listing = ~std::uint64_t{0};
 
 bool room_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_file_is_owner(std::uint64_t id, std::uint64_t owner_id);
@@ -32,9 +34,11 @@ std::shared_ptr<file_data> room_file_get(sql_connection* connection, std::uint64
 std::shared_ptr<file_data> room_file_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id);
 // The file's stored digest; empty when the room has no such file or it has none yet.
 std::string room_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
-// The folder's files with a hash, by name.
+// The folder's files with a hash, by name; reading stops once the records' packed bounds pass
+// max_bytes (the file that passes it is the last one).
 std::vector<std::shared_ptr<file_data>> room_file_get_files(sql_connection* connection, std::uint64_t folder_id,
-                                                            std::uint64_t room_id, std::uint64_t user_id);
+                                                            std::uint64_t room_id, std::uint64_t user_id,
+                                                            std::uint64_t max_bytes = unbounded_listing);
 std::vector<std::shared_ptr<file_data>> room_file_get_files(std::uint64_t folder_id, std::uint64_t room_id,
                                                             std::uint64_t user_id);
 // The same list from position offset, at most 16.
@@ -67,10 +71,11 @@ bool room_folder_is_social(std::uint64_t id);
 std::shared_ptr<folder_data> room_folder_get(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
                                              std::uint64_t user_id);
 std::shared_ptr<folder_data> room_folder_get(std::uint64_t id, std::uint64_t room_id, std::uint64_t user_id);
-// The folder's sub-folders, by name.
+// The folder's sub-folders, by name; reading stops as room_file_get_files's does.
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(sql_connection* connection,
                                                                   std::uint64_t folder_id, std::uint64_t room_id,
-                                                                  std::uint64_t user_id);
+                                                                  std::uint64_t user_id,
+                                                                  std::uint64_t max_bytes = unbounded_listing);
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(std::uint64_t folder_id, std::uint64_t room_id,
                                                                   std::uint64_t user_id);
 // At most 16 sub-folders that follow the folder after_id in the order of the listing (by

@@ -45,4 +45,19 @@ auto read_rows(Query* query, Read&& read) -> std::vector<decltype(read(query))>
     return records;
 }
 
+// As read_rows for records that know their packed bound, but stops stepping once the bounds
+// pass `max_bytes`: the record that passes it is the last one read, and the rows after it
+// are never turned into records.
+template <typename Query, typename Read>
+auto read_rows_within(Query* query, Read&& read, std::uint64_t max_bytes) -> std::vector<decltype(read(query))>
+{
+    std::vector<decltype(read(query))> records;
+    std::uint64_t bytes = 0;
+    while (bytes <= max_bytes && query->next()) {
+        records.push_back(read(query));
+        bytes += records.back() ? records.back()->packed_size() : 1;
+    }
+    return records;
+}
+
 } // namespace tav

@@ -26,7 +26,7 @@ class quantum_dispatcher final : public command_component
 public:
     using command_component::command_component;
 
-    void execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
+    bool execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                      const std::shared_ptr<data>& message) override
     {
         auto request = message;
@@ -40,7 +40,7 @@ public:
             for (const auto& route : quantum_commands())
                 if (route.type == request->type)
                     return route.execute(user, socket, request);
-        shipped.execute_tcp(user, socket, request);
+        return shipped.execute_tcp(user, socket, request);
     }
 
     std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,

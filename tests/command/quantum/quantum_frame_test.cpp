@@ -133,13 +133,13 @@ TEST_F(quantum_frame, reads_create_and_refresh_the_quantum)
     EXPECT_GT(count("SELECT modified FROM quantum WHERE id = 5"), 1u);
 }
 
-// The shipped dispatcher routes no quantum request: it is logged and gets no answer, and
-// nothing runs (no quantum row is made).
+// The shipped dispatcher routes no quantum request: it is logged, the connection is closed
+// at once, and nothing runs (no quantum row is made).
 class quantum_unrouted : public test::server_fixture
 {
 };
 
-TEST_F(quantum_unrouted, a_quantum_request_is_logged_and_left)
+TEST_F(quantum_unrouted, a_quantum_request_is_logged_and_closes_the_connection)
 {
     start_server();
     test::text_client client;
@@ -147,11 +147,8 @@ TEST_F(quantum_unrouted, a_quantum_request_is_logged_and_left)
     ASSERT_EQ(client.handshake(), 0);
     ASSERT_TRUE(client.ping());
     client.send(in_quantum<quantum_ping_request>(6)->serialize());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (log_text("audit").find("TCP invalid category") == std::string::npos &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    EXPECT_NE(log_text("audit").find("TCP invalid category"), std::string::npos);
+    EXPECT_TRUE(client.closed_by_server());
+    EXPECT_NE(log_text("audit").find("TCP invalid category 'quantum' from"), std::string::npos);
     sql_connection_proxy lease;
     EXPECT_EQ(sql_count(lease.get(), "quantum"), 0u);
 }

@@ -143,6 +143,44 @@ TEST_F(room_file_change, making_folders)
     EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder WHERE room_id = " + id(room_id)), "2");
 }
 
+// A repeat is known by its name under its parent, never by its timestamp alone: a folder
+// upload makes many folders within one millisecond.
+TEST_F(room_file_change, a_timestamp_alone_is_no_repeat)
+{
+    const auto parent = a.ask<room_add_folder_response>(*folder_request("parent"));
+    ASSERT_TRUE(parent && parent->folder_id != 0);
+    const auto original = folder_request("A", parent->folder_id);
+    const auto first = a.ask<room_add_folder_response>(*original);
+    ASSERT_TRUE(first && first->folder_id != 0);
+    const struct
+    {
+        const char* name;
+        const char* folder;
+        bool under_parent;
+        std::uint8_t status;
+        bool is_first;
+    } rows[] = {
+        {"the same request again", "A", true, 0, true},
+        {"another name at the top level", "B", false, 0, false},
+        {"another name under the same parent", "C", true, 2, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto request = folder_request(row.folder, row.under_parent ? parent->folder_id : 0);
+        request->timestamp = original->timestamp;
+        const std::string before = value("SELECT COUNT(*) FROM room_folder");
+        const auto answer = a.ask<room_add_folder_response>(*request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(answer->folder_id == first->folder_id, row.is_first);
+        if (row.status == 0 && !row.is_first) {
+            EXPECT_EQ(value("SELECT name FROM room_folder WHERE id = " + id(answer->folder_id)), row.folder);
+        } else {
+            EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder"), before);
+        }
+    }
+}
+
 TEST_F(room_file_change, a_replaced_folder_picture_goes_unless_named_elsewhere)
 {
     const std::string old_picture = "old picture";

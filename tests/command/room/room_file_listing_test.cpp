@@ -137,6 +137,70 @@ TEST_F(room_file_listing, files_whole_paged_and_searched)
     EXPECT_TRUE(found->files.empty());
 }
 
+// A whole listing larger than one frame holds what fits, in name order (the rows after that are
+// not even read), and a page from where it ends goes on without a gap or a repeat.
+TEST_F(room_file_listing, whole_listings_fit_one_frame_and_pages_go_on)
+{
+    constexpr int rows = 6'000;
+    const std::uint64_t folder = add_folder(room_id, "big", a_id);
+    const auto fill = [&](const char* table, const char* extra_columns, const char* extra_values) {
+        run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+            ") INSERT INTO " + table + "(room_id, folder_id, owner_id, created, name" + extra_columns +
+            ") SELECT " + id(room_id) + ", " + id(folder) + ", " + id(a_id) +
+            ", 1, printf('%05d-', i) || hex(zeroblob(100))" + extra_values + " FROM n");
+    };
+    fill("room_file", ", size, hash", ", 1, randomblob(64)");
+    fill("room_folder", "", "");
+    const auto name_at = [](std::size_t index) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%05zu-", index + 1);
+        return std::string(text) + std::string(200, '0');
+    };
+    // The names are the first ones, in order.
+    const auto in_order = [&](const auto& records) {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i]->name != name_at(i))
+                return false;
+        return true;
+    };
+
+    const auto whole_files = files(folder, 0, true);
+    ASSERT_TRUE(whole_files);
+    EXPECT_EQ(whole_files->status, 0);
+    const std::size_t got_files = whole_files->files.size();
+    EXPECT_GT(got_files, 0u);
+    EXPECT_LT(got_files, static_cast<std::size_t>(rows));
+    EXPECT_TRUE(in_order(whole_files->files));
+    const auto next_files = files(folder, got_files, false);
+    ASSERT_TRUE(next_files && !next_files->files.empty());
+    EXPECT_EQ(next_files->files.front()->name, name_at(got_files));
+
+    auto all_folders = room_request<room_get_folders_request>(channel_id, room_id);
+    all_folders->folder_id = folder;
+    all_folders->set_flag(flag_all, true);
+    const auto whole_folders = a.ask<room_get_folders_response>(*all_folders);
+    ASSERT_TRUE(whole_folders);
+    EXPECT_EQ(whole_folders->status, 0);
+    const std::size_t got_folders = whole_folders->folders.size();
+    EXPECT_GT(got_folders, 0u);
+    EXPECT_LT(got_folders, static_cast<std::size_t>(rows));
+    EXPECT_TRUE(in_order(whole_folders->folders));
+    const auto next_folders = folders(folder, whole_folders->folders.back()->id);
+    ASSERT_TRUE(next_folders && !next_folders->folders.empty());
+    EXPECT_EQ(next_folders->folders.front()->name, name_at(got_folders));
+
+    // Folders first, as the listing shows them: here they fill the frame alone.
+    auto both = room_request<room_get_files_folders_request>(channel_id, room_id);
+    both->folder_id = folder;
+    both->set_flag(flag_all, true);
+    const auto whole_both = a.ask<room_get_files_folders_response>(*both);
+    ASSERT_TRUE(whole_both);
+    EXPECT_EQ(whole_both->status, 0);
+    EXPECT_GT(whole_both->folders.size(), 0u);
+    EXPECT_TRUE(in_order(whole_both->folders));
+    EXPECT_TRUE(whole_both->files.empty());
+}
+
 TEST_F(room_file_listing, forty_folders_paged_to_the_end_with_a_stale_cursor)
 {
     const std::uint64_t parent = add_folder(room_id, "parent", a_id);

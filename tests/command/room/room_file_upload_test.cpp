@@ -88,6 +88,80 @@ TEST_F(room_file_upload, a_new_file_then_the_same_name)
     EXPECT_TRUE(a.reads_requests());
 }
 
+// A repeat is known by what it asks for (its folder, name and digest), never by its
+// timestamp alone: clients stamp in milliseconds, so the files of one folder upload share one.
+TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
+{
+    const std::uint64_t folder = add_folder(room_id, "f", a_id);
+    const auto upload = [this](const std::shared_ptr<room_add_file_request>& request, const std::string& content) {
+        const auto first = a.ask<room_add_file_response>(*request);
+        EXPECT_TRUE(first);
+        return first && first->status == 0 && first->remaining != 0 ? send_rest(a, content, *first) : first;
+    };
+    const std::string content = file_bytes(100, 'f');
+    const auto original = upload_request(content, "first.bin");
+    const std::uint64_t timestamp = original->timestamp;
+    const auto made = upload(original, content);
+    ASSERT_TRUE(made);
+    const std::uint64_t first = made->file_id;
+    ASSERT_NE(first, 0u);
+
+    enum outcome
+    {
+        the_first,
+        a_new_file,
+        refused_by_the_key,
+    };
+    const struct
+    {
+        const char* name;
+        const char* file;
+        std::uint64_t folder;
+        char seed;
+        std::function<void()> before;
+        outcome expected;
+    } rows[] = {
+        {"the same request again", "first.bin", 0, 'f', [] {}, the_first},
+        {"the same request once the limit is lower", "first.bin", 0, 'f',
+         [] { run("UPDATE role SET file_size = 10 WHERE id = 1"); }, the_first},
+        {"another name into another folder", "second.bin", folder, 's', [] {}, a_new_file},
+        {"another name at the top level", "third.bin", 0, 't', [] {}, a_new_file},
+        {"another name in a folder that has the timestamp", "fourth.bin", folder, 'u', [] {}, refused_by_the_key},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        run("UPDATE role SET file_size = 0 WHERE id = 1");
+        row.before();
+        const std::string bytes = file_bytes(100, row.seed);
+        auto request = upload_request(bytes, row.file);
+        request->timestamp = timestamp;
+        request->folder_id = row.folder;
+        const std::string rows_before = files();
+        const auto answer = upload(request, bytes);
+        ASSERT_TRUE(answer);
+        switch (row.expected) {
+        case the_first:
+            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->file_id, first);
+            EXPECT_EQ(files(), rows_before);
+            break;
+        case a_new_file:
+            EXPECT_EQ(answer->status, 0);
+            EXPECT_NE(answer->file_id, 0u);
+            EXPECT_NE(answer->file_id, first);
+            EXPECT_EQ(value("SELECT name || '|' || IFNULL(folder_id, 0) FROM room_file WHERE id = " +
+                            id(answer->file_id)),
+                      std::string(row.file) + "|" + id(row.folder));
+            break;
+        case refused_by_the_key:
+            EXPECT_EQ(answer->status, 2);
+            EXPECT_EQ(files(), rows_before);
+            break;
+        }
+        EXPECT_TRUE(a.reads_requests());
+    }
+}
+
 TEST_F(room_file_upload, refusals_before_any_byte)
 {
     const std::string content = file_bytes(100, 'r');

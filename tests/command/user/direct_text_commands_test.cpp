@@ -60,6 +60,19 @@ protected:
         request->set_flag(0x2, both);
         return request;
     }
+
+    // The ids of a user's copies, oldest first.
+    static std::vector<std::uint64_t> copies_of(const joined& owner)
+    {
+        std::vector<std::uint64_t> ids;
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        for (bool more = query->next_sql("SELECT id FROM user_text WHERE owner_id = " + id_text(owner.id) +
+                                         " ORDER BY id");
+             more; more = query->next())
+            ids.push_back(query->column(0)->get_uint64());
+        return ids;
+    }
 };
 
 TEST_F(direct_texts, a_text_is_stored_as_a_linked_pair_and_both_sides_hear_of_it)
@@ -232,6 +245,128 @@ TEST_F(direct_texts, the_same_timestamp_answers_the_first_copy_and_stores_and_te
                                                            line(data_type::add_text, partner_of(later), bob, cy)}));
 }
 
+// A text re-sent after its answer was lost is known by its timestamp before anything that
+// may have changed since is checked again: it gets its first copy, and nothing is stored.
+TEST_F(direct_texts, a_repeat_is_known_before_what_changed_since)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(std::uint64_t quoted)> change;
+    } rows[] = {
+        {"its quote removed", [](std::uint64_t quoted) { run_sql("DELETE FROM user_text WHERE id = " + id_text(quoted)); }},
+        {"a lower limit", [this](std::uint64_t) { set_role(0x4, 2, 0, 0); }},
+    };
+    std::uint64_t timestamp = 9'000;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        set_role(0x4, 100, 0, 0);
+        const std::uint64_t quoted = post(bob_client, text_to(cy, "quoted"));
+        ASSERT_NE(quoted, 0u);
+        auto request = text_to(cy, std::string(100, 'q'), ++timestamp);
+        request->quoted_id = quoted;
+        const std::uint64_t first = post(bob_client, request);
+        ASSERT_NE(first, 0u);
+        row.change(quoted);
+        const std::uint64_t before = count_of("user_text");
+        std::uint8_t status = 255;
+        EXPECT_EQ(post(bob_client, request, &status), first);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count_of("user_text"), before);
+    }
+}
+
+// A window of 16 large texts outgrows one frame: each page holds what fits, in its order, and
+// the next page, from the last id received, goes on without a gap or a repeat. Both copies
+// read alike: each carries key material at its bound.
+TEST_F(direct_texts, pages_of_large_texts_fit_one_frame_and_continue)
+{
+    constexpr int posted = 24;
+    const std::string material(user_add_text_request::max_key_material_bytes, 'k');
+    for (int i = 0; i < posted; ++i) {
+        auto request = text_to(cy, std::string(90'000, static_cast<char>('a' + i % 26)));
+        request->cipher_key = request->cipher_text = request->user_cipher_key = request->user_cipher_text = material;
+        ASSERT_NE(post(bob_client, request), 0u);
+    }
+    for (const auto* side : {&bob, &cy}) {
+        const joined& reader = *side;
+        text_client& client = side == &bob ? bob_client : cy_client;
+        const joined& peer = side == &bob ? cy : bob;
+        SCOPED_TRACE(side == &bob ? "the sender's copies" : "the receiver's copies");
+        const std::vector<std::uint64_t> all = copies_of(reader);
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(posted));
+        const struct
+        {
+            const char* name;
+            std::uint8_t direction;
+            std::uint64_t from;
+            bool descending;
+        } walks[] = {
+            {"older, from past the newest", 1, all.back() + 1, true},
+            {"newer, from 0", 2, 0, false},
+        };
+        for (const auto& walk : walks) {
+            SCOPED_TRACE(walk.name);
+            std::vector<std::uint64_t> seen;
+            std::uint64_t anchor = walk.from;
+            bool reached_end = false;
+            for (int round = 0; round < posted && !reached_end; ++round) {
+                auto request = about<user_get_texts_request>(peer, anchor);
+                request->direction = walk.direction;
+                const auto answer = client.ask<user_get_texts_response>(*request);
+                ASSERT_TRUE(answer);
+                ASSERT_EQ(answer->status, 0);
+                ASSERT_FALSE(answer->texts.empty());
+                EXPECT_LT(answer->texts.size(), 16u) << "a full window of these texts does not fit one frame";
+                for (const auto& text : answer->texts) {
+                    seen.push_back(text->id);
+                    reached_end = reached_end || (text->bits.load() & text_data::bit_last) != 0;
+                }
+                anchor = seen.back();
+            }
+            EXPECT_TRUE(reached_end);
+            std::vector<std::uint64_t> expected = all;
+            if (walk.descending)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(seen, expected);
+        }
+    }
+}
+
+// Each copy's key material is bounded, so that a copy with its quote always fits one answer:
+// a field over the bound makes the request invalid, and the connection is closed.
+TEST_F(direct_texts, key_material_is_bounded)
+{
+    using field = std::string user_add_text_request::*;
+    const std::pair<const char*, field> fields[] = {
+        {"cipher_key", &user_add_text_request::cipher_key},
+        {"cipher_text", &user_add_text_request::cipher_text},
+        {"user_cipher_key", &user_add_text_request::user_cipher_key},
+        {"user_cipher_text", &user_add_text_request::user_cipher_text},
+    };
+    for (const auto& [name, member] : fields) {
+        for (const std::size_t size : {user_add_text_request::max_key_material_bytes,
+                                       user_add_text_request::max_key_material_bytes + 1}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes");
+            text_client client;
+            client.keys = bob_client.keys;
+            client.connect(port);
+            ASSERT_EQ(client.handshake(), 0);
+            auto request = text_to(cy);
+            request->cipher_key = request->user_cipher_key = "k";
+            (*request).*member = std::string(size, 'm');
+            if (size <= user_add_text_request::max_key_material_bytes) {
+                std::uint8_t status = 255;
+                EXPECT_NE(post(client, request, &status), 0u);
+                EXPECT_EQ(status, 0);
+            } else {
+                client.send(request->serialize());
+                EXPECT_TRUE(client.closed_by_server());
+            }
+        }
+    }
+}
+
 TEST_F(direct_texts, a_conversation_of_forty_pages_by_direction)
 {
     for (int i = 0; i < 40; ++i) {
@@ -240,15 +375,7 @@ TEST_F(direct_texts, a_conversation_of_forty_pages_by_direction)
         else
             post(cy_client, text_to(bob, "c" + std::to_string(i)));
     }
-    std::vector<std::uint64_t> ids;
-    {
-        sql_connection_proxy lease;
-        const auto query = sql_create_query(lease.get());
-        for (bool more = query->next_sql("SELECT id FROM user_text WHERE owner_id = " + id_text(bob.id) +
-                                         " ORDER BY id");
-             more; more = query->next())
-            ids.push_back(query->column(0)->get_uint64());
-    }
+    const std::vector<std::uint64_t> ids = copies_of(bob);
     ASSERT_EQ(ids.size(), 40u);
     const auto page = [&](std::uint8_t direction, std::uint64_t anchor) {
         auto request = about<user_get_texts_request>(cy, anchor);
