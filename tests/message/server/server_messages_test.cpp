@@ -274,7 +274,8 @@ TEST(server_messages, responses_and_notifies_carry_the_request)
         EXPECT_EQ(message->id, 7u);
         EXPECT_EQ(message->area, 6);
         EXPECT_EQ(message->type, 1007);
-        EXPECT_EQ(message->padding, 32);
+        // A notify carries none of the requester's padding.
+        EXPECT_EQ(message->padding, message->kind == 3 ? 0 : 32);
         EXPECT_FALSE(message->has_flag(data::flag_response));
         EXPECT_TRUE(message->valid());
     }
