@@ -302,7 +302,8 @@ TEST(note_messages, validity_at_the_limits)
         {"add_file: size 0", upload("h", "n", 0, 10, 0), false},
         {"add_file: no hash", upload("", "n", 10, 10, 0), false},
         {"add_file: no name", upload("h", "", 10, 10, 0), false},
-        {"add_file: plain name of white space", upload("h", " \t", 10, 10, 0), false},
+        // Valid until trimmed: the upload then answers it with 9, as the room uploads do.
+        {"add_file: plain name of white space", upload("h", " \t", 10, 10, 0), true},
         {"add_file: encrypted name of white space", upload("h", " \t", 10, 10, 7), true},
         {"get_file_data: chunk 0", download(1, 2, 0), false},
         {"get_file_data: offset 0", download(1, 2, 1), true},
