@@ -217,8 +217,10 @@ private:
     void refuse(data_status status)
     {
         upload.reset();
-        response->status = static_cast<std::uint8_t>(status);
-        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(response->serialize()));
+        // Only the status, as every refusal.
+        Response fresh(header);
+        fresh.status = static_cast<std::uint8_t>(status);
+        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(fresh.serialize()));
     }
 
     void fail(std::string_view what)
