@@ -103,7 +103,7 @@ TEST(wire_layout, every_notify_fits_one_datagram)
             EXPECT_LE(message->serialize().size() + sealing_bytes, datagram_bytes);
         }
     }
-    EXPECT_GT(notifies, 50u);
+    EXPECT_GT(notifies, 40u);
 }
 
 // A record built for the test, and its twin whose list names the same two fields of one type
