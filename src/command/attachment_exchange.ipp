@@ -217,10 +217,8 @@ private:
     void refuse(data_status status)
     {
         upload.reset();
-        // Only the status, as every refusal.
-        Response fresh(header);
-        fresh.status = static_cast<std::uint8_t>(status);
-        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(fresh.serialize()));
+        response->status = static_cast<std::uint8_t>(status);
+        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(response->serialize()));
     }
 
     void fail(std::string_view what)
