@@ -10,13 +10,15 @@
 //     };
 //
 // and the frame does the rest, the same way for every command: it makes the response once
-// from the request, runs the checks (a refusal answers with its status and an audit line
-// "%s in %s (%s)"), runs the work where the command's `work` says (on the calling thread,
-// or as a change on the server strand with its own lease and optional transaction), answers
-// exactly once (re-arming the connection's read, or closing it after a failed write; or
-// handing the connection to a stream the command set with `follow_answer`), then
-// hands the notify to the fan-out and runs the after-answer steps, only after a change
-// that committed (and, for the notify, changed a row: `call.set_changed(false)` says not). Exceptions become status 2 and a log line; nothing escapes `execute`.
+// from the request, runs the checks (a refusal logs the line "%s in %s (%s)", then answers a
+// fresh response that carries only its status), runs the work where the command's `work`
+// says (on the calling thread, or as a change on the server strand with its own lease and
+// optional transaction), answers exactly once (re-arming the connection's read, or closing
+// it after a failed write; or handing the connection to a stream the command set with
+// `follow_answer`), then hands the notify to the fan-out and runs the after-answer steps,
+// only after a change that committed (and, for the notify, changed a row:
+// `call.set_changed(false)` says not). Exceptions become status 2 and a log line; nothing
+// escapes `execute`.
 //
 // The member bodies live in command_frame.ipp, included only by the command .cpp files
 // that instantiate the frame. Commands keep no state; per-request state lives in the

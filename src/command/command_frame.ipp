@@ -165,9 +165,13 @@ void command_frame<Derived, Request, Response, State>::refuse(context& call, dat
 {
     if (!call.claim_answer())
         return;
-    call.response->status = static_cast<std::uint8_t>(status);
-    frame::write_answer(call.socket(), call.response->serialize());
+    // Only the status: whatever the checks filled in before they refused (a record, a
+    // picture) is not the caller's to see and may not even fit one frame.
+    Response fresh(call.request);
+    fresh.status = static_cast<std::uint8_t>(status);
+    // Logged before the answer leaves, so that the line is there once the caller has it.
     frame::log_refusal(status, Derived::name, call);
+    frame::write_answer(call.socket(), fresh.serialize());
 }
 
 } // namespace tav

@@ -10,6 +10,7 @@
 #include "message/data_type.h"
 #include "message/wire_codec.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace tav {
@@ -34,6 +35,14 @@ void append_padding(std::string& frame, std::uint16_t block)
     message_packer out(frame);
     out.pack_str(static_cast<std::uint32_t>(bytes.size()));
     out.pack_str_body(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+// The padding a message made from a request takes from it.
+std::uint16_t padding_from_request(std::uint16_t requested, std::uint16_t kind)
+{
+    if (kind == code(data_kind::notify))
+        return 0;
+    return std::min(requested, data::max_answer_padding);
 }
 
 } // namespace
@@ -83,7 +92,7 @@ data::data(const std::shared_ptr<data_request>& request, std::uint16_t kind) : t
         id = request->id;
         area = request->area;
         type = request->type;
-        padding = request->padding;
+        padding = padding_from_request(request->padding, kind);
     }
 }
 

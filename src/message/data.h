@@ -47,6 +47,10 @@ public:
     // Padding block size of the frame; 0 writes no padding.
     std::uint16_t padding = 0;
 
+    // The largest block an answer pads to, whatever its request asked: the padding hides a
+    // small answer's size without making one answer cost many times what was asked.
+    static constexpr std::uint16_t max_answer_padding = 1024;
+
     // The `data` part of every body: fixarray(5) [flags, id, sender_id, padding, timestamp].
     static constexpr auto wire()
     {
@@ -63,7 +67,9 @@ public:
     data(const data& other);
     // As the copy; a null pointer leaves the defaults.
     explicit data(const std::shared_ptr<data>& other);
-    // A response or notify of `kind` to the request: its id, area, type and padding.
+    // A response or notify of `kind` to the request: its id, area and type. A response pads
+    // to the request's block, at most `max_answer_padding`; a notify, which other devices
+    // receive (each as one datagram), carries none of the requester's padding.
     data(const std::shared_ptr<data_request>& request, std::uint16_t kind);
     data& operator=(const data&) = delete;
     virtual ~data();

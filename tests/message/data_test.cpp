@@ -50,6 +50,7 @@ TEST(data, constructors_and_requests)
     EXPECT_EQ(notify.kind, 3);
     EXPECT_EQ(notify.id, 9u);
     EXPECT_EQ(notify.user_id, 0u);
+    EXPECT_EQ(notify.padding, 0) << "other devices never pay for the requester's padding";
 
     // A copy is a new message: its own timestamp, no flags, no sender.
     const data_request copy(*request);
@@ -57,6 +58,29 @@ TEST(data, constructors_and_requests)
     EXPECT_EQ(copy.flags.load(), 0u);
     EXPECT_EQ(copy.sender_id, 0u);
     EXPECT_EQ(copy.padding, 64);
+}
+
+// An answer pads to its request's block up to a bound; a notify, which goes to other devices
+// as one datagram each, to none.
+TEST(data, padding_taken_from_a_request)
+{
+    const struct
+    {
+        std::uint16_t requested;
+        std::uint16_t answer;
+    } rows[] = {{0, 0}, {16, 16}, {data::max_answer_padding, data::max_answer_padding},
+                {data::max_answer_padding + 1, data::max_answer_padding}, {60'000, data::max_answer_padding}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.requested);
+        const auto request = std::make_shared<test::ping_request>();
+        request->padding = row.requested;
+        const test::records_response response(request);
+        EXPECT_EQ(response.padding, row.answer);
+        EXPECT_LE(response.serialize().size(), response.packed_size() + 13 + data::max_answer_padding + 3);
+        const test::added_notify notify(request);
+        EXPECT_EQ(notify.padding, 0);
+        EXPECT_LT(notify.serialize().size(), 1'472u - 28);
+    }
 }
 
 TEST(data, failed_response_is_invalid)

@@ -81,6 +81,31 @@ TEST(wire_layout, filled_messages_round_trip_and_match_their_rows)
     }
 }
 
+// Every device gets a notify at once as one datagram: each notify class, every field filled
+// and made from a request that asks for the largest padding, fits the 1,472 bytes of one
+// with the 28 bytes of its sealing (IV and tag).
+TEST(wire_layout, every_notify_fits_one_datagram)
+{
+    constexpr std::size_t datagram_bytes = 1'472;
+    constexpr std::size_t sealing_bytes = 28;
+    auto request = std::make_shared<test::ping_request>();
+    request->padding = 65'535;
+    const test::added_notify from_request(request);
+    std::size_t notifies = 0;
+    for (const auto rows : all_layouts()) {
+        for (const auto& row : rows) {
+            if (row.kind != code(data_kind::notify))
+                continue;
+            SCOPED_TRACE(name_of({row.area, row.kind, row.type}));
+            ++notifies;
+            const auto message = row.make_filled();
+            message->padding = from_request.padding;
+            EXPECT_LE(message->serialize().size() + sealing_bytes, datagram_bytes);
+        }
+    }
+    EXPECT_GT(notifies, 40u);
+}
+
 // A record built for the test, and its twin whose list names the same two fields of one type
 // in the other order: the mistake the layout rows exist to catch.
 class pair_record final : public record_codec<pair_record>

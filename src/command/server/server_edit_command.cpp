@@ -32,6 +32,28 @@ std::string new_digest(const std::string& bytes, const std::string& digest)
     return bytes.empty() ? std::string() : digest;
 }
 
+// The length of the stored file the row names: what the picture read will send. 0 for none.
+std::uint64_t stored_length(const content_store& store, const std::string& digest)
+{
+    std::uint64_t size = 0;
+    return !digest.empty() && store.stored_size(digest, size) == data_status::none ? size : 0;
+}
+
+// The picture read answers both pictures in one frame: a new one must fit beside the one the
+// row keeps, counted by its stored file, never by a size a client declared.
+bool pictures_fit(const server_edit_request& request, const content_store& store, const std::string& icon_now,
+                  const std::string& image_now)
+{
+    const std::uint64_t icon = request.has_icon() ? request.icon.size() : stored_length(store, icon_now);
+    const std::uint64_t image = request.has_image() ? request.image.size() : stored_length(store, image_now);
+    return icon + image + picture_answer_overhead <= content_store::max_frame_bytes;
+}
+
+bool new_pictures(const server_edit_request& request)
+{
+    return (request.has_icon() && !request.icon.empty()) || (request.has_image() && !request.image.empty());
+}
+
 } // namespace
 
 verdict server_edit_command::check(context& call) const
@@ -42,11 +64,10 @@ verdict server_edit_command::check(context& call) const
     if (!new_icon && !new_image)
         return verdict::proceed();
 
-    // The picture read answers both pictures in one frame: a new one must fit beside the other.
-    const auto& config = config_of(call);
-    const std::uint64_t icon_bytes = request.has_icon() ? request.icon.size() : config.icon_size.load();
-    const std::uint64_t image_bytes = request.has_image() ? request.image.size() : config.image_size.load();
-    if (icon_bytes + image_bytes + picture_answer_overhead > content_store::max_frame_bytes)
+    // Refused here before anything is stored; checked again on the strand, where no other
+    // edit changes the other picture between the test and the update.
+    const auto [icon_now, image_now] = server_get_picture_hashes(&call.connection());
+    if (!pictures_fit(request, call.store(), icon_now, image_now))
         return verdict::refuse(data_status::invalid_limit);
 
     // Both digests are checked before either picture is stored, so a refusal stores nothing.
@@ -70,6 +91,13 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
     const auto [icon, image] = server_get_picture_hashes(&connection);
+    if (new_pictures(request) && !pictures_fit(request, call.store(), icon, image)) {
+        call.state.unfit = true;
+        call.set_changed(false);
+        call.response->status = static_cast<std::uint8_t>(data_status::invalid_limit);
+        frame::log_refusal(data_status::invalid_limit, name, call);
+        return;
+    }
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     call.set_changed(server_update_edit(&connection, request, now) != 0);
     if (!call.changed())
@@ -90,7 +118,7 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
     if (request.has_image()) {
         config.set_image_hash(image_now);
         config.image_height = image_now.empty() ? 0 : request.image_height;
-        config.image_size = image_now.empty() ? 0 : request.image_size;
+        config.image_size = static_cast<std::uint32_t>(request.image.size());
         config.image_width = image_now.empty() ? 0 : request.image_width;
     }
     if (request.has_name())
@@ -100,7 +128,7 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
     if (request.has_icon()) {
         config.set_icon_hash(icon_now);
         config.icon_height = icon_now.empty() ? 0 : request.icon_height;
-        config.icon_size = icon_now.empty() ? 0 : request.icon_size;
+        config.icon_size = static_cast<std::uint32_t>(request.icon.size());
         config.icon_width = icon_now.empty() ? 0 : request.icon_width;
     }
     if (request.has_motd())
@@ -121,6 +149,14 @@ void server_edit_command::after(context& call) const
     for (const auto* replaced : {&call.state.replaced_icon, &call.state.replaced_image})
         if (!replaced->empty())
             store.remove(*replaced);
+    // Refused on the strand after they were stored: they go unless a row names them.
+    if (call.state.unfit) {
+        const auto& request = *call.request;
+        if (request.has_icon() && !request.icon.empty())
+            store.remove(request.icon_hash);
+        if (request.has_image() && !request.image.empty())
+            store.remove(request.image_hash);
+    }
 }
 
 template class command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_pictures>;

@@ -23,6 +23,8 @@ struct server_edit_pictures
     // The pictures the row named before, when the edit replaced or cleared them.
     std::string replaced_icon;
     std::string replaced_image;
+    // The new pictures were refused on the strand: they would not fit one answer.
+    bool unfit = false;
 };
 
 class server_edit_command final
@@ -34,8 +36,9 @@ public:
     // Role permission bit 10: edit the server.
     static constexpr std::uint64_t required_permission = 0x400;
 
-    // 7 when the pictures would not fit one answer together; 4 for a picture whose digest is
-    // not the one sent; 2 when a picture cannot be stored.
+    // 7 when the pictures would not fit one answer together (the other one counted by its
+    // stored file; checked again on the strand before the update); 4 for a picture whose
+    // digest is not the one sent; 2 when a picture cannot be stored.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

@@ -4,6 +4,8 @@
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
+#include "core/log.h"
+#include "core/log_format.h"
 #include "crypto/aes_gcm_component.h"
 #include "db/table/fcm_token_table.h"
 #include "db/table/role_table.h"
@@ -73,8 +75,15 @@ void server_join_command::apply(context& call, sql_connection& connection) const
     const auto& requester = call.requester();
     call.set_changed(user_update_join(&connection, requester.id, requester.is_active(), requester.avatar,
                                           requester.modified, requester.get_name()) != 0);
-    if (!call.request->token.empty())
+    if (call.request->token.empty())
+        return;
+    // The user row is written: a token that cannot be stored costs the device its pushes,
+    // never the other devices the news of the join.
+    try {
         fcm_token_upsert(&connection, call.request->token, requester.id, call.request->platform);
+    } catch (const std::exception& e) {
+        log_message(log_level::error, format_text("Push token not stored in %s: %s", name, e.what()));
+    }
 }
 
 notice server_join_command::notify(context& call) const

@@ -2,7 +2,8 @@
 // record and the caller's own (the admin role first for an administrator, role 1 for a user
 // without roles); the calling device takes the connection's session key and its stored
 // notifications are dropped. Then, on the server strand (dispatched), the user row and the
-// push token are written, and every device hears of the user when the row changed.
+// push token are written (a token that cannot be written is logged), and every device hears
+// of the user when the row changed.
 #pragma once
 
 #include "command/command_frame.h"

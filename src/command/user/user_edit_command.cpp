@@ -3,15 +3,39 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "core/clock.h"
-#include "db/sql_read.h"
 #include "db/sql_write.h"
+#include "db/table/user_table.h"
 #include "message/server/server_join_request.h"
+#include "message/user/user_data.h"
 #include "message/user/user_edit_notify.h"
 #include "message/user/user_edit_request.h"
 #include "message/user/user_edit_response.h"
 #include "server/content_store.h"
 
 namespace tav {
+
+namespace {
+
+// True when the edit writes a value a client sees that the row does not hold yet; the stamp
+// of `modified` alone tells no one anything, so it alone notifies no device.
+bool shows_a_change(const user_data& before, const user_edit_request& request, bool image,
+                    const std::string& image_now)
+{
+    if ((before.bits.load() & user_data::bit_active) == 0)
+        return true;
+    if (request.has_avatar() && request.avatar != before.avatar)
+        return true;
+    if (request.has_name() && request.name != before.name)
+        return true;
+    if (!image)
+        return false;
+    if (image_now.empty())
+        return !before.image_hash.empty();
+    return image_now != before.image_hash || request.image_height != before.image_height ||
+           request.image_size != before.image_size || request.image_width != before.image_width;
+}
+
+} // namespace
 
 verdict user_edit_command::check(context& call) const
 {
@@ -41,9 +65,13 @@ void user_edit_command::apply(context& call, sql_connection& connection) const
     const bool image = request.has_image() && call.state.may_set;
     const std::string image_now = request.image.empty() ? std::string() : request.image_hash;
     // Read on the strand, where every edit of the row runs: the replaced image is the one
-    // this edit overwrites.
-    const std::string before =
-        image ? select_string_by(&connection, "user", "image_hash", {request.user_id, "id"}) : std::string();
+    // this edit overwrites, and what clients see is what this edit changes.
+    const auto row = user_get(&connection, request.user_id);
+    if (!row) {
+        call.set_changed(false);
+        return;
+    }
+    const std::string before = image ? row->image_hash : std::string();
 
     sql_column_values assignments = {{true, "active"}, {static_cast<std::uint64_t>(system_milliseconds()), "modified"}};
     if (request.has_avatar())
@@ -63,8 +91,9 @@ void user_edit_command::apply(context& call, sql_connection& connection) const
     if (request.has_name())
         assignments.push_back({sql_variant(request.name, false), "name"});
 
-    call.set_changed(sql_update_where(&connection, "user", assignments, {request.user_id, "id"}) > 0);
-    if (call.changed() && image && before != image_now)
+    const bool written = sql_update_where(&connection, "user", assignments, {request.user_id, "id"}) > 0;
+    call.set_changed(written && shows_a_change(*row, request, image, image_now));
+    if (written && image && before != image_now)
         call.state.replaced = before;
 }
 

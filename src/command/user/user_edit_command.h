@@ -3,8 +3,9 @@
 // another user's profile needs bit 12 or the admin flag. Setting the image needs bit 20 or
 // bit 12 or the admin flag, decided once in `check`; without it the image fields are ignored.
 // A new image is verified and stored in `check`, before anything is written; the row is
-// written on the server strand, every device hears of a change, and the replaced image's
-// file goes after the answer unless a row still names it.
+// written on the server strand, every device hears of a change to what clients see (the avatar,
+// image or name taking a new value, or an inactive row made active; a stamp alone is none),
+// and the replaced image's file goes after the answer unless a row still names it.
 #pragma once
 
 #include "command/command_frame.h"

@@ -18,6 +18,11 @@ constexpr std::string_view sqlite_upsert_sql =
     "user_id) DO UPDATE SET modified = ?, platform = ? RETURNING id";
 constexpr std::string_view remove_sql = "DELETE FROM fcm_token WHERE token = ?";
 constexpr std::string_view remove_user_sql = "DELETE FROM fcm_token WHERE user_id = ?";
+// The inner list is a derived table: MariaDB takes no LIMIT in an IN subquery, nor the
+// table it deletes from.
+constexpr std::string_view trim_sql =
+    "DELETE FROM fcm_token WHERE user_id = ? AND id NOT IN (SELECT id FROM (SELECT id FROM fcm_token WHERE user_id = ? "
+    "ORDER BY modified DESC, id DESC LIMIT ?) AS kept)";
 constexpr std::string_view user_tokens_sql =
     "SELECT ft.platform, ft.token, u.ed25519_public_key, u.hash FROM fcm_token AS ft INNER JOIN user AS u ON u.id = "
     "ft.user_id WHERE u.id = ? AND u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
@@ -54,11 +59,19 @@ std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view toke
                                std::uint8_t platform)
 {
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const auto statement = sql_prepare_statement(connection, connection->is_maria() ? maria_upsert_sql
-                                                                                    : sqlite_upsert_sql);
-    const auto platform_value = static_cast<std::int32_t>(platform);
-    bind_values(statement.get(), user_id, now, now, platform_value, token, now, platform_value);
-    return first_uint64(statement.get());
+    std::uint64_t id = 0;
+    {
+        // Finished before the next statement runs on the connection.
+        const auto statement = sql_prepare_statement(connection, connection->is_maria() ? maria_upsert_sql
+                                                                                        : sqlite_upsert_sql);
+        const auto platform_value = static_cast<std::int32_t>(platform);
+        bind_values(statement.get(), user_id, now, now, platform_value, token, now, platform_value);
+        id = first_uint64(statement.get());
+    }
+    const auto trim = sql_prepare_statement(connection, trim_sql);
+    bind_values(trim.get(), user_id, user_id, fcm_tokens_per_user);
+    trim->execute();
+    return id;
 }
 
 std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token)

@@ -17,8 +17,13 @@ namespace tav {
 
 class sql_connection;
 
-// Registers the token for the user, or refreshes its `modified` and platform; answers the
-// row id (0 when none comes back).
+// The most tokens a user keeps: one per device the user is likely to own, so that one user
+// cannot grow the table or the pushes of every text without bound.
+inline constexpr std::uint64_t fcm_tokens_per_user = 8;
+
+// Registers the token for the user, or refreshes its `modified` and platform, then drops the
+// user's tokens beyond the `fcm_tokens_per_user` most recently registered or refreshed;
+// answers the row id (0 when none comes back).
 std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
                                std::uint8_t platform);
 std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint8_t platform);

@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view file_is_owner_sql = "SELECT 1 FROM room_file WHERE id = ? AND owner_id = ?";
 constexpr std::string_view file_is_social_sql = "SELECT 1 FROM room_file WHERE id = ? AND social_id IS NOT NULL";
 constexpr std::string_view folder_is_owner_sql = "SELECT 1 FROM room_folder WHERE id = ? AND owner_id = ?";
-constexpr std::string_view folder_exists_sql = "SELECT 1 FROM room_folder WHERE id = ?";
 constexpr std::string_view folder_is_social_sql = "SELECT 1 FROM room_folder WHERE id = ? AND social_id IS NOT NULL";
 
 constexpr std::string_view file_head =
@@ -41,25 +40,27 @@ constexpr std::string_view folder_tail = "id = ? AND room_id = ?";
 constexpr std::string_view folders_tail = "folder_id = ? AND room_id = ? ORDER BY name ASC";
 constexpr std::string_view top_folders_tail = "room_id = ? AND folder_id IS NULL ORDER BY name ASC";
 // The cursor is the place of folder after_id in the page's own order (name, then id for
-// folders of one name), so that pages neither skip nor repeat a folder.
+// folders of one name), so that pages neither skip nor repeat a folder. It counts only when
+// it names a sibling of the listed folders: an id of another room or parent places nothing
+// (it would tell where a name the caller may not see falls among the caller's own), and a
+// folder removed between two pages has no place left; either way the listing starts over,
+// where folders may repeat but none is lost.
 constexpr std::string_view folders_page_tail =
-    "(? = 0 OR (name, id) > (SELECT name, id FROM room_folder WHERE id = ?)) AND folder_id = ? AND room_id = ? ORDER "
-    "BY name ASC, id ASC LIMIT ?";
-constexpr std::string_view top_folders_page_tail =
-    "(? = 0 OR (name, id) > (SELECT name, id FROM room_folder WHERE id = ?)) AND room_id = ? AND folder_id IS NULL "
+    "(NOT EXISTS (SELECT 1 FROM room_folder WHERE id = ? AND room_id = ? AND folder_id = ?) OR (name, id) > (SELECT "
+    "name, id FROM room_folder WHERE id = ? AND room_id = ? AND folder_id = ?)) AND folder_id = ? AND room_id = ? "
     "ORDER BY name ASC, id ASC LIMIT ?";
-
-// The folders after a cursor whose folder is gone: its place in the name order is unknown.
-constexpr std::string_view folders_after_id_tail =
-    "id > ? AND folder_id = ? AND room_id = ? ORDER BY id ASC LIMIT ?";
-constexpr std::string_view top_folders_after_id_tail =
-    "id > ? AND room_id = ? AND folder_id IS NULL ORDER BY id ASC LIMIT ?";
+constexpr std::string_view top_folders_page_tail =
+    "(NOT EXISTS (SELECT 1 FROM room_folder WHERE id = ? AND room_id = ? AND folder_id IS NULL) OR (name, id) > "
+    "(SELECT name, id FROM room_folder WHERE id = ? AND room_id = ? AND folder_id IS NULL)) AND room_id = ? AND "
+    "folder_id IS NULL ORDER BY name ASC, id ASC LIMIT ?";
 
 constexpr std::string_view file_digests_sql =
     "SELECT hash FROM room_file WHERE id = ? AND room_id = ? AND hash IS NOT NULL UNION "
     "SELECT image_hash FROM room_file WHERE id = ? AND room_id = ? AND image_hash IS NOT NULL";
+// UNION, not UNION ALL: a folder already in the tree is not walked again, so a cycle that an
+// older database may hold ends instead of holding the strand forever.
 constexpr std::string_view folder_tree_digests_sql =
-    "WITH RECURSIVE tree(id) AS (SELECT id FROM room_folder WHERE id = ? AND room_id = ? UNION ALL "
+    "WITH RECURSIVE tree(id) AS (SELECT id FROM room_folder WHERE id = ? AND room_id = ? UNION "
     "SELECT f.id FROM room_folder AS f INNER JOIN tree AS t ON f.folder_id = t.id) "
     "SELECT image_hash FROM room_folder WHERE id IN (SELECT id FROM tree) AND image_hash IS NOT NULL UNION "
     "SELECT hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND hash IS NOT NULL UNION "
@@ -196,6 +197,8 @@ std::vector<std::shared_ptr<file_data>> room_file_get_files_page(sql_connection*
 std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connection, std::string_view text,
                                                          std::uint64_t room_id, std::uint64_t user_id)
 {
+    if (!like_pattern_fits(text))
+        return {};
     const auto pattern = like_pattern(text);
     const auto statement = sql_prepare_statement(connection, sql<file_head, search_tail>());
     bind_values(statement.get(), room_id, std::string_view{pattern}, room_file_search_limit);
@@ -268,29 +271,23 @@ std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_conne
                                                                        std::uint64_t folder_id,
                                                                        std::uint64_t room_id, std::uint64_t user_id)
 {
-    if (after_id != 0 && !query_has_row(connection, folder_exists_sql, after_id)) {
-        if (folder_id == 0) {
-            const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_after_id_tail>());
-            bind_values(statement.get(), after_id, room_id, room_file_page_size);
-            return read_folders(statement.get(), user_id);
-        }
-        const auto statement = sql_prepare_statement(connection, sql<folder_head, folders_after_id_tail>());
-        bind_values(statement.get(), after_id, folder_id, room_id, room_file_page_size);
-        return read_folders(statement.get(), user_id);
-    }
     if (folder_id == 0) {
         const auto statement = sql_prepare_statement(connection, sql<folder_head, top_folders_page_tail>());
-        bind_values(statement.get(), after_id, after_id, room_id, room_file_page_size);
+        bind_repeated(statement.get(), 2, after_id, room_id);
+        bind_values(statement.get(), room_id, room_file_page_size);
         return read_folders(statement.get(), user_id);
     }
     const auto statement = sql_prepare_statement(connection, sql<folder_head, folders_page_tail>());
-    bind_values(statement.get(), after_id, after_id, folder_id, room_id, room_file_page_size);
+    bind_repeated(statement.get(), 2, after_id, room_id, folder_id);
+    bind_values(statement.get(), folder_id, room_id, room_file_page_size);
     return read_folders(statement.get(), user_id);
 }
 
 std::vector<std::shared_ptr<folder_data>> room_folder_search(sql_connection* connection, std::string_view text,
                                                              std::uint64_t room_id, std::uint64_t user_id)
 {
+    if (!like_pattern_fits(text))
+        return {};
     const auto pattern = like_pattern(text);
     const auto statement = sql_prepare_statement(connection, sql<folder_head, search_tail>());
     bind_values(statement.get(), room_id, std::string_view{pattern}, room_file_search_limit);

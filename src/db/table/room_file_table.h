@@ -48,7 +48,8 @@ std::vector<std::shared_ptr<file_data>> room_file_get_files_page(sql_connection*
 std::vector<std::shared_ptr<file_data>> room_file_get_files_page(std::uint64_t offset, std::uint64_t folder_id,
                                                                  std::uint64_t room_id, std::uint64_t user_id);
 // At most 128 files of the room, at any depth and with or without a hash, whose name
-// contains the text ('%' and '_' are wildcards), by name.
+// contains the text ('%' and '_' are wildcards), by name; none for a text longer than the
+// database takes as a pattern.
 std::vector<std::shared_ptr<file_data>> room_file_search(sql_connection* connection, std::string_view text,
                                                          std::uint64_t room_id, std::uint64_t user_id);
 std::vector<std::shared_ptr<file_data>> room_file_search(std::string_view text, std::uint64_t room_id,
@@ -79,8 +80,9 @@ std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(sql_connection
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders(std::uint64_t folder_id, std::uint64_t room_id,
                                                                   std::uint64_t user_id);
 // At most 16 sub-folders that follow the folder after_id in the order of the listing (by
-// name, then id); after_id 0 starts at the first. A cursor whose folder was removed between
-// two pages continues after it in id order, so that no folder is lost to a removal.
+// name, then id); after_id 0 starts at the first. A cursor that names no folder of the room
+// and parent (another room's, another parent's, or one removed between two pages) starts at
+// the first too: folders may come again, none is lost, and nothing is told of other folders.
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_connection* connection,
                                                                        std::uint64_t after_id,
                                                                        std::uint64_t folder_id,
@@ -88,7 +90,8 @@ std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(sql_conne
 std::vector<std::shared_ptr<folder_data>> room_folder_get_folders_page(std::uint64_t after_id,
                                                                        std::uint64_t folder_id,
                                                                        std::uint64_t room_id, std::uint64_t user_id);
-// At most 128 folders of the room whose name contains the text, by name.
+// At most 128 folders of the room whose name contains the text, by name; none for a text
+// longer than the database takes as a pattern.
 std::vector<std::shared_ptr<folder_data>> room_folder_search(sql_connection* connection, std::string_view text,
                                                              std::uint64_t room_id, std::uint64_t user_id);
 std::vector<std::shared_ptr<folder_data>> room_folder_search(std::string_view text, std::uint64_t room_id,

@@ -26,8 +26,6 @@ constexpr std::string_view search_bound_sql =
 // A quote is only ever of a text of the same room.
 constexpr std::string_view unquote_sql = "UPDATE room_text set quote_removed = 1 WHERE room_id = ? AND quoted_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM room_text WHERE room_id = ? AND id = ?";
-// SQLite refuses a longer LIKE pattern in the statement's step.
-constexpr std::size_t like_pattern_limit_bytes = 50'000;
 
 // 40 columns: the text (0-10), its quoted text (11-21), a file (22-35), a mention (36-39). A
 // quote, its files and its mentions are folded only from the text's own room: a quoted id
@@ -213,8 +211,7 @@ std::vector<std::shared_ptr<text_data>> room_text_get_both(sql_connection* conne
 std::vector<std::shared_ptr<text_data>> room_text_search(sql_connection* connection, std::string_view text,
                                                          std::uint64_t room_id, std::uint64_t user_id)
 {
-    // A pattern the database would refuse finds nothing, as a search without a match.
-    if (like_pattern(text).size() > like_pattern_limit_bytes)
+    if (!like_pattern_fits(text))
         return {};
     const auto bound = room_text_get_search_bound(connection, text, room_id);
     if (bound == 0)

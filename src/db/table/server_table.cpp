@@ -97,13 +97,18 @@ std::uint32_t server_update_edit(sql_connection* connection, const server_edit_r
     auto size_or_null = [](const std::string& bytes, std::uint32_t value) {
         return bytes.empty() ? sql_variant(nullptr) : sql_variant(value);
     };
+    // The length the picture really has, never the one the client declared: the picture read
+    // trusts it to fit both pictures in one answer.
+    auto length_or_null = [](const std::string& bytes) {
+        return bytes.empty() ? sql_variant(nullptr) : sql_variant(static_cast<std::uint32_t>(bytes.size()));
+    };
     sql_column_values columns{{modified, "modified"}};
     if (edit.has_description())
         columns.push_back({text_or_null(edit.description), "description"});
     if (edit.has_image()) {
         columns.push_back({blob_or_null(edit.image, edit.image_hash), "image_hash"});
         columns.push_back({size_or_null(edit.image, edit.image_height), "image_height"});
-        columns.push_back({size_or_null(edit.image, edit.image_size), "image_size"});
+        columns.push_back({length_or_null(edit.image), "image_size"});
         columns.push_back({size_or_null(edit.image, edit.image_width), "image_width"});
     }
     if (edit.has_name())
@@ -117,7 +122,7 @@ std::uint32_t server_update_edit(sql_connection* connection, const server_edit_r
     if (edit.has_icon()) {
         columns.push_back({blob_or_null(edit.icon, edit.icon_hash), "icon_hash"});
         columns.push_back({size_or_null(edit.icon, edit.icon_height), "icon_height"});
-        columns.push_back({size_or_null(edit.icon, edit.icon_size), "icon_size"});
+        columns.push_back({length_or_null(edit.icon), "icon_size"});
         columns.push_back({size_or_null(edit.icon, edit.icon_width), "icon_width"});
     }
     if (edit.has_motd())

@@ -24,7 +24,8 @@ std::shared_ptr<server_data> server_get(sql_connection* connection);
 std::shared_ptr<server_data> server_get();
 
 // The server edit's write of the one row: `modified`, then each field the request's mask
-// names (an empty description, icon or image writes NULL); answers the rows changed.
+// names (an empty description, icon or image writes NULL; a picture's size is its byte
+// length, whatever the request declared); answers the rows changed.
 std::uint32_t server_update_edit(sql_connection* connection, const server_edit_request& edit, std::uint64_t modified);
 
 // The stored pictures' digests, raw bytes: icon, then image; empty when unset or no row.

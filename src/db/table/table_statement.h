@@ -118,6 +118,16 @@ inline std::string_view column_bytes(sql_query* query, int column)
     return column == no_column ? std::string_view{} : query->get_string_view(column);
 }
 
+// SQLite refuses a longer LIKE pattern in the statement's step.
+inline constexpr std::size_t like_pattern_limit_bytes = 50'000;
+
+// False for a search text whose pattern the database would refuse: a search finds nothing
+// for it, as for a text without a match.
+inline bool like_pattern_fits(std::string_view text)
+{
+    return text.size() + 2 <= like_pattern_limit_bytes;
+}
+
 // The search text between two '%': '%' and '_' inside it stay wildcards.
 inline std::string like_pattern(std::string_view text)
 {

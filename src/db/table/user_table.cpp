@@ -141,6 +141,8 @@ user_list recent(sql_connection* connection, const std::uint64_t* viewer)
 
 user_list search(sql_connection* connection, std::string_view text, const std::uint64_t* viewer)
 {
+    if (!like_pattern_fits(text))
+        return {};
     const auto statement = prepare(connection, viewer ? search_viewer_sql : search_sql, viewer);
     const auto pattern = like_pattern(text);
     statement->bind(std::string_view{pattern});

@@ -55,6 +55,7 @@ user_list user_get_recent(sql_connection* connection, std::uint64_t viewer_id);
 user_list user_get_recent(std::uint64_t viewer_id);
 
 // Active users whose name or base-58 hash contains the text; '%' and '_' in it are wildcards.
+// None for a text longer than the database takes as a pattern.
 user_list user_search(sql_connection* connection, std::string_view text);
 user_list user_search(std::string_view text);
 user_list user_search(sql_connection* connection, std::string_view text, std::uint64_t viewer_id);

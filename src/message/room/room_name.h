@@ -1,5 +1,5 @@
-// The trimming the room add and edit requests apply to a plain (not ciphered) name before a
-// command sees it. Ciphered names are bytes and are never trimmed; the callers decide which
+// The trimming the room add and edit requests, and the direct text and note uploads, apply to
+// a plain (not ciphered) name before a command sees it. Ciphered names are bytes and are never trimmed; the callers decide which
 // a name is.
 #pragma once
 

@@ -9,7 +9,8 @@ server_add_text_request::server_add_text_request() : message_codec(message_type)
 
 bool server_add_text_request::valid() const
 {
-    return data_request::valid() && (!text.empty() || files != 0);
+    // A new text has no id yet: the request part's rule, not the text's.
+    return data_request::valid() && wire::own_fields_valid(*this) && (!text.empty() || files != 0);
 }
 
 template class message_codec<server_add_text_request, server_text_request>;

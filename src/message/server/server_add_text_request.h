@@ -24,7 +24,8 @@ public:
     std::string cipher_key;
     // Opaque, stored as received.
     std::string cipher_text;
-    // May hold null entries (nil); the command refuses them.
+    // At most 32, refused by the reader before it allocates; may hold null entries (nil),
+    // which the command refuses.
     std::vector<std::shared_ptr<mention_data>> mentions;
     // Over `text`: empty, 64 bytes (Ed25519) or 4,595 bytes (Dilithium5).
     std::string signature;
@@ -36,7 +37,7 @@ public:
     {
         return fields<server_add_text_request, server_text_request>(
             &server_add_text_request::files, &server_add_text_request::cipher_key,
-            &server_add_text_request::cipher_text, &server_add_text_request::mentions,
+            &server_add_text_request::cipher_text, count_at_most(&server_add_text_request::mentions, 32),
             &server_add_text_request::signature, &server_add_text_request::text, &server_add_text_request::user_id);
     }
 

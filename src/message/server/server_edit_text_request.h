@@ -23,7 +23,8 @@ public:
     std::atomic<std::uint32_t> mask{0};
     // Attachments the text has; only valid() reads it.
     std::uint32_t files = 0;
-    // The new mentions (mask bit 0); null entries are refused.
+    // The new mentions (mask bit 0): at most 32, refused by the reader before it allocates;
+    // null entries are refused.
     std::vector<std::shared_ptr<mention_data>> mentions;
     // Over the new `text`: empty, 64 or 4,595 bytes.
     std::string signature;
@@ -34,7 +35,7 @@ public:
     {
         return fields<server_edit_text_request, server_text_request>(
             non_zero(&server_edit_text_request::mask), &server_edit_text_request::files,
-            &server_edit_text_request::mentions, &server_edit_text_request::signature, &server_edit_text_request::text);
+            count_at_most(&server_edit_text_request::mentions, 32), &server_edit_text_request::signature, &server_edit_text_request::text);
     }
 
     server_edit_text_request();

@@ -161,6 +161,7 @@ TEST_F(note_files, upload_checks)
              r.image_hash = test::sha512("other");
          },
          4, 0},
+        {"a plain name of blanks", [](auto&, auto& r) { r.name = " \t "; }, 9, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -325,5 +325,23 @@ TEST_F(room_file_change, a_folder_tree_goes_whole)
     EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder"), "1") << "a folder of another room stays";
 }
 
+// A cycle of folders, which an older database may hold: the removal walks each folder once
+// and ends, the stored files of the cycle freed.
+TEST_F(room_file_change, a_folder_cycle_is_removed_once)
+{
+    const std::string inside = "inside a cycle";
+    const std::uint64_t first = add_folder(room_id, "first", a_id);
+    const std::uint64_t second = add_folder(room_id, "second", a_id, first);
+    add_file(room_id, store_bytes(inside), "f", a_id, second);
+    run("UPDATE room_folder SET folder_id = " + id(second) + " WHERE id = " + id(first));
+    auto request = request_in<room_remove_folder_request>(room_id);
+    request->folder_id = first;
+    const auto answer = a.ask<room_remove_folder_response>(*request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 0);
+    drain_server_strand();
+    EXPECT_FALSE(file_exists(path(obj_path(inside))));
+}
+
 } // namespace
 } // namespace tav

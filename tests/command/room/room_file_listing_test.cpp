@@ -22,8 +22,11 @@
 #include "message/room/room_search_files_folders_response.h"
 #include "message/room/room_search_files_request.h"
 #include "message/room/room_search_files_response.h"
+#include "message/room/room_search_folders_request.h"
+#include "message/room/room_search_folders_response.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace tav {
@@ -201,40 +204,107 @@ TEST_F(room_file_listing, whole_listings_fit_one_frame_and_pages_go_on)
     EXPECT_TRUE(whole_both->files.empty());
 }
 
-TEST_F(room_file_listing, forty_folders_paged_to_the_end_with_a_stale_cursor)
+// SQLite refuses a LIKE pattern over 50,000 bytes: a text that long finds nothing, in every
+// search, and the longest text that fits still finds its name.
+TEST_F(room_file_listing, search_texts_up_to_the_pattern_limit)
+{
+    const std::string longest(49'998, 'x');
+    add_file(room_id, test::sha512("long"), longest, a_id);
+    add_folder(room_id, longest, a_id);
+    const auto ask = [this](int search, const std::string& text) -> std::pair<int, std::size_t> {
+        if (search == 0) {
+            const auto answer = this->search(text);
+            return {answer ? answer->status : -1, answer ? answer->files.size() : 0};
+        }
+        if (search == 1) {
+            auto request = room_request<room_search_folders_request>(channel_id, room_id);
+            request->text = text;
+            const auto answer = a.ask<room_search_folders_response>(*request);
+            return {answer ? answer->status : -1, answer ? answer->folders.size() : 0};
+        }
+        auto request = room_request<room_search_files_folders_request>(channel_id, room_id);
+        request->text = text;
+        const auto answer = a.ask<room_search_files_folders_response>(*request);
+        return {answer ? answer->status : -1, answer ? answer->files.size() + answer->folders.size() : 0};
+    };
+    const struct
+    {
+        const char* name;
+        int search;
+        std::size_t length;
+        std::size_t found;
+    } rows[] = {
+        {"files: the longest pattern", 0, 49'998, 1},
+        {"files: one byte more", 0, 49'999, 0},
+        {"files: far more", 0, 100'000, 0},
+        {"folders: the longest pattern", 1, 49'998, 1},
+        {"folders: one byte more", 1, 49'999, 0},
+        {"files and folders: the longest pattern", 2, 49'998, 2},
+        {"files and folders: one byte more", 2, 49'999, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [status, found] = ask(row.search, std::string(row.length, 'x'));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(found, row.found);
+    }
+}
+
+// The cursor is a sibling's place in the name order; any other id (another room's folder,
+// a folder of another parent, one removed since) places nothing and the listing starts over.
+// The names run against the ids, so an id order could not stand in for the name order.
+TEST_F(room_file_listing, folder_pages_follow_only_a_sibling_cursor)
 {
     const std::uint64_t parent = add_folder(room_id, "parent", a_id);
-    for (int i = 0; i < 40; ++i)
-        add_folder(room_id, numbered("d", i), a_id, parent);
-    add_folder(other_room_id, "d-other", a_id);
-    std::vector<std::uint64_t> walked;
-    std::vector<std::size_t> sizes;
+    std::map<std::string, std::uint64_t> by_name;
+    for (int i = 0; i < 20; ++i)
+        by_name[numbered("d", 19 - i)] = add_folder(room_id, numbered("d", 19 - i), a_id, parent);
+    const std::uint64_t elsewhere = add_folder(other_room_id, "c", a_id);
+    const std::uint64_t hidden = add_folder(secret_room_id, "d05x", admin_id);
+    const std::uint64_t nested = add_folder(room_id, "d05y", a_id, by_name["d03"]);
+    const std::string first_page = "d00,d01,d02,d03,d04,d05,d06,d07,d08,d09,d10,d11,d12,d13,d14,d15";
+    const struct
+    {
+        const char* name;
+        std::uint64_t after;
+        std::string listed;
+    } rows[] = {
+        {"no cursor", 0, first_page},
+        {"a sibling", by_name["d05"], "d06,d07,d08,d09,d10,d11,d12,d13,d14,d15,d16,d17,d18,d19"},
+        {"the last sibling", by_name["d19"], ""},
+        {"a folder of another room", elsewhere, first_page},
+        {"a folder of a secret room", hidden, first_page},
+        {"a folder of another parent", nested, first_page},
+        {"the parent itself", parent, first_page},
+        {"an id no folder has", hidden + 100, first_page},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto answer = folders(parent, row.after);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(names(answer->folders), row.listed);
+    }
+
+    // The cursor's folder goes between two pages: the listing starts over, and every folder
+    // still there comes at least once.
+    std::set<std::uint64_t> walked;
     std::uint64_t after = 0;
-    std::uint64_t removed = 0;
-    for (int page = 0; page < 6; ++page) {
+    int pages = 0;
+    for (; pages < 8; ++pages) {
         const auto answer = folders(parent, after);
         ASSERT_TRUE(answer);
-        sizes.push_back(answer->folders.size());
         if (answer->folders.empty())
             break;
         for (const auto& folder : answer->folders)
-            walked.push_back(folder->id);
+            walked.insert(folder->id);
         after = answer->folders.back()->id;
-        // The folder the cursor names goes between the first and the second page.
-        if (page == 0) {
-            removed = after;
-            run("DELETE FROM room_folder WHERE id = " + id(removed));
-        }
+        if (pages == 0)
+            run("DELETE FROM room_folder WHERE id = " + id(after));
     }
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{16, 16, 8, 0}));
-    EXPECT_EQ(std::set<std::uint64_t>(walked.begin(), walked.end()).size(), walked.size()) << "none repeated";
-    EXPECT_EQ(walked.size(), 40u) << "none skipped (the removed one came on the first page)";
-
-    auto whole = room_request<room_get_files_folders_request>(channel_id, room_id);
-    whole->folder_id = 0;
-    const auto top = a.ask<room_get_files_folders_response>(*whole);
-    ASSERT_TRUE(top);
-    EXPECT_EQ(names(top->folders), "parent");
+    EXPECT_EQ(pages, 3) << "16, then 16 from the start, then the last 3";
+    for (const auto& [name, folder] : by_name)
+        EXPECT_TRUE(walked.contains(folder)) << name;
 }
 
 TEST_F(room_file_listing, records_and_pictures_of_the_room_only)

@@ -62,6 +62,12 @@ std::uint64_t count_rows(const std::string& sql)
     return query->next_sql(sql) ? query->column(0)->get_uint64() : 0;
 }
 
+void execute(const std::string& sql)
+{
+    sql_connection_proxy lease;
+    lease->execute(sql);
+}
+
 class server_commands : public server_fixture
 {
 protected:
@@ -128,6 +134,51 @@ TEST_F(server_commands, join)
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM user WHERE name = 'Ada' AND active = 1 AND id = " + admin_id), 1u);
 }
 
+// A refusal answers its status alone, the refusal line already in the log: a join whose user
+// row is gone is not shown the server's record.
+TEST_F(server_commands, a_refused_join_carries_only_its_status)
+{
+    start_server();
+    test_client client;
+    connect(client);
+    execute("DELETE FROM user WHERE id = (SELECT MAX(id) FROM user)");
+    const auto answer = join(client, "Nobody");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, static_cast<std::uint8_t>(data_status::invalid_object));
+    EXPECT_FALSE(answer->server);
+    EXPECT_FALSE(answer->user);
+    EXPECT_NE(log_text("warning").find("Invalid Object in server_join_command"), std::string::npos);
+}
+
+// A token that cannot be stored is logged; the join is still answered and every device still
+// hears of the user.
+TEST_F(server_commands, a_join_whose_token_cannot_be_stored)
+{
+    start_server();
+    test_client watcher, client;
+    connect(watcher);
+    connect(client);
+    ASSERT_TRUE(join(watcher, "Watcher"));
+    ASSERT_TRUE(watcher.ping());
+    execute("DROP TABLE fcm_token");
+    const auto joined = join(client, "Dee", "token-x");
+    ASSERT_TRUE(joined && joined->user);
+    EXPECT_EQ(joined->status, 0);
+    bool heard = false;
+    for (int round = 0; round < 200 && !heard; ++round) {
+        const auto pinged = watcher.ping();
+        ASSERT_TRUE(pinged);
+        for (const auto& message : pinged->messages)
+            if (const auto added = std::dynamic_pointer_cast<user_add_notify>(message))
+                heard = heard || added->user_id == joined->user->id;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_TRUE(eventually([&] { return log_text("error").find("Push token not stored") != std::string::npos; }));
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM user WHERE name = 'Dee' AND id = " +
+                         std::to_string(joined->user->id)),
+              1u);
+}
+
 // The token is written before the answer: one row per (token, user), refreshed by a repeat.
 TEST_F(server_commands, push_token)
 {
@@ -144,6 +195,42 @@ TEST_F(server_commands, push_token)
         EXPECT_EQ(count_rows("SELECT COUNT(*) FROM fcm_token"), 1u);
         EXPECT_EQ(count_rows("SELECT platform FROM fcm_token"), platform);
     }
+}
+
+// A user keeps at most eight tokens: a new one replaces the one registered or refreshed
+// longest ago; another user's tokens are not counted.
+TEST_F(server_commands, push_tokens_per_user)
+{
+    start_server();
+    test_client client, other;
+    connect(client);
+    connect(other);
+    const auto add = [](test_client& device, const std::string& token) {
+        server_add_token_request request;
+        request.token = token;
+        request.platform = 1;
+        const auto answer = exchange<server_add_token_response>(device, request);
+        EXPECT_TRUE(answer && answer->status == 0);
+    };
+    const auto kept = [] {
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        std::string tokens;
+        for (bool row = query->next_sql("SELECT token FROM fcm_token WHERE token LIKE 't%' ORDER BY id"); row;
+             row = query->next())
+            tokens += query->column(0)->get_string() + " ";
+        return tokens;
+    };
+    add(other, "o1");
+    for (int n = 1; n <= 10; ++n)
+        add(client, "t" + std::to_string(n));
+    EXPECT_EQ(kept(), "t3 t4 t5 t6 t7 t8 t9 t10 ");
+    // Refreshed, t3 is newer than all the others: t4 is the oldest now.
+    execute("UPDATE fcm_token SET modified = 1");
+    add(client, "t3");
+    add(client, "t11");
+    EXPECT_EQ(kept(), "t3 t5 t6 t7 t8 t9 t10 t11 ");
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM fcm_token WHERE token = 'o1'"), 1u);
 }
 
 TEST_F(server_commands, server_read_and_the_callers_mute)
@@ -188,12 +275,6 @@ std::shared_ptr<server_edit_request> edit_name(std::string name)
     edit->mask = server_edit_request::mask_name;
     edit->name = std::move(name);
     return edit;
-}
-
-void execute(const std::string& sql)
-{
-    sql_connection_proxy lease;
-    lease->execute(sql);
 }
 
 // Who may edit: role permission bit 10 (role 2 has it, role 1 does not) or the admin flag;
@@ -336,6 +417,64 @@ TEST_F(server_commands, pictures_and_the_edit_notify)
     ASSERT_TRUE(last);
     for (const auto& message : last->messages)
         EXPECT_TRUE(std::dynamic_pointer_cast<server_edit_notify>(message));
+}
+
+// A new picture is measured against the other picture's stored file, never against a size a
+// client declared, and the row keeps each picture's real length: the picture read always fits.
+TEST_F(server_commands, pictures_are_measured_by_their_bytes)
+{
+    start_server(/*admin_mode=*/true);
+    test_client admin;
+    connect(admin);
+    const auto icon = server_edit_request::mask_icon;
+    const auto image = server_edit_request::mask_image;
+    const std::string big_icon(600'000, 'i');
+    const std::string big_image(600'000, 'm');
+    const std::string small_image(400'000, 's');
+    const struct
+    {
+        const char* name;
+        std::uint32_t mask;
+        const std::string* bytes;
+        std::uint32_t declared;
+        data_status status;
+        const char* sizes;
+    } rows[] = {
+        {"a large icon declared as 0 bytes", icon, &big_icon, 0, data_status::none, "600000 NULL"},
+        {"a large image beside it, declared as 1 byte", image, &big_image, 1, data_status::invalid_limit,
+         "600000 NULL"},
+        {"an image that fits beside it", image, &small_image, 7, data_status::none, "600000 400000"},
+        {"the large icon again, declared as 0 bytes", icon, &big_icon, 0, data_status::none, "600000 400000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server_edit_request request;
+        request.mask = row.mask;
+        if (row.mask == icon) {
+            request.icon = *row.bytes;
+            request.icon_hash = content_hash(*row.bytes);
+            request.icon_size = row.declared;
+        } else {
+            request.image = *row.bytes;
+            request.image_hash = content_hash(*row.bytes);
+            request.image_size = row.declared;
+        }
+        const auto answer = exchange<server_edit_response>(admin, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(row.status));
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        ASSERT_TRUE(query->next_sql("SELECT IFNULL(icon_size, 'NULL') || ' ' || IFNULL(image_size, 'NULL') FROM config"));
+        EXPECT_EQ(query->column(0)->get_string(), row.sizes);
+        const auto read = exchange<server_get_image_response>(admin, server_get_image_request());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->status, 0);
+        EXPECT_EQ(read->icon, big_icon);
+    }
+    EXPECT_EQ(config->icon_size.load(), 600'000u);
+    EXPECT_EQ(config->image_size.load(), 400'000u);
+    EXPECT_FALSE(boost::filesystem::exists(boost::filesystem::path(folder.path().string()) / "obj" /
+                                           content_hash_base58(big_image)));
 }
 
 // A server made private refuses a user that is neither administrator nor whitelisted at its

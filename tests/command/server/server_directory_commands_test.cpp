@@ -564,6 +564,7 @@ TEST_F(server_directory, user_listing_and_search)
         {"search: '_' matches any letter", &bob, true, 0, 0, "a_b", "axb[] ", 0},
         {"search: the base-58 hash, case aside", &bob, true, 0, 0, "zhcar", "Cara[] ", 0},
         {"search: never an inactive user", &bob, true, 0, 0, "Dan", "", 0},
+        {"search: longer than the database takes as a pattern", &bob, true, 0, 0, std::string(50'000, 'x'), "", 0},
         {"search: top role by bit 1", &bob, true, search::flag_top_role, 0, "Bob", "Bob[Hush] ", 0},
         {"search: all roles by bit 2", &bob, true, search::flag_all_roles, 0, "Bob", "Bob[Hush,Keeper] ", 0},
         {"search: bit 1 wins over bit 2", &bob, true, search::flag_top_role | search::flag_all_roles, 0, "Bob",

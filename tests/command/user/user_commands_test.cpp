@@ -39,6 +39,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -552,6 +553,71 @@ TEST_F(user_commands, profile_edit)
     ASSERT_TRUE(nobody);
     EXPECT_EQ(nobody->status, 0);
     EXPECT_FALSE(nobody->user);
+}
+
+// Every device hears of an edit only when a value clients see changed; the stamp alone is
+// no news. The requester's padding reaches neither the others' notify nor, past its bound,
+// the requester's own answer.
+TEST_F(user_commands, profile_edit_notifies_only_what_changed)
+{
+    const auto edit = [&](std::uint32_t mask, std::uint8_t avatar, const std::string& name) {
+        user_edit_request request;
+        request.mask = mask;
+        request.avatar = avatar;
+        request.name = name;
+        request.padding = 60'000;
+        const auto answer = ask<user_response>(bob_client, request);
+        EXPECT_TRUE(answer);
+        if (answer) {
+            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->padding, data::max_answer_padding);
+        }
+    };
+    // Ada's avatar, set anew each time: news every device hears after Bob's edit.
+    std::uint8_t marker = 0;
+    const struct
+    {
+        const char* name;
+        std::uint32_t mask;
+        std::uint8_t avatar;
+        const char* user_name;
+        bool heard;
+    } rows[] = {
+        {"the unused bit only", 0x2, 0, "", false},
+        {"a new avatar", 0x1, 5, "", true},
+        {"the same avatar", 0x1, 5, "", false},
+        {"the same name", 0x80, 0, "Bob", false},
+        {"the same avatar and name, and the unused bit", 0x83, 5, "Bob", false},
+        {"a new name", 0x80, 0, "Bobby", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit(row.mask, row.avatar, row.user_name);
+        user_edit_request mark;
+        mark.mask = 0x1;
+        mark.avatar = ++marker;
+        ASSERT_EQ(status_of(ada_client, mark), 0);
+        std::vector<std::string> expected;
+        if (row.heard)
+            expected.push_back("edit Bob by Bob");
+        expected.push_back("edit Ada by Ada");
+        auto heard = news(cy_client, expected.size());
+        std::sort(heard.begin(), heard.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+    }
+
+    const auto pinged = cy_client.ping();
+    ASSERT_TRUE(pinged);
+    std::size_t from_bob = 0;
+    for (const auto& message : pinged->messages) {
+        const auto notify = std::dynamic_pointer_cast<user_edit_notify>(message);
+        if (notify && static_cast<const data_notify&>(*notify).user_id == bob.id) {
+            ++from_bob;
+            EXPECT_EQ(notify->padding, 0);
+        }
+    }
+    EXPECT_EQ(from_bob, 2u);
 }
 
 // The caller's state toward another user: only the columns the mask names, the marker as

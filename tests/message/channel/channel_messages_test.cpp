@@ -350,8 +350,9 @@ maker made_from()
     return [] { return std::make_shared<Message>(request_of<Request>()); };
 }
 
-// A response or notify made from a request carries its identity: id, area, padding, the
-// ids of every level, and (responses) the request's type; a notify keeps its own type.
+// A response or notify made from a request carries its identity: id, area, the ids of every
+// level, and (responses) the request's type and padding; a notify keeps its own type and
+// carries no padding of the requester's.
 TEST(channel_messages, made_from_the_request)
 {
     const struct
@@ -375,13 +376,13 @@ TEST(channel_messages, made_from_the_request)
         {"get_rooms response", made_from<channel_get_rooms_response, channel_get_rooms_request>(), 2, 4023,
          "92 92 92 95 00 07 00 20 00 00 05 90"},
         {"add notify", made_from<channel_add_notify, channel_add_request>(), 3, 1000,
-         "91 92 92 95 00 07 00 20 00 00 05"},
+         "91 92 92 95 00 07 00 00 00 00 05"},
         {"edit notify", made_from<channel_edit_notify, channel_edit_request>(), 3, 2000,
-         "91 92 92 95 00 07 00 20 00 00 05"},
+         "91 92 92 95 00 07 00 00 00 00 05"},
         {"remove notify of a removal", made_from<channel_remove_notify, channel_remove_request>(), 3, 3000,
-         "91 92 92 95 00 07 00 20 00 00 05"},
+         "91 92 92 95 00 07 00 00 00 00 05"},
         {"remove notify of a revoke", made_from<channel_remove_notify, channel_remove_role_request>(), 3,
-         3000, "91 92 92 95 00 07 00 20 00 00 05"},
+         3000, "91 92 92 95 00 07 00 00 00 00 05"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

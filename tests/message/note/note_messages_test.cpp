@@ -302,7 +302,8 @@ TEST(note_messages, validity_at_the_limits)
         {"add_file: size 0", upload("h", "n", 0, 10, 0), false},
         {"add_file: no hash", upload("", "n", 10, 10, 0), false},
         {"add_file: no name", upload("h", "", 10, 10, 0), false},
-        {"add_file: plain name of white space", upload("h", " \t", 10, 10, 0), false},
+        // Valid until trimmed: the upload then answers it with 9, as the room uploads do.
+        {"add_file: plain name of white space", upload("h", " \t", 10, 10, 0), true},
         {"add_file: encrypted name of white space", upload("h", " \t", 10, 10, 7), true},
         {"get_file_data: chunk 0", download(1, 2, 0), false},
         {"get_file_data: offset 0", download(1, 2, 1), true},
@@ -362,8 +363,9 @@ maker made_from()
     return [] { return std::make_shared<Message>(request_of<Request>()); };
 }
 
-// A response or notify made from a request carries its identity: id, area, padding, the
-// ids of every level, and (responses) the request's type; a notify keeps its own type.
+// A response or notify made from a request carries its identity: id, area, the ids of every
+// level, and (responses) the request's type and padding; a notify keeps its own type and
+// carries no padding of the requester's.
 TEST(note_messages, made_from_the_request)
 {
     const struct
@@ -387,14 +389,14 @@ TEST(note_messages, made_from_the_request)
          "92 92 92 92 95 00 07 00 20 00 00 05 09 00"},
         {"remove_file response", made_from<note_remove_file_response, note_remove_file_request>(), 2, 3002,
          "91 92 92 92 95 00 07 00 20 00 00 05 09"},
-        {"add notify", made_from<note_add_notify, note_add_request>(), 3, 1000, "91 92 92 95 00 07 00 20 00 00 05"},
-        {"edit notify", made_from<note_edit_notify, note_edit_request>(), 3, 2000, "91 92 92 95 00 07 00 20 00 00 05"},
+        {"add notify", made_from<note_add_notify, note_add_request>(), 3, 1000, "91 92 92 95 00 07 00 00 00 00 05"},
+        {"edit notify", made_from<note_edit_notify, note_edit_request>(), 3, 2000, "91 92 92 95 00 07 00 00 00 00 05"},
         {"add_file notify", made_from<note_add_file_notify, note_add_file_request>(), 3, 1004,
-         "91 92 92 92 95 00 07 00 20 00 00 05 09"},
+         "91 92 92 92 95 00 07 00 00 00 00 05 09"},
         {"remove_file notify", made_from<note_remove_file_notify, note_remove_file_request>(), 3, 3002,
-         "91 92 92 92 95 00 07 00 20 00 00 05 09"},
+         "91 92 92 92 95 00 07 00 00 00 00 05 09"},
         {"remove notify of another request", made_from<note_remove_notify, note_get_request>(), 3, 3000,
-         "91 92 92 95 00 07 00 20 00 00 05"},
+         "91 92 92 95 00 07 00 00 00 00 05"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

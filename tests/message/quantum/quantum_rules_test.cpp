@@ -182,7 +182,8 @@ void copies()
     const Answer answer(request);
     SCOPED_TRACE(test::text_of(answer));
     EXPECT_EQ(answer.id, 7u);
-    EXPECT_EQ(answer.padding, 64);
+    // A notify carries none of the requester's padding.
+    EXPECT_EQ(answer.padding, answer.kind == code(data_kind::notify) ? 0 : 64);
     EXPECT_EQ(answer.kind, code(Answer::message_kind));
     EXPECT_EQ(answer.area, code(data_area::quantum));
     EXPECT_EQ(answer.type, code(Answer::message_type));

@@ -254,6 +254,34 @@ TEST(server_messages, rules_beyond_the_field_lists)
          [] { auto r = std::make_shared<server_edit_request>(); r->mask = 1u << 20; return r; }, true},
         {"state edit without a mask", [] { return std::make_shared<server_edit_state_request>(); }, false},
         {"token request with an empty token", [] { return std::make_shared<server_add_token_request>(); }, true},
+        {"token request at the token bound",
+         [] {
+             auto r = std::make_shared<server_add_token_request>();
+             r->token.assign(server_add_token_request::max_token_bytes, 't');
+             return r;
+         },
+         true},
+        {"token request past the token bound",
+         [] {
+             auto r = std::make_shared<server_add_token_request>();
+             r->token.assign(server_add_token_request::max_token_bytes + 1, 't');
+             return r;
+         },
+         false},
+        {"join with a token at the bound",
+         [] {
+             auto r = std::make_shared<server_join_request>();
+             r->token.assign(server_add_token_request::max_token_bytes, 't');
+             return r;
+         },
+         true},
+        {"join with a token past the bound",
+         [] {
+             auto r = std::make_shared<server_join_request>();
+             r->token.assign(server_add_token_request::max_token_bytes + 1, 't');
+             return r;
+         },
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -274,7 +302,8 @@ TEST(server_messages, responses_and_notifies_carry_the_request)
         EXPECT_EQ(message->id, 7u);
         EXPECT_EQ(message->area, 6);
         EXPECT_EQ(message->type, 1007);
-        EXPECT_EQ(message->padding, 32);
+        // A notify carries none of the requester's padding.
+        EXPECT_EQ(message->padding, message->kind == 3 ? 0 : 32);
         EXPECT_FALSE(message->has_flag(data::flag_response));
         EXPECT_TRUE(message->valid());
     }

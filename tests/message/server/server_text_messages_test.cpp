@@ -208,6 +208,17 @@ TEST(server_text_messages, validity_beyond_the_field_rules)
         request.files = files;
         return request.valid();
     };
+    // A text naming that many mentions, the edit's with its mention bit.
+    const auto mentioning = [](auto request, std::size_t count) {
+        request.text = "t";
+        if constexpr (requires { request.set_mentions(true); }) {
+            request.text_id = 1;
+            request.mask = server_edit_text_request::mask_mentions | server_edit_text_request::mask_text;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            request.mentions.push_back(std::make_shared<mention_data>(static_cast<std::uint32_t>(i), 7));
+        return request.valid();
+    };
     const auto file = [](std::string hash, std::string name, std::uint64_t size, std::uint64_t upload_size) {
         server_add_text_file_request request;
         request.hash = std::move(hash);
@@ -236,6 +247,10 @@ TEST(server_text_messages, validity_beyond_the_field_rules)
         {"edit: mask 1, no text, no files", edit(1, 1, "", 0), false},
         {"edit: mask 1, no text, a file", edit(1, 1, "", 1), true},
         {"edit: no text id", edit(0, 4, "t", 0), false},
+        {"add: 32 mentions", mentioning(server_add_text_request(), 32), true},
+        {"add: 33 mentions", mentioning(server_add_text_request(), 33), false},
+        {"edit: 32 mentions", mentioning(server_edit_text_request(), 32), true},
+        {"edit: 33 mentions", mentioning(server_edit_text_request(), 33), false},
         {"file: size 0", file("h", "n", 0, 0), false},
         {"file: upload below size", file("h", "n", 5, 4), false},
         {"file: no hash", file("", "n", 5, 5), false},
