@@ -1,7 +1,9 @@
 // Removes a channel; its rooms and every row of theirs go with it by cascade. Needs the right
 // to manage the channel (channel_right::manage) or the admin flag. Everyone who could see the
 // channel just before the removal hears of it, and the channel's image file goes after the
-// answer unless a row still names it.
+// answer unless a row still names it. The voice session of each of its rooms ends as a room
+// removal ends it (the participants' leaves told to the channel's former audience, the room
+// out of the room map).
 #pragma once
 
 #include "command/command_frame.h"
@@ -19,6 +21,7 @@ struct channel_removal
 {
     std::string image;
     std::set<std::uint64_t> audience;
+    std::set<std::uint64_t> rooms;
 };
 
 class channel_remove_command final
@@ -27,7 +30,7 @@ class channel_remove_command final
 public:
     static constexpr const char* name = "channel_remove_command";
     static constexpr command_work work = command_work::change;
-    // The audience and the image are read beside the removal.
+    // The audience, the rooms and the image are read beside the removal.
     static constexpr bool transaction = true;
 
     verdict check(context& call) const;
