@@ -1,7 +1,7 @@
 // The voice state of a live room as the voice commands reach it, the end of a room's voice
-// session when the room goes, and the leaves of users who can no longer see it. Joins and leaves change the participants under the
-// session map's write lock, which also orders the key's making and wiping; lists, mutes and
-// the relay read it under the read lock.
+// session when the room goes, and the leaves of users who can no longer see it. Joins and
+// leaves change the participants under the session map's write lock, which also orders the
+// key's making and wiping; lists, mutes and the relay read it under the read lock.
 #pragma once
 
 #include "command/room/room_command.h"

@@ -21,8 +21,8 @@ constexpr std::string_view is_social_sql = "SELECT 1 FROM room WHERE id = ? AND 
 // of a secret channel is never reached through a public one.
 const std::string& can_access_sql()
 {
-    static const std::string text = "SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = "
-                                    "? AND c.id = ? AND " +
+    static const std::string text = "SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE "
+                                    "r.id = ? AND c.id = ? AND " +
                                     sees_channel_sql("?");
     return text;
 }

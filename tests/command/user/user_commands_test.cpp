@@ -470,8 +470,8 @@ TEST_F(user_commands, a_removal_behind_a_grant_reads_the_channels_the_grant_open
             // The two fan-outs run side by side: the order between them is free.
             auto heard = news(cy_client, 4);
             std::sort(heard.begin(), heard.end());
-            EXPECT_EQ(heard, (std::vector<std::string>{"channel+ 5 by Ada", "channel- 5 by Bob", "role+ 12 of Cy by Ada",
-                                                       "role- 12 of Cy by Bob"}));
+            EXPECT_EQ(heard, (std::vector<std::string>{"channel+ 5 by Ada", "channel- 5 by Bob",
+                                                       "role+ 12 of Cy by Ada", "role- 12 of Cy by Bob"}));
             return;
         }
         news(cy_client, 2);
