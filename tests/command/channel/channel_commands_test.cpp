@@ -157,6 +157,26 @@ protected:
         return seen;
     }
 
+    // A request, who sends it and the status it must get.
+    struct status_case
+    {
+        const char* name;
+        person& caller;
+        std::function<std::shared_ptr<data_request>()> request;
+        data_status status;
+    };
+
+    template <std::size_t N>
+    static void expect_statuses(const status_case (&cases)[N])
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
+            // The connection reads its next request: one answer per request.
+            EXPECT_TRUE(c.caller.client.ping());
+        }
+    }
+
     // Once the changes answered so far have been told, each person's device holds exactly
     // what `heard` names for it, in order ("add *" stands for an add of channel `created`).
     void expect_heard(const std::vector<std::pair<person*, std::string>>& heard, std::uint64_t created = 0)
@@ -242,13 +262,7 @@ TEST_F(channel_commands, who_may_do_what)
                 (secret ? "1" : "0") + ")");
         return static_cast<std::uint64_t>(std::stoull(value("SELECT MAX(id) FROM channel")));
     };
-    const struct
-    {
-        const char* name;
-        person& caller;
-        std::function<std::shared_ptr<data_request>()> request;
-        data_status status;
-    } cases[] = {
+    const status_case cases[] = {
         {"secret add, both bits", founder, [] { return add(true); }, data_status::none},
         {"secret add, public bit only", public_only, [] { return add(true); }, data_status::invalid_access},
         {"secret add, admin flag", admin, [] { return add(true); }, data_status::none},
@@ -313,12 +327,7 @@ TEST_F(channel_commands, who_may_do_what)
         {"removal, admin", admin, [&] { return on_channel<channel_remove_request>(throwaway(true, outsider)); },
          data_status::none},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
-        // The connection reads its next request: one answer per request.
-        EXPECT_TRUE(c.caller.client.ping());
-    }
+    expect_statuses(cases);
     // The rows the refusals would have touched are as seeded.
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel_user"), "1");
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE id IN (1, 2, 3)"), "3");
@@ -409,13 +418,7 @@ TEST_F(channel_commands, role_one_counts_in_every_channel_check)
     ASSERT_EQ(status_of(public_only, *edit_rank(3)), 0);
     settle();
     EXPECT_EQ(collect(public_only), std::vector<std::string>{"edit 3"});
-    const struct
-    {
-        const char* name;
-        person& caller;
-        std::function<std::shared_ptr<data_request>()> request;
-        data_status status;
-    } cases[] = {
+    const status_case cases[] = {
         {"public add, no role of its own", outsider, [] { return add(false); }, data_status::none},
         {"public edit, no role of its own", outsider, [] { return edit_rank(1); }, data_status::none},
         {"secret add, a role with the public bit only", public_only, [] { return add(true); }, data_status::none},
@@ -429,10 +432,7 @@ TEST_F(channel_commands, role_one_counts_in_every_channel_check)
         {"members of a secret channel, still no member", outsider,
          [&] { return with_user<channel_add_user_request>(2, outsider.id); }, data_status::invalid_access},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
-    }
+    expect_statuses(cases);
 }
 
 std::shared_ptr<channel_edit_request> make_secret(std::uint64_t channel_id, bool secret)
