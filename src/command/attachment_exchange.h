@@ -63,6 +63,9 @@ struct attachment_exchange
         std::shared_ptr<accepted_attachments<Header>> accepted;
         // Runs once, on the connection's strand, after the last attachment is accepted.
         std::function<void()> completion;
+        // Runs on the connection's strand after each attachment is accepted, before the
+        // next header is read (or the completion runs); may be empty.
+        std::function<void()> each_accepted;
         // A request that announces its one attachment itself: no header frame is read, the
         // exchange writes `answer` only to ask for the bytes still missing, and the
         // command's own final answer (after `completion`) is the attachment's.
@@ -75,10 +78,12 @@ struct attachment_exchange
     // The take-over of a text posted with attachments: its response as it stands (text id 0)
     // as the opening, then the request's `files` headers within the state's `upload_limit`,
     // accepted into the state's `accepted`. `header_name` names the header class in the line
-    // logged for a frame that is not a valid header.
+    // logged for a frame that is not a valid header; `each_accepted` runs after each
+    // attachment is accepted.
     template <class Context>
     static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
-                               std::function<void()> completion, const char* header_name = "header");
+                               std::function<void()> completion, const char* header_name = "header",
+                               std::function<void()> each_accepted = {});
 };
 
 } // namespace tav

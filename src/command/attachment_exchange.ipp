@@ -205,6 +205,15 @@ private:
         upload.reset();
         header.reset();
         response.reset();
+        if (s.each_accepted) {
+            bool done = false;
+            guarded([&] {
+                s.each_accepted();
+                done = true;
+            });
+            if (!done)
+                return;
+        }
         next();
     }
 
@@ -264,7 +273,8 @@ template <class Context>
 void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr<Context>& call,
                                                            const char* command_name,
                                                            std::function<void()> completion,
-                                                           const char* header_name)
+                                                           const char* header_name,
+                                                           std::function<void()> each_accepted)
 {
     settings given;
     given.call = call;
@@ -275,6 +285,7 @@ void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr
     given.limit = call->state.upload_limit;
     given.accepted = call->state.accepted;
     given.completion = std::move(completion);
+    given.each_accepted = std::move(each_accepted);
     start(std::move(given));
 }
 

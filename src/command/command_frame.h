@@ -206,8 +206,12 @@ public:
     // them: `using post_attachments = attachment_exchange<FileRequest, FileResponse>;`. The
     // take-over above then runs when `files` is not 0: a first answer (text id 0) invites the
     // files, the exchange receives them, and the change follows. `attachment_header` names the
-    // file header in the exchange's refusal line.
+    // file header in the exchange's refusal line. `attachment_accepted` runs on the
+    // connection's strand after each attachment is stored whole (a post that must keep
+    // something alive through a long upload); it is given the call and may throw, which closes
+    // the connection.
     static constexpr const char* attachment_header = "header";
+    void attachment_accepted(context&) const {}
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }

@@ -85,7 +85,8 @@ void command_frame<Derived, Request, Response, State>::take_over(
     [[maybe_unused]] const std::shared_ptr<context>& call, [[maybe_unused]] std::function<void()> resume) const
 {
     if constexpr (requires { typename Derived::post_attachments; })
-        Derived::post_attachments::start_for_post(call, Derived::name, std::move(resume), Derived::attachment_header);
+        Derived::post_attachments::start_for_post(call, Derived::name, std::move(resume), Derived::attachment_header,
+                                                  [call] { Derived().attachment_accepted(*call); });
 }
 
 template <class Derived, class Request, class Response, class State>

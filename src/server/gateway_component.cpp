@@ -17,11 +17,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <mutex>
-#include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace tav {
 
@@ -38,82 +40,205 @@ bool gateway_item::next_delay()
 
 bool gateway_item::valid() const
 {
-    return request && request->valid();
+    return request ? request->valid() : static_cast<bool>(build);
 }
 
 // The delivery road. Its handlers hold it by a shared pointer, never the component: the
 // component joins the loop before it goes, so no handler runs after that.
+//
+// Pushes wait in `queue`; each of the `lanes` (one per allowed connection) takes one, makes
+// its request, sends it on a pooled or new connection and, once the reply is in, takes the
+// next, so a burst never needs more connections than lanes. A lane with nothing to take goes
+// idle and the next push wakes it. Failures come in runs (a gateway down fails every push
+// at once), so each run is told once when it starts and once, with what it cost, when a
+// reply shows the gateway back.
 struct gateway_component::state : std::enable_shared_from_this<gateway_component::state>
 {
     using socket_ptr = std::shared_ptr<handshake_socket>;
+    using item_ptr = std::shared_ptr<gateway_item>;
     using timer_ptr = std::shared_ptr<boost::asio::steady_timer>;
 
     state(boost::asio::io_context& io, gateway_socket_pool& pool, const std::shared_ptr<entity>& owner)
-        : strand(io), pool(pool), owner(owner)
+        : io(io), strand(io), pool(pool), owner(owner)
     {
     }
 
-    // Every attempt starts here, and only here are retry timers armed, handled and cancelled.
+    boost::asio::io_context& io;
+    // Only here are retry timers armed, handled and cancelled.
     boost::asio::io_context::strand strand;
     std::unordered_set<timer_ptr> timers;
-    // The timers' waits not yet run, readable from any thread.
-    std::atomic<std::size_t> armed{0};
     gateway_socket_pool& pool;
     std::weak_ptr<entity> owner;
     // Set by init, before the loop runs.
     std::string gateway_hash;
     std::chrono::nanoseconds unit{std::chrono::seconds(1)};
+    std::size_t queue_limit = default_queue_limit;
+    std::size_t retry_limit = default_retry_limit;
     // Set by stop: from then on nothing new starts, so join cannot wait on a late retry.
     std::atomic<bool> stopping{false};
+    std::atomic<std::size_t> dropped{0};
 
-    // The sockets handed out by the pool, so stop can end the exchanges in flight.
-    std::mutex sockets_lock;
-    std::set<std::weak_ptr<handshake_socket>, std::owner_less<std::weak_ptr<handshake_socket>>> sockets;
-
-    void post(const std::shared_ptr<gateway_item>& item)
+    // Guards everything below; never held while a socket is used or a line is logged.
+    mutable std::mutex lock;
+    std::deque<item_ptr> queue;
+    // Per lane: the socket it is using (empty while it has none), so stop can end the
+    // exchanges in flight, and whether it is running.
+    struct lane_state
     {
-        boost::asio::post(strand, [self = shared_from_this(), item] { self->attempt(item); });
+        socket_ptr socket;
+        bool busy = false;
+        // Counts the pushes the lane took, so a late attempt cannot record its socket over
+        // the one of a later push.
+        std::uint64_t turn = 0;
+    };
+    std::vector<lane_state> lanes;
+    std::size_t idle = 0;
+    // Retry waits armed or about to be.
+    std::size_t retries = 0;
+    // Pushes the full queue turned away since it last drained.
+    std::size_t queue_burst = 0;
+    // The current run of failures, and the pushes it dropped.
+    bool failing = false;
+    bool gave_up = false;
+    bool retries_full = false;
+    std::size_t failed_dropped = 0;
+
+    // With every lane at rest (before the loop runs, or after join); a count that does not
+    // change leaves the lanes alone.
+    void configure(std::size_t lane_count)
+    {
+        std::lock_guard hold(lock);
+        lane_count = std::max<std::size_t>(lane_count, 1);
+        if (lanes.size() == lane_count)
+            return;
+        lanes.assign(lane_count, {});
+        idle = lanes.size();
     }
 
-    void attempt(const std::shared_ptr<gateway_item>& item)
+    void enqueue(std::vector<item_ptr> items)
     {
-        if (stopping)
-            return;
-        try {
-            auto socket = pool.pop(owner.lock(), [self = shared_from_this(), item](const socket_ptr& socket) {
-                self->send(item, socket);
-            });
-            track(socket);
-        } catch (const std::exception& e) {
-            log_exception(log_level::error, e);
+        std::vector<std::size_t> woken;
+        std::size_t turned_away = 0;
+        bool first_drop = false;
+        {
+            std::lock_guard hold(lock);
+            if (stopping)
+                return;
+            for (auto& item : items) {
+                if (queue.size() >= queue_limit) {
+                    ++turned_away;
+                    continue;
+                }
+                queue.push_back(std::move(item));
+            }
+            for (std::size_t lane = 0; idle != 0 && woken.size() < queue.size() && lane < lanes.size(); ++lane) {
+                if (lanes[lane].busy)
+                    continue;
+                lanes[lane].busy = true;
+                --idle;
+                woken.push_back(lane);
+            }
+            if (turned_away != 0) {
+                first_drop = queue_burst == 0;
+                queue_burst += turned_away;
+            }
+        }
+        dropped += turned_away;
+        if (first_drop)
+            log_message(log_level::warning, "The gateway queue is full: pushes are dropped until it drains");
+        for (const auto lane : woken)
+            resume(lane);
+    }
+
+    void resume(std::size_t lane)
+    {
+        boost::asio::post(io, [self = shared_from_this(), lane] { self->next(lane); });
+    }
+
+    // The lane's next push: made (sealed) here, on the gateway's threads, then sent.
+    void next(std::size_t lane)
+    {
+        for (;;) {
+            item_ptr item;
+            std::uint64_t turn = 0;
+            std::size_t drained_after = 0;
+            {
+                std::lock_guard hold(lock);
+                if (lane >= lanes.size())
+                    return;
+                lanes[lane].socket.reset();
+                if (stopping || queue.empty()) {
+                    if (std::exchange(lanes[lane].busy, false))
+                        ++idle;
+                    drained_after = std::exchange(queue_burst, 0);
+                } else {
+                    item = std::move(queue.front());
+                    queue.pop_front();
+                    turn = ++lanes[lane].turn;
+                }
+            }
+            if (!item) {
+                if (drained_after != 0)
+                    log_message(log_level::info, "The gateway queue drained after dropping " +
+                                                     std::to_string(drained_after) + " pushes");
+                return;
+            }
+            if (make_request(*item)) {
+                attempt(lane, turn, item);
+                return;
+            }
         }
     }
 
-    void track(const socket_ptr& socket)
+    static bool make_request(gateway_item& item)
     {
-        std::lock_guard hold(sockets_lock);
-        std::erase_if(sockets, [](const auto& weak) { return weak.expired(); });
-        sockets.insert(socket);
+        if (!item.request && item.build) {
+            try {
+                item.request = item.build();
+            } catch (const std::exception& e) {
+                // One recipient's key or row; the others are served.
+                log_exception(log_level::info, e);
+            }
+            item.build = nullptr;
+        }
+        return item.request && item.request->valid();
+    }
+
+    // An open pooled socket is used at once, on this thread; otherwise a new one is opened.
+    void attempt(std::size_t lane, std::uint64_t turn, const item_ptr& item)
+    {
+        try {
+            auto socket = pool.pop(owner.lock(), [self = shared_from_this(), lane, item](const socket_ptr& socket) {
+                self->send(lane, item, socket);
+            });
+            std::lock_guard hold(lock);
+            if (lanes[lane].turn == turn)
+                lanes[lane].socket = std::move(socket);
+        } catch (const std::exception& e) {
+            log_exception(log_level::error, e);
+            resume(lane);
+        }
     }
 
     void close_sockets()
     {
-        std::set<std::weak_ptr<handshake_socket>, std::owner_less<std::weak_ptr<handshake_socket>>> taken;
+        std::vector<socket_ptr> taken;
         {
-            std::lock_guard hold(sockets_lock);
-            taken.swap(sockets);
+            std::lock_guard hold(lock);
+            for (const auto& lane : lanes)
+                if (lane.socket)
+                    taken.push_back(lane.socket);
         }
-        for (const auto& weak : taken)
-            if (const auto socket = weak.lock())
-                socket->close();
+        for (const auto& socket : taken)
+            socket->close();
     }
 
-    void send(const std::shared_ptr<gateway_item>& item, const socket_ptr& socket)
+    void send(std::size_t lane, const item_ptr& item, const socket_ptr& socket)
     {
         try {
             if (!socket) {
-                log_message(log_level::error, "Null gateway socket");
-                retry(item);
+                fail(item, "Null gateway socket");
+                resume(lane);
                 return;
             }
             if (!gateway_hash.empty() && socket->peer_hash != gateway_hash) {
@@ -121,41 +246,48 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
                 log_message(log_level::error,
                             "The gateway hash has changed. Please update the hash manually or enable trusted mode.");
                 socket->close();
-                return;
-            }
-            if (item->invalid()) {
-                log_message(log_level::error, "Invalid gateway request");
-                pool.push(socket);
+                resume(lane);
                 return;
             }
             auto frame = std::make_shared<std::string>(item->request->serialize());
             if (frame->empty()) {
                 log_message(log_level::error, "Null gateway request data");
                 pool.push(socket);
+                resume(lane);
                 return;
             }
-            socket->async_write_read(frame, [self = shared_from_this(), item, socket, frame](
+            socket->async_write_read(frame, [self = shared_from_this(), lane, item, socket, frame](
                                                 const boost::system::error_code& ec, std::string_view reply) {
                 self->on_reply(item, socket, ec, reply);
+                self->resume(lane);
             });
         } catch (const std::exception& e) {
             log_exception(log_level::error, e);
+            resume(lane);
         }
     }
 
-    void on_reply(const std::shared_ptr<gateway_item>& item, const socket_ptr& socket,
-                  const boost::system::error_code& ec, std::string_view reply)
+    void on_reply(const item_ptr& item, const socket_ptr& socket, const boost::system::error_code& ec,
+                  std::string_view reply)
     {
         if (ec) {
             // The connection is spent; the push is not. An aborted exchange is one the
             // deadline ended (a silent gateway) or one stop ended, and retry drops the
             // latter.
             socket->close();
-            retry(item);
+            fail(item, {});
             return;
         }
-        // A reply came back, so the connection is good whatever the reply says.
+        // A reply came back, so the connection is good whatever the reply says. The reply
+        // lies in the socket's own buffer: it is read before the socket goes back to the
+        // pool, where another lane may take it at once.
+        handle_reply(reply);
         pool.push(socket);
+        recovered();
+    }
+
+    void handle_reply(std::string_view reply)
+    {
         try {
             if (reply.empty()) {
                 log_message(log_level::error, "Null gateway response data");
@@ -177,26 +309,78 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
         }
     }
 
-    void retry(const std::shared_ptr<gateway_item>& item)
+    // A failed attempt: the first of a run logs `line` (when there is one), and the push
+    // waits out its back-off unless that is exhausted or the retries are full; the first
+    // push of a run dropped for either is told, the others counted.
+    void fail(const item_ptr& item, std::string_view line)
     {
         if (stopping)
             return;
-        if (!item->next_delay()) {
-            log_message(log_level::warning, "Failed to deliver a message to the FCM Gateway after " +
-                                                std::to_string(item->retries) + " retries");
+        enum class outcome { retry, given_up, full } result = outcome::retry;
+        bool first = false;
+        bool first_drop = false;
+        {
+            std::lock_guard hold(lock);
+            first = !std::exchange(failing, true);
+            if (!item->next_delay()) {
+                result = outcome::given_up;
+                first_drop = !std::exchange(gave_up, true);
+                ++failed_dropped;
+            } else if (retries >= retry_limit) {
+                result = outcome::full;
+                first_drop = !std::exchange(retries_full, true);
+                ++failed_dropped;
+            } else {
+                ++retries;
+            }
+        }
+        if (first && !line.empty())
+            log_message(log_level::error, line);
+        if (result == outcome::retry) {
+            boost::asio::post(strand, [self = shared_from_this(), item] { self->arm(item); });
             return;
         }
-        boost::asio::post(strand, [self = shared_from_this(), item] { self->arm(item); });
+        ++dropped;
+        if (!first_drop)
+            return;
+        if (result == outcome::given_up)
+            log_message(log_level::warning, "Failed to deliver a message to the FCM Gateway after " +
+                                                std::to_string(item->retries) + " retries");
+        else
+            log_message(log_level::warning, "The gateway's retries are full: failed pushes are dropped");
     }
 
-    void arm(const std::shared_ptr<gateway_item>& item)
+    // A reply arrived: a run of failures, if one was on, is over.
+    void recovered()
     {
-        if (stopping)
+        std::size_t lost = 0;
+        {
+            std::lock_guard hold(lock);
+            if (!failing)
+                return;
+            failing = gave_up = retries_full = false;
+            lost = std::exchange(failed_dropped, 0);
+        }
+        log_message(log_level::info, "The gateway answers again; " + std::to_string(lost) +
+                                         " pushes were dropped while it failed");
+    }
+
+    void release_retry()
+    {
+        std::lock_guard hold(lock);
+        if (retries != 0)
+            --retries;
+    }
+
+    void arm(const item_ptr& item)
+    {
+        if (stopping) {
+            release_retry();
             return;
+        }
         try {
             auto timer = std::make_shared<boost::asio::steady_timer>(strand.context());
             timers.insert(timer);
-            ++armed;
             const auto steps = std::chrono::duration_cast<std::chrono::seconds>(item->delay).count();
             timer->expires_after(unit * steps);
             timer->async_wait(boost::asio::bind_executor(
@@ -205,12 +389,13 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
                     if (ec == boost::asio::error::operation_aborted)
                         return;
                     self->timers.erase(timer);
-                    --self->armed;
+                    self->release_retry();
                     if (ec || self->stopping)
                         return;
-                    self->post(item);
+                    self->enqueue({item});
                 }));
         } catch (const std::exception& e) {
+            release_retry();
             log_exception(log_level::error, e);
         }
     }
@@ -244,6 +429,7 @@ gateway_component::gateway_component(const std::shared_ptr<entity>& owner)
     : context_component(owner), pool_(get_io_context()),
       state_(std::make_shared<state>(get_io_context(), pool_, owner))
 {
+    state_->configure(connection_limit);
 }
 
 gateway_component::~gateway_component()
@@ -256,8 +442,12 @@ void gateway_component::init()
 {
     pool_.host = host;
     pool_.port = port;
+    pool_.max_size = std::max<std::size_t>(connection_limit, 1);
     state_->gateway_hash = gateway_hash;
     state_->unit = retry_unit;
+    state_->queue_limit = queue_limit;
+    state_->retry_limit = retry_limit;
+    state_->configure(connection_limit);
 }
 
 void gateway_component::start()
@@ -286,7 +476,21 @@ void gateway_component::join()
     state_->close_sockets();
     pool_.clear();
     state_->timers.clear();
-    state_->armed = 0;
+    std::size_t lost = 0;
+    {
+        std::lock_guard hold(state_->lock);
+        lost = state_->queue.size();
+        state_->queue.clear();
+        state_->retries = 0;
+        state_->queue_burst = 0;
+        state_->failing = state_->gave_up = state_->retries_full = false;
+        state_->failed_dropped = 0;
+        for (auto& lane : state_->lanes)
+            lane = {};
+        state_->idle = state_->lanes.size();
+    }
+    if (lost != 0)
+        log_message(log_level::info, "The gateway stopped with " + std::to_string(lost) + " pushes queued");
 }
 
 bool gateway_component::valid() const
@@ -309,12 +513,33 @@ void gateway_component::add(const std::shared_ptr<gateway_item>& item)
         log_message(log_level::error, "Invalid gateway request");
         return;
     }
-    state_->post(item);
+    state_->enqueue({item});
+}
+
+void gateway_component::add(std::vector<std::shared_ptr<gateway_item>> items)
+{
+    if (disabled() || state_->stopping)
+        return;
+    std::erase_if(items, [](const auto& item) { return !item || item->invalid(); });
+    if (!items.empty())
+        state_->enqueue(std::move(items));
 }
 
 std::size_t gateway_component::timer_count() const
 {
-    return state_->armed;
+    std::lock_guard hold(state_->lock);
+    return state_->retries;
+}
+
+std::size_t gateway_component::queued() const
+{
+    std::lock_guard hold(state_->lock);
+    return state_->queue.size();
+}
+
+std::size_t gateway_component::dropped() const
+{
+    return state_->dropped;
 }
 
 std::uint16_t gateway_component::thread_count_for(std::uint32_t server_threads)

@@ -1,10 +1,12 @@
-// The push gateway client: its own event loop and threads, a strand, the pool of idle
-// gateway connections and the pending retry timers. One per process, on the owner entity.
-// The command line sets the enabled flag, host, port, gateway_hash and thread count, then
-// calls init, all on the main thread before start; start, stop and join come from the main
-// thread only (the owner's start and stop), and only when enabled. `add` may be called from
-// any thread and never blocks. The console reads the fields and size() from the main thread.
-// Nothing here throws but thread creation in start.
+// The push gateway client: its own event loop and threads, a bounded queue of pushes waiting
+// for a connection, at most `connection_limit` connections (each served by one delivery lane
+// that takes the next push when its exchange ends), the pool of idle connections and the
+// pending retry timers. One per process, on the owner entity. The command line sets the
+// enabled flag, host, port, gateway_hash and thread count, then calls init, all on the main
+// thread before start; start, stop and join come from the main thread only (the owner's start
+// and stop), and only when enabled. `add` may be called from any thread and never blocks.
+// The console reads the fields and size() from the main thread. Nothing here throws but
+// thread creation in start.
 #pragma once
 
 #include "core/context_component.h"
@@ -12,9 +14,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 
@@ -28,6 +32,9 @@ struct gateway_item
     static constexpr std::chrono::nanoseconds max_delay{3'599'999'999'999};
 
     std::shared_ptr<fcm_add_request> request;
+    // Makes the request when a lane takes the push, on the gateway's threads: the sealing is
+    // paid there, not by the thread that hands the push over. Runs once, then is let go.
+    std::function<std::shared_ptr<fcm_add_request>()> build;
     // The wait before the next attempt, counted in seconds; the component scales it by its
     // retry unit.
     std::chrono::nanoseconds delay{0};
@@ -36,6 +43,7 @@ struct gateway_item
     // The next wait, 2 to the power of retries seconds: false, changing nothing, once it
     // would pass max_delay (after 12 retries).
     bool next_delay();
+    // A valid request, or a builder still to run.
     bool valid() const;
     bool invalid() const { return !valid(); }
 };
@@ -49,12 +57,20 @@ public:
     // once, on the machine itself, rather than waiting on somebody else's host.
     static constexpr std::string_view default_host = "gateway.invalid";
     static constexpr std::uint16_t default_port = 1337;
+    // Each connection is a descriptor and a post-quantum handshake: a few serve any burst,
+    // since a lane sends its next push as soon as the reply to the last one is in.
+    static constexpr std::size_t default_connection_limit = 4;
+    // Pushes waiting for a lane: one room text to ten thousand devices fits.
+    static constexpr std::size_t default_queue_limit = 16'384;
+    // Pushes waiting out a back-off: what a dead gateway may hold.
+    static constexpr std::size_t default_retry_limit = 256;
 
     explicit gateway_component(const std::shared_ptr<entity>& owner);
     // Stops the loop outright and joins its threads before the strand and timers go.
     ~gateway_component() override;
 
-    // Gives the pool the configured host and port, and the road the pinned identity.
+    // Gives the pool the configured host, port and connection limit, and the road the pinned
+    // identity and the limits. Only while no lane runs (before start, or after join).
     void init() override;
     // Runs the loop on its threads; what a previous stop refused is accepted again.
     void start() override;
@@ -70,8 +86,12 @@ public:
     // once. A request that is not valid, or any request while the gateway is disabled or
     // stopped, is dropped without a word.
     void add(const std::shared_ptr<fcm_add_request>& request);
-    // One more attempt of an item on the strand; an invalid item is logged and dropped.
+    // One more attempt of an item; an invalid item is logged and dropped.
     void add(const std::shared_ptr<gateway_item>& item);
+    // The pushes of one text, queued together: what the full queue cannot take is dropped,
+    // with one warning for the whole run of drops (until the queue drains). Dropped without a
+    // word while the gateway is disabled or stopped; invalid items are skipped.
+    void add(std::vector<std::shared_ptr<gateway_item>> items);
 
     bool disabled() const { return !has_flags(enabled_flag); }
     bool enabled() const { return has_flags(enabled_flag); }
@@ -79,6 +99,10 @@ public:
     std::size_t size() const { return pool_.size(); }
     // Retry waits armed and not yet over.
     std::size_t timer_count() const;
+    // Pushes waiting for a lane.
+    std::size_t queued() const;
+    // Pushes dropped since start for want of room: a full queue or a full set of retries.
+    std::size_t dropped() const;
     gateway_socket_pool& get_pool() { return pool_; }
 
     // The gateway's threads for the server's: half of them, at least 1 and at most 4.
@@ -90,6 +114,9 @@ public:
     std::uint16_t port = default_port;
     // One step of the back-off; the tests shorten it.
     std::chrono::nanoseconds retry_unit = std::chrono::seconds(1);
+    std::size_t connection_limit = default_connection_limit;
+    std::size_t queue_limit = default_queue_limit;
+    std::size_t retry_limit = default_retry_limit;
 
 private:
     struct state;

@@ -52,14 +52,21 @@ gateway_socket_pool::pointer gateway_socket_pool::pop(const std::shared_ptr<enti
 
 void gateway_socket_pool::push(pointer&& item)
 {
-    if (item && item->is_open())
-        mutex_pool::push(std::move(item));
+    if (!item || !item->is_open())
+        return;
+    {
+        std::unique_lock hold(lock());
+        if (items().size() < max_size) {
+            items().push_back(std::move(item));
+            return;
+        }
+    }
+    item->close();
 }
 
 void gateway_socket_pool::push(const pointer& item)
 {
-    if (item && item->is_open())
-        mutex_pool::push(item);
+    push(pointer(item));
 }
 
 } // namespace tav

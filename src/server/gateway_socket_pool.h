@@ -7,6 +7,7 @@
 #include "core/mutex_pool.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,7 +46,8 @@ public:
     // empty pointer) on completion. Returns the socket handed out or being opened, so the
     // caller can close it to end the attempt early. The pool keeps nothing it hands out.
     pointer pop(const std::shared_ptr<entity>& keys, socket_callback callback);
-    // Keeps only a socket that is still open.
+    // Keeps only a socket that is still open, and only while fewer than max_size are kept:
+    // one beyond that is closed, so idle connections never outnumber the limit.
     void push(pointer&& item) override;
     void push(const pointer& item) override;
 
@@ -55,6 +57,7 @@ public:
     std::string host;
     std::uint16_t port = 0;
     std::chrono::seconds time_limit = default_time_limit;
+    std::size_t max_size = SIZE_MAX;
 
 private:
     boost::asio::io_context& context_;

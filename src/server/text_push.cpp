@@ -17,8 +17,12 @@
 #include "message/room/room_add_text_request.h"
 #include "message/text_data.h"
 #include "message/user/user_add_text_request.h"
+#include "db/table/config_component.h"
 #include "server/gateway_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_blacklist_component.h"
 #include "server/user_component.h"
+#include "server/user_whitelist_component.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -45,34 +49,66 @@ struct alert
     std::string title;
 };
 
-// One request per row, each sealed on its own (a fresh ephemeral key per token). A row
-// that fails is logged and skipped; the others are still served.
+// Leaves out the rows of users the server would not let in now, by the handshake's rules:
+// administrators and whitelisted users always, nobody else on a private server, and on a
+// public one everybody but the blacklisted.
+void keep_admitted(rows_type& rows)
+{
+    const auto owner = global_entity;
+    const auto config = owner ? owner->get<config_component>() : nullptr;
+    const auto admins = owner ? owner->get<user_admin_set_component>() : nullptr;
+    const auto whitelist = owner ? owner->get<user_whitelist_component>() : nullptr;
+    const auto blacklist = owner ? owner->get<user_blacklist_component>() : nullptr;
+    const bool closed = config && config->is_private();
+    std::erase_if(rows, [&](const auto& row) {
+        const std::string hash(row->get_string_view("hash"));
+        if ((admins && admins->contains(hash)) || (whitelist && whitelist->contains(hash)))
+            return false;
+        return closed || (blacklist && blacklist->contains(hash));
+    });
+}
+
+// What every request of one text shares.
+struct shared_push
+{
+    std::string record;
+    std::uint8_t payload_type = 0;
+    alert shown;
+};
+
+// One request per row, each sealed on its own (a fresh ephemeral key per token) when the
+// gateway's lane takes it: the sealing runs on the gateway's threads, not the caller's. A
+// row that fails is logged there and skipped; the others are still served.
 void push_rows(const rows_type& rows, std::string_view record, std::uint8_t payload_type, const alert& shown,
                std::uint64_t skip_user_id)
 {
     const auto gateway = global_entity ? global_entity->get<gateway_component>() : nullptr;
     if (!gateway)
         return;
+    const auto common = std::make_shared<const shared_push>(shared_push{std::string(record), payload_type, shown});
+    std::vector<std::shared_ptr<gateway_item>> items;
+    items.reserve(rows.size());
     for (const auto& row : rows) {
-        try {
-            if (skip_user_id != 0 && row->get_uint64("id") == skip_user_id)
-                continue;
+        if (skip_user_id != 0 && row->get_uint64("id") == skip_user_id)
+            continue;
+        auto item = std::make_shared<gateway_item>();
+        item->build = [common, row] {
             x25519_encrypter encrypter(ed25519_to_x25519_public_key(row->get_string_view("ed25519_public_key")));
             auto request = std::make_shared<fcm_add_request>();
-            request->payload = encrypter.encrypt(record);
+            request->payload = encrypter.encrypt(common->record);
             request->set_user_hash(row->get_string_view("hash"));
             request->platform = row->get_uint8("platform");
             request->set_token(row->get_string_view("token"));
-            request->payload_type = payload_type;
+            request->payload_type = common->payload_type;
             if (request->platform == alert_platform) {
-                request->text = shown.text;
-                request->title = shown.title;
+                request->text = common->shown.text;
+                request->title = common->shown.title;
             }
-            gateway->add(request);
-        } catch (const std::exception& e) {
-            log_exception(log_level::info, e);
-        }
+            return request;
+        };
+        items.push_back(std::move(item));
     }
+    gateway->add(std::move(items));
 }
 
 // The text, whole up to the limit; beyond it cut (when it may be shown) or left out.
@@ -88,9 +124,8 @@ void fill_text(Record& record, const std::string& text, bool plain)
         record.text = text.substr(0, push_cut_bytes);
 }
 
-template <class Request>
-void post_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<Request>& request,
-               void (*send)(const std::shared_ptr<entity>&, const std::shared_ptr<Request>&))
+template <class Request, class Send>
+void post_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<Request>& request, Send send)
 {
     const auto context = global_entity ? global_entity->get<context_component>() : nullptr;
     // With push off (no gateway) a text costs nothing here.
@@ -132,6 +167,7 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
         const auto audience = room_get_user_ids(lease.get(), request->room_id);
         std::erase_if(rows, [&](const auto& row) { return audience.count(row->get_uint64("id")) == 0; });
     }
+    keep_admitted(rows);
     if (rows.empty())
         return;
 
@@ -162,7 +198,8 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
     push_rows(rows, record.serialize(), fcm_add_request::room_payload, shown, user->id);
 }
 
-void send_user_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<user_add_text_request>& request)
+void send_user_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<user_add_text_request>& request,
+                         std::uint64_t receiver_text_id)
 {
     const auto user = sender ? sender->get<user_component>() : nullptr;
     if (!user || !request)
@@ -171,12 +208,13 @@ void send_user_text_push(const std::shared_ptr<entity>& sender, const std::share
     const auto author = sql_select_row_where(lease.get(), "user", "ed25519_public_key,name", {user->id, "id"});
     if (!author)
         return;
-    const auto rows = fcm_token_get_user_tokens(lease.get(), request->user_id, user->id);
+    auto rows = fcm_token_get_user_tokens(lease.get(), request->user_id, user->id);
+    keep_admitted(rows);
     if (rows.empty())
         return;
 
     fcm_user_data record;
-    record.text_id = request->text_id;
+    record.text_id = receiver_text_id;
     if (request->files != 0)
         record.bits.fetch_or(fcm_user_data::bit_files);
     record.user_hash = user->hash;
@@ -202,12 +240,15 @@ void send_user_text_push(const std::shared_ptr<entity>& sender, const std::share
 
 void post_room_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<room_add_text_request>& request)
 {
-    post_push<room_add_text_request>(sender, request, &send_room_text_push);
+    post_push(sender, request, [](const auto& who, const auto& what) { send_room_text_push(who, what); });
 }
 
-void post_user_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<user_add_text_request>& request)
+void post_user_text_push(const std::shared_ptr<entity>& sender, const std::shared_ptr<user_add_text_request>& request,
+                         std::uint64_t receiver_text_id)
 {
-    post_push<user_add_text_request>(sender, request, &send_user_text_push);
+    post_push(sender, request, [receiver_text_id](const auto& who, const auto& what) {
+        send_user_text_push(who, what, receiver_text_id);
+    });
 }
 
 } // namespace tav

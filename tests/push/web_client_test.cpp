@@ -236,6 +236,29 @@ TEST_F(https_reads, a_tcp_close_without_the_tls_close_is_a_truncated_stream)
     close(socket);
 }
 
+// The client's own minimum refuses an old server even where the library's floor would
+// let it through: the second row lowers that floor on the client's context.
+TEST_F(https_reads, a_server_offering_only_tls_1_1_is_refused)
+{
+    const cert_store_variable_guard variable(ca_file);
+    {
+        web_server server({response_bytes("ok"), ending::close}, leaf, TLS1_1_VERSION);
+        event_loop loop;
+        auto socket = std::make_shared<https_socket>(loop.io);
+        EXPECT_TRUE(open(socket, "127.0.0.1", server.port()));
+        close(socket);
+    }
+    web_server server({response_bytes("ok"), ending::close}, leaf, TLS1_1_VERSION);
+    auto context = make_tls_context();
+    SSL_CTX_set_security_level(context.native_handle(), 0);
+    boost::asio::io_context io;
+    boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(io, context);
+    stream.next_layer().connect({boost::asio::ip::address_v4::loopback(), server.port()});
+    error_code refused;
+    stream.handshake(boost::asio::ssl::stream_base::client, refused);
+    EXPECT_EQ(refused.category(), boost::asio::error::get_ssl_category()) << refused.message();
+}
+
 TEST(https_socket, a_server_name_openssl_refuses_ends_the_open_before_any_connection)
 {
     for (const std::string& host : {std::string(), std::string(256, 'a')}) {

@@ -39,12 +39,18 @@ class web_server
 public:
     // Plain HTTP.
     explicit web_server(script s) : script_(std::move(s)) { start(); }
-    // HTTPS with the leaf's certificate and key.
-    web_server(script s, const pem_pair& leaf) : script_(std::move(s))
+    // HTTPS with the leaf's certificate and key; a highest version (TLS1_1_VERSION, say)
+    // makes a server that offers nothing newer, with the library's own floor taken away.
+    web_server(script s, const pem_pair& leaf, int highest_version = 0) : script_(std::move(s))
     {
         tls_.emplace(boost::asio::ssl::context::tls_server);
         tls_->use_certificate_chain(boost::asio::buffer(leaf.certificate));
         tls_->use_private_key(boost::asio::buffer(leaf.key), boost::asio::ssl::context::pem);
+        if (highest_version != 0) {
+            SSL_CTX_set_security_level(tls_->native_handle(), 0);
+            SSL_CTX_set_min_proto_version(tls_->native_handle(), 0);
+            SSL_CTX_set_max_proto_version(tls_->native_handle(), highest_version);
+        }
         start();
     }
     ~web_server()

@@ -1,6 +1,6 @@
 // Delivery to a push gateway stand-in on the loopback interface: pooled connections, dead
 // tokens deleted, replies that drop the push, the back-off, a gateway of another identity,
-// and shutdown with work pending.
+// the caps on connections, queued pushes and retries, and shutdown with work pending.
 #include "gateway_stand_in.h"
 #include "recording_log.h"
 
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 namespace tav {
 namespace {
@@ -25,6 +26,17 @@ using test::eventually;
 using test::gateway_stand_in;
 
 constexpr std::string_view null_socket = "Null gateway socket";
+
+std::shared_ptr<fcm_add_request> gateway_delivery_push(std::string token)
+{
+    auto request = std::make_shared<fcm_add_request>();
+    request->payload = "sealed";
+    request->user_hash = std::string(64, 'h');
+    request->token = std::move(token);
+    request->platform = 1;
+    request->payload_type = fcm_add_request::room_payload;
+    return request;
+}
 
 class gateway_delivery : public test::table_fixture
 {
@@ -62,16 +74,7 @@ protected:
         gateway->start();
     }
 
-    static std::shared_ptr<fcm_add_request> push(std::string token)
-    {
-        auto request = std::make_shared<fcm_add_request>();
-        request->payload = "sealed";
-        request->user_hash = std::string(64, 'h');
-        request->token = std::move(token);
-        request->platform = 1;
-        request->payload_type = fcm_add_request::room_payload;
-        return request;
-    }
+    static std::shared_ptr<fcm_add_request> push(std::string token) { return gateway_delivery_push(std::move(token)); }
 
     std::string tokens() { return value("SELECT group_concat(token, ',') FROM (SELECT token FROM fcm_token ORDER BY token)"); }
 
@@ -182,7 +185,8 @@ TEST(gateway_item, the_back_off_doubles_from_one_second_for_twelve_retries)
     EXPECT_EQ(item.retries, 12);
 }
 
-// The whole schedule for real, with the unit shortened: 13 attempts, then the warning.
+// The whole schedule for real, with the unit shortened: 13 attempts, then the warning. The
+// attempts fail as one run, told once.
 TEST_F(gateway_delivery, a_refused_port_is_tried_thirteen_times)
 {
     gateway->retry_unit = std::chrono::microseconds(100);
@@ -191,8 +195,86 @@ TEST_F(gateway_delivery, a_refused_port_is_tried_thirteen_times)
     ASSERT_TRUE(eventually([&] {
         return log->count(log_level::warning, "Failed to deliver a message to the FCM Gateway after 12 retries") == 1;
     }));
-    EXPECT_EQ(log->count(log_level::error, null_socket), 13u);
+    EXPECT_EQ(log->count(log_level::error, null_socket), 1u);
     EXPECT_EQ(gateway->timer_count(), 0u);
+    EXPECT_EQ(gateway->dropped(), 1u);
+}
+
+static std::vector<std::shared_ptr<gateway_item>> burst(std::size_t count, std::string_view prefix)
+{
+    std::vector<std::shared_ptr<gateway_item>> items;
+    for (std::size_t i = 0; i < count; ++i) {
+        items.push_back(std::make_shared<gateway_item>());
+        items.back()->build = [token = std::string(prefix) + std::to_string(i)] { return gateway_delivery_push(token); };
+    }
+    return items;
+}
+
+// One text to many devices: the pushes share the capped connections, one after another.
+TEST_F(gateway_delivery, a_burst_uses_no_more_connections_than_the_cap)
+{
+    gateway_stand_in stand_in([](const auto& request) { return gateway_stand_in::reply(request); });
+    gateway->connection_limit = 3;
+    start(stand_in.port());
+    gateway->add(burst(200, "t"));
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() == 200; }));
+    EXPECT_LE(stand_in.handshakes(), 3u);
+    EXPECT_LE(stand_in.connections(), 3u);
+    EXPECT_TRUE(eventually([&] { return gateway->queued() == 0; }));
+    EXPECT_LE(gateway->size(), 3u);
+    EXPECT_EQ(gateway->dropped(), 0u);
+    EXPECT_EQ(log->size(), 0u) << log->text();
+}
+
+// The one lane is held by a gateway that has not answered yet: what the queue cannot take
+// is dropped, and the whole run of drops is one warning.
+TEST_F(gateway_delivery, a_full_queue_drops_with_one_warning)
+{
+    std::promise<void> open_gate;
+    const std::shared_future<void> gate = open_gate.get_future().share();
+    gateway_stand_in stand_in([gate](const auto& request) {
+        gate.wait();
+        return gateway_stand_in::reply(request);
+    });
+    // Opened on the way out too, so a failed check cannot leave the stand-in's thread waiting.
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> opener(&open_gate, [](auto* p) {
+        try {
+            p->set_value();
+        } catch (const std::future_error&) {
+        }
+    });
+    gateway->connection_limit = 1;
+    gateway->queue_limit = 3;
+    start(stand_in.port());
+    gateway->add(push("first"));
+    ASSERT_TRUE(eventually([&] { return gateway->queued() == 0 && stand_in.handshakes() == 1; }));
+    gateway->add(burst(10, "a"));
+    for (int i = 0; i < 10; ++i)
+        gateway->add(push("b" + std::to_string(i)));
+    EXPECT_EQ(gateway->queued(), 3u);
+    EXPECT_EQ(gateway->dropped(), 17u);
+    EXPECT_EQ(log->count(log_level::warning), 1u);
+    opener.get_deleter()(&open_gate);
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() == 4; }));
+    EXPECT_TRUE(eventually([&] { return log->count(log_level::info, "The gateway queue drained after dropping 17 pushes") == 1; }));
+    EXPECT_EQ(log->count(log_level::warning), 1u);
+    EXPECT_EQ(stand_in.connections(), 1u);
+}
+
+// A gateway that is down: the failures are one run, told once, and no more pushes wait out
+// a back-off than the cap allows.
+TEST_F(gateway_delivery, a_dead_gateway_holds_no_more_retries_than_the_cap)
+{
+    gateway->retry_limit = 5;
+    gateway->retry_unit = std::chrono::hours(1);
+    start(test::closed_port());
+    gateway->add(burst(40, "t"));
+    ASSERT_TRUE(eventually([&] { return gateway->dropped() == 35; }));
+    EXPECT_EQ(gateway->timer_count(), 5u);
+    EXPECT_EQ(gateway->queued(), 0u);
+    EXPECT_EQ(log->count(log_level::error, null_socket), 1u);
+    EXPECT_EQ(log->count(log_level::warning, "The gateway's retries are full: failed pushes are dropped"), 1u);
+    EXPECT_EQ(log->size(), 2u);
 }
 
 // A gateway that takes the push and never answers: the exchange's time limit ends it as a

@@ -30,7 +30,9 @@ public:
     // The reply frame for a push; nullopt for silence on that connection.
     using script_type = std::function<std::optional<std::string>(const std::shared_ptr<fcm_add_request>&)>;
 
-    explicit gateway_stand_in(script_type script) : script_(std::move(script))
+    // Without keep_requests only the count is kept (for long runs).
+    explicit gateway_stand_in(script_type script, bool keep_requests = true)
+        : script_(std::move(script)), keep_(keep_requests)
     {
         accept();
         thread_ = std::thread([this] { io_.run(); });
@@ -50,12 +52,13 @@ public:
     std::uint16_t port() const { return port_; }
     std::string key_hash() const { return keys_.key_hash(); }
     std::size_t handshakes() const { return handshakes_; }
+    std::size_t connections() const { return connections_; }
     std::vector<std::shared_ptr<fcm_add_request>> requests() const
     {
         std::lock_guard hold(lock_);
         return requests_;
     }
-    std::size_t request_count() const { return requests().size(); }
+    std::size_t request_count() const { return count_; }
 
     // The honest answer: status 0 and the given dead tokens.
     static std::string reply(const std::shared_ptr<fcm_add_request>& request, std::set<std::string> tokens = {},
@@ -84,6 +87,7 @@ private:
             if (ec)
                 return;
             peers_.push_back(link->peer);
+            ++connections_;
             read(link);
             accept();
         });
@@ -118,10 +122,11 @@ private:
         EXPECT_TRUE(request) << "a push frame";
         if (!request)
             return;
-        {
+        if (keep_) {
             std::lock_guard hold(lock_);
             requests_.push_back(request);
         }
+        ++count_;
         if (const auto reply = script_(request))
             write(link, link->cipher->encrypt(std::string_view(*reply)));
         else
@@ -145,6 +150,9 @@ private:
     std::uint16_t port_ = acceptor_.local_endpoint().port();
     std::vector<std::shared_ptr<tcp::socket>> peers_;
     std::atomic<std::size_t> handshakes_{0};
+    std::atomic<std::size_t> connections_{0};
+    std::atomic<std::size_t> count_{0};
+    bool keep_ = true;
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<fcm_add_request>> requests_;
     std::thread thread_;

@@ -30,6 +30,21 @@ public:
             return line.first == level && line.second == text;
         }));
     }
+    std::size_t count(log_level level) const
+    {
+        std::lock_guard hold(lock_);
+        return static_cast<std::size_t>(
+            std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) { return line.first == level; }));
+    }
+    // Every line, one a line, for a failure's message.
+    std::string text() const
+    {
+        std::lock_guard hold(lock_);
+        std::string out;
+        for (const auto& [level, line] : lines_)
+            out += std::string(log_level_text(level)) + ": " + line + "\n";
+        return out;
+    }
     std::size_t size() const
     {
         std::lock_guard hold(lock_);

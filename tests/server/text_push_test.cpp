@@ -22,12 +22,18 @@
 #include "message/user/user_add_text_request.h"
 #include "server/gateway_component.h"
 #include "server/text_push.h"
+#include "db/table/config_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_blacklist_component.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
+#include "server/user_whitelist_component.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 
 namespace tav {
 namespace {
@@ -193,6 +199,68 @@ TEST_F(text_push, a_secret_room_reaches_only_those_who_see_it)
     EXPECT_FALSE(got.count("c"));
 }
 
+// Only who may use the server now hears of a text: not a removed (inactive) user, not a
+// blacklisted one, and on a private server only administrators and whitelisted users.
+TEST_F(text_push, only_users_the_server_admits_are_pushed)
+{
+    // One connection keeps the order, so the marker pushed last comes last.
+    gateway->connection_limit = 1;
+    gateway->init();
+    const auto admins = owner->add<user_admin_set_component>();
+    const auto whitelist = owner->add<user_whitelist_component>();
+    const auto blacklist = owner->add<user_blacklist_component>();
+    struct row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        std::set<std::string> tokens;
+    };
+    const row rows[] = {
+        {"everybody in", [] {}, {"a", "d", "shared"}},
+        {"alice removed", [&] { db->execute("UPDATE user SET active = 0 WHERE id = 1"); }, {"d", "shared"}},
+        {"alice blacklisted", [&] { blacklist->add("\xa1"); }, {"d", "shared"}},
+        {"blacklisted but whitelisted", [&] {
+             blacklist->add("\xa1");
+             whitelist->add("\xa1");
+         }, {"a", "d", "shared"}},
+        {"private, alice an administrator", [&] {
+             config->set_private(true);
+             admins->add("\xa1");
+         }, {"a"}},
+        {"private, bob whitelisted", [&] {
+             config->set_private(true);
+             whitelist->add("\xa4");
+         }, {"d", "shared"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        db->execute("UPDATE user SET active = 1 WHERE id <> 3");
+        config->set_private(false);
+        admins->clear();
+        whitelist->clear();
+        blacklist->clear();
+        r.arrange();
+        const auto before = stand_in.request_count();
+        send_room_text_push(sender, room_text(1, "hello"));
+        auto marker = std::make_shared<fcm_add_request>();
+        marker->payload = "marker";
+        marker->user_hash = std::string(64, 'h');
+        marker->token = "marker";
+        marker->platform = 1;
+        marker->payload_type = fcm_add_request::room_payload;
+        gateway->add(marker);
+        ASSERT_TRUE(eventually([&] {
+            const auto all = stand_in.requests();
+            return all.size() > before && all.back()->token == "marker";
+        }));
+        std::set<std::string> got;
+        const auto all = stand_in.requests();
+        for (std::size_t i = before; i + 1 < all.size(); ++i)
+            got.insert(all[i]->token);
+        EXPECT_EQ(got, r.tokens);
+    }
+}
+
 TEST_F(text_push, a_direct_text_carries_the_recipients_cipher_copy)
 {
     auto request = std::make_shared<user_add_text_request>();
@@ -203,7 +271,7 @@ TEST_F(text_push, a_direct_text_carries_the_recipients_cipher_copy)
     request->cipher_text = "sender copy";
     request->user_cipher_key = "alice key";
     request->user_cipher_text = "alice copy";
-    send_user_text_push(sender, request);
+    send_user_text_push(sender, request, 6);
     const auto got = received(0, 2);
     ASSERT_TRUE(got.count("a") && got.count("shared")) << "a direct text is not deduplicated";
     EXPECT_EQ(got.at("a")->payload_type, fcm_add_request::user_payload);
@@ -213,7 +281,7 @@ TEST_F(text_push, a_direct_text_carries_the_recipients_cipher_copy)
     EXPECT_EQ(record.cipher_key, "alice key");
     EXPECT_EQ(record.cipher_text, "alice copy");
     EXPECT_EQ(record.user_id, 3u);
-    EXPECT_EQ(record.text_id, 5u);
+    EXPECT_EQ(record.text_id, 6u) << "the recipient's own copy";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "command/command_frame.ipp"
 #include "command/text_checks.h"
 #include "core/clock.h"
+#include "core/log.h"
+#include "db/table/quantum_table.h"
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
 #include "message/mention_data.h"
@@ -43,10 +45,23 @@ verdict quantum_add_text_command::check(context& call) const
     return verdict::proceed();
 }
 
+void quantum_add_text_command::attachment_accepted(context& call) const
+{
+    try {
+        quantum_upsert(call.request->quantum_id);
+    } catch (const std::exception& e) {
+        // The insert's transaction refreshes it again; the upload goes on.
+        log_exception(log_level::error, e);
+    }
+}
+
 void quantum_add_text_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
+    // In the insert's transaction, on the server strand where the sweep's deletion runs too:
+    // a quantum the sweep ended during the upload is made again with the rows that name it.
+    quantum_upsert(&connection, request.quantum_id);
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = quantum_text_insert(&connection,
                                                  {.created = now,

@@ -2,7 +2,10 @@
 // timestamp (its nonce) the caller used in that quantum before gets that text's id. With
 // attachments the connection is taken over: a first answer with text id 0, the attachment
 // exchange, then the text, its mentions and attachment rows in one transaction (always one)
-// and the final answer with the new id. Tells every member. Posting makes no membership.
+// and the final answer with the new id. The quantum is refreshed in the checks, after each
+// accepted attachment and in the insert's transaction, so a long upload cannot let the sweep
+// end it under the post (one the sweep ended meanwhile is made again by the insert). Tells
+// every member. Posting makes no membership.
 #pragma once
 
 #include "command/attachment_exchange.h"
@@ -40,6 +43,9 @@ public:
     static constexpr bool transaction = true;
 
     verdict check(context& call) const;
+    // Refreshes the quantum: an upload may outlast the expiry, and the poster can send nothing
+    // else meanwhile.
+    void attachment_accepted(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

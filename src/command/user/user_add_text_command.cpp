@@ -182,7 +182,7 @@ notice user_add_text_command::notify(context& call) const
 void user_add_text_command::after(context& call) const
 {
     if (call.changed() && call.state.peer_text_id != 0)
-        post_user_text_push(call.user(), call.request);
+        post_user_text_push(call.user(), call.request, call.state.peer_text_id);
 }
 
 template class command_frame<user_add_text_command, user_add_text_request, user_add_text_response,

@@ -5,6 +5,7 @@
 #include "core/entity.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
+#include "db/table/fcm_token_table.h"
 #include "message/user/user_remove_notify.h"
 #include "message/user/user_remove_request.h"
 #include "message/user/user_remove_response.h"
@@ -25,6 +26,9 @@ void user_remove_command::apply(context& call, sql_connection& connection) const
     // Read on the strand, where every edit of the row runs: the image the row names now.
     call.state.digest = select_string_by(&connection, "user", "image_hash", {id, "id"});
     call.set_changed(sql_update_column_where(&connection, "user", {false, "active"}, {id, "id"}) > 0);
+    // A removed user's devices are told nothing more, whatever becomes of the row.
+    if (call.changed())
+        fcm_token_remove_user(&connection, id);
 }
 
 notice user_remove_command::notify(context& call) const

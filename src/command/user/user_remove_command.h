@@ -1,6 +1,7 @@
 // Removes a user from the server, the caller itself and administrators included; needs
 // permission bit 12 or the admin flag. Removal is a deactivation: the row stays, with its
-// keys, roles, texts and image, and drops out of the listings; the user's sessions stay open,
+// keys, roles, texts and image, and drops out of the listings; its push tokens are deleted in
+// the same transaction (a device registers again); the user's sessions stay open,
 // and its next request (or join) makes it active again. After a change every device hears of
 // it, the connected user's live flag is cleared and the image's file goes unless a row still
 // names it (the user's own row does, so it stays).
@@ -27,6 +28,7 @@ class user_remove_command final
 public:
     static constexpr const char* name = "user_remove_command";
     static constexpr command_work work = command_work::change;
+    static constexpr bool transaction = true;
     // Role permission bit 12: act on other users.
     static constexpr std::uint64_t required_permission = 0x1000;
 

@@ -17,22 +17,23 @@ constexpr std::string_view sqlite_upsert_sql =
     "INSERT INTO fcm_token(user_id, created, modified, platform, token) VALUES(?,?,?,?,?) ON CONFLICT(token, "
     "user_id) DO UPDATE SET modified = ?, platform = ? RETURNING id";
 constexpr std::string_view remove_sql = "DELETE FROM fcm_token WHERE token = ?";
+constexpr std::string_view remove_user_sql = "DELETE FROM fcm_token WHERE user_id = ?";
 constexpr std::string_view user_tokens_sql =
     "SELECT ft.platform, ft.token, u.ed25519_public_key, u.hash FROM fcm_token AS ft INNER JOIN user AS u ON u.id = "
-    "ft.user_id WHERE u.id = ? AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
+    "ft.user_id WHERE u.id = ? AND u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
     "owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id "
     "= u.id AND muted = 1)";
 constexpr std::string_view room_tokens_sql =
     "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
     "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id WHERE "
-    "ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
+    "u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
     "AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = "
     "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
     "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1)) AS sq WHERE rank = 1";
 constexpr std::string_view secret_room_tokens_sql =
     "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
     "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id WHERE "
-    "ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
+    "u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
     "AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = "
     "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
     "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1) AND (SELECT 1 FROM room AS r "
@@ -64,6 +65,13 @@ std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token
 {
     const auto statement = sql_prepare_statement(connection, remove_sql);
     bind_values(statement.get(), token);
+    return statement->execute();
+}
+
+std::int32_t fcm_token_remove_user(sql_connection* connection, std::uint64_t user_id)
+{
+    const auto statement = sql_prepare_statement(connection, remove_user_sql);
+    bind_values(statement.get(), user_id);
     return statement->execute();
 }
 

@@ -1,6 +1,6 @@
 // Push tokens of client devices (fcm_token): registering and removing them, and choosing
-// the tokens to which a new text is pushed. Only platforms 1 and 2 are ever chosen. A
-// recipient who muted the sender, the room, the channel or the whole server is left out;
+// the tokens to which a new text is pushed. Only platforms 1 and 2 of active users are ever
+// chosen. A recipient who muted the sender, the room, the channel or the whole server is left out;
 // a token registered by several users is pushed once, for the one who registered or
 // refreshed it last. Each takes the caller's leased connection; the forms without one lease
 // their own for the call. A database failure throws sql_exception.
@@ -25,6 +25,9 @@ std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, st
 // For every user that registered it; answers the rows deleted.
 std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token);
 std::int32_t fcm_token_remove(std::string_view token);
+// Every token of the user (a removed user's devices get nothing more); answers the rows
+// deleted.
+std::int32_t fcm_token_remove_user(sql_connection* connection, std::uint64_t user_id);
 
 // Rows of "platform", "token", "ed25519_public_key" and "hash": the receiver's tokens for a
 // direct text from sender_id.

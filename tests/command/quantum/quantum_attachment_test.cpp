@@ -18,6 +18,10 @@
 #include "message/quantum/quantum_remove_text_response.h"
 #include "message/quantum/quantum_remove_texts_response.h"
 #include "message/text_data.h"
+#include "core/clock.h"
+#include "server/sweep.h"
+
+#include <functional>
 
 namespace tav {
 namespace {
@@ -68,6 +72,12 @@ protected:
     }
 
     bool stored(std::string_view content) { return file_exists(path(obj_path(content))); }
+
+    static void run(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    }
 };
 
 // Two attachments: one resumed from a partial file, one whose file is already stored whole;
@@ -206,6 +216,81 @@ TEST_F(quantum_attachments, removals_take_the_files_no_other_row_names)
     drain_server_strand();
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text"), 0u);
     EXPECT_FALSE(stored(shared));
+}
+
+// An upload may outlast the quantum's expiry, and the poster can send nothing else meanwhile:
+// each accepted attachment refreshes the quantum, and the insert refreshes it again (or makes
+// it again when the sweep ended it while the bytes travelled).
+TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
+{
+    const std::string first = file_bytes(300, 'p');
+    const std::string second = file_bytes(200, 'q');
+    const auto age = [&] { run("UPDATE quantum SET modified = 1 WHERE id = 1"); };
+    const auto sweep = [] { expire_quanta(system_milliseconds()); };
+    const auto quantum_rows = [&] { return count("SELECT COUNT(*) FROM quantum WHERE id = 1"); };
+    const auto send_file = [&](const std::string& content, const std::function<void()>& meanwhile) {
+        const auto answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, content));
+        ASSERT_TRUE(answer && answer->status == 0 && answer->remaining != 0);
+        meanwhile();
+        a.send(content.substr(content.size() - answer->remaining));
+        const auto whole = a.read_as<quantum_add_text_file_response>();
+        ASSERT_TRUE(whole && whole->status == 0 && whole->remaining == 0);
+    };
+    join(a, 1);
+    auto request = quantum_text(1, "slow");
+    request->files = 2;
+    const auto opening = a.ask<quantum_add_text_response>(*request);
+    ASSERT_TRUE(opening && opening->status == 0 && opening->text_id == 0);
+
+    // Aged past expiry while the first file's bytes travel: its acceptance refreshes it, so
+    // a sweep after it leaves the quantum be.
+    send_file(first, age);
+    const auto second_answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, second));
+    ASSERT_TRUE(second_answer && second_answer->status == 0);
+    sweep();
+    EXPECT_EQ(quantum_rows(), 1u) << "refreshed when the first file was accepted";
+
+    // Aged again and swept while the second file's bytes travel: the quantum goes, and the
+    // post makes it again with its rows.
+    age();
+    sweep();
+    ASSERT_EQ(quantum_rows(), 0u);
+    a.send(second.substr(second.size() - second_answer->remaining));
+    const auto whole = a.read_as<quantum_add_text_file_response>();
+    ASSERT_TRUE(whole && whole->status == 0 && whole->remaining == 0);
+    const auto final = a.read_as<quantum_add_text_response>();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->status, 0);
+    ASSERT_NE(final->text_id, 0u);
+    sweep();
+    EXPECT_EQ(quantum_rows(), 1u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text_file WHERE text_id = " + std::to_string(final->text_id)), 2u);
+    EXPECT_TRUE(stored(first) && stored(second));
+}
+
+// The sweep's quantum step: an expired quantum goes with its rows and the files no other row
+// names; a quantum that lives on keeps its members and the file it shares.
+TEST_F(quantum_attachments, the_sweep_ends_expired_quanta_and_their_unshared_files)
+{
+    const std::string own = file_bytes(40, 'o');
+    const std::string shared = file_bytes(60, 's');
+    join(a, 1);
+    const std::uint64_t member = join(b, 2);
+    ASSERT_NE(post_with(a, quantum_text(1, "expiring"), {own, shared}), 0u);
+    ASSERT_NE(post_with(b, quantum_text(2, "living"), {shared}), 0u);
+    const std::string member_row = "SELECT modified FROM quantum_user WHERE quantum_id = 2 AND user_id = " +
+                                   std::to_string(member);
+    const std::uint64_t member_stamp = count(member_row);
+    run("UPDATE quantum SET modified = 1 WHERE id = 1");
+
+    expire_quanta(system_milliseconds());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM quantum WHERE id = 1"), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text WHERE quantum_id = 1"), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_user WHERE quantum_id = 1"), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text_file WHERE quantum_id = 2"), 1u);
+    EXPECT_FALSE(stored(own));
+    EXPECT_TRUE(stored(shared)) << "the living quantum's text still names it";
+    EXPECT_EQ(count(member_row), member_stamp) << "the live quantum's member is untouched";
 }
 
 } // namespace

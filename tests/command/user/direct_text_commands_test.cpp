@@ -5,6 +5,9 @@
 
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
+#include "crypto/ed25519_to_x25519.h"
+#include "crypto/x25519_open.h"
+#include "message/fcm_user_data.h"
 #include "message/data_response.h"
 #include "message/text_data.h"
 #include "message/user/user_edit_text_request.h"
@@ -550,6 +553,20 @@ TEST_F(direct_text_push, each_stored_text_is_pushed_once)
     EXPECT_EQ(stand_in.request_count(), 3u);
     for (const auto& request : stand_in.requests())
         EXPECT_EQ(request->token, "cy");
+}
+
+// The receiver's reads know only the receiver's copy: the push names that one.
+TEST_F(direct_text_push, the_push_names_the_receivers_own_copy)
+{
+    const std::uint64_t mine = post(bob_client, text_to(cy, "hello"));
+    ASSERT_NE(mine, 0u);
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() == 1; }));
+    const auto keys = cy_client.keys->get<ed25519_component>();
+    const fcm_user_data record(
+        open_sealed(ed25519_to_x25519_private_key(keys->private_key()), stand_in.requests().front()->payload));
+    EXPECT_EQ(record.text_id, partner_of(mine));
+    EXPECT_NE(record.text_id, mine);
+    EXPECT_EQ(record.user_id, bob.id);
 }
 
 } // namespace

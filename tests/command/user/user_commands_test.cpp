@@ -511,14 +511,19 @@ TEST_F(user_commands, access_lists)
     EXPECT_TRUE(again.ping());
 }
 
-// Removal deactivates the row, tells every device and clears the live flag; the user's next
-// request makes it active again. An id of nobody answers 0 and tells nobody.
+// Removal deactivates the row, deletes the user's push tokens, tells every device and clears
+// the live flag; the user's next request makes it active again. An id of nobody answers 0
+// and tells nobody.
 TEST_F(user_commands, removal)
 {
+    run_sql("INSERT INTO fcm_token(user_id, platform, token, created, modified) VALUES (" + std::to_string(cy.id) +
+            ", 1, 'cy-1', 1, 1), (" + std::to_string(cy.id) + ", 2, 'cy-2', 1, 1), (" + std::to_string(bob.id) +
+            ", 1, 'bob', 1, 1)");
     EXPECT_EQ(status_of(ada_client, *naming<user_remove_request>(999)), 0);
     EXPECT_EQ(answer_of(ada_client, *naming<user_remove_request>(0, cy.hash)),
               (std::pair<std::uint8_t, std::uint64_t>{0, cy.id}));
     EXPECT_EQ(one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)), "0");
+    EXPECT_EQ(one_value("SELECT group_concat(token) FROM fcm_token"), "bob");
     // Before Cy's own next request, which undoes it.
     EXPECT_TRUE(eventually([&] { return !live(cy.id)->is_active(); }));
     for (auto* device : {&ada_client, &bob_client, &cy_client}) {

@@ -192,8 +192,11 @@ TEST_F(content_tables_test, push_tokens)
     };
     using strings = std::vector<std::string>;
     EXPECT_EQ(holders(fcm_token_get_room_tokens(db, 1, 1, 3)), (strings{"device=1", "shared=4"}));
-    // The last registrant muted the room: the push for that token goes to the one before.
+    // The last registrant muted the room: the push for that token goes to the one before,
+    // once that one (carol, removed in the fixture) is active again.
     user_room_state_upsert_muted(db, 4, 1, true);
+    EXPECT_EQ(holders(fcm_token_get_room_tokens(db, 1, 1, 3)), (strings{"device=1"}));
+    db->execute("UPDATE user SET active = 1 WHERE id = 3");
     EXPECT_EQ(holders(fcm_token_get_room_tokens(db, 1, 1, 3)), (strings{"device=1", "shared=3"}));
     // Room 3 lies in secret channel 3, linked to role User, which alice and bob hold.
     EXPECT_EQ(holders(fcm_token_get_secret_room_tokens(db, 3, 3, 3)), (strings{"device=1", "shared=4"}));
@@ -208,8 +211,17 @@ TEST_F(content_tables_test, push_tokens)
     user_server_state_upsert_muted(db, 1, true);
     EXPECT_TRUE(fcm_token_get_user_tokens(db, 1, 4).empty());
 
+    // A removed user is pushed nothing, directly or in a room.
+    db->execute("UPDATE user SET active = 0 WHERE id = 1");
+    EXPECT_TRUE(fcm_token_get_user_tokens(db, 1, 4).empty());
+    user_server_state_upsert_muted(db, 1, false);
+    EXPECT_TRUE(fcm_token_get_user_tokens(db, 1, 4).empty());
+    EXPECT_EQ(holders(fcm_token_get_room_tokens(db, 1, 1, 3)), (strings{"shared=3"}));
+
     EXPECT_EQ(fcm_token_remove(db, "shared"), 2);
     EXPECT_EQ(fcm_token_remove(db, "shared"), 0);
+    EXPECT_EQ(fcm_token_remove_user(db, 1), 2) << "device and stale";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM fcm_token"), "0");
 }
 
 TEST_F(content_tables_test, read_markers_only_move_forward)
