@@ -85,7 +85,8 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
                 for (auto& next : message.then()) {
                     if (!next.notify)
                         continue;
-                    next.notify->user_id = acting;
+                    if (next.notify->user_id == 0)
+                        next.notify->user_id = acting;
                     deliver_here(next, user);
                 }
             } catch (const std::exception& e) {

@@ -121,7 +121,7 @@ struct notice
     bool store = true;
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
-    // delivered there, in order, with this notice's acting user.
+    // delivered there, in order, with this notice's acting user unless they name their own.
     std::function<std::vector<notice>()> then;
 
 private:

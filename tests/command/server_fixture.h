@@ -8,6 +8,7 @@
 #include "command/owner_entity.h"
 #include "core/context_component.h"
 #include "core/global_entity.h"
+#include "core/strand_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
 #include "crypto/dilithium_component.h"
@@ -31,12 +32,15 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,6 +184,35 @@ protected:
         if (owner)
             owner->stop();
         global_entity.reset();
+    }
+
+    // Returns once every notify of the changes answered so far has been delivered: the
+    // server strand has run every change task queued before, then every worker of the event
+    // loop is held at once, so each fan-out task posted before has run. A test that shows
+    // that someone heard nothing settles first, then looks.
+    void settle()
+    {
+        std::promise<void> ran;
+        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
+        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+        const auto context = owner->get<context_component>();
+        const std::size_t workers = context->thread_size();
+        std::mutex lock;
+        std::condition_variable all_in;
+        std::size_t arrived = 0;
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < workers; ++i)
+            boost::asio::post(context->get_io_context(), [&] {
+                std::unique_lock held(lock);
+                ++arrived;
+                all_in.notify_all();
+                all_in.wait_for(held, std::chrono::seconds(20), [&] { return arrived == workers; });
+                ++left;
+                all_in.notify_all();
+            });
+        std::unique_lock held(lock);
+        ASSERT_TRUE(all_in.wait_for(held, std::chrono::seconds(40), [&] { return left == workers; }));
     }
 
     // Everything the log file of a level holds.

@@ -27,10 +27,12 @@ verdict channel_edit_command::check(context& call) const
 void channel_edit_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
-    // Read on the strand, beside the write, so no other edit comes between the two.
+    // Read on the strand, beside the write, so no other change comes between the two.
     const std::string before = request.edit_image() ? channel_get_image_hash(&connection, request.channel_id) : "";
-    call.set_changed(
-        channel_update(&connection, request, static_cast<std::uint64_t>(system_milliseconds())) != 0);
+    if (request.edit_secret())
+        call.state.seen_before = channel_get_user_ids(&connection, request.channel_id);
+    call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
+    call.set_changed(channel_update(&connection, request, call.state.modified) != 0);
     const std::string now = request.image.empty() ? std::string() : request.image_hash;
     if (call.changed() && !before.empty() && before != now)
         call.state.replaced = before;
@@ -40,8 +42,15 @@ notice channel_edit_command::notify(context& call) const
 {
     // Asked after the change: a channel made secret reaches only those who still see it.
     const auto channel_id = call.request->channel_id;
-    return notice::computed_users(std::make_shared<channel_edit_notify>(call.request),
-                                  [channel_id] { return channel_get_user_ids(channel_id); });
+    auto after = std::make_shared<std::set<std::uint64_t>>();
+    notice told = notice::computed_users(std::make_shared<channel_edit_notify>(call.request), [channel_id, after] {
+        *after = channel_get_user_ids(channel_id);
+        return *after;
+    });
+    if (call.state.seen_before)
+        told.then = [channel_id, modified = call.state.modified, before = std::move(*call.state.seen_before),
+                     after] { return sight_lost_notices(channel_id, modified, lost_sight(before, *after)); };
+    return told;
 }
 
 void channel_edit_command::after(context& call) const

@@ -1,15 +1,20 @@
 #include "command/channel/channel_guard.h"
 
 #include "command/command_call.h"
+#include "command/room/room_voice.h"
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/global_entity.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
+#include "message/channel/channel_remove_notify.h"
 #include "server/content_store.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace tav {
 
@@ -50,6 +55,38 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
         id = profile && profile->is_admin() ? ids.erase(id) : std::next(id);
     }
     return ids;
+}
+
+std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after)
+{
+    std::set<std::uint64_t> lost;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::inserter(lost, lost.end()));
+    return without_administrators(std::move(lost));
+}
+
+std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
+                                       const std::set<std::uint64_t>& lost)
+{
+    if (lost.empty())
+        return {};
+    std::vector<notice> told{notice::user_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost)};
+    for (auto& leave : leave_channel_voice(channel_id, lost))
+        told.push_back(std::move(leave));
+    return told;
+}
+
+notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
+                         std::function<std::set<std::uint64_t>()> lost)
+{
+    // Asked once, by the first notice; its follow-ups run after it in the same task.
+    auto found = std::make_shared<std::set<std::uint64_t>>();
+    notice told = notice::computed_users(channel_notify_at<channel_remove_notify>(channel_id, modified),
+                                         [found, lost = std::move(lost)] {
+                                             *found = without_administrators(lost());
+                                             return *found;
+                                         });
+    told.then = [channel_id, found] { return leave_channel_voice(channel_id, *found); };
+    return told;
 }
 
 } // namespace tav

@@ -6,8 +6,10 @@
 #include "command/command_frame.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace tav {
 
@@ -70,5 +72,20 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
 // a lost sight never concerns them. The user map's lock is held for each lookup alone.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
+
+// Those of `before` not in `after`, administrators left out: who lost sight of a channel.
+std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after);
+
+// What users who lost sight of a channel are told, in the fan-out task: the channel's remove
+// notify stamped `modified`, then the leaves of their voice in the channel's rooms, which end
+// here (leave_channel_voice).
+std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
+                                       const std::set<std::uint64_t>& lost);
+
+// The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
+// channel's remove notify to those `lost` gives in the fan-out task, after the change
+// (administrators left out), then their voice in the channel's rooms ends as above.
+notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
+                         std::function<std::set<std::uint64_t>()> lost);
 
 } // namespace tav

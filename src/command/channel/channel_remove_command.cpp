@@ -2,6 +2,7 @@
 
 #include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
+#include "command/room/room_voice.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_remove_notify.h"
@@ -26,18 +27,22 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     if (auto image = channel_get_image_hash(&connection, channel_id); !image.empty())
         call.state.digests.push_back(std::move(image));
     call.state.audience = channel_get_user_ids(&connection, channel_id);
+    call.state.rooms = channel_get_room_ids(&connection, channel_id);
     call.set_changed(channel_remove(&connection, channel_id) > 0);
 }
 
 notice channel_remove_command::notify(context& call) const
 {
-    return notice::user_set(std::make_shared<channel_remove_notify>(call.request), std::move(call.state.audience));
+    return notice::user_set(std::make_shared<channel_remove_notify>(call.request), call.state.audience);
 }
 
 void channel_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
+    // A room's users are its channel's: the audience read before the rows went.
+    for (const auto room_id : call.state.rooms)
+        end_room_voice(call.request->channel_id, room_id, call.state.audience);
     for (const auto& digest : call.state.digests)
         remove_stored_file(digest);
 }

@@ -1,7 +1,9 @@
 // Removes a channel; its rooms and every row of theirs go with it by cascade. Needs the right
 // to manage the channel (channel_right::manage) or the admin flag. Everyone who could see the
 // channel just before the removal hears of it, and the channel's image and the stored files
-// of its rooms go after the answer, each unless a row still names it.
+// of its rooms go after the answer, each unless a row still names it. The voice session of
+// each of its rooms ends as a room removal ends it (the participants' leaves told to the
+// channel's former audience, the room out of the room map).
 #pragma once
 
 #include "command/command_frame.h"
@@ -21,6 +23,7 @@ struct channel_removal
     // The channel's picture and the stored files of its rooms' rows.
     std::vector<std::string> digests;
     std::set<std::uint64_t> audience;
+    std::set<std::uint64_t> rooms;
 };
 
 class channel_remove_command final
@@ -29,7 +32,7 @@ class channel_remove_command final
 public:
     static constexpr const char* name = "channel_remove_command";
     static constexpr command_work work = command_work::change;
-    // The audience and the image are read beside the removal.
+    // The audience, the rooms and the image are read beside the removal.
     static constexpr bool transaction = true;
 
     verdict check(context& call) const;

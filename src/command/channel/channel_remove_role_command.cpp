@@ -3,12 +3,8 @@
 #include "command/command_frame.ipp"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_remove_notify.h"
 #include "message/channel/channel_remove_role_request.h"
 #include "message/channel/channel_remove_role_response.h"
-
-#include <algorithm>
-#include <iterator>
 
 namespace tav {
 
@@ -24,15 +20,9 @@ void channel_remove_role_command::apply(context& call, sql_connection& connectio
 notice channel_remove_role_command::notify(context& call) const
 {
     const auto channel_id = call.request->channel_id;
-    return notice::computed_users(
-        channel_notify_at<channel_remove_notify>(channel_id, call.state.modified),
-        [channel_id, before = std::move(call.state.seen_before)] {
-            const auto after = channel_get_user_ids(channel_id);
-            std::set<std::uint64_t> lost;
-            std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                                std::inserter(lost, lost.end()));
-            return without_administrators(std::move(lost));
-        });
+    return sight_lost_notice(channel_id, call.state.modified, [channel_id, before = std::move(call.state.seen_before)] {
+        return lost_sight(before, channel_get_user_ids(channel_id));
+    });
 }
 
 template class command_frame<channel_remove_role_command, channel_remove_role_request, channel_remove_role_response,

@@ -1,6 +1,7 @@
 // Revokes a role's sight of a channel, stamping the channel's `modified`. Needs the right to
 // change the channel's members (channel_right::members) or the admin flag. Only the users who
-// lost sight of the channel by it hear of it, administrators aside.
+// lost sight of the channel by it hear of it, administrators aside, and leave the voice of its
+// rooms.
 #pragma once
 
 #include "command/channel/channel_guard.h"

@@ -3,7 +3,6 @@
 #include "command/command_frame.ipp"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_remove_notify.h"
 #include "message/channel/channel_remove_user_request.h"
 #include "message/channel/channel_remove_user_response.h"
 
@@ -21,12 +20,11 @@ notice channel_remove_user_command::notify(context& call) const
     const auto channel_id = call.request->channel_id;
     const auto user_id = call.request->user_id;
     // A role or the ownership may still admit the user: then nothing was lost.
-    return notice::computed_users(channel_notify_at<channel_remove_notify>(channel_id, call.state.modified),
-                                  [channel_id, user_id]() -> std::set<std::uint64_t> {
-                                      if (channel_can_access(channel_id, user_id))
-                                          return {};
-                                      return without_administrators({user_id});
-                                  });
+    return sight_lost_notice(channel_id, call.state.modified, [channel_id, user_id]() -> std::set<std::uint64_t> {
+        if (channel_can_access(channel_id, user_id))
+            return {};
+        return {user_id};
+    });
 }
 
 template class command_frame<channel_remove_user_command, channel_remove_user_request, channel_remove_user_response,

@@ -1,6 +1,7 @@
 // Ends a user's direct membership of a channel, stamping the channel's `modified`. Needs the
 // right to change the channel's members (channel_right::members) or the admin flag. The
-// removed user hears of it only when it lost sight of the channel and is no administrator.
+// removed user hears of it only when it lost sight of the channel and is no administrator;
+// then it also leaves the voice of the channel's rooms.
 #pragma once
 
 #include "command/channel/channel_guard.h"

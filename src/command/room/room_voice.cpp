@@ -2,6 +2,7 @@
 
 #include "core/entity.h"
 #include "core/global_entity.h"
+#include "db/table/channel_table.h"
 #include "message/room/room_remove_voip_user_notify.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
@@ -16,6 +17,18 @@
 namespace tav {
 
 namespace {
+
+// A participant's leave as its own leave tells it: the leaver is also the acting user.
+std::shared_ptr<room_remove_voip_user_notify> leave_notify(std::uint64_t channel_id, std::uint64_t room_id,
+                                                           std::uint64_t user_id)
+{
+    auto notify = std::make_shared<room_remove_voip_user_notify>();
+    notify->data_notify::user_id = user_id;
+    notify->user_id = user_id;
+    notify->channel_id = channel_id;
+    notify->room_id = room_id;
+    return notify;
+}
 
 room_voice voice_of(std::shared_ptr<entity> room)
 {
@@ -89,14 +102,39 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::
         sessions->ended = true;
         key->shutdown();
     }
-    for (const auto user_id : dropped) {
-        auto notify = std::make_shared<room_remove_voip_user_notify>();
-        notify->data_notify::user_id = user_id;
-        notify->user_id = user_id;
-        notify->channel_id = channel_id;
-        notify->room_id = room_id;
-        post_notify_users(audience, notify, false);
+    for (const auto user_id : dropped)
+        post_notify_users(audience, leave_notify(channel_id, room_id, user_id), false);
+}
+
+std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users)
+{
+    std::vector<notice> told;
+    if (users.empty())
+        return told;
+    for (const auto room_id : channel_get_room_ids(channel_id)) {
+        const auto voice = loaded_room_voice(room_id);
+        const auto& key = voice.key;
+        const auto& sessions = voice.sessions;
+        if (!key || !sessions)
+            continue;
+        std::vector<std::uint64_t> left;
+        {
+            auto lock = sessions->write_lock();
+            for (auto it = sessions->begin(); it != sessions->end();) {
+                if (users.contains(it->first)) {
+                    left.push_back(it->first);
+                    it = sessions->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (!left.empty() && sessions->empty())
+                key->shutdown();
+        }
+        for (const auto user_id : left)
+            told.push_back(room_notice(leave_notify(channel_id, room_id, user_id), room_id, false));
     }
+    return told;
 }
 
 } // namespace tav

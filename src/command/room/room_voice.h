@@ -1,7 +1,7 @@
-// The voice state of a live room as the voice commands reach it, and the end of a room's
-// voice session when the room goes. Joins and leaves change the participants under the
-// session map's write lock, which also orders the key's making and wiping; lists, mutes and
-// the relay read it under the read lock.
+// The voice state of a live room as the voice commands reach it, the end of a room's voice
+// session when the room goes, and the leaves of users who can no longer see it. Joins and
+// leaves change the participants under the session map's write lock, which also orders the
+// key's making and wiping; lists, mutes and the relay read it under the read lock.
 #pragma once
 
 #include "command/room/room_command.h"
@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -65,5 +66,11 @@ verdict room_voice_access(Context& call)
 // wiped and no later join enters the session. A load of the room that read the row before
 // the removal does not store it afterwards.
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience);
+
+// Takes `users` out of the voice sessions of the channel's loaded rooms, as their own leaves
+// would (a session left empty has its key wiped), and gives one notice per leave, for the
+// users who may see the room when it is delivered (not stored). For users who lost sight of
+// the channel; called in a fan-out task, it reads the channel's rooms on a leased connection.
+std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users);
 
 } // namespace tav

@@ -1,7 +1,8 @@
 // Takes a server role from a user (the caller itself included); needs permission bit 9 or the
 // admin flag. A role the user does not hold changes nothing and tells nobody. Otherwise the
 // user hears of the role, then, unless an administrator (who sees every channel), of each
-// channel it could see before and no longer can, in ascending id.
+// channel it could see before and no longer can, in ascending id, and leaves the voice of
+// those channels' rooms. "Before" is read on the server strand right before the removal.
 #pragma once
 
 #include "command/command_frame.h"
@@ -16,7 +17,7 @@ class user_remove_role_response;
 
 struct user_remove_role_sight
 {
-    // The channels the user could see before the change.
+    // The channels the user could see right before the removal.
     std::set<std::uint64_t> channels;
 };
 

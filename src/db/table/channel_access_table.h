@@ -1,9 +1,11 @@
 // Who may see a channel, who may manage it or change its members, and who receives its
 // notifications. A public channel is seen by every user; a secret one by its direct members,
-// the holders of a role linked to it, and its owner while one of the owner's roles holds the
-// secret-channel permission. A permission test is made on one role at a time: bits of two
-// roles never add up. Each takes the caller's leased connection; the forms without one
-// lease their own for the call. A database failure throws sql_exception.
+// the holders of a role linked to it, and its owner while it holds the secret-channel
+// permission. A user holds a permission as user_has_permission says: one of its roles, or
+// role 1, holds every bit (bits of two roles never add up); every check here and the
+// audience follow that one rule (permission_sql.h). Each takes the caller's leased
+// connection; the forms without one lease their own for the call. A database failure throws
+// sql_exception.
 #pragma once
 
 #include "core/permissions.h"
@@ -28,7 +30,7 @@ bool channel_role_has_permission(std::uint64_t channel_id, const permissions& ma
 permissions channel_get_permissions(sql_connection* connection, std::uint64_t channel_id);
 permissions channel_get_permissions(std::uint64_t channel_id);
 
-// The channel is public and one role of the user holds the public-channel permission.
+// The channel is public and the user holds the public-channel permission.
 bool channel_public_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
 bool channel_public_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
 
@@ -36,12 +38,12 @@ bool channel_public_has_permission(std::uint64_t channel_id, std::uint64_t user_
 bool channel_can_access(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
 bool channel_can_access(std::uint64_t channel_id, std::uint64_t user_id);
 
-// The channel is secret, one role of the user holds the secret-channel permission, and the
-// user is its owner, a direct member or a role member: the right to change its members.
+// The channel is secret, the user holds the secret-channel permission, and the user is its
+// owner, a direct member or a role member: the right to change its members.
 bool channel_secret_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
 bool channel_secret_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
 
-// The user may manage the channel: for a public one, one role holds the public-channel
+// The user may manage the channel: for a public one, the user holds the public-channel
 // permission; for a secret one, the test of channel_secret_has_permission.
 bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
 bool channel_has_permission(std::uint64_t channel_id, std::uint64_t user_id);

@@ -50,6 +50,7 @@ constexpr std::string_view rooms_sql =
     "SELECT id, channel_id, owner_id, category, color, created, description, glyph, image_hash, image_height, "
     "image_size, image_width, modified, name, rank, social_id, status, type, 0, 0, 0, 0 FROM room WHERE channel_id "
     "= ?";
+constexpr std::string_view room_ids_sql = "SELECT id FROM room WHERE channel_id = ?";
 constexpr std::string_view user_users_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, uus.muted FROM user AS u "
@@ -197,6 +198,13 @@ std::vector<std::shared_ptr<room_data>> channel_get_rooms(sql_connection* connec
     return read_rooms(statement.get(), 0);
 }
 
+std::set<std::uint64_t> channel_get_room_ids(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto statement = sql_prepare_statement(connection, room_ids_sql);
+    bind_values(statement.get(), channel_id);
+    return read_id_set(statement.get());
+}
+
 std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id,
                                                           std::uint64_t user_id)
 {
@@ -267,6 +275,11 @@ std::vector<std::shared_ptr<room_data>> channel_get_rooms(std::uint64_t channel_
 std::vector<std::shared_ptr<room_data>> channel_get_rooms(std::uint64_t channel_id)
 {
     return sql_pooled([&](sql_connection* c) { return channel_get_rooms(c, channel_id); });
+}
+
+std::set<std::uint64_t> channel_get_room_ids(std::uint64_t channel_id)
+{
+    return sql_pooled([&](sql_connection* c) { return channel_get_room_ids(c, channel_id); });
 }
 
 std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id, std::uint64_t user_id)

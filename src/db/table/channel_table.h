@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ std::vector<std::shared_ptr<room_data>> channel_get_rooms(sql_connection* connec
 std::vector<std::shared_ptr<room_data>> channel_get_rooms(std::uint64_t channel_id, std::uint64_t user_id);
 std::vector<std::shared_ptr<room_data>> channel_get_rooms(sql_connection* connection, std::uint64_t channel_id);
 std::vector<std::shared_ptr<room_data>> channel_get_rooms(std::uint64_t channel_id);
+// Ascending ids of the channel's rooms.
+std::set<std::uint64_t> channel_get_room_ids(sql_connection* connection, std::uint64_t channel_id);
+std::set<std::uint64_t> channel_get_room_ids(std::uint64_t channel_id);
 // The direct members, by name: with user_id's muted flag toward each and its own record
 // marked owner, or without.
 std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id,

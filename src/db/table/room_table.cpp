@@ -5,6 +5,7 @@
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
 #include "db/sql_row.h"
+#include "db/table/permission_sql.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
@@ -20,25 +21,29 @@ constexpr std::string_view in_other_channel_sql = "SELECT 1 FROM room WHERE id =
 
 // The channel is the room's own: a request that names another channel is refused, so a room
 // of a secret channel is never reached through a public one.
-constexpr std::string_view can_access_sql =
-    "SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND c.id = ? AND ( "
-    "c.secret = 0 OR ( c.secret = 1 AND ( ( SELECT 1 FROM channel_user WHERE channel_id = c.id AND user_id = ? ) OR "
-    "( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = "
-    "c.id AND ur.user_id = ? ) OR ( c.owner_id = ? AND ( SELECT COUNT(permissions) > 0 from role AS r INNER JOIN "
-    "user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? AND (r.permissions & ?) = ? ) ) ) ) )";
-constexpr std::string_view has_permission_sql =
-    "SELECT 1 FROM room AS rm INNER JOIN channel AS c ON c.id = rm.channel_id INNER JOIN user_role AS ur ON "
-    "ur.user_id = ? INNER JOIN role AS r ON r.id = ur.role_id WHERE rm.id = ? AND c.id = ? AND ( c.secret = 0 AND "
-    "(r.permissions & ?) = ? OR ( c.secret = 1 AND (r.permissions & ?) = ? AND ( c.owner_id = ? OR ( SELECT 1 FROM "
-    "channel_user WHERE channel_id = c.id AND user_id = ? ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN "
-    "user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = c.id AND ur.user_id = ? ) ) ) )";
-constexpr std::string_view user_ids_sql =
-    "SELECT DISTINCT u.id FROM user as u INNER JOIN room AS r ON r.id = ? INNER JOIN channel AS c ON c.id = "
-    "r.channel_id WHERE ( c.secret = 0 OR( c.secret = 1 AND( ( SELECT 1 FROM channel_user WHERE channel_id = c.id "
-    "AND user_id = u.id ) OR( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = "
-    "cr.role_id WHERE cr.channel_id = c.id AND ur.user_id = u.id ) OR( c.owner_id = u.id AND( SELECT permissions "
-    "FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = u.id AND(r.permissions & ? ) "
-    "= ? ) ) ) ) )";
+const std::string& can_access_sql()
+{
+    static const std::string text = "SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE "
+                                    "r.id = ? AND c.id = ? AND " +
+                                    sees_channel_sql("?");
+    return text;
+}
+
+const std::string& has_permission_sql()
+{
+    static const std::string text = "SELECT 1 FROM room AS rm INNER JOIN channel AS c ON c.id = rm.channel_id WHERE "
+                                    "rm.id = ? AND c.id = ? AND " +
+                                    manages_channel_sql("?");
+    return text;
+}
+
+const std::string& user_ids_sql()
+{
+    static const std::string text = "SELECT DISTINCT u.id FROM user AS u INNER JOIN room AS r ON r.id = ? INNER JOIN "
+                                    "channel AS c ON c.id = r.channel_id WHERE " +
+                                    sees_channel_sql("u.id");
+    return text;
+}
 
 constexpr std::string_view room_sql =
     "SELECT id, channel_id, owner_id, social_id, category, color, created, description, glyph, image_hash, "
@@ -136,21 +141,21 @@ bool room_in_other_channel(sql_connection* connection, std::uint64_t room_id, st
 bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                      std::uint64_t user_id)
 {
-    return query_has_row(connection, can_access_sql, room_id, channel_id, user_id, user_id, user_id, user_id, permissions::secret_channel,
-                permissions::secret_channel);
+    return query_has_row(connection, can_access_sql(), room_id, channel_id, user_id, user_id, user_id, user_id,
+                         permissions::secret_channel, permissions::secret_channel);
 }
 
 bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                          std::uint64_t user_id)
 {
-    return query_has_row(connection, has_permission_sql, user_id, room_id, channel_id, permissions::public_channel,
-                permissions::public_channel, permissions::secret_channel, permissions::secret_channel, user_id,
-                user_id, user_id);
+    return query_has_row(connection, has_permission_sql(), room_id, channel_id, user_id, permissions::public_channel,
+                         permissions::public_channel, user_id, permissions::secret_channel,
+                         permissions::secret_channel, user_id, user_id, user_id);
 }
 
 std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id)
 {
-    const auto statement = sql_prepare_statement(connection, user_ids_sql);
+    const auto statement = sql_prepare_statement(connection, user_ids_sql());
     bind_values(statement.get(), room_id, permissions::secret_channel, permissions::secret_channel);
     return read_id_set(statement.get());
 }

@@ -4,9 +4,11 @@
 // state (muted, last read text, unread texts and mentions), one, all, or all grouped by
 // channel, and a room's whole row for the room entity. A room is seen through its own
 // channel: every user for a public channel; for a secret one its direct members, the
-// holders of a role linked to it, and its owner while one of the owner's roles holds the
-// secret-channel permission. Each takes the caller's leased connection; the forms without
-// one lease their own for the call. A database failure throws sql_exception.
+// holders of a role linked to it, and its owner while it holds the secret-channel
+// permission. A permission is held as user_has_permission holds it (one role of the user, or
+// role 1); the rules are those of the channel checks (permission_sql.h). Each takes the
+// caller's leased connection; the forms without one lease their own for the call. A database
+// failure throws sql_exception.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +39,9 @@ bool room_in_other_channel(sql_connection* connection, std::uint64_t room_id, st
 bool room_can_access(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                      std::uint64_t user_id);
 bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id);
-// The user may manage the room: the room lies in channel_id, and one role of the user holds
-// the public-channel permission for a public channel, or the secret-channel permission for
-// a secret one of which the user is owner, direct member or role member.
+// The user may manage the room: the room lies in channel_id, and the user holds the
+// public-channel permission for a public channel, or the secret-channel permission for a
+// secret one of which the user is owner, direct member or role member.
 bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                          std::uint64_t user_id);
 bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id);

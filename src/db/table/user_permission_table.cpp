@@ -3,6 +3,7 @@
 #include "db/sql_pooled.h"
 #include "db/sql_factory.h"
 #include "db/sql_statement.h"
+#include "db/table/permission_sql.h"
 #include "db/table/role_table.h"
 #include "db/table/table_rows.h"
 #include "message/channel_data.h"
@@ -15,29 +16,34 @@ constexpr std::string_view has_permission_sql =
     "SELECT 1 FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? AND (r.permissions "
     "& ?) = ?";
 
-constexpr std::string_view channel_ids_sql =
-    "SELECT DISTINCT c.id FROM channel AS c WHERE c.secret = 0 OR ( c.secret = 1 AND ( ( SELECT 1 FROM channel_user "
-    "WHERE channel_id = c.id AND user_id = ? ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON "
-    "ur.role_id = cr.role_id WHERE cr.channel_id = c.id AND ur.user_id = ? ) OR ( c.owner_id = ? AND ( SELECT "
-    "COUNT(permissions) > 0 from role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? AND "
-    "(r.permissions & ?) = ? ) ) ) )";
+// Binds the user four times, then the secret-channel bit twice.
+const std::string& channel_ids_sql()
+{
+    static const std::string text = "SELECT DISTINCT c.id FROM channel AS c WHERE " + sees_channel_sql("?");
+    return text;
+}
 
-constexpr std::string_view channels_sql =
-    "SELECT c.id, c.owner_id, c.category, c.created AS created, c.description, c.glyph, c.image_hash, c.image_height, "
-    "c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c LEFT JOIN "
-    "user_channel_state AS ucs ON ucs.owner_id = ? AND c.id = ucs.channel_id WHERE c.secret = 0 UNION SELECT c.id, "
-    "c.owner_id, c.category, c.created AS created, c.description, c.glyph, c.image_hash, c.image_height, "
-    "c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c INNER JOIN "
-    "channel_role AS cr ON cr.channel_id = c.id INNER JOIN user_role AS ur ON ur.role_id = cr.role_id LEFT JOIN "
-    "user_channel_state AS ucs ON ucs.owner_id = ur.user_id AND c.id = ucs.channel_id WHERE ur.user_id = ? UNION "
-    "SELECT c.id, c.owner_id, c.category, c.created AS created, c.description, c.glyph, c.image_hash, "
-    "c.image_height, c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c "
-    "INNER JOIN channel_user AS cu ON cu.channel_id = c.id LEFT JOIN user_channel_state AS ucs ON ucs.owner_id = "
-    "cu.user_id AND c.id = ucs.channel_id WHERE cu.user_id = ? UNION SELECT c.id, c.owner_id, c.category, c.created "
-    "AS created, c.description, c.glyph, c.image_hash, c.image_height, c.image_size, c.image_width, c.modified, "
-    "c.name, c.rank, c.secret, ucs.muted FROM channel AS c LEFT JOIN user_channel_state AS ucs ON ucs.owner_id = ? "
-    "AND c.id = ucs.channel_id WHERE c.owner_id = ? AND (SELECT COUNT(permissions) > 0 from role AS r INNER JOIN "
-    "user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ? AND (r.permissions & ?) = ? )";
+// Binds the user six times, then the secret-channel bit twice.
+const std::string& channels_sql()
+{
+    static const std::string text =
+        "SELECT c.id, c.owner_id, c.category, c.created AS created, c.description, c.glyph, c.image_hash, "
+        "c.image_height, c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS "
+        "c LEFT JOIN user_channel_state AS ucs ON ucs.owner_id = ? AND c.id = ucs.channel_id WHERE c.secret = 0 UNION "
+        "SELECT c.id, c.owner_id, c.category, c.created AS created, c.description, c.glyph, c.image_hash, "
+        "c.image_height, c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS "
+        "c INNER JOIN channel_role AS cr ON cr.channel_id = c.id INNER JOIN user_role AS ur ON ur.role_id = "
+        "cr.role_id LEFT JOIN user_channel_state AS ucs ON ucs.owner_id = ur.user_id AND c.id = ucs.channel_id WHERE "
+        "ur.user_id = ? UNION SELECT c.id, c.owner_id, c.category, c.created AS created, c.description, c.glyph, "
+        "c.image_hash, c.image_height, c.image_size, c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted "
+        "FROM channel AS c INNER JOIN channel_user AS cu ON cu.channel_id = c.id LEFT JOIN user_channel_state AS ucs "
+        "ON ucs.owner_id = cu.user_id AND c.id = ucs.channel_id WHERE cu.user_id = ? UNION SELECT c.id, c.owner_id, "
+        "c.category, c.created AS created, c.description, c.glyph, c.image_hash, c.image_height, c.image_size, "
+        "c.image_width, c.modified, c.name, c.rank, c.secret, ucs.muted FROM channel AS c LEFT JOIN "
+        "user_channel_state AS ucs ON ucs.owner_id = ? AND c.id = ucs.channel_id WHERE c.owner_id = ? AND " +
+        holds_permission_sql("?");
+    return text;
+}
 
 constexpr std::string_view roles_sql =
     "SELECT r.id, r.owner_id, r.color, r.created, r.modified, r.name, r.permissions, r.rank, r.visible FROM role AS r "
@@ -84,7 +90,7 @@ permissions user_get_permissions(std::uint64_t user_id)
 
 std::set<std::uint64_t> user_get_channel_ids(sql_connection* connection, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, channel_ids_sql);
+    const auto statement = sql_prepare_statement(connection, channel_ids_sql());
     for (int i = 0; i < 4; ++i)
         statement->bind(user_id);
     statement->bind(permissions::secret_channel);
@@ -103,7 +109,7 @@ std::set<std::uint64_t> user_get_channel_ids(std::uint64_t user_id)
 
 std::vector<std::shared_ptr<channel_data>> user_get_channels(sql_connection* connection, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, channels_sql);
+    const auto statement = sql_prepare_statement(connection, channels_sql());
     for (int i = 0; i < 6; ++i)
         statement->bind(user_id);
     statement->bind(permissions::secret_channel);

@@ -31,7 +31,7 @@ permissions user_get_permissions(std::uint64_t user_id);
 
 // Ascending ids of the channels the user may see: every public channel, and a secret one
 // when the user is its member, holds a role linked to it, or owns it while holding a role
-// with the secret-channel bit (role 1's bits do not count there).
+// with the secret-channel bit (as user_has_permission holds it, role 1 included).
 std::set<std::uint64_t> user_get_channel_ids(sql_connection* connection, std::uint64_t user_id);
 std::set<std::uint64_t> user_get_channel_ids(std::uint64_t user_id);
 

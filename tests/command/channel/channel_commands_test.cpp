@@ -7,7 +7,6 @@
 // too.
 #include "../server_fixture.h"
 #include "core/paths_component.h"
-#include "core/strand_component.h"
 #include "crypto/base58.h"
 #include "crypto/hash_impl.h"
 #include "db/sql_connection.h"
@@ -43,12 +42,9 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/post.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace tav::test {
 namespace {
@@ -138,34 +134,6 @@ protected:
         return answer ? answer->status : 0xff;
     }
 
-    // Returns once every notify of the changes answered so far has been delivered: the
-    // server strand has run every change task, then every worker of the event loop is held
-    // at once, so each fan-out task posted before has run.
-    void settle()
-    {
-        std::promise<void> ran;
-        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
-        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-
-        const auto context = owner->get<context_component>();
-        const std::size_t workers = context->thread_size();
-        std::mutex lock;
-        std::condition_variable all_in;
-        std::size_t arrived = 0;
-        std::size_t left = 0;
-        for (std::size_t i = 0; i < workers; ++i)
-            boost::asio::post(context->get_io_context(), [&] {
-                std::unique_lock held(lock);
-                ++arrived;
-                all_in.notify_all();
-                all_in.wait_for(held, std::chrono::seconds(20), [&] { return arrived == workers; });
-                ++left;
-                all_in.notify_all();
-            });
-        std::unique_lock held(lock);
-        ASSERT_TRUE(all_in.wait_for(held, std::chrono::seconds(40), [&] { return left == workers; }));
-    }
-
     // What reached the person's device since the last collect: "add 2", "edit 1", "remove 2".
     std::vector<std::string> collect(person& who)
     {
@@ -187,6 +155,41 @@ protected:
         // Everything now in the ring is older than this: the next collect starts empty.
         who.client.ping(~std::uint64_t{0} >> 1);
         return seen;
+    }
+
+    // A request, who sends it and the status it must get.
+    struct status_case
+    {
+        const char* name;
+        person& caller;
+        std::function<std::shared_ptr<data_request>()> request;
+        data_status status;
+    };
+
+    template <std::size_t N>
+    static void expect_statuses(const status_case (&cases)[N])
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
+            // The connection reads its next request: one answer per request.
+            EXPECT_TRUE(c.caller.client.ping());
+        }
+    }
+
+    // Once the changes answered so far have been told, each person's device holds exactly
+    // what `heard` names for it, in order ("add *" stands for an add of channel `created`).
+    void expect_heard(const std::vector<std::pair<person*, std::string>>& heard, std::uint64_t created = 0)
+    {
+        settle();
+        for (auto* who : everyone()) {
+            SCOPED_TRACE(who->name);
+            std::vector<std::string> expected;
+            for (const auto& [to, what] : heard)
+                if (to == who)
+                    expected.push_back(what == "add *" ? "add " + std::to_string(created) : what);
+            EXPECT_EQ(collect(*who), expected);
+        }
     }
 
     std::string obj_path(std::string_view content) const
@@ -259,13 +262,7 @@ TEST_F(channel_commands, who_may_do_what)
                 (secret ? "1" : "0") + ")");
         return static_cast<std::uint64_t>(std::stoull(value("SELECT MAX(id) FROM channel")));
     };
-    const struct
-    {
-        const char* name;
-        person& caller;
-        std::function<std::shared_ptr<data_request>()> request;
-        data_status status;
-    } cases[] = {
+    const status_case cases[] = {
         {"secret add, both bits", founder, [] { return add(true); }, data_status::none},
         {"secret add, public bit only", public_only, [] { return add(true); }, data_status::invalid_access},
         {"secret add, admin flag", admin, [] { return add(true); }, data_status::none},
@@ -330,12 +327,7 @@ TEST_F(channel_commands, who_may_do_what)
         {"removal, admin", admin, [&] { return on_channel<channel_remove_request>(throwaway(true, outsider)); },
          data_status::none},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
-        // The connection reads its next request: one answer per request.
-        EXPECT_TRUE(c.caller.client.ping());
-    }
+    expect_statuses(cases);
     // The rows the refusals would have touched are as seeded.
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel_user"), "1");
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE id IN (1, 2, 3)"), "3");
@@ -374,14 +366,15 @@ TEST_F(channel_commands, who_hears_of_what)
          },
          {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}, {&outsider, "edit 2"},
           {&public_only, "edit 2"}}},
-        {"and back to secret, only the members", founder,
+        {"and back to secret: the members hear of the edit, who lost sight of a removal", founder,
          [] {
              auto request = edit_rank(2);
              request->mask = request->mask | channel_edit_request::mask_secret;
              request->set_flag(channel_edit_request::flag_secret, true);
              return request;
          },
-         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
+         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}, {&outsider, "remove 2"},
+          {&public_only, "remove 2"}}},
         {"a grant reaches the audience after it", founder,
          [] { return with_role<channel_add_role_request>(2, public_bit_role); },
          {{&admin, "add 2"}, {&founder, "add 2"}, {&member, "add 2"}, {&holder, "add 2"}, {&public_only, "add 2"}}},
@@ -411,16 +404,78 @@ TEST_F(channel_commands, who_hears_of_what)
         ASSERT_EQ(answer->status, 0);
         if (answer->type == 1000 && answer->area == 1)
             created = channel_of(answer);
-        settle();
-        for (auto* who : everyone()) {
-            SCOPED_TRACE(who->name);
-            std::vector<std::string> expected;
-            for (const auto& [to, what] : c.heard)
-                if (to == who)
-                    expected.push_back(what == "add *" ? "add " + std::to_string(created) : what);
-            EXPECT_EQ(collect(*who), expected);
-        }
+        expect_heard(c.heard, created);
     }
+}
+
+// Role 1's bits count for every user in every channel check, as in every other permission
+// test: creation, sight, management, members and the audience follow one rule.
+TEST_F(channel_commands, role_one_counts_in_every_channel_check)
+{
+    execute("UPDATE role SET permissions = permissions | 384 WHERE id = 1");
+    // The owner of channel 3, whose own role lacks the secret-channel bit, now sees it and is
+    // told of its edit.
+    ASSERT_EQ(status_of(public_only, *edit_rank(3)), 0);
+    settle();
+    EXPECT_EQ(collect(public_only), std::vector<std::string>{"edit 3"});
+    const status_case cases[] = {
+        {"public add, no role of its own", outsider, [] { return add(false); }, data_status::none},
+        {"public edit, no role of its own", outsider, [] { return edit_rank(1); }, data_status::none},
+        {"secret add, a role with the public bit only", public_only, [] { return add(true); }, data_status::none},
+        {"secret read, an owner through role 1", public_only, [] { return on_channel<channel_get_request>(3); },
+         data_status::none},
+        {"secret edit, a member through role 1", member, [] { return edit_rank(2); }, data_status::none},
+        {"member added, a member through role 1", member,
+         [&] { return with_user<channel_add_user_request>(2, holder.id); }, data_status::none},
+        {"secret read, still no member", outsider, [] { return on_channel<channel_get_request>(2); },
+         data_status::invalid_access},
+        {"members of a secret channel, still no member", outsider,
+         [&] { return with_user<channel_add_user_request>(2, outsider.id); }, data_status::invalid_access},
+    };
+    expect_statuses(cases);
+}
+
+std::shared_ptr<channel_edit_request> make_secret(std::uint64_t channel_id, bool secret)
+{
+    auto request = edit_rank(channel_id);
+    request->mask = request->mask | channel_edit_request::mask_secret;
+    request->set_flag(channel_edit_request::flag_secret, secret);
+    return request;
+}
+
+// An edit naming the secret flag: the audience after it hears of the edit, those who saw the
+// channel before and no longer do hear of its removal, so that no client keeps a channel it
+// cannot open; an administrator sees every channel and loses nothing.
+TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
+{
+    const struct
+    {
+        const char* name;
+        std::shared_ptr<channel_edit_request> request;
+        std::vector<std::pair<person*, std::string>> heard;
+    } cases[] = {
+        {"a secret channel kept secret: its audience alone", make_secret(2, true),
+         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
+        {"a public channel made secret: the removal for who lost sight, the administrator aside",
+         make_secret(1, true),
+         {{&founder, "edit 1"}, {&member, "remove 1"}, {&holder, "remove 1"}, {&outsider, "remove 1"},
+          {&public_only, "remove 1"}}},
+        {"made public again: everyone hears of the edit", make_secret(1, false),
+         {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "edit 1"}, {&holder, "edit 1"}, {&outsider, "edit 1"},
+          {&public_only, "edit 1"}}},
+        {"an edit not naming the flag takes no sight", edit_rank(1, 9),
+         {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "edit 1"}, {&holder, "edit 1"}, {&outsider, "edit 1"},
+          {&public_only, "edit 1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(status_of(founder, *c.request), 0);
+        expect_heard(c.heard);
+    }
+    // Who was told of the removal can no longer open the channel.
+    ASSERT_EQ(status_of(founder, *make_secret(1, true)), 0);
+    EXPECT_EQ(status_of(outsider, *on_channel<channel_get_request>(1)),
+              static_cast<std::uint8_t>(data_status::invalid_access));
 }
 
 TEST_F(channel_commands, creation)

@@ -117,20 +117,22 @@ protected:
         return boost::filesystem::exists(owner->get<paths_component>()->obj_folder + "/" + content_hash_base58(bytes));
     }
 
-    // The notifies of a type that reached the client's device, waiting (bounded) for `want`.
+    // The notifies of a type that reached the client's device: waiting (bounded) for `want`,
+    // then past the fan-out of every change answered so far, so that one too many shows.
     template <class Notify>
     std::size_t heard(test_client& client, std::size_t want)
     {
-        std::size_t count = 0;
         // A ping answers every notify the ring holds, so each one counts afresh.
-        test::eventually([&] {
-            count = 0;
+        const auto count = [&] {
+            std::size_t held = 0;
             const auto pinged = client.ping();
             for (const auto& message : pinged ? pinged->messages : decltype(pinged->messages){})
-                count += std::dynamic_pointer_cast<Notify>(message) ? 1 : 0;
-            return count >= want;
-        });
-        return count;
+                held += std::dynamic_pointer_cast<Notify>(message) ? 1 : 0;
+            return held;
+        };
+        test::eventually([&] { return count() >= want; });
+        settle();
+        return count();
     }
 
     std::shared_ptr<room_data> read(test_client& client, std::uint64_t room_id, std::uint64_t channel_id)

@@ -179,13 +179,14 @@ protected:
         return {};
     }
 
-    // The notifies the device heard since the last call, waiting until there are `expected`;
-    // the ring keeps them all, oldest first.
+    // The notifies the device heard since the last call, waiting until there are `expected`,
+    // then past the fan-out of every change answered so far, so that one too many shows; the
+    // ring keeps them all, oldest first.
     std::vector<std::string> news(test_client& device, std::size_t expected)
     {
         auto& mark = marks[&device];
         std::vector<std::string> all;
-        eventually([&] {
+        const auto read = [&] {
             all.clear();
             if (const auto pinged = device.ping()) {
                 for (const auto& message : pinged->messages)
@@ -193,7 +194,10 @@ protected:
                         all.push_back(std::move(line));
             }
             return all.size() >= mark + expected;
-        });
+        };
+        eventually(read);
+        settle();
+        read();
         std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())),
                                        all.end());
         mark = all.size();
@@ -432,6 +436,49 @@ TEST_F(user_commands, role_changes_and_channels)
     EXPECT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(ada.id, 12)), 0);
     EXPECT_EQ(news(ada_client, 1), (std::vector<std::string>{"role- 12 of Ada by Ada"}));
     EXPECT_EQ(news(bob_client, 0), std::vector<std::string>{});
+}
+
+// A removal queued behind a grant of the same role reads what the user saw once the grant has
+// run: the channel the grant opened is lost again, and the user hears of it both ways.
+TEST_F(user_commands, a_removal_behind_a_grant_reads_the_channels_the_grant_opened)
+{
+    run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(12, 1, 'Reader', 0, 1)");
+    run_sql("INSERT INTO channel(id, owner_id, created, name, secret) VALUES(5, " + std::to_string(ada.id) +
+            ", 1, 'c5', 1)");
+    run_sql("INSERT INTO channel_role(channel_id, role_id, created) VALUES(5, 12, 1)");
+    set_permissions(10, 0x200); // Bob's role may give and take roles.
+    const auto held = [] { return one_value("SELECT COUNT(*) FROM user_role WHERE role_id = 12"); };
+    // The server strand is held while the grant's change queues and the removal's checks run;
+    // the two arrive from two connections, so a loaded machine may queue them the other way
+    // round: that attempt shows nothing and is made again.
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        std::promise<void> gate;
+        boost::asio::post(owner->get<strand_component>()->get_strand(),
+                          [opened = gate.get_future().share()] { opened.wait(); });
+        auto granted = std::async(std::launch::async, [&] {
+            return status_of(ada_client, *role_change<user_add_role_request>(cy.id, 12));
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        auto removed = std::async(std::launch::async, [&] {
+            return status_of(bob_client, *role_change<user_remove_role_request>(cy.id, 12));
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        gate.set_value();
+        ASSERT_EQ(granted.get(), 0);
+        ASSERT_EQ(removed.get(), 0);
+        if (held() == "0") {
+            // The two fan-outs run side by side: the order between them is free.
+            auto heard = news(cy_client, 4);
+            std::sort(heard.begin(), heard.end());
+            EXPECT_EQ(heard, (std::vector<std::string>{"channel+ 5 by Ada", "channel- 5 by Bob",
+                                                       "role+ 12 of Cy by Ada", "role- 12 of Cy by Bob"}));
+            return;
+        }
+        news(cy_client, 2);
+        ASSERT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(cy.id, 12)), 0);
+        news(cy_client, 2);
+    }
+    FAIL() << "the removal never queued behind the grant";
 }
 
 // Table, answer, set, flag: on a public server a connected user blacklisted is refused at its

@@ -4,9 +4,12 @@
 // rooms in them, reached through their own channel or through another one.
 //
 // Users: 1 alice (Admin: every bit, and User), 2 Bob (Hidden: the secret-channel bit only),
-// 3 carol (no role), 4 bob (User: neither channel bit), 99 no user row.
+// 3 carol (no role), 4 bob (User: neither channel bit), 99 no user row. Role 1 holds neither
+// channel bit unless a test gives it them.
 #include "db/table/channel_access_table.h"
 #include "db/table/room_table.h"
+#include "db/table/user_permission_table.h"
+#include "message/channel_data.h"
 
 #include "content_fixture.h"
 
@@ -109,6 +112,28 @@ TEST_F(channel_room_access_test, granting_the_owner_the_secret_bit_opens_its_cha
     EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
     EXPECT_TRUE(channel_has_permission(db, 5, 3));
     EXPECT_TRUE(room_has_permission(db, 4, 5, 3));
+}
+
+// Role 1's bits count for every user, as user_has_permission counts them, in every check and
+// audience alike: an owner without roles sees its secret channel and may manage it, a role
+// member may change its members, anyone may manage a public one; sight still takes a member.
+TEST_F(channel_room_access_test, role_one_counts_for_every_user)
+{
+    db->execute("UPDATE role SET permissions = permissions | 384 WHERE id = 1");
+    EXPECT_TRUE(channel_can_access(db, 5, 3));
+    EXPECT_TRUE(room_can_access(db, 4, 5, 3));
+    EXPECT_EQ(channel_get_user_ids(db, 5), id_set{3});
+    EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
+    // carol owns channels 3 and 5.
+    EXPECT_EQ(user_get_channel_ids(db, 3), (id_set{1, 3, 5}));
+    EXPECT_EQ(user_get_channels(db, 3).size(), 3u);
+    EXPECT_TRUE(channel_has_permission(db, 5, 3));
+    EXPECT_TRUE(room_has_permission(db, 4, 5, 3));
+    EXPECT_TRUE(channel_secret_has_permission(db, 3, 4));
+    EXPECT_TRUE(channel_has_permission(db, 1, 4));
+    EXPECT_TRUE(channel_public_has_permission(db, 1, 99));
+    EXPECT_FALSE(channel_can_access(db, 2, 4));
+    EXPECT_FALSE(channel_has_permission(db, 2, 4));
 }
 
 TEST_F(channel_room_access_test, role_bits_never_add_up)

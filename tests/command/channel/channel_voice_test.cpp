@@ -1,0 +1,301 @@
+// Whoever loses sight of a channel leaves the voice of its rooms, end to end: the in-process
+// server, the project's client, real UDP sockets. For each way of losing sight, a, b and c
+// talk in the channel's room; the administrator's change takes the sight from b (or, for the
+// channel's removal, from everyone). Then b's voice record is gone, a's next packet reaches
+// c and not b, the room's users hear of b's leave, and b's device holds the channel's removal.
+// a, c and the listener see every channel as members; the administrator owns them all.
+#include "command/udp_fixture.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_proxy.h"
+#include "message/channel/channel_edit_request.h"
+#include "message/channel/channel_remove_notify.h"
+#include "message/channel/channel_remove_request.h"
+#include "message/channel/channel_remove_role_request.h"
+#include "message/channel/channel_remove_user_request.h"
+#include "message/data_response.h"
+#include "message/data_status.h"
+#include "message/room/room_add_voip_user_data_request.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_add_voip_user_response.h"
+#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_get_voip_users_response.h"
+#include "message/room/room_remove_voip_user_notify.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
+#include "message/user/user_data.h"
+#include "message/user/user_remove_role_request.h"
+#include "message/voip_data.h"
+#include "server/find_room_entity.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace tav {
+namespace {
+
+template <class Response>
+std::shared_ptr<Response> ask(test_client& client, const data& request)
+{
+    return std::dynamic_pointer_cast<Response>(make_data(client.socket->write_read(request.serialize())));
+}
+
+template <class Request>
+Request in_room(std::uint64_t id)
+{
+    Request request;
+    request.id = 1;
+    request.channel_id = id;
+    request.room_id = id;
+    return request;
+}
+
+// How b sees the channel before the change.
+enum class sight
+{
+    member,
+    role,
+    public_channel,
+};
+
+class channel_voice_test : public udp_fixture
+{
+protected:
+    void SetUp() override
+    {
+        start_server(/*admin_mode=*/true);
+        for (const auto& [client, name] : {std::pair{&admin, "admin"}, std::pair{&a, "a"}, std::pair{&b, "b"},
+                                           std::pair{&c, "c"}, std::pair{&listener, "listener"}}) {
+            client->connect(port);
+            ASSERT_EQ(client->handshake(), 0);
+            server_join_request join;
+            join.id = 1;
+            join.name = name;
+            const auto joined = ask<server_join_response>(*client, join);
+            ASSERT_TRUE(joined && joined->user);
+            ids[client] = joined->user->id;
+        }
+        execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
+        heard_by = std::make_unique<udp_peer>(udp_port);
+        reachable(listener, *heard_by);
+    }
+
+    static void execute(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    }
+
+    std::string id_of(test_client& client) { return std::to_string(ids[&client]); }
+
+    // Channel and room `id`; b's sight as given (through role `id` for sight::role).
+    void seed(std::uint64_t id, sight way)
+    {
+        const std::string k = std::to_string(id);
+        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + k + ", " + id_of(admin) +
+                ", 1, 'c" + k + "', " + (way == sight::public_channel ? "0" : "1") + ")");
+        execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + k + ", " + k + ", " +
+                id_of(admin) + ", 1, 'r" + k + "', 1)");
+        for (auto* member : {&a, &c, &listener})
+            execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + k + ", " + id_of(*member) +
+                    ", 1)");
+        if (way == sight::member)
+            execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + k + ", " + id_of(b) + ", 1)");
+        if (way == sight::role) {
+            execute("INSERT INTO role(id, created, name, permissions) VALUES (" + k + "00, 1, 'r" + k + "', 0)");
+            execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + k + ", " + k + "00, 1)");
+            execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(b) + ", " + k + "00, 1)");
+        }
+    }
+
+    void speak(test_client& client, udp_peer& peer, std::uint64_t room, std::string data, std::uint32_t sequence,
+               std::uint32_t flags = 0)
+    {
+        auto request = in_room<room_add_voip_user_data_request>(room);
+        request.data = std::move(data);
+        request.sequence = sequence;
+        request.flags = flags;
+        peer.send(seal(client, request.serialize()));
+    }
+
+    // The next relayed packet at the peer, opened with the room key.
+    std::shared_ptr<voip_data> heard(udp_peer& peer)
+    {
+        const auto packet = peer.receive();
+        if (!packet)
+            return nullptr;
+        const std::string plain = aes_gcm(key).decrypt(*packet);
+        return plain.empty() ? nullptr : std::make_shared<voip_data>(plain);
+    }
+
+    // A device that hears notifies over UDP: its key and endpoint, as a join and a ping give.
+    void reachable(test_client& client, udp_peer& peer)
+    {
+        ASSERT_TRUE(client.ping());
+        give_key(client);
+        udp_ping(client, peer);
+    }
+
+    // The participants of the room other than a, as a sees them (the caller is left out).
+    std::set<std::uint64_t> others_in(std::uint64_t room)
+    {
+        const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>(room));
+        std::set<std::uint64_t> users;
+        if (!listed || listed->status != 0)
+            return {0};
+        for (const auto& user : listed->users)
+            users.insert(user->id);
+        return users;
+    }
+
+    // The leaves of the room the listener hears, until every one of `wanted` has come.
+    std::set<std::uint64_t> leaves(std::uint64_t room, const std::set<std::uint64_t>& wanted)
+    {
+        std::set<std::uint64_t> told;
+        for (int i = 0; i < 16 && told != wanted; ++i) {
+            const auto packet = heard_by->receive();
+            if (!packet)
+                break;
+            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+            if (notify && notify->room_id == room)
+                told.insert(notify->user_id);
+        }
+        return told;
+    }
+
+    bool told_of_removal(test_client& client, std::uint64_t channel)
+    {
+        const auto pinged = client.ping();
+        if (!pinged)
+            return false;
+        for (const auto& message : pinged->messages)
+            if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
+                if (notify->channel_id == channel)
+                    return true;
+        return false;
+    }
+
+    test_client admin, a, b, c, listener;
+    std::map<test_client*, std::uint64_t> ids;
+    std::unique_ptr<udp_peer> heard_by;
+    std::string key;
+};
+
+TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_rooms)
+{
+    const auto edit_to_secret = [](std::uint64_t channel) {
+        channel_edit_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        request.name = "unused";
+        request.mask = channel_edit_request::mask_secret;
+        request.set_flag(channel_edit_request::flag_secret, true);
+        return request.serialize();
+    };
+    const struct
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t)> change;
+        // The whole channel goes: every participant leaves, the room with it.
+        bool removed;
+    } cases[] = {
+        {"a member removed", sight::member,
+         [&](std::uint64_t k) {
+             channel_remove_user_request request;
+             request.id = 1;
+             request.channel_id = k;
+             request.user_id = ids[&b];
+             return request.serialize();
+         },
+         false},
+        {"the role revoked from the channel", sight::role,
+         [](std::uint64_t k) {
+             channel_remove_role_request request;
+             request.id = 1;
+             request.channel_id = k;
+             request.role_id = k * 100;
+             return request.serialize();
+         },
+         false},
+        {"the role taken from the user", sight::role,
+         [&](std::uint64_t k) {
+             user_remove_role_request request;
+             request.user_id = ids[&b];
+             request.role_id = k * 100;
+             return request.serialize();
+         },
+         false},
+        {"a public channel made secret", sight::public_channel, edit_to_secret, false},
+        {"the channel removed", sight::member,
+         [](std::uint64_t k) {
+             channel_remove_request request;
+             request.id = 1;
+             request.channel_id = k;
+             return request.serialize();
+         },
+         true},
+    };
+    std::uint64_t k = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++k;
+        seed(k, row.way);
+        udp_peer pa(udp_port), pb(udp_port), pc(udp_port);
+        for (auto* joining : {&a, &b, &c}) {
+            const auto joined = ask<room_add_voip_user_response>(*joining, in_room<room_add_voip_user_request>(k));
+            ASSERT_TRUE(joined);
+            ASSERT_EQ(joined->status, 0);
+            key = joined->key;
+        }
+        // Each is heard once, in turn (its own echo says so), so the relay knows where each one
+        // is; then b hears a.
+        speak(a, pa, k, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pa));
+        speak(b, pb, k, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pa));
+        ASSERT_TRUE(heard(pb));
+        speak(c, pc, k, "", 1, room_add_voip_user_data_request::flag_echo);
+        for (auto* peer : {&pa, &pb, &pc})
+            ASSERT_TRUE(heard(*peer));
+        speak(a, pa, k, "before", 2);
+        const auto before = heard(pb);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->data, "before");
+        ASSERT_TRUE(heard(pc));
+        ASSERT_EQ(others_in(k), (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+
+        const auto answer = make_data(admin.socket->write_read(row.change(k)));
+        const auto response = std::dynamic_pointer_cast<data_response>(answer);
+        ASSERT_TRUE(response);
+        ASSERT_EQ(response->status, 0);
+        settle();
+
+        EXPECT_TRUE(told_of_removal(b, k));
+        if (row.removed) {
+            EXPECT_EQ(leaves(k, {ids[&a], ids[&b], ids[&c]}), (std::set<std::uint64_t>{ids[&a], ids[&b], ids[&c]}));
+            // No room is left to list, even for the administrator.
+            const auto listed = ask<room_get_voip_users_response>(admin, in_room<room_get_voip_users_request>(k));
+            ASSERT_TRUE(listed);
+            EXPECT_EQ(listed->status, static_cast<std::uint8_t>(data_status::invalid_object));
+            speak(a, pa, k, "after", 3);
+            // c too hears nothing: the ping's answer is the next datagram at its port.
+            udp_ping(c, pc);
+        } else {
+            EXPECT_EQ(leaves(k, {ids[&b]}), std::set<std::uint64_t>{ids[&b]});
+            EXPECT_EQ(others_in(k), std::set<std::uint64_t>{ids[&c]});
+            speak(a, pa, k, "after", 3);
+            const auto after = heard(pc);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->data, "after");
+        }
+        // Every send of that packet was queued before the ping's answer: b's next datagram is
+        // the answer, not a's voice.
+        udp_ping(b, pb);
+        EXPECT_EQ(find_room_entity(k) == nullptr, row.removed);
+    }
+}
+
+} // namespace
+} // namespace tav
