@@ -108,11 +108,6 @@ inline std::int32_t caddq(std::int32_t a)
     return a + ((a >> 31) & q);
 }
 
-inline std::int32_t freeze(std::int32_t a)
-{
-    return caddq(reduce32(a));
-}
-
 // Rounding ---------------------------------------------------------------------------------
 
 inline std::int32_t power2round(std::int32_t& a0, std::int32_t a)
