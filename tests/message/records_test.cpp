@@ -382,13 +382,13 @@ TEST(records, opus_buffers)
 
 TEST(records, standalone_bytes)
 {
-    EXPECT_THROW(voip_data(std::string_view()), msgpack::insufficient_bytes);
+    EXPECT_THROW(voip_data{std::string_view()}, msgpack::insufficient_bytes);
     EXPECT_THROW(voip_data(bytes("96 90 01")), msgpack::insufficient_bytes);
     EXPECT_EQ(voip_data(bytes("92 90 01")).bits.load(), 1u);
     const std::string voip = test::filled_voip()->serialize();
     EXPECT_EQ(voip_data(voip + bytes("c1 c1")).sequence, 65536u);
 
-    EXPECT_THROW(fcm_room_data(std::string_view()), msgpack::insufficient_bytes);
+    EXPECT_THROW(fcm_room_data{std::string_view()}, msgpack::insufficient_bytes);
     EXPECT_THROW(fcm_room_data(bytes("9c")), msgpack::insufficient_bytes);
     EXPECT_THROW(fcm_room_data(bytes("c1")), msgpack::parse_error);
     // Reading replaces everything, also the fields the bytes leave out.
