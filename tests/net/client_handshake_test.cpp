@@ -26,12 +26,12 @@ struct outcome
     std::string session_id;
 };
 
-std::pair<std::shared_ptr<std::promise<error_code>>, std::future<error_code>> completion()
+// What an asynchronous open ends with, handed from its callback to the test.
+struct completion
 {
-    auto promise = std::make_shared<std::promise<error_code>>();
-    auto future = promise->get_future();
-    return {promise, std::move(future)};
-}
+    std::shared_ptr<std::promise<error_code>> done = std::make_shared<std::promise<error_code>>();
+    std::future<error_code> future = done->get_future();
+};
 
 template <typename Client>
 outcome outcome_of(const std::shared_ptr<Client>& client)
@@ -51,7 +51,9 @@ outcome run_async(boost::asio::io_context& io, std::uint16_t port, const std::sh
 {
     auto client = std::make_shared<Client>(io);
     client->expected_hash = expected_hash;
-    auto [done, future] = completion();
+    completion opened;
+    auto done = opened.done;
+    auto& future = opened.future;
     auto callback = [client, done](const error_code& ec) { done->set_value(ec); };
     if constexpr (std::is_same_v<Client, handshake_socket>)
         client->async_open(keys, "127.0.0.1", port, callback);
@@ -199,7 +201,9 @@ TEST(client_handshake, both_sides_share_the_key_and_seal_frames_both_ways)
     auto keys = make_client_keys();
     responder server(honest());
     auto client = std::make_shared<handshake_socket>(loop.io);
-    auto [done, future] = completion();
+    completion opened;
+    auto done = opened.done;
+    auto& future = opened.future;
     client->async_open(keys, boost::asio::ip::address_v4::loopback(), server.port(),
                        [done](const error_code& ec) { done->set_value(ec); });
     ASSERT_FALSE(wait(future));
@@ -238,7 +242,9 @@ TEST(client_handshake, a_server_connection_seals_frames_after_its_outbound_hands
     auto keys = make_client_keys();
     responder server(honest());
     auto client = std::make_shared<pqc_socket>(loop.io);
-    auto [done, future] = completion();
+    completion opened;
+    auto done = opened.done;
+    auto& future = opened.future;
     client->open_handshake(keys, boost::asio::ip::address_v4::loopback(), server.port(),
                            [client, done](const error_code& ec) { done->set_value(ec); });
     ASSERT_FALSE(wait(future));
@@ -264,7 +270,9 @@ TEST(client_handshake, a_silent_responder_ends_it_at_the_deadline)
         responder server(silent);
         auto client = std::make_shared<handshake_socket>(loop.io);
         client->time_limit = std::chrono::seconds(1);
-        auto [done, future] = completion();
+        completion opened;
+        auto done = opened.done;
+        auto& future = opened.future;
         client->async_open(keys, "127.0.0.1", server.port(), [done](const error_code& ec) { done->set_value(ec); });
         // The deadline shuts the connection down and closes it: the pending read ends at
         // whichever of the two it meets first.
@@ -277,7 +285,9 @@ TEST(client_handshake, a_silent_responder_ends_it_at_the_deadline)
         responder server(silent);
         auto client = std::make_shared<pqc_socket>(loop.io);
         client->time_limit = std::chrono::nanoseconds(1'000'000'000);
-        auto [done, future] = completion();
+        completion opened;
+        auto done = opened.done;
+        auto& future = opened.future;
         client->open_handshake(keys, "127.0.0.1", server.port(),
                                [client, done](const error_code& ec) { done->set_value(ec); });
         EXPECT_EQ(wait(future), boost::asio::error::operation_aborted);
@@ -299,7 +309,9 @@ TEST(client_handshake, keys_that_cannot_sign_a_request_are_refused_before_sendin
 
     for (const auto& keys : {std::shared_ptr<entity>(no_kyber), std::shared_ptr<entity>(empty_kyber)}) {
         auto client = std::make_shared<handshake_socket>(loop.io);
-        auto [done, future] = completion();
+        completion opened;
+        auto done = opened.done;
+        auto& future = opened.future;
         client->async_open(keys, "127.0.0.1", port, [done](const error_code& ec) { done->set_value(ec); });
         EXPECT_EQ(wait(future), socket_error::exception);
         client->close();
