@@ -23,10 +23,11 @@ if(NOT EXISTS ${TAV_DEPS}/sqlite3/sqlite3.c)
   message(FATAL_ERROR "SQLite3 Multiple Ciphers amalgamation missing: run scripts/setup")
 endif()
 # Built optimised and without sanitizers in every configuration: it is not our code, and
-# an instrumented -O0 SQLite makes the database tests crawl.
+# an instrumented -O0 SQLite makes the database tests crawl. -O1 in a debug build: the tests
+# run as quick and the one large file compiles in two thirds of the time.
 add_library(tav_sqlite3 STATIC ${TAV_DEPS}/sqlite3/sqlite3.c)
 target_include_directories(tav_sqlite3 SYSTEM PUBLIC ${TAV_DEPS}/sqlite3)
-target_compile_options(tav_sqlite3 PRIVATE -O2 -w)
+target_compile_options(tav_sqlite3 PRIVATE $<IF:$<CONFIG:Debug>,-O1,-O2> -w)
 target_compile_definitions(tav_sqlite3 PUBLIC
   SQLITE_THREADSAFE=1
   SQLITE_DEFAULT_MEMSTATUS=0
