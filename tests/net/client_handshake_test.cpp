@@ -317,10 +317,11 @@ TEST(client_handshake, keys_that_cannot_sign_a_request_are_refused_before_sendin
         client->close();
 
         auto server_side = std::make_shared<pqc_socket>(loop.io);
-        auto [opened, opened_future] = completion();
+        completion server_opened;
+        auto server_done = server_opened.done;
         server_side->open_handshake(keys, "127.0.0.1", port,
-                                    [server_side, opened](const error_code& ec) { opened->set_value(ec); });
-        EXPECT_EQ(wait(opened_future), socket_error::exception);
+                                    [server_side, server_done](const error_code& ec) { server_done->set_value(ec); });
+        EXPECT_EQ(wait(server_opened.future), socket_error::exception);
         server_side->close();
     }
     EXPECT_THROW(handshake_socket(loop.io).async_open(no_kyber, "127.0.0.1", port, [](const error_code&) {}),

@@ -73,7 +73,7 @@ TEST_F(server_texts, the_same_timestamp_answers_the_first_id_and_stores_nothing)
 
 TEST_F(server_texts, posting_checks)
 {
-    const auto signed_by = [this](std::string text, auto sign) {
+    const auto signed_by = [](std::string text, auto sign) {
         auto request = text_request(0, std::move(text));
         request->signature = sign(request->text);
         return request;
