@@ -307,14 +307,14 @@ std::size_t server_udp_machine_component::write_now(std::span<const udp_endpoint
         return 0;
     // Every datagram of the batch carries the same bytes; the kernel only reads them.
     iovec bytes{const_cast<char*>(packet.data()), packet.size()};
-    std::array<mmsghdr, send_batch_size> batch{};
+    std::array<mmsghdr, send_batch_size> batch; // only the entries of a call are filled
     std::size_t done = 0;
     while (done < endpoints.size()) {
         const auto count = std::min(batch.size(), endpoints.size() - done);
         for (std::size_t i = 0; i < count; ++i) {
             const auto& endpoint = endpoints[done + i];
+            batch[i] = mmsghdr{};
             auto& header = batch[i].msg_hdr;
-            header = msghdr{};
             header.msg_name = const_cast<sockaddr*>(endpoint.data());
             header.msg_namelen = static_cast<socklen_t>(endpoint.size());
             header.msg_iov = &bytes;
