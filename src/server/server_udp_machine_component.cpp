@@ -343,13 +343,16 @@ void server_udp_machine_component::write_queued(const udp_endpoint& endpoint,
                                                 const std::shared_ptr<const std::string>& packet) const
 {
     socket_->queued.fetch_add(1);
+    auto machine = self();
+    // Counts the send out when it completes, or when its handler is dropped unrun with a
+    // stopped loop, so that a restarted loop sends from the calling threads again.
+    std::shared_ptr<void> ticket(nullptr, [machine](void*) { machine->socket_->queued.fetch_sub(1); });
     // The socket takes one asynchronous operation at a time: every queued send starts on the
     // machine's strand.
-    boost::asio::post(strand_, [machine = self(), endpoint, packet] {
+    boost::asio::post(strand_, [machine, endpoint, packet, ticket = std::move(ticket)]() mutable {
         auto& socket = machine->socket_->socket;
         socket.async_send_to(boost::asio::buffer(*packet), endpoint,
-                             [machine, packet](const boost::system::error_code& ec, std::size_t) {
-                                 machine->socket_->queued.fetch_sub(1);
+                             [packet, ticket = std::move(ticket)](const boost::system::error_code& ec, std::size_t) {
                                  if (ec && !cancelled(ec))
                                      log_send_failure(ec.message());
                              });

@@ -33,6 +33,7 @@
 
 #include <poll.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -146,6 +147,20 @@ TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
     ASSERT_EQ(c.handshake(), 0);
     udp_ping(c, *peers.front());
     udp_ping(c, *peers.back());
+
+    // A closed machine's sends fail, logged; opened again, it delivers.
+    std::promise<void> stopped, started;
+    udp->async_stop_with([&stopped] { stopped.set_value(); });
+    stopped.get_future().wait();
+    udp->async_write(endpoints.front(), packet);
+    EXPECT_TRUE(logged("error", "UDP invalid async_write 'Bad file descriptor'"));
+    udp->async_start_with([&started] { started.set_value(); });
+    started.get_future().wait();
+    const auto later = std::make_shared<const std::string>("later");
+    udp->async_write(endpoints.front(), later);
+    const auto heard = peers.front()->receive();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, *later);
 }
 
 TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping)
