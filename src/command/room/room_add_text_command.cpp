@@ -55,7 +55,7 @@ verdict room_add_text_command::check(context& call) const
             return verdict::refuse(status);
     }
     // Only a text of the same room may be quoted: readers of this room must not see another's.
-    if (request.quoted_id != 0 && !room_holds(call, "room_text", request.quoted_id, request.room_id))
+    if (request.quoted_id != 0 && !room_text_exists(&call.connection(), request.quoted_id, request.room_id))
         return verdict::refuse(data_status::invalid_object);
     call.state.upload_limit = request.has_social_id() ? private_upload_limit(caller) : public_upload_limit(caller);
     return verdict::proceed();
