@@ -95,6 +95,36 @@ permissions user_component::get_permissions() const
     return user_get_permissions(id);
 }
 
+std::uint64_t user_component::attachment_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::attachment_size);
+}
+
+std::uint32_t user_component::message_size(sql_connection* connection) const
+{
+    return static_cast<std::uint32_t>(role_get_user_limit(connection, id, role_limit::message_size));
+}
+
+std::uint32_t user_component::attachments(sql_connection* connection) const
+{
+    return static_cast<std::uint32_t>(role_get_user_limit(connection, id, role_limit::attachments));
+}
+
+std::uint64_t user_component::file_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::file_size);
+}
+
+std::uint64_t user_component::private_attachment_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::private_attachment_size);
+}
+
+std::uint64_t user_component::public_attachment_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::public_attachment_size);
+}
+
 std::uint64_t user_component::attachment_size() const
 {
     return role_get_user_limit(id, role_limit::attachment_size);

@@ -96,6 +96,24 @@ TEST_F(user_test, role_limits_take_the_largest_value_or_the_default_role)
         {"no role: Default", 3, 2048, 1, 16777216, 6291456},
         {"only a role without limits", 2, 0, 0, 0, 0},
     };
+    // The forms on the caller's lease read the same, and a check holding one takes no
+    // connection from the pool: with no idle connection, none is made and given back.
+    sql_get_pool()->clear();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        user_component user;
+        user.id = r.id;
+        EXPECT_EQ(user.message_size(db), r.message_size);
+        EXPECT_EQ(user.attachments(db), r.attachments);
+        EXPECT_EQ(user.file_size(db), r.file_size);
+        EXPECT_EQ(user.public_attachment_size(db), r.public_attachment_size);
+    }
+    user_component carol;
+    carol.id = 3;
+    EXPECT_EQ(carol.attachment_size(db), 16777216u);
+    EXPECT_EQ(carol.private_attachment_size(db), 2097152u);
+    EXPECT_EQ(sql_get_pool()->size(), 0u);
+
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         user_component user;
@@ -105,9 +123,6 @@ TEST_F(user_test, role_limits_take_the_largest_value_or_the_default_role)
         EXPECT_EQ(user.file_size(), r.file_size);
         EXPECT_EQ(user.public_attachment_size(), r.public_attachment_size);
     }
-
-    user_component carol;
-    carol.id = 3;
     EXPECT_EQ(carol.get_permissions().get(), 483359u);
     EXPECT_EQ(carol.attachment_size(), 16777216u);
     EXPECT_EQ(carol.private_attachment_size(), 2097152u);

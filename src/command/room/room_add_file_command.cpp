@@ -43,7 +43,7 @@ verdict room_add_file_command::check(context& call) const
         return verdict::answer();
     }
     if (!call.is_admin()) {
-        const std::uint64_t limit = call.requester().file_size();
+        const std::uint64_t limit = call.requester().file_size(&call.connection());
         if (limit != 0 && request.upload_size > limit + exchange::limit_slack_bytes)
             return verdict::refuse(data_status::invalid_limit);
     }

@@ -115,7 +115,7 @@ verdict user_add_text_command::check(context& call) const
     if (request.quoted_id != 0 &&
         !user_text_in_conversation(&call.connection(), request.quoted_id, sender, request.user_id))
         return verdict::refuse(data_status::invalid_object);
-    call.state.upload_limit = private_upload_limit(call.requester());
+    call.state.upload_limit = private_upload_limit(call);
     return verdict::proceed();
 }
 

@@ -23,7 +23,7 @@ verdict check_direct_text(command_call& call, std::string_view text, std::string
 {
     if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
         return refused;
-    const data_status checked = check_new_text(*call.user(), call.requester(), text, signature, files, mentions);
+    const data_status checked = check_new_text(call, text, signature, files, mentions);
     return checked == data_status::none ? verdict::proceed() : verdict::refuse(checked);
 }
 
