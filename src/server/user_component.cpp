@@ -59,7 +59,7 @@ void user_component::update()
 {
     // Cleared active means the row may say inactive (a removal): that always needs a write.
     // A clock set back by more than the window gets a write too.
-    const auto called = static_cast<std::uint64_t>(system_milliseconds());
+    const auto called = static_cast<std::uint64_t>(clock());
     const auto written = written_.load();
     if (is_active() && called < written + shared_write_window && called + shared_write_window > written)
         return;
@@ -73,7 +73,7 @@ void user_component::update()
         // Cleared before the time is taken: a call from now on needs a write of its own.
         self->update_pending_.store(false);
         try {
-            const auto now = static_cast<std::uint64_t>(system_milliseconds());
+            const auto now = static_cast<std::uint64_t>(self->clock());
             if (user_activate(self->id, now) > 0) {
                 self->set_flags(bit_active, true);
                 self->modified.store(now);

@@ -7,6 +7,7 @@
 // leased connection, or lease their own, and let sql_exception through; update never throws.
 #pragma once
 
+#include "core/clock.h"
 #include "core/component.h"
 #include "core/permissions.h"
 
@@ -54,6 +55,9 @@ public:
     // is never more than that window older than the user's newest activity.
     void update() override;
     static constexpr std::uint64_t shared_write_window = 1000; // milliseconds
+    // Where update reads the time, in milliseconds since the Unix epoch; set before the
+    // entity is shared (a test sets its own to step through the window without waiting).
+    std::int64_t (*clock)() = system_milliseconds;
 
     // The hash in base 58, as logs and the console show it; empty when there is no hash.
     std::string get_hash_base58() const;
