@@ -1,5 +1,6 @@
 #include "command/text_checks.h"
 
+#include "command/command_call.h"
 #include "core/entity.h"
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
@@ -16,20 +17,22 @@ constexpr std::size_t dilithium_signature_bytes = 4595;
 
 } // namespace
 
-data_status check_text_limit(const user_component& caller, std::string_view text, std::uint64_t slack_bytes)
+data_status check_text_limit(command_call& call, std::string_view text, std::uint64_t slack_bytes)
 {
+    const auto& caller = call.requester();
     if (caller.is_admin())
         return data_status::none;
-    const std::uint64_t limit = caller.message_size();
+    const std::uint64_t limit = caller.message_size(&call.connection());
     return limit != 0 && text.size() > limit + slack_bytes ? data_status::invalid_limit
                                                                        : data_status::none;
 }
 
-data_status check_attachment_count(const user_component& caller, std::uint64_t count)
+data_status check_attachment_count(command_call& call, std::uint64_t count)
 {
+    const auto& caller = call.requester();
     if (caller.is_admin() || count == 0)
         return data_status::none;
-    const std::uint64_t limit = caller.attachments();
+    const std::uint64_t limit = caller.attachments(&call.connection());
     return limit != 0 && count > limit ? data_status::invalid_limit : data_status::none;
 }
 
@@ -56,26 +59,28 @@ data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& men
     return data_status::none;
 }
 
-data_status check_new_text(const entity& caller_entity, const user_component& caller, std::string_view text,
-                           std::string_view signature, std::uint64_t files,
-                           const std::vector<std::shared_ptr<mention_data>>& mentions, std::uint64_t slack_bytes)
+data_status check_new_text(command_call& call, std::string_view text, std::string_view signature,
+                           std::uint64_t files, const std::vector<std::shared_ptr<mention_data>>& mentions,
+                           std::uint64_t slack_bytes)
 {
-    for (const data_status status : {check_text_limit(caller, text, slack_bytes), check_attachment_count(caller, files),
-                                     check_signature(caller_entity, text, signature), check_mentions(mentions)}) {
+    for (const data_status status : {check_text_limit(call, text, slack_bytes), check_attachment_count(call, files),
+                                     check_signature(*call.user(), text, signature), check_mentions(mentions)}) {
         if (status != data_status::none)
             return status;
     }
     return data_status::none;
 }
 
-std::uint64_t private_upload_limit(const user_component& caller)
+std::uint64_t private_upload_limit(command_call& call)
 {
-    return caller.is_admin() ? 0 : caller.private_attachment_size();
+    const auto& caller = call.requester();
+    return caller.is_admin() ? 0 : caller.private_attachment_size(&call.connection());
 }
 
-std::uint64_t public_upload_limit(const user_component& caller)
+std::uint64_t public_upload_limit(command_call& call)
 {
-    return caller.is_admin() ? 0 : caller.public_attachment_size();
+    const auto& caller = call.requester();
+    return caller.is_admin() ? 0 : caller.public_attachment_size(&call.connection());
 }
 
 } // namespace tav

@@ -1,7 +1,8 @@
 // The checks every text-posting command shares: the role limits on a text's length and
 // attachment count, a signature over the text by the caller's own keys, and mention lists
 // without null entries. Each answers the status a refusal carries (0 when the check holds).
-// Any thread; the limit reads lease their own connection and throw what the database throws.
+// The thread running the call's check; the limit reads use the call's own lease and throw
+// what the database throws.
 #pragma once
 
 #include "message/data_status.h"
@@ -13,19 +14,19 @@
 
 namespace tav {
 
+class command_call;
 class entity;
 class mention_data;
-class user_component;
 
 // A text may exceed the largest `message_size` of the caller's roles by this much (its
 // framing; an area may allow another slack); 0 is no limit. Administrators have none.
 inline constexpr std::uint64_t text_limit_slack_bytes = 60;
 inline constexpr std::uint64_t room_text_limit_slack_bytes = 28;
 
-data_status check_text_limit(const user_component& caller, std::string_view text,
+data_status check_text_limit(command_call& call, std::string_view text,
                              std::uint64_t slack_bytes = text_limit_slack_bytes);
 // More attachments than the largest `attachments` of the caller's roles: 7.
-data_status check_attachment_count(const user_component& caller, std::uint64_t count);
+data_status check_attachment_count(command_call& call, std::uint64_t count);
 // Empty: 0. 64 bytes: Ed25519, 4,595 bytes: Dilithium5, both with the caller's keys; any
 // other length or a signature that does not verify: 12.
 data_status check_signature(const entity& caller, std::string_view text, std::string_view signature);
@@ -33,13 +34,13 @@ data_status check_signature(const entity& caller, std::string_view text, std::st
 data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions);
 // The checks of a new text in this order: its length (with that slack), its attachment
 // count, its signature and its mentions. The first refusal's status, or 0.
-data_status check_new_text(const entity& caller_entity, const user_component& caller, std::string_view text,
-                           std::string_view signature, std::uint64_t files,
+data_status check_new_text(command_call& call, std::string_view text, std::string_view signature,
+                           std::uint64_t files,
                            const std::vector<std::shared_ptr<mention_data>>& mentions,
                            std::uint64_t slack_bytes = text_limit_slack_bytes);
 // The largest upload the caller's roles allow (`private_attachment_size`); 0 for no limit.
-std::uint64_t private_upload_limit(const user_component& caller);
+std::uint64_t private_upload_limit(command_call& call);
 // The same for a text without a social id (`public_attachment_size`).
-std::uint64_t public_upload_limit(const user_component& caller);
+std::uint64_t public_upload_limit(command_call& call);
 
 } // namespace tav

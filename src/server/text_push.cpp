@@ -7,10 +7,11 @@
 #include "crypto/ed25519_to_x25519.h"
 #include "crypto/x25519_encrypter.h"
 #include "db/sql_connection_proxy.h"
-#include "db/sql_read.h"
 #include "db/sql_row.h"
+#include "db/table/channel_table.h"
 #include "db/table/fcm_token_table.h"
 #include "db/table/room_table.h"
+#include "db/table/user_table.h"
 #include "message/fcm/fcm_add_request.h"
 #include "message/fcm_room_data.h"
 #include "message/fcm_user_data.h"
@@ -149,19 +150,19 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
     if (!user || !request)
         return;
     sql_connection_proxy lease;
-    const auto room = sql_select_row_where(lease.get(), "room", "name,channel_id", {request->room_id, "id"});
+    const auto room = room_get_name_channel(lease.get(), request->room_id);
     if (!room)
         return;
     // Secrecy and mutes follow the room's own channel, whatever channel the request names.
-    const std::uint64_t channel_id = room->get_uint64("channel_id");
-    const auto channel = sql_select_row_where(lease.get(), "channel", "secret", {channel_id, "id"});
-    if (!channel)
+    const std::uint64_t channel_id = room->channel_id;
+    const auto secret = channel_is_secret(lease.get(), channel_id);
+    if (!secret)
         return;
-    const auto author = sql_select_row_where(lease.get(), "user", "ed25519_public_key,name", {user->id, "id"});
+    const auto author = user_get_author(lease.get(), user->id);
     if (!author)
         return;
     auto rows = fcm_token_get_room_tokens(lease.get(), channel_id, request->room_id, user->id);
-    if (channel->get_bool("secret")) {
+    if (*secret) {
         // Only those who may see the room: its audience, the owners included only while
         // the channel's own rules let them in.
         const auto audience = room_get_user_ids(lease.get(), request->room_id);
@@ -174,7 +175,7 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
     fcm_room_data record;
     record.channel_id = channel_id;
     record.room_id = request->room_id;
-    record.set_room_name(room->get_string_view("name"));
+    record.set_room_name(room->name);
     record.social_id = request->social_id;
     record.text_id = request->text_id;
     if (request->files != 0)
@@ -184,13 +185,13 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
         record.bits.fetch_or(fcm_room_data::bit_anonymous);
     } else {
         record.user_hash = user->hash;
-        record.set_user_name(author->get_string_view("name"));
+        record.set_user_name(author->name);
     }
     fill_text(record, request->text, request->no_social_id());
     const bool truncated = (record.bits.load() & fcm_room_data::bit_truncated) != 0;
     if (!record.text.empty() && !truncated && request->signature.size() == signature_bytes) {
         record.signature = request->signature;
-        record.set_user_key(author->get_string_view("ed25519_public_key"));
+        record.set_user_key(author->ed25519_public_key);
     }
 
     const alert shown{request->no_social_id() ? record.text : std::string(encrypted_alert),
@@ -205,7 +206,7 @@ void send_user_text_push(const std::shared_ptr<entity>& sender, const std::share
     if (!user || !request)
         return;
     sql_connection_proxy lease;
-    const auto author = sql_select_row_where(lease.get(), "user", "ed25519_public_key,name", {user->id, "id"});
+    const auto author = user_get_author(lease.get(), user->id);
     if (!author)
         return;
     auto rows = fcm_token_get_user_tokens(lease.get(), request->user_id, user->id);
@@ -219,13 +220,13 @@ void send_user_text_push(const std::shared_ptr<entity>& sender, const std::share
         record.bits.fetch_or(fcm_user_data::bit_files);
     record.user_hash = user->hash;
     record.user_id = user->id;
-    record.set_user_name(author->get_string_view("name"));
+    record.set_user_name(author->name);
     fill_text(record, request->text, request->unencrypted());
     const bool truncated = (record.bits.load() & fcm_user_data::bit_truncated) != 0;
     if (!record.text.empty() && !truncated) {
         if (request->signature.size() == signature_bytes) {
             record.signature = request->signature;
-            record.set_user_key(author->get_string_view("ed25519_public_key"));
+            record.set_user_key(author->ed25519_public_key);
         }
         if (request->encrypted()) {
             record.cipher_key = request->user_cipher_key;

@@ -59,7 +59,7 @@ void user_component::update()
 {
     // Cleared active means the row may say inactive (a removal): that always needs a write.
     // A clock set back by more than the window gets a write too.
-    const auto called = static_cast<std::uint64_t>(system_milliseconds());
+    const auto called = static_cast<std::uint64_t>(clock());
     const auto written = written_.load();
     if (is_active() && called < written + shared_write_window && called + shared_write_window > written)
         return;
@@ -73,7 +73,7 @@ void user_component::update()
         // Cleared before the time is taken: a call from now on needs a write of its own.
         self->update_pending_.store(false);
         try {
-            const auto now = static_cast<std::uint64_t>(system_milliseconds());
+            const auto now = static_cast<std::uint64_t>(self->clock());
             if (user_activate(self->id, now) > 0) {
                 self->set_flags(bit_active, true);
                 self->modified.store(now);
@@ -93,6 +93,36 @@ std::string user_component::get_hash_base58() const
 permissions user_component::get_permissions() const
 {
     return user_get_permissions(id);
+}
+
+std::uint64_t user_component::attachment_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::attachment_size);
+}
+
+std::uint32_t user_component::message_size(sql_connection* connection) const
+{
+    return static_cast<std::uint32_t>(role_get_user_limit(connection, id, role_limit::message_size));
+}
+
+std::uint32_t user_component::attachments(sql_connection* connection) const
+{
+    return static_cast<std::uint32_t>(role_get_user_limit(connection, id, role_limit::attachments));
+}
+
+std::uint64_t user_component::file_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::file_size);
+}
+
+std::uint64_t user_component::private_attachment_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::private_attachment_size);
+}
+
+std::uint64_t user_component::public_attachment_size(sql_connection* connection) const
+{
+    return role_get_user_limit(connection, id, role_limit::public_attachment_size);
 }
 
 std::uint64_t user_component::attachment_size() const

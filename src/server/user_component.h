@@ -3,10 +3,11 @@
 // user's sessions. `hash`, `id` and `created` are set before the entity is shared (the user
 // map is keyed by the first two) and only read afterwards; every other field may be read and
 // written from any worker thread: the flags, numbers and `modified` are atomic, the name and
-// image hash sit behind a small lock and are copied out. The role reads lease their own
-// database connection and let sql_exception through; update never throws.
+// image hash sit behind a small lock and are copied out. The role reads take the caller's
+// leased connection, or lease their own, and let sql_exception through; update never throws.
 #pragma once
 
+#include "core/clock.h"
 #include "core/component.h"
 #include "core/permissions.h"
 
@@ -19,6 +20,7 @@
 
 namespace tav {
 
+class sql_connection;
 class sql_row;
 class user_data;
 
@@ -53,6 +55,9 @@ public:
     // is never more than that window older than the user's newest activity.
     void update() override;
     static constexpr std::uint64_t shared_write_window = 1000; // milliseconds
+    // Where update reads the time, in milliseconds since the Unix epoch; set before the
+    // entity is shared (a test sets its own to step through the window without waiting).
+    std::int64_t (*clock)() = system_milliseconds;
 
     // The hash in base 58, as logs and the console show it; empty when there is no hash.
     std::string get_hash_base58() const;
@@ -61,7 +66,15 @@ public:
     permissions get_permissions() const;
 
     // The largest value of one `role` column over the user's roles; the Default role's value
-    // when the user holds no role; 0 when the roles it holds all have NULL there.
+    // when the user holds no role; 0 when the roles it holds all have NULL there. A check that
+    // holds a lease passes it, so that it never waits on the pool for a second connection.
+    std::uint64_t attachment_size(sql_connection* connection) const;
+    std::uint32_t message_size(sql_connection* connection) const;
+    std::uint32_t attachments(sql_connection* connection) const;
+    std::uint64_t file_size(sql_connection* connection) const;
+    std::uint64_t private_attachment_size(sql_connection* connection) const;
+    std::uint64_t public_attachment_size(sql_connection* connection) const;
+    // The same on a lease of their own.
     std::uint64_t attachment_size() const;
     std::uint32_t message_size() const;
     std::uint32_t attachments() const;

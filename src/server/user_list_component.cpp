@@ -2,7 +2,6 @@
 
 #include "core/entity.h"
 #include "db/sql_connection_proxy.h"
-#include "db/table/select_column.h"
 #include "server/user_component.h"
 
 namespace tav {
@@ -13,7 +12,7 @@ void user_list_component::start()
     std::vector<std::string> hashes;
     {
         sql_connection_proxy lease;
-        hashes = select_column(lease.get(), table_, "hash");
+        hashes = load_(lease.get());
     }
     add(hashes.begin(), hashes.end());
 }

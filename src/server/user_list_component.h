@@ -1,21 +1,26 @@
-// The shared body of the blacklist and the whitelist: user hashes mirrored from one table's
-// `hash` column, loaded once at start (before the machines accept clients); afterwards the
+// The shared body of the blacklist and the whitelist: user hashes mirrored from one table,
+// loaded once at start (before the machines accept clients); afterwards the
 // list commands change the table first and then the set. On the owner entity. start lets a
 // database failure (sql_exception) through and leaves the set empty.
 #pragma once
 
 #include "core/set_component.h"
-#include "db/sql_name.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tav {
+
+class sql_connection;
 
 class user_list_component : public set_component<std::string>
 {
 public:
-    user_list_component(const std::shared_ptr<entity>& owner, sql_name table) : set_component(owner), table_(table) {}
+    // The table's read of every listed hash, on the caller's connection.
+    using loader = std::vector<std::string> (*)(sql_connection* connection);
+
+    user_list_component(const std::shared_ptr<entity>& owner, loader load) : set_component(owner), load_(load) {}
 
     // Empties the set, then loads every hash of the table.
     void start() override;
@@ -25,7 +30,7 @@ public:
     bool remove_user(const std::shared_ptr<entity>& user);
 
 private:
-    sql_name table_;
+    loader load_;
 };
 
 } // namespace tav

@@ -7,6 +7,7 @@
 #include "command/command_line.h"
 #include "command/owner_entity.h"
 #include "core/context_component.h"
+#include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/strand_component.h"
 #include "core/shared_entity.h"
@@ -186,15 +187,22 @@ protected:
         global_entity.reset();
     }
 
+    // Returns once every task queued on the server strand before it has run (a change's
+    // after-answer steps run in its task, right after the answer is written).
+    void drain_server_strand()
+    {
+        std::promise<void> ran;
+        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
+        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    }
+
     // Returns once every notify of the changes answered so far has been delivered: the
     // server strand has run every change task queued before, then every worker of the event
     // loop is held at once, so each fan-out task posted before has run. A test that shows
     // that someone heard nothing settles first, then looks.
     void settle()
     {
-        std::promise<void> ran;
-        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
-        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        drain_server_strand();
 
         const auto context = owner->get<context_component>();
         const std::size_t workers = context->thread_size();

@@ -42,6 +42,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::file_bytes;
 using test::sha512;
 using test::text_client;

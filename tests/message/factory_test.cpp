@@ -1,5 +1,6 @@
 // The factory: the area dispatch, the maker shape every area shares, the header reader,
 // the message list, and a walk over every area's routing table.
+#include "area_messages.h"
 #include "message_test_util.h"
 
 #include "message/channel/channel_messages.h"
@@ -22,27 +23,11 @@ namespace tav {
 namespace {
 
 using test::bytes;
+using test::error_text;
+using test::frame;
 
 // A body any data_request part reads: [[flags, id, sender_id, padding, timestamp]].
 const std::string request_body = bytes("91 95 01 07 00 00 05");
-
-std::string frame(std::uint16_t kind, std::uint16_t area, std::uint16_t type, const std::string& body)
-{
-    std::string out;
-    message_packer packer(out);
-    data_header(type, area, kind, 1).msgpack_pack(packer);
-    return out + body;
-}
-
-std::string error_text(const std::string& frame_bytes)
-{
-    try {
-        make_data(frame_bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TEST(factory, empty_input_builds_nothing)
 {

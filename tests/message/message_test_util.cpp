@@ -1,4 +1,5 @@
 #include "message_test_util.h"
+#include "field_filler.h"
 #include "wire_layout.h"
 
 #include "core/global_entity.h"
@@ -115,119 +116,55 @@ std::string ping_frame(std::uint16_t padding)
     return request.serialize();
 }
 
+// The filler gives every field a small value of its own; each record below then takes the
+// values its tests read back, and the wider wire forms (long strings, numbers of 16, 32 and
+// 64 bits) and null list entries the filler does not make.
+
 std::shared_ptr<file_data> filled_file()
 {
-    auto file = std::make_shared<file_data>();
-    file->cipher_key = "key";
+    auto file = filled<file_data>();
     file->cipher_text = std::string(40, 'c');
     file->hash = std::string(64, '\x07');
-    file->image_hash = "ih";
-    file->name = "report.pdf";
-    file->id = 1;
     file->created = 1700000000000;
-    file->folder_id = 3;
-    file->modified = 1700000000001;
-    file->owner_id = 300;
     file->size = 70000;
     file->social_id = 0x0102030405060708;
     file->bits = file_data::bit_owner | file_data::bit_animation;
-    file->height = 480;
-    file->image_height = 48;
-    file->image_size = 4096;
-    file->image_width = 64;
     file->width = 640;
     return file;
 }
 
 std::shared_ptr<folder_data> filled_folder()
 {
-    auto folder = std::make_shared<folder_data>();
-    folder->image_hash = "ih";
-    folder->name = "docs";
-    folder->id = 2;
-    folder->created = 10;
-    folder->folder_id = 1;
-    folder->modified = 11;
-    folder->owner_id = 5;
-    folder->size = 1;
-    folder->social_id = 9;
-    folder->bits = 1;
-    folder->image_height = 1;
-    folder->image_size = 2;
-    folder->image_width = 3;
-    return folder;
+    return filled<folder_data>();
 }
 
 std::shared_ptr<role_data> filled_role()
 {
-    auto role = std::make_shared<role_data>();
-    role->name = "moderator";
-    role->id = 2;
+    auto role = filled<role_data>();
     role->attachment_size = 1 << 20;
-    role->created = 10;
-    role->private_attachment_size = 1 << 21;
-    role->public_attachment_size = 1 << 22;
     role->file_size = 1ull << 33;
-    role->modified = 11;
-    role->owner_id = 1;
     role->permissions = 483359;
     role->bits = role_data::bit_visible | role_data::bit_admin;
-    role->attachments = 8;
     role->color = 0xff00ff;
-    role->message_size = 4096;
-    role->rank = 3;
     return role;
 }
 
 std::shared_ptr<note_data> filled_note()
 {
-    auto note = std::make_shared<note_data>();
+    auto note = filled<note_data>();
     note->files = {filled_file(), nullptr};
-    note->category = "work";
-    note->cipher_text = "ct";
-    note->description = "d";
     note->glyph = "\x01\x02";
-    note->image_hash = "ih";
-    note->name = "plan";
     note->signature = std::string(64, 's');
-    note->text = "hello";
-    note->id = 4;
-    note->created = 1;
-    note->modified = 2;
-    note->owner_id = 3;
-    note->social_id = 4;
     note->bits = 0x80000000u;
-    note->color = 5;
-    note->image_height = 6;
-    note->image_size = 7;
-    note->image_width = 8;
-    note->rank = 9;
     return note;
 }
 
 std::shared_ptr<room_data> filled_room()
 {
-    auto room = std::make_shared<room_data>();
-    room->category = "c";
-    room->description = "d";
-    room->glyph = "g";
-    room->image_hash = "ih";
-    room->name = "general";
-    room->id = 7;
-    room->channel_id = 2;
-    room->created = 1;
-    room->last_read_id = 99;
-    room->modified = 2;
-    room->owner_id = 3;
+    auto room = filled<room_data>();
     room->social_id = 0;
     room->bits = room_data::bit_muted;
     room->color = 1;
-    room->image_height = 2;
-    room->image_size = 3;
-    room->image_width = 4;
-    room->rank = 5;
-    room->unread = 6;
-    room->unread_mentions = 7;
     room->status = 65;
     room->type = 255;
     return room;
@@ -235,71 +172,32 @@ std::shared_ptr<room_data> filled_room()
 
 std::shared_ptr<user_data> filled_user()
 {
-    auto user = std::make_shared<user_data>();
+    auto user = filled<user_data>();
     user->roles = {filled_role(), nullptr};
     user->dilithium_public_key = std::string(2592, 'd');
     user->ed25519_public_key = std::string(32, 'e');
     user->kyber_public_key = std::string(1568, 'k');
     user->hash = std::string(64, 'h');
-    user->image_hash = "ih";
-    user->name = "ada";
-    user->id = 11;
-    user->created = 1;
-    user->last_read_id = 2;
-    user->modified = 3;
     user->bits = user_data::bit_active;
-    user->image_height = 4;
-    user->image_size = 5;
-    user->image_width = 6;
-    user->unread = 7;
     user->avatar = 200;
     return user;
 }
 
 std::shared_ptr<channel_data> filled_channel()
 {
-    auto channel = std::make_shared<channel_data>();
+    auto channel = filled<channel_data>();
     channel->roles = {filled_role()};
     channel->rooms = {nullptr, filled_room()};
     channel->users = {filled_user()};
-    channel->category = "c";
     channel->description = std::string(300, 'x');
-    channel->glyph = "g";
-    channel->image_hash = "ih";
-    channel->name = "lobby";
-    channel->id = 1;
-    channel->created = 2;
-    channel->last_read_id = 3;
-    channel->owner_id = 4;
     channel->bits = channel_data::bit_secret;
-    channel->color = 5;
-    channel->image_height = 6;
-    channel->image_size = 7;
-    channel->image_width = 8;
-    channel->modified = 9;
-    channel->rank = 10;
-    channel->unread = 11;
     return channel;
 }
 
 std::shared_ptr<server_data> filled_server()
 {
-    auto server = std::make_shared<server_data>();
-    server->description = "d";
-    server->icon_hash = "i";
-    server->image_hash = "j";
-    server->motd = "welcome";
-    server->name = "tavrine";
-    server->created = 1;
-    server->modified = 2;
-    server->started = 3;
+    auto server = filled<server_data>();
     server->bits = server_data::bit_secret;
-    server->icon_height = 4;
-    server->icon_size = 5;
-    server->icon_width = 6;
-    server->image_height = 7;
-    server->image_size = 8;
-    server->image_width = 9;
     server->version = 0x01020000;
     server->dsa = 1;
     server->kem = 1;
@@ -313,20 +211,14 @@ std::shared_ptr<mention_data> filled_mention()
 
 std::shared_ptr<text_data> filled_text()
 {
-    auto text = std::make_shared<text_data>(40);
-    text->mentions[0] = {11, "ada"};
-    text->mentions[70000] = {12, std::string(40, 'n')};
+    auto text = filled<text_data>();
+    text->id = 40;
+    text->mentions = {{0, {11, "ada"}}, {70000, {12, std::string(40, 'n')}}};
     text->files = {filled_file(), nullptr};
-    text->cipher_key = "k";
-    text->cipher_text = "c";
     text->signature = std::string(64, 's');
-    text->text = "hi @ada";
-    text->created = 1;
-    text->modified = 2;
-    text->owner_id = 11;
-    text->quoted_id = 39;
     text->social_id = 0;
     text->bits = text_data::bit_owner | text_data::bit_last;
+    text->quoted_id = 39;
     text->quoted = std::make_shared<text_data>(39);
     text->quoted->text = "earlier";
     return text;
@@ -334,9 +226,8 @@ std::shared_ptr<text_data> filled_text()
 
 std::shared_ptr<voip_data> filled_voip()
 {
-    auto voip = std::make_shared<voip_data>();
+    auto voip = filled<voip_data>();
     voip->data = std::string(160, '\x55');
-    voip->user_id = 11;
     voip->timestamp = 1700000000000;
     voip->sequence = 65536;
     voip->bits = voip_data::bit_encrypted | voip_data::bit_output_muted;
@@ -351,33 +242,20 @@ std::shared_ptr<opus_data> filled_opus()
 
 std::shared_ptr<fcm_room_data> filled_room_push()
 {
-    auto push = std::make_shared<fcm_room_data>();
-    push->room_name = "general";
+    auto push = filled<fcm_room_data>();
     push->signature = std::string(64, 's');
-    push->text = "hi";
     push->user_hash = std::string(64, 'h');
     push->user_key = std::string(32, 'k');
-    push->user_name = "ada";
-    push->channel_id = 1;
-    push->room_id = 2;
-    push->social_id = 3;
-    push->text_id = 4;
     push->bits = fcm_room_data::bit_files | fcm_room_data::bit_truncated;
     return push;
 }
 
 std::shared_ptr<fcm_user_data> filled_user_push()
 {
-    auto push = std::make_shared<fcm_user_data>();
-    push->cipher_key = "k";
-    push->cipher_text = "c";
+    auto push = filled<fcm_user_data>();
     push->signature = std::string(64, 's');
-    push->text = "hi";
     push->user_hash = std::string(64, 'h');
     push->user_key = std::string(32, 'k');
-    push->user_name = "ada";
-    push->text_id = 4;
-    push->user_id = 5;
     push->bits = 0xff;
     return push;
 }

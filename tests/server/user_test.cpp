@@ -22,9 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tav {
@@ -96,6 +94,24 @@ TEST_F(user_test, role_limits_take_the_largest_value_or_the_default_role)
         {"no role: Default", 3, 2048, 1, 16777216, 6291456},
         {"only a role without limits", 2, 0, 0, 0, 0},
     };
+    // The forms on the caller's lease read the same, and a check holding one takes no
+    // connection from the pool: with no idle connection, none is made and given back.
+    sql_get_pool()->clear();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        user_component user;
+        user.id = r.id;
+        EXPECT_EQ(user.message_size(db), r.message_size);
+        EXPECT_EQ(user.attachments(db), r.attachments);
+        EXPECT_EQ(user.file_size(db), r.file_size);
+        EXPECT_EQ(user.public_attachment_size(db), r.public_attachment_size);
+    }
+    user_component carol;
+    carol.id = 3;
+    EXPECT_EQ(carol.attachment_size(db), 16777216u);
+    EXPECT_EQ(carol.private_attachment_size(db), 2097152u);
+    EXPECT_EQ(sql_get_pool()->size(), 0u);
+
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         user_component user;
@@ -105,9 +121,6 @@ TEST_F(user_test, role_limits_take_the_largest_value_or_the_default_role)
         EXPECT_EQ(user.file_size(), r.file_size);
         EXPECT_EQ(user.public_attachment_size(), r.public_attachment_size);
     }
-
-    user_component carol;
-    carol.id = 3;
     EXPECT_EQ(carol.get_permissions().get(), 483359u);
     EXPECT_EQ(carol.attachment_size(), 16777216u);
     EXPECT_EQ(carol.private_attachment_size(), 2097152u);
@@ -173,35 +186,66 @@ TEST_F(user_update_test, calls_while_a_write_waits_share_it)
     EXPECT_GE(carol->modified.load(), before_write);
 }
 
+// The time update reads, set by the test.
+std::int64_t test_now = 0;
+
 TEST_F(user_update_test, calls_within_a_second_of_the_last_write_share_it)
 {
     db->execute("CREATE TABLE writes(n INTEGER);"
                 "CREATE TRIGGER counted AFTER UPDATE ON user BEGIN INSERT INTO writes VALUES(1); END;");
     auto carol = loaded(3);
+    carol->clock = [] { return test_now; };
     const auto row_modified = [&] { return std::stoull(value("SELECT modified FROM user WHERE id = 3")); };
-    // Requests every 100 ms for 2.5 s: each one's time is covered by the row within the window.
-    const auto start = system_milliseconds();
-    while (system_milliseconds() - start < 2500) {
-        const auto called = static_cast<std::uint64_t>(system_milliseconds());
+    const auto call_at = [&](std::int64_t now) {
+        test_now = now;
         carol->update();
         io.restart();
         io.run();
-        EXPECT_LE(called, row_modified() + user_component::shared_write_window);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    const std::int64_t start = 1'700'000'000'000;
+    constexpr auto window = static_cast<std::int64_t>(user_component::shared_write_window);
+
+    // Requests every 100 ms for 2.5 s: each one's time is covered by the row within the
+    // window, and the row is written at the first, then once each time the last is a second old.
+    for (std::int64_t now = start; now <= start + 2500; now += 100) {
+        SCOPED_TRACE(now - start);
+        call_at(now);
+        EXPECT_LE(static_cast<std::uint64_t>(now), row_modified() + user_component::shared_write_window);
     }
-    // About 25 calls: the first write, and one more each time the last is a second old.
-    EXPECT_GE(count("writes"), 2);
-    EXPECT_LE(count("writes"), 3);
+    EXPECT_EQ(count("writes"), 3);
+    EXPECT_EQ(row_modified(), static_cast<std::uint64_t>(start + 2000));
+
+    // The window's edges, the clock set back among them: (time of the call, a write?).
+    const struct
+    {
+        const char* name;
+        std::int64_t offset; // from the last write
+        bool writes;
+    } rows[] = {
+        {"just inside the window", window - 1, false},
+        {"at its end", window, true},
+        {"set back within the window", -(window - 1), false},
+        {"set back by the whole window", -window, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto written = static_cast<std::int64_t>(row_modified());
+        const auto writes = count("writes");
+        call_at(written + row.offset);
+        EXPECT_EQ(count("writes"), writes + (row.writes ? 1 : 0));
+        EXPECT_EQ(row_modified(), static_cast<std::uint64_t>(row.writes ? written + row.offset : written));
+        EXPECT_EQ(carol->modified.load(), row_modified());
+    }
 
     // A user marked inactive (removed) is written again at once.
     const auto writes = count("writes");
+    const auto written = static_cast<std::int64_t>(row_modified());
     db->execute("UPDATE user SET active = 0 WHERE id = 3");
     carol->set_active(false);
-    carol->update();
-    io.restart();
-    io.run();
+    call_at(written + 1);
     EXPECT_EQ(count("writes"), writes + 2); // the statement above and the activity write
     EXPECT_EQ(value("SELECT active FROM user WHERE id = 3"), "1");
+    EXPECT_EQ(row_modified(), static_cast<std::uint64_t>(written + 1));
 }
 
 TEST_F(user_update_test, update_of_an_unknown_id_changes_nothing)

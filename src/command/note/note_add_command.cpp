@@ -26,7 +26,7 @@ verdict note_add_command::check(context& call) const
         call.response->note_id = id;
         return verdict::answer();
     }
-    for (const data_status status : {check_text_limit(caller, request.text, note_text_slack_bytes),
+    for (const data_status status : {check_text_limit(call, request.text, note_text_slack_bytes),
                                      check_signature(*call.user(), request.text, request.signature)}) {
         if (status != data_status::none)
             return verdict::refuse(status);

@@ -30,7 +30,7 @@ verdict note_add_file_command::check(context& call) const
         call.response->file_id = id;
         return verdict::answer();
     }
-    call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size();
+    call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());
     return verdict::proceed();
 }
 

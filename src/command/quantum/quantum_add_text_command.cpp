@@ -35,14 +35,14 @@ verdict quantum_add_text_command::check(context& call) const
         call.response->text_id = id;
         return verdict::answer();
     }
-    if (const data_status refused = check_new_text(*call.user(), caller, request.text, request.signature,
-                                                   request.files, request.mentions, quantum_text_slack_bytes);
+    if (const data_status refused = check_new_text(call, request.text, request.signature, request.files,
+                                                   request.mentions, quantum_text_slack_bytes);
         refused != data_status::none)
         return verdict::refuse(refused);
     // A quote names a text of this quantum only: its readers are served the quoted files.
     if (request.quoted_id != 0 && !quantum_text_exists(&call.connection(), request.quoted_id, request.quantum_id))
         return verdict::refuse(data_status::invalid_object);
-    call.state.upload_limit = caller.is_admin() ? 0 : caller.attachment_size();
+    call.state.upload_limit = caller.is_admin() ? 0 : caller.attachment_size(&call.connection());
     return verdict::proceed();
 }
 

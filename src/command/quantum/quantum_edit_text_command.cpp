@@ -21,8 +21,8 @@ verdict quantum_edit_text_command::check(context& call) const
     // The author only: the admin flag does not stand in for it.
     if (!quantum_text_is_owner(&call.connection(), request.text_id, request.quantum_id, call.requester_id()))
         return verdict::refuse(data_status::invalid_access);
-    const data_status refused = check_new_text(*call.user(), call.requester(), request.text, request.signature, 0,
-                                               request.mentions, quantum_text_slack_bytes);
+    const data_status refused =
+        check_new_text(call, request.text, request.signature, 0, request.mentions, quantum_text_slack_bytes);
     return refused == data_status::none ? verdict::proceed() : verdict::refuse(refused);
 }
 

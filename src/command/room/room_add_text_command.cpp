@@ -48,16 +48,16 @@ verdict room_add_text_command::check(context& call) const
         return verdict::answer();
     }
     for (const data_status status :
-         {check_text_limit(caller, request.text, room_text_limit_slack_bytes),
-          check_attachment_count(caller, request.files), check_signature(*call.user(), request.text, request.signature),
+         {check_text_limit(call, request.text, room_text_limit_slack_bytes),
+          check_attachment_count(call, request.files), check_signature(*call.user(), request.text, request.signature),
           check_mentions(request.mentions)}) {
         if (status != data_status::none)
             return verdict::refuse(status);
     }
     // Only a text of the same room may be quoted: readers of this room must not see another's.
-    if (request.quoted_id != 0 && !room_holds(call, "room_text", request.quoted_id, request.room_id))
+    if (request.quoted_id != 0 && !room_text_exists(&call.connection(), request.quoted_id, request.room_id))
         return verdict::refuse(data_status::invalid_object);
-    call.state.upload_limit = request.has_social_id() ? private_upload_limit(caller) : public_upload_limit(caller);
+    call.state.upload_limit = request.has_social_id() ? private_upload_limit(call) : public_upload_limit(call);
     return verdict::proceed();
 }
 

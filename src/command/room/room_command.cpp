@@ -2,7 +2,6 @@
 
 #include "core/entity.h"
 #include "core/exception.h"
-#include "db/sql_read.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/room_table.h"
 #include "server/content_store.h"
@@ -36,11 +35,6 @@ bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t ch
 bool channel_manageable(command_call& call, std::uint64_t channel_id)
 {
     return call.is_admin() || channel_has_permission(&call.connection(), channel_id, call.requester_id());
-}
-
-bool room_holds(command_call& call, sql_name table, std::uint64_t id, std::uint64_t room_id)
-{
-    return id != 0 && sql_exists_where_all(&call.connection(), table, {{id, "id"}, {room_id, "room_id"}});
 }
 
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)

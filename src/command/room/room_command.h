@@ -10,7 +10,6 @@
 #pragma once
 
 #include "command/command_frame.h"
-#include "db/sql_name.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +26,6 @@ bool room_visible(command_call& call, std::uint64_t room_id, std::uint64_t chann
 bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t channel_id);
 // The caller may create rooms in the channel (channel_has_permission), or is an administrator.
 bool channel_manageable(command_call& call, std::uint64_t channel_id);
-// A row `id` of `table` (a table with a room_id column) lies in the room.
-bool room_holds(command_call& call, sql_name table, std::uint64_t id, std::uint64_t room_id);
 
 // The same tests as verdicts on the request's own room and channel (refused with 3).
 template <class Context>
@@ -41,14 +38,6 @@ template <class Context>
 verdict room_manage(Context& call)
 {
     return verdict::require(room_manageable(call, call.request->room_id, call.request->channel_id));
-}
-
-// `id` of `table` lies in the request's room; else `otherwise` (a refusal with the status
-// the command gives a missing object, or verdict::answer() for "nothing to do").
-template <class Context>
-verdict room_object(Context& call, sql_name table, std::uint64_t id, verdict otherwise)
-{
-    return room_holds(call, table, id, call.request->room_id) ? verdict::proceed() : otherwise;
 }
 
 // The users who may see the room, asked for in the fan-out task (room_get_user_ids); kept in

@@ -8,18 +8,11 @@
 
 #include "command/room/room_command.h"
 #include "command/room/room_picture.h"
-#include "db/sql_write.h"
 
 namespace tav {
 
 class room_edit_request;
 class room_edit_response;
-
-// The UPDATE's assignments in column order, `modified` first. `social` says whether the room
-// holds raw bytes in name and description (as stored before the edit); `picture` whether a
-// new picture was stored (a named empty one clears the columns either way).
-sql_column_values room_edit_assignments(const room_edit_request& request, bool social, bool picture,
-                                        std::uint64_t now);
 
 class room_edit_command final
     : public command_frame<room_edit_command, room_edit_request, room_edit_response, room_picture>

@@ -4,7 +4,6 @@
 #include "command/room/room_command.h"
 #include "command/room/room_file_checks.h"
 #include "core/clock.h"
-#include "db/sql_write.h"
 #include "db/table/room_file_table.h"
 #include "message/file_data.h"
 #include "message/room/room_edit_file_notify.h"
@@ -33,15 +32,8 @@ verdict room_edit_file_command::check(context& call) const
 
 void room_edit_file_command::apply(context& call, sql_connection& connection) const
 {
-    const auto& request = *call.request;
-    sql_column_values assignments = {{static_cast<std::uint64_t>(system_milliseconds()), "modified"}};
-    if (request.has_folder_id())
-        assignments.push_back(request.folder_id != 0 ? sql_column_value{request.folder_id, "folder_id"}
-                                                     : sql_column_value{nullptr, "folder_id"});
-    if (request.has_name())
-        assignments.push_back({sql_variant(request.name, call.state.social), "name"});
-    call.set_changed(sql_update_where_all(&connection, "room_file", assignments,
-                                          {{request.file_id, "id"}, {request.room_id, "room_id"}}) != 0);
+    call.set_changed(room_file_update(&connection, *call.request, call.state.social,
+                                      static_cast<std::uint64_t>(system_milliseconds())) != 0);
 }
 
 notice room_edit_file_command::notify(context& call) const

@@ -32,7 +32,7 @@ verdict room_edit_text_command::check(context& call) const
     if (!room_text_is_owner(&call.connection(), request.text_id, request.room_id, call.requester_id()))
         return verdict::refuse(data_status::invalid_access);
     for (const data_status status :
-         {check_text_limit(call.requester(), request.text, room_text_limit_slack_bytes),
+         {check_text_limit(call, request.text, room_text_limit_slack_bytes),
           check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
         if (status != data_status::none)
             return verdict::refuse(status);

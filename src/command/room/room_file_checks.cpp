@@ -4,13 +4,14 @@
 #include "command/command_call.h"
 #include "command/room/room_command.h"
 #include "core/exception.h"
+#include "db/table/room_file_table.h"
 #include "server/content_store.h"
 
 namespace tav {
 
 bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id)
 {
-    return folder_id == 0 || room_holds(call, "room_folder", folder_id, room_id);
+    return folder_id == 0 || room_folder_exists(&call.connection(), folder_id, room_id);
 }
 
 data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,

@@ -1,7 +1,7 @@
 #include "command/room/room_get_image_command.h"
 
 #include "command/command_frame.ipp"
-#include "db/sql_read.h"
+#include "db/table/room_table.h"
 #include "message/room/room_get_image_request.h"
 #include "message/room/room_get_image_response.h"
 #include "server/content_store.h"
@@ -13,7 +13,7 @@ verdict room_get_image_command::check(context& call) const
     const verdict access = room_access(call);
     if (access.refused())
         return access;
-    const std::string digest = select_string_by(&call.connection(), "room", "image_hash", {call.request->room_id, "id"});
+    const std::string digest = room_get_image_hash(&call.connection(), call.request->room_id);
     if (digest.empty())
         return verdict::proceed();
     const auto status = call.store().read_whole(digest, call.response->image);

@@ -3,7 +3,8 @@
 // else nothing is removed and the answer is 0. Needs bit 5, or bit 4 for one's own, or the
 // admin flag. The stored files the removed rows named (previews and pictures included, down
 // the whole tree) go after the answer, each unless another row still names it. A command
-// declares its name, its table and how its stored digests are found:
+// declares its name and its table's reads and removal (each on the caller's lease, for an
+// object of the room):
 //
 //     class room_remove_file_command final
 //         : public room_removal<room_remove_file_command, room_remove_file_request,
@@ -11,9 +12,10 @@
 //     {
 //     public:
 //         static constexpr const char* name = "room_remove_file_command";
-//         static constexpr sql_name table = "room_file";
+//         static constexpr auto owner_id = room_file_get_owner_id;
+//         static constexpr auto digests = room_file_digests;
+//         static constexpr auto remove = room_file_remove;
 //         static std::uint64_t object_id(const room_remove_file_request& request);
-//         static std::vector<std::string> digests(sql_connection&, std::uint64_t id, std::uint64_t room_id);
 //     };
 //
 // The body lives in room_removal.ipp, included by the .cpp of each removal.

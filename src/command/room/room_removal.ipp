@@ -7,8 +7,6 @@
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
 #include "command/room/room_file_checks.h"
-#include "db/sql_read.h"
-#include "db/sql_write.h"
 #include "server/stored_file.h"
 
 namespace tav {
@@ -20,12 +18,11 @@ verdict room_removal<Derived, Request, Response, Notify>::check(context& call) c
     if (!room_visible(call, request.room_id, request.channel_id))
         return verdict::refuse(data_status::invalid_access);
     const std::uint64_t id = Derived::object_id(request);
-    const auto row = sql_select_row_where_all(&call.connection(), Derived::table, "owner_id",
-                                              {{id, "id"}, {request.room_id, "room_id"}});
+    const auto owner_id = Derived::owner_id(&call.connection(), id, request.room_id);
     // An object of another room is a missing one: nothing to remove.
-    if (!row)
+    if (!owner_id)
         return verdict::answer();
-    return verdict::require(may_change_owned(call, row->get_uint64("owner_id")));
+    return verdict::require(may_change_owned(call, *owner_id));
 }
 
 template <class Derived, class Request, class Response, class Notify>
@@ -33,8 +30,8 @@ void room_removal<Derived, Request, Response, Notify>::apply(context& call, sql_
 {
     const auto& request = *call.request;
     const std::uint64_t id = Derived::object_id(request);
-    call.state.digests = Derived::digests(connection, id, request.room_id);
-    call.set_changed(sql_remove_where_all(&connection, Derived::table, {{id, "id"}, {request.room_id, "room_id"}}) != 0);
+    call.state.digests = Derived::digests(&connection, id, request.room_id);
+    call.set_changed(Derived::remove(&connection, id, request.room_id) != 0);
 }
 
 template <class Derived, class Request, class Response, class Notify>

@@ -2,7 +2,6 @@
 
 #include "command/command_frame.ipp"
 #include "command/room/room_voice.h"
-#include "db/sql_write.h"
 #include "db/table/room_table.h"
 #include "message/room/room_remove_notify.h"
 #include "message/room/room_remove_request.h"
@@ -28,7 +27,7 @@ void room_remove_command::apply(context& call, sql_connection& connection) const
     // Read on the strand beside the delete, which takes the rows naming them by cascade: the
     // picture, and the files of its folders, files and texts.
     call.state.digests = room_digests(&connection, room_id);
-    call.set_changed(sql_remove_where(&connection, "room", {room_id, "id"}) != 0);
+    call.set_changed(room_remove(&connection, room_id) != 0);
 }
 
 notice room_remove_command::notify(context& call) const

@@ -1,7 +1,6 @@
 #include "command/room/room_remove_file_command.h"
 
 #include "command/room/room_removal.ipp"
-#include "db/table/room_file_table.h"
 #include "message/room/room_remove_file_notify.h"
 #include "message/room/room_remove_file_request.h"
 #include "message/room/room_remove_file_response.h"
@@ -11,12 +10,6 @@ namespace tav {
 std::uint64_t room_remove_file_command::object_id(const room_remove_file_request& request)
 {
     return request.file_id;
-}
-
-std::vector<std::string> room_remove_file_command::digests(sql_connection& connection, std::uint64_t id,
-                                                           std::uint64_t room_id)
-{
-    return room_file_digests(&connection, id, room_id);
 }
 
 template class room_removal<room_remove_file_command, room_remove_file_request, room_remove_file_response,

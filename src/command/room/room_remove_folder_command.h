@@ -2,11 +2,9 @@
 #pragma once
 
 #include "command/room/room_removal.h"
-#include "db/sql_name.h"
+#include "db/table/room_file_table.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace tav {
 
@@ -20,10 +18,11 @@ class room_remove_folder_command final
 {
 public:
     static constexpr const char* name = "room_remove_folder_command";
-    static constexpr sql_name table = "room_folder";
+    static constexpr auto owner_id = room_folder_get_owner_id;
+    static constexpr auto digests = room_folder_tree_digests;
+    static constexpr auto remove = room_folder_remove;
 
     static std::uint64_t object_id(const room_remove_folder_request& request);
-    static std::vector<std::string> digests(sql_connection& connection, std::uint64_t id, std::uint64_t room_id);
 };
 
 } // namespace tav

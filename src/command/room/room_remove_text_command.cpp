@@ -2,8 +2,8 @@
 
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
-#include "db/sql_read.h"
 #include "db/sql_row.h"
+#include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
 #include "message/room/room_remove_text_notify.h"
 #include "message/room/room_remove_text_request.h"
@@ -35,8 +35,7 @@ void room_remove_text_command::apply(context& call, sql_connection& connection) 
 {
     const auto& request = *call.request;
     // Read with the delete, in its transaction: the files are those of the rows removed.
-    call.state.files = sql_select_rows_where_all(&connection, "room_text_file", "hash,image_hash",
-                                                 {{request.text_id, "text_id"}, {request.room_id, "room_id"}});
+    call.state.files = room_text_file_get_hashes(&connection, request.text_id, request.room_id);
     call.set_changed(room_text_remove(&connection, request.text_id, request.room_id) != 0);
 }
 

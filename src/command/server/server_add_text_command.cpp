@@ -38,12 +38,12 @@ verdict server_add_text_command::check(context& call) const
         return verdict::answer();
     }
     for (const data_status status :
-         {check_text_limit(caller, request.text), check_attachment_count(caller, request.files),
+         {check_text_limit(call, request.text), check_attachment_count(call, request.files),
           check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
         if (status != data_status::none)
             return verdict::refuse(status);
     }
-    call.state.upload_limit = private_upload_limit(caller);
+    call.state.upload_limit = private_upload_limit(call);
     return verdict::proceed();
 }
 

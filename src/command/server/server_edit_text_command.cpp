@@ -24,7 +24,7 @@ verdict server_edit_text_command::check(context& call) const
         return verdict::refuse(data_status::invalid_access);
     if (const auto refused = verdict::require(call.allowed(permission_post_text)); refused.refused())
         return refused;
-    for (const data_status status : {check_text_limit(call.requester(), request.text),
+    for (const data_status status : {check_text_limit(call, request.text),
                                      check_signature(*call.user(), request.text, request.signature),
                                      check_mentions(request.mentions)}) {
         if (status != data_status::none)

@@ -2,7 +2,6 @@
 
 #include "command/command_frame.ipp"
 #include "command/frame_listing.h"
-#include "db/sql_read.h"
 #include "db/table/user_table.h"
 #include "db/table/user_with_roles_table.h"
 #include "message/server/server_get_users_request.h"
@@ -23,7 +22,7 @@ void server_get_users_command::read(context& call) const
         const bool all = call.allowed(permission_mask);
         auto users = user_get_page_with_top_role(&connection, request.offset, viewer, all);
         if (request.offset == 0)
-            response.total = sql_count_where(&connection, "user", {std::int32_t{1}, "active"});
+            response.total = user_count_active(&connection);
         response.users = std::move(users);
     } else if (request.has_flag(r::flag_all_roles)) {
         const bool all = call.allowed(permission_mask);

@@ -1,7 +1,7 @@
 #include "command/server/server_remove_role_command.h"
 
 #include "command/command_frame.ipp"
-#include "db/sql_write.h"
+#include "db/table/role_table.h"
 #include "message/server/server_remove_role_notify.h"
 #include "message/server/server_remove_role_request.h"
 #include "message/server/server_remove_role_response.h"
@@ -10,7 +10,7 @@ namespace tav {
 
 void server_remove_role_command::apply(context& call, sql_connection& connection) const
 {
-    call.set_changed(sql_remove_where(&connection, "role", {call.request->role_id, "id"}) > 0);
+    call.set_changed(role_remove(&connection, call.request->role_id) > 0);
 }
 
 notice server_remove_role_command::notify(context& call) const

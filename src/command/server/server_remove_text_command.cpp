@@ -1,7 +1,6 @@
 #include "command/server/server_remove_text_command.h"
 
 #include "command/command_frame.ipp"
-#include "db/sql_read.h"
 #include "db/sql_row.h"
 #include "db/table/server_text_table.h"
 #include "message/server/server_remove_text_notify.h"
@@ -19,8 +18,7 @@ verdict server_remove_text_command::check(context& call) const
 void server_remove_text_command::apply(context& call, sql_connection& connection) const
 {
     // Read with the delete, in its transaction: the files are those of the rows removed.
-    call.state.files =
-        sql_select_rows_where(&connection, "server_text_file", "hash,image_hash", {call.request->text_id, "text_id"});
+    call.state.files = server_text_file_get_hashes(&connection, call.request->text_id);
     call.set_changed(server_text_remove(&connection, call.request->text_id) != 0);
 }
 

@@ -2,7 +2,6 @@
 
 #include "command/command_frame.ipp"
 #include "command/server/server_remove_text_command.h"
-#include "db/sql_read.h"
 #include "db/sql_row.h"
 #include "db/table/server_text_table.h"
 #include "message/server/server_remove_texts_notify.h"
@@ -15,7 +14,7 @@ namespace tav {
 void server_remove_texts_command::apply(context& call, sql_connection& connection) const
 {
     const std::uint64_t owner = call.requester_id();
-    call.state.files = sql_select_rows_where(&connection, "server_text_file", "hash,image_hash", {owner, "owner_id"});
+    call.state.files = server_text_file_get_owner_hashes(&connection, owner);
     call.set_changed(server_text_remove_all(&connection, owner) != 0);
 }
 

@@ -7,10 +7,9 @@
 #include "command/user/user_text_checks.h"
 #include "core/clock.h"
 #include "core/exception.h"
-#include "db/sql_read.h"
-#include "db/sql_write.h"
 #include "db/table/user_state_table.h"
 #include "db/table/user_text_file_table.h"
+#include "db/table/user_text_table.h"
 #include "message/user/user_add_text_file_request.h"
 #include "message/user/user_add_text_file_response.h"
 #include "message/user/user_add_text_notify.h"
@@ -43,58 +42,46 @@ struct copy_values
 
 std::uint64_t insert_copy(sql_connection& connection, const user_add_text_request& request, const copy_values& copy)
 {
-    sql_column_values values = {{now_milliseconds(), "created"},
-                                {request.timestamp, "nonce"},
-                                {copy.owner_id, "owner_id"},
-                                {copy.sent, "sent"}};
-    if (copy.partner_id != 0)
-        values.push_back({copy.partner_id, "text_id"});
-    values.push_back({copy.user_id, "user_id"});
-    if (!copy.cipher_key->empty())
-        values.push_back({sql_variant(*copy.cipher_key, true), "cipher_key"});
-    if (!copy.cipher_text->empty())
-        values.push_back({sql_variant(*copy.cipher_text, true), "cipher_text"});
-    if (copy.quoted_id != 0)
-        values.push_back({copy.quoted_id, "quoted_id"});
-    if (!request.text.empty()) {
-        values.push_back({sql_variant(request.text, !copy.cipher_key->empty()), "text"});
-        if (!request.signature.empty())
-            values.push_back({sql_variant(request.signature, true), "signature"});
-    }
-    values.push_back({request.has_flag(direct_text_option_flag), "urgent"});
-    const std::uint64_t id = sql_insert(&connection, "user_text", values);
-    if (id != 0 && !request.mentions.empty())
-        user_text_mention_insert_all(&connection, id, copy.owner_id, request.mentions);
-    return id;
+    return user_text_insert(&connection,
+                            {.created = now_milliseconds(),
+                             .nonce = request.timestamp,
+                             .owner_id = copy.owner_id,
+                             .user_id = copy.user_id,
+                             .sent = copy.sent,
+                             .urgent = request.has_flag(direct_text_option_flag),
+                             .partner_id = copy.partner_id,
+                             .quoted_id = copy.quoted_id,
+                             .cipher_key = *copy.cipher_key,
+                             .cipher_text = *copy.cipher_text,
+                             .text = request.text,
+                             .signature = request.signature},
+                            request.mentions);
 }
 
 // One participant's row of an attachment; the name is a blob when that row is ciphered.
 std::uint64_t insert_file(sql_connection& connection, const user_add_text_file_request& file,
                           const copy_values& copy, std::uint64_t text_id, std::uint64_t partner_id)
 {
-    sql_column_values values = {{file.has_flag(direct_text_option_flag), "animation"}, {now_milliseconds(), "created"}};
-    if (partner_id != 0)
-        values.push_back({partner_id, "file_id"});
-    values.push_back({sql_variant(file.hash, true), "hash"});
-    values.push_back({file.height, "height"});
-    values.push_back({sql_variant(file.name, !copy.cipher_key->empty()), "name"});
-    values.push_back({copy.owner_id, "owner_id"});
-    values.push_back({file.size, "size"});
-    values.push_back({text_id, "text_id"});
-    values.push_back({copy.user_id, "user_id"});
-    values.push_back({file.width, "width"});
-    if (!copy.cipher_key->empty())
-        values.push_back({sql_variant(*copy.cipher_key, true), "cipher_key"});
-    if (!file.image.empty()) {
-        values.push_back({sql_variant(file.image_hash, true), "image_hash"});
-        values.push_back({file.image_height, "image_height"});
-        values.push_back({file.image_size, "image_size"});
-        values.push_back({file.image_width, "image_width"});
-    }
-    return sql_insert(&connection, "user_text_file", values);
+    return user_text_file_insert(&connection, {.animation = file.has_flag(direct_text_option_flag),
+                                               .created = now_milliseconds(),
+                                               .partner_id = partner_id,
+                                               .owner_id = copy.owner_id,
+                                               .text_id = text_id,
+                                               .user_id = copy.user_id,
+                                               .size = file.size,
+                                               .height = file.height,
+                                               .width = file.width,
+                                               .image = !file.image.empty(),
+                                               .image_height = file.image_height,
+                                               .image_size = file.image_size,
+                                               .image_width = file.image_width,
+                                               .hash = file.hash,
+                                               .cipher_key = *copy.cipher_key,
+                                               .image_hash = file.image_hash,
+                                               .name = file.name});
 }
 
-void require_changed(int changed, const char* what)
+void require_changed(std::uint32_t changed, const char* what)
 {
     if (changed == 0)
         throw exception(std::string("Unlinked ") + what);
@@ -114,8 +101,7 @@ verdict user_add_text_command::check(context& call) const
     const std::uint64_t sender = call.requester_id();
     // The timestamp is the text's nonce: a repeated post gets the first one's id, before any
     // check of what may have changed since (its quote removed, a lower limit).
-    if (const auto id = select_uint64(&call.connection(), "user_text", "id",
-                                      {{sender, "owner_id"}, {request.user_id, "user_id"}, {request.timestamp, "nonce"}});
+    if (const auto id = user_text_find_nonce(&call.connection(), sender, request.user_id, request.timestamp);
         id != 0) {
         call.response->text_id = id;
         return verdict::answer();
@@ -127,10 +113,9 @@ verdict user_add_text_command::check(context& call) const
     // A quote names the sender's own copy in this conversation: any other id would hand the
     // receiver a text (and its key material) it never had.
     if (request.quoted_id != 0 &&
-        select_uint64(&call.connection(), "user_text", "id",
-                      {{request.quoted_id, "id"}, {sender, "owner_id"}, {request.user_id, "user_id"}}) == 0)
+        !user_text_in_conversation(&call.connection(), request.quoted_id, sender, request.user_id))
         return verdict::refuse(data_status::invalid_object);
-    call.state.upload_limit = private_upload_limit(call.requester());
+    call.state.upload_limit = private_upload_limit(call);
     return verdict::proceed();
 }
 
@@ -151,7 +136,7 @@ void user_add_text_command::apply(context& call, sql_connection& connection) con
     request.text_id = id;
     // The receiver's copy quotes the partner of the sender's quoted copy, when it still has one.
     const std::uint64_t peer_quoted =
-        request.quoted_id == 0 ? 0 : select_uint64_by(&connection, "user_text", "text_id", {request.quoted_id, "id"});
+        request.quoted_id == 0 ? 0 : user_text_get_partner_id(&connection, request.quoted_id);
     const copy_values receiver{.owner_id = request.user_id,
                                .user_id = sender.owner_id,
                                .partner_id = id,
@@ -159,8 +144,7 @@ void user_add_text_command::apply(context& call, sql_connection& connection) con
                                .cipher_key = &request.user_cipher_key,
                                .cipher_text = &request.user_cipher_text};
     const std::uint64_t peer_id = insert_copy(connection, request, receiver);
-    require_changed(peer_id == 0 ? 0 : sql_update_column_where(&connection, "user_text", {peer_id, "text_id"}, {id, "id"}),
-                    "direct text");
+    require_changed(peer_id == 0 ? 0 : user_text_set_partner(&connection, id, peer_id), "direct text");
     user_user_state_upsert_last_read_id(&connection, sender.owner_id, request.user_id, id);
 
     for (const auto& accepted : *call.state.accepted) {
@@ -168,9 +152,7 @@ void user_add_text_command::apply(context& call, sql_connection& connection) con
         file.text_id = id;
         file.file_id = insert_file(connection, file, sender, id, 0);
         const std::uint64_t peer_file = insert_file(connection, file, receiver, peer_id, file.file_id);
-        require_changed(peer_file == 0 ? 0
-                                       : sql_update_column_where(&connection, "user_text_file", {peer_file, "file_id"},
-                                                                 {file.file_id, "id"}),
+        require_changed(peer_file == 0 ? 0 : user_text_file_set_partner(&connection, file.file_id, peer_file),
                         "direct text attachment");
     }
     call.state.peer_text_id = peer_id;

@@ -3,7 +3,6 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "core/clock.h"
-#include "db/sql_write.h"
 #include "db/table/user_table.h"
 #include "message/server/server_join_request.h"
 #include "message/user/user_data.h"
@@ -73,25 +72,8 @@ void user_edit_command::apply(context& call, sql_connection& connection) const
     }
     const std::string before = image ? row->image_hash : std::string();
 
-    sql_column_values assignments = {{true, "active"}, {static_cast<std::uint64_t>(system_milliseconds()), "modified"}};
-    if (request.has_avatar())
-        assignments.push_back({request.avatar, "avatar"});
-    if (image) {
-        if (image_now.empty()) {
-            for (const sql_name column : {sql_name("image_hash"), sql_name("image_height"), sql_name("image_size"),
-                                          sql_name("image_width")})
-                assignments.push_back({nullptr, column});
-        } else {
-            assignments.push_back({sql_variant(image_now, true), "image_hash"});
-            assignments.push_back({request.image_height, "image_height"});
-            assignments.push_back({request.image_size, "image_size"});
-            assignments.push_back({request.image_width, "image_width"});
-        }
-    }
-    if (request.has_name())
-        assignments.push_back({sql_variant(request.name, false), "name"});
-
-    const bool written = sql_update_where(&connection, "user", assignments, {request.user_id, "id"}) > 0;
+    const bool written =
+        user_update(&connection, request, image, static_cast<std::uint64_t>(system_milliseconds())) > 0;
     call.set_changed(written && shows_a_change(*row, request, image, image_now));
     if (written && image && before != image_now)
         call.state.replaced = before;

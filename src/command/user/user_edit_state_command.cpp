@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
-#include "db/sql_write.h"
+#include "db/table/user_state_table.h"
 #include "message/user/user_edit_state_request.h"
 #include "message/user/user_edit_state_response.h"
 
@@ -17,13 +17,9 @@ void user_edit_state_command::apply(context& call, sql_connection& connection) c
 {
     const auto& request = *call.request;
     // A column the mask leaves out keeps its value in a stored row and is NULL in a new one.
-    sql_column_values values = {{call.requester_id(), "owner_id"}, {request.user_id, "user_id"}};
-    if (request.has_last_read_id())
-        values.push_back({request.last_read_id != 0 ? sql_variant(request.last_read_id) : sql_variant(nullptr),
-                          "last_read_id"});
-    if (request.has_muted())
-        values.push_back({request.muted(), "muted"});
-    sql_upsert(&connection, "user_user_state", values);
+    user_user_state_upsert(&connection, call.requester_id(), request.user_id,
+                           request.has_last_read_id() ? std::optional(request.last_read_id) : std::nullopt,
+                           request.has_muted() ? std::optional(request.muted()) : std::nullopt);
 }
 
 template class command_frame<user_edit_state_command, user_edit_state_request, user_edit_state_response>;

@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
-#include "db/sql_read.h"
+#include "db/table/user_table.h"
 #include "message/user/user_get_image_request.h"
 #include "message/user/user_get_image_response.h"
 #include "server/content_store.h"
@@ -13,8 +13,7 @@ verdict user_get_image_command::check(context& call) const
 {
     if (const verdict found = resolve_user(call); found.refused())
         return found;
-    const std::string digest =
-        select_string_by(&call.connection(), "user", "image_hash", {call.request->user_id, "id"});
+    const std::string digest = user_get_image_hash(&call.connection(), call.request->user_id);
     const data_status read = call.store().read_whole(digest, call.response->image);
     if (read != data_status::none)
         return verdict::refuse(read == data_status::invalid_limit ? read : data_status::exception);

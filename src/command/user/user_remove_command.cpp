@@ -3,9 +3,8 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "core/entity.h"
-#include "db/sql_read.h"
-#include "db/sql_write.h"
 #include "db/table/fcm_token_table.h"
+#include "db/table/user_table.h"
 #include "message/user/user_remove_notify.h"
 #include "message/user/user_remove_request.h"
 #include "message/user/user_remove_response.h"
@@ -24,8 +23,8 @@ void user_remove_command::apply(context& call, sql_connection& connection) const
 {
     const std::uint64_t id = call.request->user_id;
     // Read on the strand, where every edit of the row runs: the image the row names now.
-    call.state.digest = select_string_by(&connection, "user", "image_hash", {id, "id"});
-    call.set_changed(sql_update_column_where(&connection, "user", {false, "active"}, {id, "id"}) > 0);
+    call.state.digest = user_get_image_hash(&connection, id);
+    call.set_changed(user_deactivate(&connection, id) > 0);
     // A removed user's devices are told nothing more, whatever becomes of the row.
     if (call.changed())
         fcm_token_remove_user(&connection, id);

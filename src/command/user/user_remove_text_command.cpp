@@ -3,8 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "command/user/user_text_checks.h"
-#include "db/sql_read.h"
-#include "db/sql_row.h"
+#include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
 #include "message/user/user_remove_text_notify.h"
 #include "message/user/user_remove_text_request.h"
@@ -18,7 +17,7 @@ namespace {
 // Removes the copy and keeps the rows that named its stored files; false when it was gone.
 bool remove_copy(sql_connection& connection, std::uint64_t id, std::vector<std::shared_ptr<sql_row>>& files)
 {
-    auto named = sql_select_rows_where(&connection, "user_text_file", "hash,image_hash", {id, "text_id"});
+    auto named = user_text_file_get_hashes(&connection, id);
     if (user_text_remove(&connection, id) == 0)
         return false;
     files.insert(files.end(), named.begin(), named.end());
@@ -34,10 +33,8 @@ verdict user_remove_text_command::check(context& call) const
         return refused;
     if (const auto found = resolve_user(call); found.refused())
         return found;
-    const bool here = select_uint64(&call.connection(), "user_text", "id",
-                                    {{request.text_id, "id"},
-                                     {call.requester_id(), "owner_id"},
-                                     {request.user_id, "user_id"}}) != 0;
+    const bool here =
+        user_text_in_conversation(&call.connection(), request.text_id, call.requester_id(), request.user_id);
     return here ? verdict::proceed() : verdict::refuse(data_status::invalid_object);
 }
 
@@ -45,14 +42,14 @@ void user_remove_text_command::apply(context& call, sql_connection& connection) 
 {
     const auto& request = *call.request;
     // Read in the change's transaction, before the removal clears the partner's link.
-    const auto own = sql_select_row_where(&connection, "user_text", "text_id,sent", {request.text_id, "id"});
+    const auto own = user_text_get_link(&connection, request.text_id);
     if (!own || !remove_copy(connection, request.text_id, call.state.files)) {
         call.set_changed(false);
         return;
     }
     // Only the receiver's copy of a text the caller sent goes with it.
-    const std::uint64_t partner = own->get_uint64("text_id");
-    if (request.has_flag(direct_text_option_flag) && own->get_bool("sent") && partner != 0 &&
+    const std::uint64_t partner = own->partner_id;
+    if (request.has_flag(direct_text_option_flag) && own->sent && partner != 0 &&
         remove_copy(connection, partner, call.state.files))
         call.state.peer_text_id = partner;
 }

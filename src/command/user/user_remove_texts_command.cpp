@@ -3,8 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "command/user/user_text_checks.h"
-#include "db/sql_read.h"
-#include "db/sql_row.h"
+#include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
 #include "message/user/user_remove_texts_notify.h"
 #include "message/user/user_remove_texts_request.h"
@@ -20,8 +19,7 @@ namespace {
 bool remove_side(sql_connection& connection, std::uint64_t owner_id, std::uint64_t user_id,
                  std::vector<std::shared_ptr<sql_row>>& files)
 {
-    auto named = sql_select_rows_where_all(&connection, "user_text_file", "hash,image_hash",
-                                           {{owner_id, "owner_id"}, {user_id, "user_id"}});
+    auto named = user_text_file_get_conversation_hashes(&connection, owner_id, user_id);
     if (user_text_remove_conversation(&connection, owner_id, user_id) == 0)
         return false;
     files.insert(files.end(), named.begin(), named.end());

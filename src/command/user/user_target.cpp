@@ -1,7 +1,7 @@
 #include "command/user/user_target.h"
 
 #include "command/command_call.h"
-#include "db/sql_read.h"
+#include "db/table/user_table.h"
 
 namespace tav::user_target {
 
@@ -16,7 +16,7 @@ data_status resolve_id(command_call& call, std::uint64_t& id, const std::string&
     // An empty hash names nobody: no row has one (the column is NOT NULL and every user's is
     // a digest).
     if (!hash.empty())
-        id = select_uint64_by(&call.connection(), "user", "id", {sql_variant(hash, true), "hash"});
+        id = user_get_id(&call.connection(), hash);
     return id != 0 ? data_status::none : data_status::invalid_sql;
 }
 
@@ -25,7 +25,7 @@ data_status resolve_hash(command_call& call, std::string& hash, std::uint64_t id
     if (!hash.empty())
         return data_status::none;
     if (id != 0)
-        hash = select_string_by(&call.connection(), "user", "hash", {id, "id"});
+        hash = user_get_hash(&call.connection(), id);
     return hash.empty() ? data_status::invalid_object : data_status::none;
 }
 

@@ -3,7 +3,6 @@
 #include "command/command_call.h"
 #include "command/text_checks.h"
 #include "message/data_notify.h"
-#include "db/sql_read.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
 
@@ -24,18 +23,14 @@ verdict check_direct_text(command_call& call, std::string_view text, std::string
 {
     if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
         return refused;
-    const data_status checked = check_new_text(*call.user(), call.requester(), text, signature, files, mentions);
+    const data_status checked = check_new_text(call, text, signature, files, mentions);
     return checked == data_status::none ? verdict::proceed() : verdict::refuse(checked);
 }
 
 std::string own_text_file_digest(command_call& call, std::uint64_t file_id, std::uint64_t text_id,
                                  std::uint64_t user_id, bool image)
 {
-    const sql_column_values conditions{
-        {file_id, "id"}, {call.requester_id(), "owner_id"}, {text_id, "text_id"}, {user_id, "user_id"}};
-    if (image)
-        return select_string(&call.connection(), "user_text_file", "image_hash", conditions);
-    return select_string(&call.connection(), "user_text_file", "hash", conditions);
+    return user_text_file_hash(&call.connection(), file_id, call.requester_id(), text_id, user_id, image);
 }
 
 notice tell_both_sides(std::shared_ptr<data_notify> own, std::shared_ptr<data_notify> theirs, std::uint64_t user_id)

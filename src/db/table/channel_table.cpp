@@ -8,6 +8,7 @@
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "db/sql_read.h"
+#include "db/sql_row.h"
 #include "message/channel/channel_add_request.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/atomic_bits.h"
@@ -358,6 +359,14 @@ std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id
 {
     return static_cast<std::uint32_t>(
         sql_update_column_where(connection, "channel", {modified, "modified"}, {channel_id, "id"}));
+}
+
+std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto row = sql_select_row_where(connection, "channel", "secret", {channel_id, "id"});
+    if (!row)
+        return std::nullopt;
+    return row->get_bool("secret");
 }
 
 std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id)

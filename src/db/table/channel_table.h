@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ sql_column_values channel_edit_assignments(const channel_edit_request& edit, std
 std::uint32_t channel_update(sql_connection* connection, const channel_edit_request& edit, std::uint64_t modified);
 // Stamps `modified`; answers the rows changed.
 std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id, std::uint64_t modified);
+// Whether the channel is secret; empty when there is no such channel.
+std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id);
 // The raw digest of the channel's image; empty without an image or a channel.
 std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id);
 // Deletes the channel; its rooms, members and state rows go by cascade. Answers the rows deleted.

@@ -6,7 +6,9 @@
 #include "db/sql_name.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 
@@ -16,5 +18,7 @@ class sql_connection;
 std::uint64_t hash_list_add(sql_connection* connection, sql_name table, std::string_view hash);
 // Answers the removed rows: 1 when the hash was listed, else 0.
 std::uint32_t hash_list_remove(sql_connection* connection, sql_name table, std::string_view hash);
+// Every listed hash, in the order the rows arrive.
+std::vector<std::string> hash_list_get_hashes(sql_connection* connection, sql_name table);
 
 } // namespace tav

@@ -3,11 +3,15 @@
 #include "db/sql_exception.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
 #include "db/sql_statement.h"
+#include "db/sql_write.h"
 #include "db/table/table_rows.h"
 #include "message/atomic_bits.h"
 #include "message/channel_data.h"
 #include "message/role_data.h"
+#include "message/server/server_add_role_request.h"
+#include "message/server/server_edit_role_request.h"
 #include "message/user/user_data.h"
 
 #include <iterator>
@@ -293,6 +297,67 @@ std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connectio
 std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id)
 {
     return sql_pooled([&](sql_connection* connection) { return role_get_users(connection, role_id, user_id); });
+}
+
+std::uint64_t role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+{
+    return select_uint64(connection, "role", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+}
+
+std::uint64_t role_insert(sql_connection* connection, const server_add_role_request& add, std::uint64_t owner_id,
+                          std::uint64_t created)
+{
+    sql_column_values columns;
+    columns.reserve(14);
+    columns.push_back({add.color, "color"});
+    columns.push_back({created, "created"});
+    columns.push_back({std::string_view(add.name), "name"});
+    columns.push_back({add.timestamp, "nonce"});
+    columns.push_back({owner_id, "owner_id"});
+    columns.push_back({add.permissions, "permissions"});
+    columns.push_back({add.rank, "rank"});
+    columns.push_back({add.visible(), "visible"});
+    // A limit of 0 means none: the column stays NULL.
+    auto limit = [&columns](auto value, sql_name column) {
+        if (value != 0)
+            columns.push_back({value, column});
+    };
+    limit(add.attachment_size, "attachment_size");
+    limit(add.private_attachment_size, "private_attachment_size");
+    limit(add.public_attachment_size, "public_attachment_size");
+    limit(add.attachments, "attachments");
+    limit(add.file_size, "file_size");
+    limit(add.message_size, "message_size");
+    return sql_insert(connection, "role", columns);
+}
+
+std::uint32_t role_update(sql_connection* connection, const server_edit_role_request& edit, std::uint64_t modified)
+{
+    using r = server_edit_role_request;
+    sql_column_values columns;
+    columns.reserve(12);
+    columns.push_back({modified, "modified"});
+    auto set = [&](std::uint32_t bit, sql_variant value, sql_name column) {
+        if (edit.has(bit))
+            columns.push_back({std::move(value), column});
+    };
+    set(r::mask_color, edit.color, "color");
+    set(r::mask_name, std::string_view(edit.name), "name");
+    set(r::mask_permissions, edit.permissions, "permissions");
+    set(r::mask_rank, edit.rank, "rank");
+    set(r::mask_attachment_size, edit.attachment_size, "attachment_size");
+    set(r::mask_private_attachment_size, edit.private_attachment_size, "private_attachment_size");
+    set(r::mask_public_attachment_size, edit.public_attachment_size, "public_attachment_size");
+    set(r::mask_attachments, edit.attachments, "attachments");
+    set(r::mask_file_size, edit.file_size, "file_size");
+    set(r::mask_message_size, edit.message_size, "message_size");
+    set(r::mask_visible, edit.visible(), "visible");
+    return static_cast<std::uint32_t>(sql_update_where(connection, "role", columns, {edit.role_id, "id"}));
+}
+
+std::uint32_t role_remove(sql_connection* connection, std::uint64_t role_id)
+{
+    return static_cast<std::uint32_t>(sql_remove_where(connection, "role", {role_id, "id"}));
 }
 
 } // namespace tav

@@ -1,9 +1,9 @@
 // Reads of the role table and the tables joined to it: roles as records, their permission
 // bits, the built-in default role (role 1, which stands for a user holding no role), the
 // union of a user's roles, the limits a user's roles set, and the channels and users linked
-// to a role. Each has a form on the caller's leased connection and a pooled form that
-// leases its own. Nothing here writes (the role commands use the generic writes). A
-// database failure throws sqlite_exception.
+// to a role; and the role commands' writes. Each read has a form on the caller's leased
+// connection and a pooled form that leases its own; the writes take the caller's connection
+// and join its transaction. A database failure throws sql_exception.
 #pragma once
 
 #include "core/permissions.h"
@@ -17,6 +17,8 @@ namespace tav {
 
 class channel_data;
 class role_data;
+class server_add_role_request;
+class server_edit_role_request;
 class sql_connection;
 class user_data;
 
@@ -84,5 +86,18 @@ std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id,
                                                        std::uint64_t user_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id);
+
+// The role an owner created with a request of that timestamp (its nonce); 0 for none.
+std::uint64_t role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// Writes a new role of the owner from a creation request: the request's timestamp is the
+// nonce, and a limit of 0 (none) leaves its column NULL. Answers the new id (0 when no row
+// was inserted).
+std::uint64_t role_insert(sql_connection* connection, const server_add_role_request& add, std::uint64_t owner_id,
+                          std::uint64_t created);
+// An edit's one UPDATE: `modified`, then each column the mask names, a limit written as sent
+// (0 stores 0). Answers the rows changed.
+std::uint32_t role_update(sql_connection* connection, const server_edit_role_request& edit, std::uint64_t modified);
+// Deletes the role; its links to users and channels go by cascade. Answers the rows deleted.
+std::uint32_t role_remove(sql_connection* connection, std::uint64_t role_id);
 
 } // namespace tav

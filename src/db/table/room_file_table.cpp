@@ -3,12 +3,18 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
 #include "message/file_data.h"
 #include "message/folder_data.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_folder_request.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
 
 #include <string>
 
@@ -141,7 +147,183 @@ std::vector<std::shared_ptr<folder_data>> read_folders(sql_statement* statement,
                             max_bytes);
 }
 
+// The folder's condition and assignment: NULL at the top level.
+sql_column_value folder_term(std::uint64_t folder_id)
+{
+    return folder_id != 0 ? sql_column_value{folder_id, "folder_id"} : sql_column_value{nullptr, "folder_id"};
+}
+
+// An upload's content columns; the preview ones are NULL without preview bytes, the social
+// id NULL when 0.
+sql_column_values upload_columns(const room_add_file_request& add, std::uint64_t owner_id, std::uint64_t created,
+                                 bool animation)
+{
+    const bool image = !add.image.empty();
+    const auto image_value = [image](const sql_variant& value) { return image ? value : sql_variant(nullptr); };
+    const sql_variant social = add.has_social_id() ? sql_variant(add.social_id) : sql_variant(nullptr);
+    return {{animation, "animation"},
+            {created, "created"},
+            {sql_variant(add.hash, true), "hash"},
+            {add.height, "height"},
+            {owner_id, "owner_id"},
+            {add.size, "size"},
+            {add.width, "width"},
+            {image_value(sql_variant(add.image_hash, true)), "image_hash"},
+            {image_value(add.image_height), "image_height"},
+            {image_value(add.image_size), "image_size"},
+            {image_value(add.image_width), "image_width"},
+            {social, "social_id"}};
+}
+
+std::optional<std::uint64_t> owner_id_of(sql_connection* connection, sql_name table, std::uint64_t id,
+                                         std::uint64_t room_id)
+{
+    const auto row = sql_select_row_where_all(connection, table, "owner_id", {{id, "id"}, {room_id, "room_id"}});
+    if (!row)
+        return std::nullopt;
+    return row->get_uint64("owner_id");
+}
+
 } // namespace
+
+std::optional<room_file_named> room_file_find_by_name(sql_connection* connection, const room_add_file_request& add)
+{
+    const auto row = sql_select_row_where_all(
+        connection, "room_file", "id,hash,owner_id",
+        {folder_term(add.folder_id), {add.room_id, "room_id"}, {sql_variant(add.name, add.has_social_id()), "name"}});
+    if (!row)
+        return std::nullopt;
+    return room_file_named{row->get_uint64("id"), row->get_string("hash"), row->get_uint64("owner_id")};
+}
+
+std::uint64_t room_file_insert(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
+                               std::uint64_t created, bool animation)
+{
+    auto columns = upload_columns(add, owner_id, created, animation);
+    // NULL values are written into an INSERT's text as well; leave the absent ones out.
+    std::erase_if(columns, [](const sql_column_value& column) { return column.value.is_null(); });
+    columns.push_back({sql_variant(add.name, add.has_social_id()), "name"});
+    columns.push_back({add.timestamp, "nonce"});
+    columns.push_back({add.room_id, "room_id"});
+    if (add.folder_id != 0)
+        columns.push_back({add.folder_id, "folder_id"});
+    return sql_insert(connection, "room_file", columns);
+}
+
+std::uint32_t room_file_replace(sql_connection* connection, const room_add_file_request& add, std::uint64_t id,
+                                std::uint64_t owner_id, std::uint64_t now, bool animation)
+{
+    auto columns = upload_columns(add, owner_id, now, animation);
+    columns.push_back({now, "modified"});
+    return static_cast<std::uint32_t>(
+        sql_update_where_all(connection, "room_file", columns, {{id, "id"}, {add.room_id, "room_id"}}));
+}
+
+std::uint32_t room_file_update(sql_connection* connection, const room_edit_file_request& edit, bool social,
+                               std::uint64_t modified)
+{
+    sql_column_values assignments = {{modified, "modified"}};
+    if (edit.has_folder_id())
+        assignments.push_back(folder_term(edit.folder_id));
+    if (edit.has_name())
+        assignments.push_back({sql_variant(edit.name, social), "name"});
+    return static_cast<std::uint32_t>(sql_update_where_all(connection, "room_file", assignments,
+                                                           {{edit.file_id, "id"}, {edit.room_id, "room_id"}}));
+}
+
+std::optional<std::uint64_t> room_file_get_owner_id(sql_connection* connection, std::uint64_t id,
+                                                    std::uint64_t room_id)
+{
+    return owner_id_of(connection, "room_file", id, room_id);
+}
+
+std::uint32_t room_file_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return static_cast<std::uint32_t>(
+        sql_remove_where_all(connection, "room_file", {{id, "id"}, {room_id, "room_id"}}));
+}
+
+bool room_folder_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return sql_exists_where_all(connection, "room_folder", {{id, "id"}, {room_id, "room_id"}});
+}
+
+bool room_folder_is_ancestor_or_self(sql_connection* connection, std::uint64_t folder_id, std::uint64_t candidate)
+{
+    // A tree is never deeper than its rows; the bound only guards against a cycle already stored.
+    const std::uint64_t rows = sql_count(connection, "room_folder");
+    for (std::uint64_t step = 0; candidate != 0 && step <= rows; ++step) {
+        if (candidate == folder_id)
+            return true;
+        candidate = select_uint64_by(connection, "room_folder", "folder_id", {candidate, "id"});
+    }
+    return false;
+}
+
+std::string room_folder_get_image_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return select_string(connection, "room_folder", "image_hash", {{id, "id"}, {room_id, "room_id"}});
+}
+
+std::uint64_t room_folder_find_by_name(sql_connection* connection, const room_add_folder_request& add)
+{
+    return select_uint64(
+        connection, "room_folder", "id",
+        {folder_term(add.parent_id), {add.room_id, "room_id"}, {sql_variant(add.name, add.has_social_id()), "name"}});
+}
+
+std::uint64_t room_folder_insert(sql_connection* connection, const room_add_folder_request& add,
+                                 std::uint64_t owner_id, std::uint64_t created)
+{
+    sql_column_values columns = {{created, "created"},
+                                 {sql_variant(add.name, add.has_social_id()), "name"},
+                                 {add.timestamp, "nonce"},
+                                 {owner_id, "owner_id"},
+                                 {add.room_id, "room_id"}};
+    if (add.parent_id != 0)
+        columns.push_back({add.parent_id, "folder_id"});
+    if (add.has_social_id())
+        columns.push_back({add.social_id, "social_id"});
+    if (!add.image.empty()) {
+        columns.push_back({sql_variant(add.image_hash, true), "image_hash"});
+        columns.push_back({add.image_height, "image_height"});
+        columns.push_back({add.image_size, "image_size"});
+        columns.push_back({add.image_width, "image_width"});
+    }
+    return sql_insert(connection, "room_folder", columns);
+}
+
+std::uint32_t room_folder_update(sql_connection* connection, const room_edit_folder_request& edit, bool social,
+                                 std::uint64_t modified)
+{
+    sql_column_values assignments = {{modified, "modified"}};
+    if (edit.has_image()) {
+        const bool image = !edit.image.empty();
+        const auto value = [image](sql_variant given) { return image ? given : sql_variant(nullptr); };
+        assignments.push_back({value(sql_variant(edit.image_hash, true)), "image_hash"});
+        assignments.push_back({value(edit.image_height), "image_height"});
+        assignments.push_back({value(edit.image_size), "image_size"});
+        assignments.push_back({value(edit.image_width), "image_width"});
+    }
+    if (edit.has_parent_id())
+        assignments.push_back(folder_term(edit.parent_id));
+    if (edit.has_name())
+        assignments.push_back({sql_variant(edit.name, social), "name"});
+    return static_cast<std::uint32_t>(sql_update_where_all(connection, "room_folder", assignments,
+                                                           {{edit.folder_id, "id"}, {edit.room_id, "room_id"}}));
+}
+
+std::optional<std::uint64_t> room_folder_get_owner_id(sql_connection* connection, std::uint64_t id,
+                                                      std::uint64_t room_id)
+{
+    return owner_id_of(connection, "room_folder", id, room_id);
+}
+
+std::uint32_t room_folder_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return static_cast<std::uint32_t>(
+        sql_remove_where_all(connection, "room_folder", {{id, "id"}, {room_id, "room_id"}}));
+}
 
 bool room_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace tav {
 
 class file_data;
 class folder_data;
+class room_add_file_request;
+class room_add_folder_request;
+class room_edit_file_request;
+class room_edit_folder_request;
 class sql_connection;
 
 // Rows per page, and the most a search returns.
@@ -64,6 +69,64 @@ std::vector<std::string> room_folder_tree_digests(sql_connection* connection, st
 // room of a channel.
 std::vector<std::string> room_digests(sql_connection* connection, std::uint64_t room_id);
 std::vector<std::string> channel_rooms_digests(sql_connection* connection, std::uint64_t channel_id);
+
+// The file of that name in the folder (0: the top level) of the room: its id, stored digest and
+// owner. The name is compared as the request sends it (raw bytes with a social id). Empty when
+// the folder holds no file of that name.
+struct room_file_named
+{
+    std::uint64_t id = 0;
+    std::string hash;
+    std::uint64_t owner_id = 0;
+};
+std::optional<room_file_named> room_file_find_by_name(sql_connection* connection, const room_add_file_request& add);
+// Writes a new file of the owner from an upload: the request's timestamp is the nonce; the
+// preview columns are written only with preview bytes, the social id and folder only when not
+// 0; name is a blob with a social id. Answers the new id (0 when no row was inserted).
+std::uint64_t room_file_insert(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
+                               std::uint64_t created, bool animation);
+// Writes an upload over the room's file `id` (its content, preview, social id and owner;
+// `created` and `modified` both take `now`), keeping its name, folder and nonce. Without
+// preview bytes the preview columns are cleared. Answers the rows changed (0 for a file not of
+// the room).
+std::uint32_t room_file_replace(sql_connection* connection, const room_add_file_request& add, std::uint64_t id,
+                                std::uint64_t owner_id, std::uint64_t now, bool animation);
+// An edit's one UPDATE: `modified`, then the folder (0: the top level) and the name (a blob
+// when `social`) the mask names. Answers the rows changed (0 for a file not of the room).
+std::uint32_t room_file_update(sql_connection* connection, const room_edit_file_request& edit, bool social,
+                               std::uint64_t modified);
+// The owner of the room's file; empty for an id not of the room.
+std::optional<std::uint64_t> room_file_get_owner_id(sql_connection* connection, std::uint64_t id,
+                                                    std::uint64_t room_id);
+// Deletes the room's file; answers the rows deleted.
+std::uint32_t room_file_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
+
+// The folder lies in the room.
+bool room_folder_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
+// True when `folder_id` is `candidate` or one of its ancestors (candidate 0: none is). Read
+// row by row: callers run it where every move runs (the server strand), so the tree holds
+// still in between.
+bool room_folder_is_ancestor_or_self(sql_connection* connection, std::uint64_t folder_id, std::uint64_t candidate);
+// The raw digest of the room's folder's picture; empty without one.
+std::string room_folder_get_image_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
+// The folder of that name under the parent (0: the top level) of the room, the name compared
+// as the request sends it; 0 for none.
+std::uint64_t room_folder_find_by_name(sql_connection* connection, const room_add_folder_request& add);
+// Writes a new folder of the owner: the request's timestamp is the nonce; the parent and the
+// social id only when not 0, and the picture columns only with picture bytes. Answers the new
+// id (0 when no row was inserted).
+std::uint64_t room_folder_insert(sql_connection* connection, const room_add_folder_request& add,
+                                 std::uint64_t owner_id, std::uint64_t created);
+// An edit's one UPDATE: `modified`, then the picture (cleared by empty bytes), the parent (0:
+// the top level) and the name (a blob when `social`) the mask names. Answers the rows changed
+// (0 for a folder not of the room).
+std::uint32_t room_folder_update(sql_connection* connection, const room_edit_folder_request& edit, bool social,
+                                 std::uint64_t modified);
+std::optional<std::uint64_t> room_folder_get_owner_id(sql_connection* connection, std::uint64_t id,
+                                                      std::uint64_t room_id);
+// Deletes the room's folder; the folders and files under it go by cascade. Answers the rows
+// deleted.
+std::uint32_t room_folder_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 
 bool room_folder_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_folder_is_owner(std::uint64_t id, std::uint64_t owner_id);

@@ -5,10 +5,13 @@
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
 #include "db/sql_row.h"
+#include "db/sql_write.h"
 #include "db/table/permission_sql.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_edit_request.h"
 #include "message/room_data.h"
 
 namespace tav {
@@ -87,6 +90,23 @@ rooms_by_channel group_rooms(sql_query* query, std::uint64_t user_id)
         groups[channel_id].push_back(std::move(room));
     }
     return groups;
+}
+
+// A cleared text column: NULL for an empty value.
+sql_variant text_or_null(const std::string& value, bool blob = false)
+{
+    return value.empty() ? sql_variant(nullptr) : sql_variant(std::string_view(value), blob);
+}
+
+template <class Number>
+sql_variant number_or_null(Number value)
+{
+    return value == 0 ? sql_variant(nullptr) : sql_variant(value);
+}
+
+sql_variant room_text(const std::string& value, std::uint64_t social_id)
+{
+    return {std::string_view(value), social_id != 0};
 }
 
 } // namespace
@@ -208,6 +228,104 @@ rooms_by_channel room_get_rooms_by_channel(sql_connection* connection, std::uint
     const auto statement = sql_prepare_statement(connection, user_rooms_sql);
     bind_values(statement.get(), user_id, user_id);
     return group_rooms(statement.get(), user_id);
+}
+
+std::string room_get_image_hash(sql_connection* connection, std::uint64_t id)
+{
+    return select_string_by(connection, "room", "image_hash", {id, "id"});
+}
+
+std::optional<room_name_channel> room_get_name_channel(sql_connection* connection, std::uint64_t id)
+{
+    const auto row = sql_select_row_where(connection, "room", "name,channel_id", {id, "id"});
+    if (!row)
+        return std::nullopt;
+    return room_name_channel{std::string(row->get_string_view("name")), row->get_uint64("channel_id")};
+}
+
+std::optional<room_created> room_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t nonce)
+{
+    const auto row =
+        sql_select_row_where_all(connection, "room", "id, channel_id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    return room_created{row->get_uint64("id"), row->get_uint64("channel_id")};
+}
+
+std::uint64_t room_insert(sql_connection* connection, const room_add_request& add, std::uint64_t owner_id,
+                          std::uint64_t created, bool with_image)
+{
+    sql_column_values values{{add.color, "color"},
+                             {created, "created"},
+                             {room_text(add.name, add.social_id), "name"},
+                             {add.timestamp, "nonce"},
+                             {owner_id, "owner_id"},
+                             {add.room_type, "type"}};
+    if (!add.category.empty())
+        values.push_back({std::string_view(add.category), "category"});
+    if (add.channel_id != 0)
+        values.push_back({add.channel_id, "channel_id"});
+    if (!add.description.empty())
+        values.push_back({room_text(add.description, add.social_id), "description"});
+    if (!add.glyph.empty())
+        values.push_back({std::string_view(add.glyph), "glyph"});
+    if (with_image) {
+        values.push_back({sql_variant(std::string_view(add.image_hash), true), "image_hash"});
+        values.push_back({add.image_height, "image_height"});
+        values.push_back({add.image_size, "image_size"});
+        values.push_back({add.image_width, "image_width"});
+    }
+    if (add.rank != 0)
+        values.push_back({add.rank, "rank"});
+    if (add.social_id != 0)
+        values.push_back({add.social_id, "social_id"});
+    return sql_insert_or_touch_returning(connection, "room", "id", values);
+}
+
+std::vector<sql_column_value> room_edit_assignments(const room_edit_request& edit, bool social, bool picture,
+                                                    std::uint64_t modified)
+{
+    sql_column_values assignments{{modified, "modified"}};
+    if (edit.has_category())
+        assignments.push_back({text_or_null(edit.category), "category"});
+    if (edit.has_color())
+        assignments.push_back({edit.color, "color"});
+    if (edit.has_description())
+        assignments.push_back({text_or_null(edit.description, social), "description"});
+    if (edit.has_glyph())
+        assignments.push_back({text_or_null(edit.glyph), "glyph"});
+    if (edit.has_image() && edit.image.empty()) {
+        for (const sql_name column : {sql_name("image_hash"), sql_name("image_height"), sql_name("image_size"),
+                                      sql_name("image_width")})
+            assignments.push_back({nullptr, column});
+    } else if (edit.has_image() && picture) {
+        assignments.push_back({sql_variant(std::string_view(edit.image_hash), true), "image_hash"});
+        assignments.push_back({edit.image_height, "image_height"});
+        assignments.push_back({edit.image_size, "image_size"});
+        assignments.push_back({edit.image_width, "image_width"});
+    }
+    if (edit.has_name())
+        assignments.push_back({sql_variant(std::string_view(edit.name), social), "name"});
+    if (edit.has_rank())
+        assignments.push_back({number_or_null(edit.rank), "rank"});
+    if (edit.has_social_id())
+        assignments.push_back({number_or_null(edit.social_id), "social_id"});
+    if (edit.has_status())
+        assignments.push_back({edit.status, "status"});
+    return assignments;
+}
+
+std::uint32_t room_update(sql_connection* connection, const room_edit_request& edit, bool social, bool picture,
+                          std::uint64_t modified)
+{
+    return static_cast<std::uint32_t>(sql_update_where(
+        connection, "room", room_edit_assignments(edit, social, picture, modified), {edit.room_id, "id"}));
+}
+
+std::uint32_t room_remove(sql_connection* connection, std::uint64_t id)
+{
+    return static_cast<std::uint32_t>(sql_remove_where(connection, "room", {id, "id"}));
 }
 
 // Pooled forms.

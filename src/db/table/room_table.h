@@ -11,15 +11,21 @@
 // failure throws sql_exception.
 #pragma once
 
+#include "db/sql_column_value.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace tav {
 
+class room_add_request;
 class room_data;
+class room_edit_request;
 class sql_connection;
 class sql_query;
 class sql_row;
@@ -77,5 +83,45 @@ enum class room_row_layout : std::uint8_t { social_after_owner, social_after_ran
 
 // The owner flag marks a room that user_id owns (0: none).
 std::shared_ptr<room_data> room_from_row(sql_query* query, std::uint64_t user_id, room_row_layout layout);
+
+// The raw digest of the room's picture; empty without a picture or a room.
+std::string room_get_image_hash(sql_connection* connection, std::uint64_t id);
+// What a room's push names: the room's name and its own channel (0 for none). Empty when
+// there is no such room.
+struct room_name_channel
+{
+    std::string name;
+    std::uint64_t channel_id = 0;
+};
+std::optional<room_name_channel> room_get_name_channel(sql_connection* connection, std::uint64_t id);
+
+// The room an owner created with a request of that timestamp (its nonce): its id and channel
+// (0 for none). Empty when there is none.
+struct room_created
+{
+    std::uint64_t id = 0;
+    std::uint64_t channel_id = 0;
+};
+std::optional<room_created> room_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t nonce);
+// Writes a new room of the owner from a creation request, or stamps `modified` of the room
+// that owner and nonce already made: the request's timestamp is the nonce; name and
+// description are blobs for a room with a social id; an empty category, description or glyph
+// and a 0 channel, rank or social id leave their columns unwritten, and the picture columns
+// are written only `with_image`. Answers the id of the room written or stamped (0 for none).
+std::uint64_t room_insert(sql_connection* connection, const room_add_request& add, std::uint64_t owner_id,
+                          std::uint64_t created, bool with_image);
+// An edit's assignments in column order, `modified` first. `social` says whether the room
+// holds raw bytes in name and description (as stored before the edit); `picture` whether a
+// new picture was stored (a named empty one clears the columns either way). A named empty
+// text and a named rank or social id of 0 write NULL.
+std::vector<sql_column_value> room_edit_assignments(const room_edit_request& edit, bool social, bool picture,
+                                                    std::uint64_t modified);
+// The edit's one UPDATE; answers the rows changed.
+std::uint32_t room_update(sql_connection* connection, const room_edit_request& edit, bool social, bool picture,
+                          std::uint64_t modified);
+// Deletes the room; its folders, files, texts and state rows go by cascade. Answers the rows
+// deleted.
+std::uint32_t room_remove(sql_connection* connection, std::uint64_t id);
 
 } // namespace tav

@@ -155,6 +155,11 @@ std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std
         sql_update_where_all(connection, "room_text", assignments, {{id, "id"}, {room_id, "room_id"}}));
 }
 
+bool room_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
+{
+    return sql_exists_where_all(connection, "room_text", {{id, "id"}, {room_id, "room_id"}});
+}
+
 bool room_text_is_social(sql_connection* connection, std::uint64_t id)
 {
     return query_bool(connection, is_social_sql, id);

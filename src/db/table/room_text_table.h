@@ -66,6 +66,8 @@ std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std
 
 bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
 bool room_text_is_owner(std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
+// The text lies in the room.
+bool room_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // The text exists and has a social_id.
 bool room_text_is_social(sql_connection* connection, std::uint64_t id);
 bool room_text_is_social(std::uint64_t id);

@@ -25,4 +25,9 @@ std::uint32_t user_blacklist_remove(std::string_view hash)
     return sql_pooled([&](sql_connection* connection) { return user_blacklist_remove(connection, hash); });
 }
 
+std::vector<std::string> user_blacklist_get_hashes(sql_connection* connection)
+{
+    return hash_list_get_hashes(connection, "user_blacklist");
+}
+
 } // namespace tav

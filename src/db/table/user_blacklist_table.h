@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 
@@ -18,5 +20,8 @@ std::uint64_t user_blacklist_add(std::string_view hash);
 // Answers 1 when the hash was listed and is now removed, 0 when it was not listed.
 std::uint32_t user_blacklist_remove(sql_connection* connection, std::string_view hash);
 std::uint32_t user_blacklist_remove(std::string_view hash);
+
+// Every listed hash, raw, in the order the rows arrive (the start-up load of the set).
+std::vector<std::string> user_blacklist_get_hashes(sql_connection* connection);
 
 } // namespace tav

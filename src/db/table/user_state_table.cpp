@@ -69,6 +69,19 @@ std::uint32_t upsert_last_read(sql_connection* connection, const wording& sql, s
     return upsert(connection, sql, owner_id, target_id, last_read_id, last_read_id, last_read_id);
 }
 
+// A state row's key, then each given value (a last_read_id of 0 as NULL).
+std::uint32_t state_upsert(sql_connection* connection, sql_name table, const sql_column_value& owner,
+                           const sql_column_value& target, std::optional<std::uint64_t> last_read_id,
+                           std::optional<bool> muted)
+{
+    sql_column_values columns{owner, target};
+    if (last_read_id)
+        columns.push_back({*last_read_id != 0 ? sql_variant(*last_read_id) : sql_variant(nullptr), "last_read_id"});
+    if (muted)
+        columns.push_back({*muted, "muted"});
+    return static_cast<std::uint32_t>(sql_upsert(connection, table, columns));
+}
+
 } // namespace
 
 std::uint32_t user_channel_state_upsert_muted(sql_connection* connection, std::uint64_t owner_id,
@@ -158,12 +171,22 @@ std::uint32_t user_user_state_upsert_last_read_id(std::uint64_t owner_id, std::u
 std::uint32_t user_channel_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t channel_id,
                                         std::optional<std::uint64_t> last_read_id, std::optional<bool> muted)
 {
-    sql_column_values columns{{owner_id, "owner_id"}, {channel_id, "channel_id"}};
-    if (last_read_id)
-        columns.push_back({*last_read_id != 0 ? sql_variant(*last_read_id) : sql_variant(nullptr), "last_read_id"});
-    if (muted)
-        columns.push_back({*muted, "muted"});
-    return static_cast<std::uint32_t>(sql_upsert(connection, "user_channel_state", columns));
+    return state_upsert(connection, "user_channel_state", {owner_id, "owner_id"}, {channel_id, "channel_id"},
+                        last_read_id, muted);
+}
+
+std::uint32_t user_room_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t room_id,
+                                     std::optional<std::uint64_t> last_read_id, std::optional<bool> muted)
+{
+    return state_upsert(connection, "user_room_state", {owner_id, "owner_id"}, {room_id, "room_id"}, last_read_id,
+                        muted);
+}
+
+std::uint32_t user_user_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
+                                     std::optional<std::uint64_t> last_read_id, std::optional<bool> muted)
+{
+    return state_upsert(connection, "user_user_state", {owner_id, "owner_id"}, {user_id, "user_id"}, last_read_id,
+                        muted);
 }
 
 } // namespace tav

@@ -42,5 +42,10 @@ std::uint32_t user_user_state_upsert_last_read_id(std::uint64_t owner_id, std::u
 // (a lower last_read_id too; 0 stores NULL), the others keep theirs (NULL in a new row).
 std::uint32_t user_channel_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t channel_id,
                                         std::optional<std::uint64_t> last_read_id, std::optional<bool> muted);
+// The same toward a room, and toward another user.
+std::uint32_t user_room_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t room_id,
+                                     std::optional<std::uint64_t> last_read_id, std::optional<bool> muted);
+std::uint32_t user_user_state_upsert(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
+                                     std::optional<std::uint64_t> last_read_id, std::optional<bool> muted);
 
 } // namespace tav

@@ -12,6 +12,7 @@
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
 #include "message/user/user_data.h"
+#include "message/user/user_edit_request.h"
 
 #include <string>
 
@@ -409,6 +410,63 @@ std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std
 std::uint64_t user_insert(const user_keys& keys, std::string_view hash, bool active, std::uint64_t created)
 {
     return sql_pooled([&](sql_connection* connection) { return user_insert(connection, keys, hash, active, created); });
+}
+
+std::uint64_t user_count_active(sql_connection* connection)
+{
+    return sql_count_where(connection, "user", {std::int32_t{1}, "active"});
+}
+
+std::uint64_t user_get_id(sql_connection* connection, std::string_view hash)
+{
+    return select_uint64_by(connection, "user", "id", {sql_variant(hash, true), "hash"});
+}
+
+std::string user_get_hash(sql_connection* connection, std::uint64_t id)
+{
+    return select_string_by(connection, "user", "hash", {id, "id"});
+}
+
+std::string user_get_image_hash(sql_connection* connection, std::uint64_t id)
+{
+    return select_string_by(connection, "user", "image_hash", {id, "id"});
+}
+
+std::optional<user_author> user_get_author(sql_connection* connection, std::uint64_t id)
+{
+    const auto row = sql_select_row_where(connection, "user", "ed25519_public_key,name", {id, "id"});
+    if (!row)
+        return std::nullopt;
+    return user_author{std::string(row->get_string_view("ed25519_public_key")),
+                       std::string(row->get_string_view("name"))};
+}
+
+std::uint32_t user_update(sql_connection* connection, const user_edit_request& edit, bool image,
+                          std::uint64_t modified)
+{
+    sql_column_values assignments = {{true, "active"}, {modified, "modified"}};
+    if (edit.has_avatar())
+        assignments.push_back({edit.avatar, "avatar"});
+    if (image) {
+        if (edit.image.empty()) {
+            for (const sql_name column : {sql_name("image_hash"), sql_name("image_height"), sql_name("image_size"),
+                                          sql_name("image_width")})
+                assignments.push_back({nullptr, column});
+        } else {
+            assignments.push_back({sql_variant(edit.image_hash, true), "image_hash"});
+            assignments.push_back({edit.image_height, "image_height"});
+            assignments.push_back({edit.image_size, "image_size"});
+            assignments.push_back({edit.image_width, "image_width"});
+        }
+    }
+    if (edit.has_name())
+        assignments.push_back({sql_variant(edit.name, false), "name"});
+    return static_cast<std::uint32_t>(sql_update_where(connection, "user", assignments, {edit.user_id, "id"}));
+}
+
+std::uint32_t user_deactivate(sql_connection* connection, std::uint64_t id)
+{
+    return static_cast<std::uint32_t>(sql_update_column_where(connection, "user", {false, "active"}, {id, "id"}));
 }
 
 } // namespace tav

@@ -1,15 +1,19 @@
 // Reads of the user table as user records for the commands that show users: one user by id
 // or hash, a page of active users, all users, those changed in the last day, a search by
 // name or base-58 hash, the black- and whitelist views and the partners of a user's direct
-// chats; also user_is_owner and user_activate, and the handshake's row, found by the three
-// public keys or inserted for a new user. The forms with a viewer (the asking user) mark
-// the viewer's own record and report the viewer's muted state toward each user. Each has a
-// form on the caller's leased connection and a pooled form that leases its own. The
-// record's role list stays empty here. A database failure throws sqlite_exception.
+// chats; also user_is_owner and user_activate, the handshake's row, found by the three
+// public keys or inserted for a new user, and the user commands' single columns and writes.
+// The forms with a viewer (the asking user) mark the viewer's own record and report the
+// viewer's muted state toward each user. Each read has a form on the caller's leased
+// connection and a pooled form that leases its own; the commands' reads and writes take the
+// caller's connection only. The record's role list stays empty here. A database failure
+// throws sql_exception.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +22,7 @@ namespace tav {
 class sql_connection;
 class sql_row;
 class user_data;
+class user_edit_request;
 
 using user_list = std::vector<std::shared_ptr<user_data>>;
 
@@ -111,5 +116,28 @@ std::shared_ptr<sql_row> user_get_row(const user_keys& keys);
 std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std::string_view hash, bool active,
                           std::uint64_t created);
 std::uint64_t user_insert(const user_keys& keys, std::string_view hash, bool active, std::uint64_t created);
+
+// The number of active users.
+std::uint64_t user_count_active(sql_connection* connection);
+// The id of the user with the raw hash; 0 for none.
+std::uint64_t user_get_id(sql_connection* connection, std::string_view hash);
+// The user's raw hash, or the raw digest of its image; empty for none.
+std::string user_get_hash(sql_connection* connection, std::uint64_t id);
+std::string user_get_image_hash(sql_connection* connection, std::uint64_t id);
+// What a text's push shows of its author: the raw Ed25519 public key and the name. Empty when
+// there is no such user.
+struct user_author
+{
+    std::string ed25519_public_key;
+    std::string name;
+};
+std::optional<user_author> user_get_author(sql_connection* connection, std::uint64_t id);
+// An edit's one UPDATE: active and `modified`, the avatar and the name the mask names, and
+// with `image` the image columns (cleared when the edit carries no image bytes). Answers the
+// rows changed.
+std::uint32_t user_update(sql_connection* connection, const user_edit_request& edit, bool image,
+                          std::uint64_t modified);
+// Clears `active`; answers the rows changed.
+std::uint32_t user_deactivate(sql_connection* connection, std::uint64_t id);
 
 } // namespace tav

@@ -2,6 +2,8 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/mention_rows.h"
 #include "db/table/table_rows.h"
@@ -125,6 +127,58 @@ std::uint32_t user_text_mention_replace_all(std::uint64_t text_id, std::uint64_t
 {
     return sql_pooled(
         [&](sql_connection* c) { return user_text_mention_replace_all(c, text_id, owner_id, mentions); });
+}
+
+std::uint64_t user_text_file_insert(sql_connection* connection, const user_text_file_values& values)
+{
+    sql_column_values columns = {{values.animation, "animation"}, {values.created, "created"}};
+    if (values.partner_id != 0)
+        columns.push_back({values.partner_id, "file_id"});
+    columns.push_back({sql_variant(values.hash, true), "hash"});
+    columns.push_back({values.height, "height"});
+    columns.push_back({sql_variant(values.name, !values.cipher_key.empty()), "name"});
+    columns.push_back({values.owner_id, "owner_id"});
+    columns.push_back({values.size, "size"});
+    columns.push_back({values.text_id, "text_id"});
+    columns.push_back({values.user_id, "user_id"});
+    columns.push_back({values.width, "width"});
+    if (!values.cipher_key.empty())
+        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
+    if (values.image) {
+        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
+        columns.push_back({values.image_height, "image_height"});
+        columns.push_back({values.image_size, "image_size"});
+        columns.push_back({values.image_width, "image_width"});
+    }
+    return sql_insert(connection, "user_text_file", columns);
+}
+
+std::uint32_t user_text_file_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_column_where(connection, "user_text_file", {partner_id, "file_id"}, {id, "id"}));
+}
+
+std::string user_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                std::uint64_t text_id, std::uint64_t user_id, bool image)
+{
+    const sql_column_values conditions{{id, "id"}, {owner_id, "owner_id"}, {text_id, "text_id"}, {user_id, "user_id"}};
+    if (image)
+        return select_string(connection, "user_text_file", "image_hash", conditions);
+    return select_string(connection, "user_text_file", "hash", conditions);
+}
+
+std::vector<std::shared_ptr<sql_row>> user_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id)
+{
+    return sql_select_rows_where(connection, "user_text_file", "hash,image_hash", {text_id, "text_id"});
+}
+
+std::vector<std::shared_ptr<sql_row>> user_text_file_get_conversation_hashes(sql_connection* connection,
+                                                                             std::uint64_t owner_id,
+                                                                             std::uint64_t user_id)
+{
+    return sql_select_rows_where_all(connection, "user_text_file", "hash,image_hash",
+                                     {{owner_id, "owner_id"}, {user_id, "user_id"}});
 }
 
 } // namespace tav

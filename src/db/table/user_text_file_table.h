@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tav {
@@ -15,6 +17,45 @@ namespace tav {
 class file_data;
 class mention_data;
 class sql_connection;
+class sql_row;
+
+// One participant's new attachment row of a text. `partner_id` (the other copy's row) is
+// written only when not 0, `cipher_key` only when set (and then `name` is a blob), the image
+// columns only with `image`.
+struct user_text_file_values
+{
+    bool animation = false;
+    std::uint64_t created = 0;
+    std::uint64_t partner_id = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t text_id = 0;
+    std::uint64_t user_id = 0;
+    std::uint64_t size = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    bool image = false;
+    std::uint32_t image_height = 0;
+    std::uint32_t image_size = 0;
+    std::uint32_t image_width = 0;
+    std::string_view hash{};
+    std::string_view cipher_key{};
+    std::string_view image_hash{};
+    std::string_view name{};
+};
+// The new row's id; 0 when no row went in.
+std::uint64_t user_text_file_insert(sql_connection* connection, const user_text_file_values& values);
+// Links the row to its partner in the other copy; answers the rows changed.
+std::uint32_t user_text_file_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id);
+// The `hash` (or `image_hash`) of the owner's attachment of that text in the conversation with
+// that user; empty for none.
+std::string user_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                std::uint64_t text_id, std::uint64_t user_id, bool image);
+// Rows with "hash" and "image_hash": one per attachment of the text, or of one copy of a
+// conversation.
+std::vector<std::shared_ptr<sql_row>> user_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id);
+std::vector<std::shared_ptr<sql_row>> user_text_file_get_conversation_hashes(sql_connection* connection,
+                                                                             std::uint64_t owner_id,
+                                                                             std::uint64_t user_id);
 
 bool user_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool user_text_file_is_owner(std::uint64_t id, std::uint64_t owner_id);

@@ -2,9 +2,13 @@
 
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_read.h"
+#include "db/sql_row.h"
+#include "db/sql_write.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
 #include "db/table/text_removal.h"
+#include "db/table/user_text_file_table.h"
 #include "message/text_data.h"
 
 namespace tav {
@@ -254,6 +258,95 @@ std::uint32_t user_text_remove_conversation(std::uint64_t owner_id, std::uint64_
 std::uint32_t user_text_remove_all(std::uint64_t owner_id)
 {
     return sql_pooled([&](sql_connection* c) { return user_text_remove_all(c, owner_id); });
+}
+
+std::uint64_t user_text_insert(sql_connection* connection, const user_text_values& values,
+                               const std::vector<std::shared_ptr<mention_data>>& mentions)
+{
+    sql_column_values columns = {{values.created, "created"},
+                                 {values.nonce, "nonce"},
+                                 {values.owner_id, "owner_id"},
+                                 {values.sent, "sent"}};
+    if (values.partner_id != 0)
+        columns.push_back({values.partner_id, "text_id"});
+    columns.push_back({values.user_id, "user_id"});
+    if (!values.cipher_key.empty())
+        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
+    if (!values.cipher_text.empty())
+        columns.push_back({sql_variant(values.cipher_text, true), "cipher_text"});
+    if (values.quoted_id != 0)
+        columns.push_back({values.quoted_id, "quoted_id"});
+    if (!values.text.empty()) {
+        columns.push_back({sql_variant(values.text, !values.cipher_key.empty()), "text"});
+        if (!values.signature.empty())
+            columns.push_back({sql_variant(values.signature, true), "signature"});
+    }
+    columns.push_back({values.urgent, "urgent"});
+    const std::uint64_t id = sql_insert(connection, "user_text", columns);
+    if (id != 0 && !mentions.empty())
+        user_text_mention_insert_all(connection, id, values.owner_id, mentions);
+    return id;
+}
+
+std::uint32_t user_text_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id)
+{
+    return static_cast<std::uint32_t>(
+        sql_update_column_where(connection, "user_text", {partner_id, "text_id"}, {id, "id"}));
+}
+
+std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const user_text_change& change)
+{
+    sql_column_values assignments = {{change.modified, "modified"}};
+    if (change.replace_text) {
+        if (change.text.empty()) {
+            assignments.push_back({nullptr, "signature"});
+            assignments.push_back({nullptr, "text"});
+        } else {
+            assignments.push_back(
+                {change.signature.empty() ? sql_variant(nullptr) : sql_variant(change.signature, true), "signature"});
+            assignments.push_back({sql_variant(change.text, change.blob), "text"});
+        }
+    }
+    if (change.set_urgent)
+        assignments.push_back({change.urgent, "urgent"});
+    return static_cast<std::uint32_t>(sql_update_where(connection, "user_text", assignments, {id, "id"}));
+}
+
+std::uint64_t user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
+                                   std::uint64_t nonce)
+{
+    return select_uint64(connection, "user_text", "id",
+                         {{owner_id, "owner_id"}, {user_id, "user_id"}, {nonce, "nonce"}});
+}
+
+bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                               std::uint64_t user_id)
+{
+    return select_uint64(connection, "user_text", "id", {{id, "id"}, {owner_id, "owner_id"}, {user_id, "user_id"}}) !=
+           0;
+}
+
+std::uint64_t user_text_get_partner_id(sql_connection* connection, std::uint64_t id)
+{
+    return select_uint64_by(connection, "user_text", "text_id", {id, "id"});
+}
+
+std::optional<user_text_link> user_text_get_link(sql_connection* connection, std::uint64_t id)
+{
+    const auto row = sql_select_row_where(connection, "user_text", "text_id,sent,cipher_text", {id, "id"});
+    if (!row)
+        return std::nullopt;
+    return user_text_link{row->get_uint64("text_id"), row->get_bool("sent"), row->get_bool("cipher_text")};
+}
+
+std::optional<bool> user_text_is_sent(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                      std::uint64_t user_id)
+{
+    const auto row = sql_select_row_where_all(connection, "user_text", "sent",
+                                              {{id, "id"}, {owner_id, "owner_id"}, {user_id, "user_id"}});
+    if (!row)
+        return std::nullopt;
+    return row->get_bool("sent");
 }
 
 } // namespace tav

@@ -9,10 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tav {
 
+class mention_data;
 class sql_connection;
 class text_data;
 
@@ -51,6 +54,69 @@ std::uint64_t user_text_get_max_id(sql_connection* connection, std::uint64_t own
 std::uint64_t user_text_get_max_id(std::uint64_t owner_id, std::uint64_t user_id);
 std::uint64_t user_text_get_min_id(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id);
 std::uint64_t user_text_get_min_id(std::uint64_t owner_id, std::uint64_t user_id);
+
+// One participant's new copy of a text. `partner_id` (the other copy) and `quoted_id` are
+// written only when not 0, the key material only when not empty; `text` is a blob when
+// `cipher_key` is set, and `signature` is kept only with a text.
+struct user_text_values
+{
+    std::uint64_t created = 0;
+    std::uint64_t nonce = 0;
+    std::uint64_t owner_id = 0;
+    std::uint64_t user_id = 0;
+    bool sent = false;
+    bool urgent = false;
+    std::uint64_t partner_id = 0;
+    std::uint64_t quoted_id = 0;
+    std::string_view cipher_key{};
+    std::string_view cipher_text{};
+    std::string_view text{};
+    std::string_view signature{};
+};
+// A change of both copies of a text: `modified`, with `replace_text` also text and signature
+// (both NULL for an empty text; an empty signature NULL; the text a blob when `blob`), with
+// `set_urgent` also urgent.
+struct user_text_change
+{
+    std::uint64_t modified = 0;
+    bool replace_text = false;
+    bool blob = false;
+    bool set_urgent = false;
+    bool urgent = false;
+    std::string_view text{};
+    std::string_view signature{};
+};
+// How a copy stands to its conversation: the other copy's id (0 when unlinked), whether the
+// owner sent it, and whether it holds a cipher text.
+struct user_text_link
+{
+    std::uint64_t partner_id = 0;
+    bool sent = false;
+    bool ciphered = false;
+};
+
+// The new copy's id (0 when no row went in), then its mentions in list order (every entry
+// present: callers refuse null ones first), kept with that copy's owner.
+std::uint64_t user_text_insert(sql_connection* connection, const user_text_values& values,
+                               const std::vector<std::shared_ptr<mention_data>>& mentions);
+// Links the copy to its partner; answers the rows changed.
+std::uint32_t user_text_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id);
+// Answers the rows changed (0 for no such copy).
+std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const user_text_change& change);
+// The owner's copy posted to that user with that nonce; 0 for none.
+std::uint64_t user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
+                                   std::uint64_t nonce);
+// The text is a copy of the owner's conversation with that user.
+bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                               std::uint64_t user_id);
+// The other copy's id; 0 for none, or no such text.
+std::uint64_t user_text_get_partner_id(sql_connection* connection, std::uint64_t id);
+// Empty when there is no such text.
+std::optional<user_text_link> user_text_get_link(sql_connection* connection, std::uint64_t id);
+// Whether the owner sent its copy; empty unless the text is a copy of the owner's
+// conversation with that user.
+std::optional<bool> user_text_is_sent(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
+                                      std::uint64_t user_id);
 
 bool user_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool user_text_is_owner(std::uint64_t id, std::uint64_t owner_id);

@@ -25,4 +25,9 @@ std::uint32_t user_whitelist_remove(std::string_view hash)
     return sql_pooled([&](sql_connection* connection) { return user_whitelist_remove(connection, hash); });
 }
 
+std::vector<std::string> user_whitelist_get_hashes(sql_connection* connection)
+{
+    return hash_list_get_hashes(connection, "user_whitelist");
+}
+
 } // namespace tav

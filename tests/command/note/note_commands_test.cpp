@@ -34,6 +34,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::file_bytes;
 using test::sha512;
 

@@ -10,6 +10,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::file_bytes;
 
 class note_files : public test::note_fixture

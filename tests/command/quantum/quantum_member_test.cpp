@@ -21,6 +21,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::in_quantum;
 using test::quantum_text;
 

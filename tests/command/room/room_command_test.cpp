@@ -3,8 +3,10 @@
 // channel, objects that must lie in the request's room whatever the caller's flags, and the
 // room's notify audience.
 #include "command/room/room_command.h"
+#include "command/room/room_file_checks.h"
 
 #include "db/table/content_fixture.h"
+#include "db/table/room_text_table.h"
 #include "core/shared_entity.h"
 #include "server/user_component.h"
 
@@ -61,11 +63,17 @@ TEST_F(room_command_test, guards)
 TEST_F(room_command_test, objects_lie_in_the_named_room_even_for_an_administrator)
 {
     command_call call(caller(3, true), nullptr);
-    EXPECT_TRUE(room_holds(call, "room_text", 1, 1));
-    EXPECT_TRUE(room_holds(call, "room_text", 20, 2));
-    EXPECT_FALSE(room_holds(call, "room_text", 20, 1));
-    EXPECT_FALSE(room_holds(call, "room_text_file", 11, 2));
-    EXPECT_FALSE(room_holds(call, "room_text", 0, 1));
+    auto* connection = &call.connection();
+    EXPECT_TRUE(room_text_exists(connection, 1, 1));
+    EXPECT_TRUE(room_text_exists(connection, 20, 2));
+    EXPECT_FALSE(room_text_exists(connection, 20, 1));
+    EXPECT_FALSE(room_text_exists(connection, 0, 1));
+
+    db->execute("INSERT INTO room_folder(id, room_id, owner_id, created, name) VALUES (1, 2, 2, 1, 'a')");
+    EXPECT_TRUE(folder_in_room(call, 1, 2));
+    EXPECT_FALSE(folder_in_room(call, 1, 1));
+    // Folder 0 is the top level of every room.
+    EXPECT_TRUE(folder_in_room(call, 0, 1));
 }
 
 TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)

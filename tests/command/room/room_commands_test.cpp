@@ -13,6 +13,7 @@
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
 #include "db/sql_text.h"
+#include "db/table/room_table.h"
 #include "message/data_status.h"
 #include "message/room/room_add_notify.h"
 #include "message/room/room_add_request.h"

@@ -11,6 +11,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::file_bytes;
 using test::room_file_header;
 using test::room_text;

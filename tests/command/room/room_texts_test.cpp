@@ -33,6 +33,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::room_text;
 
 // A request about a text of a room (channel 2 holds room 2, channel 1 the others).

@@ -3,7 +3,6 @@
 // is the administrator), the project's client, real SQLite files.
 #include "command/server_fixture.h"
 #include "core/eventually.h"
-#include "core/strand_component.h"
 #include "db/sql_column.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -51,12 +50,10 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <vector>
 
 namespace tav::test {
@@ -341,91 +338,123 @@ TEST_F(server_directory, role_changes)
     std::vector<std::string> expected = {added + mods + acting};
     EXPECT_EQ(role_notifies(watcher, expected.size()), expected);
 
+    // A role of the row's own, made by the administrator at that timestamp (the watcher hears
+    // of it before the row's request is sent).
+    std::uint64_t stamp = 6000;
+    const auto make_role = [&](const std::string& name) -> std::uint64_t {
+        server_add_role_request made;
+        made.timestamp = ++stamp;
+        made.name = name;
+        const auto answer = exchange<server_add_role_response>(admin, made);
+        EXPECT_TRUE(answer && answer->status == 0);
+        if (!answer)
+            return 0;
+        expected.push_back(added + std::to_string(answer->role_id) + acting);
+        EXPECT_EQ(role_notifies(watcher, expected.size()), expected);
+        return answer->role_id;
+    };
+
+    // Each row makes the role it acts on (none when its name is empty); the request, the
+    // check and the answered id are given that role's id.
     const struct
     {
         const char* name;
-        std::function<std::shared_ptr<data>()> request;
+        const char* role_name;
+        std::function<std::shared_ptr<data>(std::uint64_t role)> request;
         std::uint8_t status;
-        std::uint64_t role_id; // answered
-        std::string check_sql, check_value;
+        bool answers_the_role; // else the id below
+        std::uint64_t role_id;
+        std::function<std::string(const std::string& role)> check_sql;
+        std::string check_value;
         bool notifies;
     } cases[] = {
-        {"a repeated timestamp answers the first id",
-         [&] {
+        {"a repeated timestamp answers the first id", "First",
+         [&](std::uint64_t) {
              auto again = std::make_shared<server_add_role_request>();
-             again->timestamp = 5000;
+             again->timestamp = stamp;
              again->name = "Other";
              return again;
          },
-         0, id, "SELECT COUNT(*) FROM role WHERE name = 'Other'", "0", false},
-        {"a name differing only in case",
-         [&] {
+         0, true, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Other'"; }, "0", false},
+        {"a name differing only in case", "Crew",
+         [&](std::uint64_t) {
              auto clash = std::make_shared<server_add_role_request>();
-             clash->timestamp = 5001;
-             clash->name = "MODS";
+             clash->timestamp = ++stamp;
+             clash->name = "CREW";
              return clash;
          },
-         2, 0, "SELECT COUNT(*) FROM role WHERE name = 'Mods'", "1", false},
-        {"an edit stores a limit of 0 as 0",
-         [&] {
+         2, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Crew'"; }, "1",
+         false},
+        {"an edit stores a limit of 0 as 0", "Limited",
+         [](std::uint64_t role) {
              auto edit = std::make_shared<server_edit_role_request>();
-             edit->role_id = id;
+             edit->role_id = role;
              edit->mask = server_edit_role_request::mask_attachment_size | server_edit_role_request::mask_message_size;
              return edit;
          },
-         0, id, "SELECT attachment_size || '/' || message_size FROM role WHERE id = " + mods, "0/0", true},
-        {"an edit renaming onto another name, case aside",
-         [&] {
+         0, true, 0,
+         [](const std::string& role) {
+             return "SELECT attachment_size || '/' || message_size FROM role WHERE id = " + role;
+         },
+         "0/0", true},
+        {"an edit renaming onto another name, case aside", "Renamed",
+         [](std::uint64_t role) {
              auto edit = std::make_shared<server_edit_role_request>();
-             edit->role_id = id;
+             edit->role_id = role;
              edit->mask = server_edit_role_request::mask_name;
              edit->name = "keeper";
              return edit;
          },
-         2, id, "SELECT name FROM role WHERE id = " + mods, "Mods", false},
-        {"an edit of a missing id",
-         [] {
+         2, true, 0, [](const std::string& role) { return "SELECT name FROM role WHERE id = " + role; }, "Renamed",
+         false},
+        {"an edit of a missing id", "",
+         [](std::uint64_t) {
              auto edit = std::make_shared<server_edit_role_request>();
              edit->role_id = 999;
              edit->mask = server_edit_role_request::mask_color;
              return edit;
          },
-         0, 999, "SELECT COUNT(*) FROM role WHERE id = 999", "0", false},
-        {"a removal of a missing id",
-         [] {
+         0, false, 999, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE id = 999"; }, "0", false},
+        {"a removal of a missing id", "",
+         [](std::uint64_t) {
              auto remove = std::make_shared<server_remove_role_request>();
              remove->role_id = 999;
              return remove;
          },
-         0, 999, "SELECT COUNT(*) FROM role WHERE id = 999", "0", false},
-        {"a removal takes the role's memberships",
-         [&] {
-             run_sql("INSERT INTO user_role(role_id, user_id, created) VALUES(" + mods + ", " +
+         0, false, 999, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE id = 999"; }, "0", false},
+        {"a removal takes the role's memberships", "Gone",
+         [&](std::uint64_t role) {
+             const std::string id_text = std::to_string(role);
+             run_sql("INSERT INTO user_role(role_id, user_id, created) VALUES(" + id_text + ", " +
                      std::to_string(bob_id) + ", 1)");
              run_sql("INSERT INTO channel(id, owner_id, created, name) VALUES(50, " + std::to_string(bob_id) +
                      ", 1, 'hall')");
-             run_sql("INSERT INTO channel_role(channel_id, role_id, created) VALUES(50, " + mods + ", 1)");
+             run_sql("INSERT INTO channel_role(channel_id, role_id, created) VALUES(50, " + id_text + ", 1)");
              auto remove = std::make_shared<server_remove_role_request>();
-             remove->role_id = id;
+             remove->role_id = role;
              return remove;
          },
-         0, id,
-         "SELECT (SELECT COUNT(*) FROM role WHERE id = " + mods +
-             ") + (SELECT COUNT(*) FROM user_role WHERE role_id = " + mods +
-             ") + (SELECT COUNT(*) FROM channel_role WHERE role_id = " + mods + ")",
+         0, true, 0,
+         [](const std::string& role) {
+             return "SELECT (SELECT COUNT(*) FROM role WHERE id = " + role +
+                    ") + (SELECT COUNT(*) FROM user_role WHERE role_id = " + role +
+                    ") + (SELECT COUNT(*) FROM channel_role WHERE role_id = " + role + ")";
+         },
          "0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto request = c.request();
+        const std::uint64_t role = *c.role_name != '\0' ? make_role(c.role_name) : 0;
+        const auto request = c.request(role);
         const auto answer = std::dynamic_pointer_cast<server_role_response>(
             make_data(admin.socket->write_read(request->serialize())));
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, c.status);
-        EXPECT_EQ(answer->role_id, c.role_id);
-        EXPECT_EQ(one_value(c.check_sql), c.check_value);
+        EXPECT_EQ(answer->role_id, c.answers_the_role ? role : c.role_id);
+        EXPECT_EQ(one_value(c.check_sql(std::to_string(role))), c.check_value);
         if (c.notifies)
-            expected.push_back((request->type == code(data_type::edit_role) ? edited : removed) + mods + acting);
+            expected.push_back((request->type == code(data_type::edit_role) ? edited : removed) +
+                               std::to_string(role) + acting);
         EXPECT_EQ(role_notifies(watcher, expected.size()), expected);
     }
 
@@ -526,9 +555,7 @@ TEST_F(server_directory, user_listing_and_search)
     const auto active = std::stoull(one_value("SELECT COUNT(*) FROM user WHERE active = 1"));
     // Users without a role follow by the time of their last request: once the server strand
     // has written Cy's, Cy's is made older than the callers' (who ask on, so only grow newer).
-    std::promise<void> drained;
-    boost::asio::post(owner->get<strand_component>()->get_strand(), [&drained] { drained.set_value(); });
-    drained.get_future().wait();
+    drain_server_strand();
     run_sql("UPDATE user SET modified = modified - 60000 WHERE id = " + std::to_string(cy_id));
 
     using list = server_get_users_request;

@@ -25,6 +25,7 @@
 namespace tav {
 namespace {
 
+using test::eventually;
 using test::text_request;
 
 class server_texts : public test::text_fixture

@@ -4,7 +4,6 @@
 
 #include "../server_fixture.h"
 #include "core/paths_component.h"
-#include "core/strand_component.h"
 #include "crypto/base58.h"
 #include "crypto/hash_impl.h"
 #include "db/sql_connection_proxy.h"
@@ -19,14 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/post.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace tav::test {
 
@@ -153,28 +149,6 @@ public:
     }
 
     std::size_t tmp_files() const { return files_in(owner->get<paths_component>()->tmp_folder); }
-
-    // Returns once every task queued on the server strand before it has run (a change's
-    // after-answer steps run in its task, right after the answer is written).
-    void drain_server_strand()
-    {
-        std::promise<void> ran;
-        boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
-        ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    }
-
-    // Waits (bounded) until the condition holds.
-    template <class Condition>
-    bool eventually(Condition condition)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
 
     std::shared_ptr<content_store> store;
     text_client a;

@@ -18,6 +18,12 @@
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
 #include "message/mention_data.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_folder_request.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
+#include "message/room/room_edit_request.h"
 
 #include "content_fixture.h"
 
@@ -31,6 +37,63 @@ using content_statements_test = test::content_fixture;
 TEST_F(content_statements_test, prepare_and_run)
 {
     const std::vector<std::shared_ptr<mention_data>> mentions = {std::make_shared<mention_data>(1, 2)};
+    // The command requests the named writes take, each with every optional column present.
+    room_add_request room;
+    room.channel_id = 1;
+    room.timestamp = 9;
+    room.name = "New";
+    room.category = "c";
+    room.description = "d";
+    room.glyph = "g";
+    room.image_hash = "h";
+    room.rank = 1;
+    room.social_id = 7;
+    room_edit_request room_edit;
+    room_edit.room_id = 1;
+    room_edit.mask = 0x1fff;
+    room_edit.name = "n";
+    room_edit.category = "c";
+    room_edit.image = "i";
+    room_edit.image_hash = "h";
+    room_edit.rank = 1;
+    room_edit_request room_clear;
+    room_clear.room_id = 1;
+    room_clear.mask = 0x1fff;
+    room_clear.name = "n";
+    room_add_file_request file;
+    file.room_id = 1;
+    file.folder_id = 1;
+    file.timestamp = 9;
+    file.name = "new.png";
+    file.hash = "h";
+    file.image = "i";
+    file.image_hash = "ih";
+    file.social_id = 7;
+    room_add_file_request top_file = file;
+    top_file.folder_id = 0;
+    room_edit_file_request file_edit;
+    file_edit.room_id = 1;
+    file_edit.file_id = 1;
+    file_edit.mask = 0x3;
+    file_edit.name = "renamed";
+    room_add_folder_request folder;
+    folder.room_id = 1;
+    folder.parent_id = 1;
+    folder.timestamp = 9;
+    folder.name = "new";
+    folder.image = "i";
+    folder.image_hash = "h";
+    folder.social_id = 7;
+    room_edit_folder_request folder_edit;
+    folder_edit.room_id = 1;
+    folder_edit.folder_id = 2;
+    folder_edit.mask = 0x7f;
+    folder_edit.name = "b2";
+    folder_edit.image = "i";
+    folder_edit.image_hash = "h";
+    const user_text_change text_change{
+        .modified = 2, .replace_text = true, .blob = true, .set_urgent = true, .urgent = true, .text = "t",
+        .signature = "s"};
     struct operation
     {
         const char* name;
@@ -178,6 +241,64 @@ TEST_F(content_statements_test, prepare_and_run)
         {"user_room_state_upsert_last_read_id", [](auto* c) { user_room_state_upsert_last_read_id(c, 1, 1, 3); }},
         {"user_user_state_upsert_last_read_id", [](auto* c) { user_user_state_upsert_last_read_id(c, 1, 3, 3); }},
         {"quantum_remove_all", [](auto* c) { quantum_remove_all(c); }},
+        {"channel_is_secret", [](auto* c) { channel_is_secret(c, 2); }},
+        {"room_get_image_hash", [](auto* c) { room_get_image_hash(c, 1); }},
+        {"room_get_name_channel", [](auto* c) { room_get_name_channel(c, 1); }},
+        {"room_insert", [&](auto* c) { room_insert(c, room, 1, 1, true); }},
+        {"room_find_by_nonce", [](auto* c) { room_find_by_nonce(c, 1, 9); }},
+        {"room_update", [&](auto* c) { room_update(c, room_edit, false, true, 2); }},
+        {"room_update clearing", [&](auto* c) { room_update(c, room_clear, true, false, 2); }},
+        {"room_remove", [](auto* c) { room_remove(c, 99); }},
+        {"room_text_exists", [](auto* c) { room_text_exists(c, 1, 1); }},
+        {"room_text_file_get_hashes", [](auto* c) { room_text_file_get_hashes(c, 2, 1); }},
+        {"room_file_insert", [&](auto* c) { room_file_insert(c, file, 1, 1, true); }},
+        {"room_file_find_by_name", [&](auto* c) { room_file_find_by_name(c, file); }},
+        {"room_file_find_by_name top", [&](auto* c) { room_file_find_by_name(c, top_file); }},
+        {"room_file_replace", [&](auto* c) { room_file_replace(c, file, 1, 1, 2, true); }},
+        {"room_file_update", [&](auto* c) { room_file_update(c, file_edit, true, 2); }},
+        {"room_file_get_owner_id", [](auto* c) { room_file_get_owner_id(c, 1, 1); }},
+        {"room_file_remove", [](auto* c) { room_file_remove(c, 99, 1); }},
+        {"room_folder_exists", [](auto* c) { room_folder_exists(c, 1, 1); }},
+        {"room_folder_is_ancestor_or_self", [](auto* c) { room_folder_is_ancestor_or_self(c, 1, 2); }},
+        {"room_folder_get_image_hash", [](auto* c) { room_folder_get_image_hash(c, 1, 1); }},
+        {"room_folder_insert", [&](auto* c) { room_folder_insert(c, folder, 1, 1); }},
+        {"room_folder_find_by_name", [&](auto* c) { room_folder_find_by_name(c, folder); }},
+        {"room_folder_update", [&](auto* c) { room_folder_update(c, folder_edit, true, 2); }},
+        {"room_folder_get_owner_id", [](auto* c) { room_folder_get_owner_id(c, 1, 1); }},
+        {"room_folder_remove", [](auto* c) { room_folder_remove(c, 99, 1); }},
+        {"user_room_state_upsert", [](auto* c) { user_room_state_upsert(c, 1, 1, 3, true); }},
+        {"user_user_state_upsert", [](auto* c) { user_user_state_upsert(c, 1, 3, 3, true); }},
+        {"server_text_file_get_hashes", [](auto* c) { server_text_file_get_hashes(c, 1); }},
+        {"server_text_file_get_owner_hashes", [](auto* c) { server_text_file_get_owner_hashes(c, 1); }},
+        {"user_text_insert",
+         [&](auto* c) {
+             user_text_insert(c,
+                              {.created = 1, .nonce = 9, .owner_id = 1, .user_id = 2, .sent = true, .urgent = true,
+                               .partner_id = 3, .quoted_id = 1, .cipher_key = "k", .cipher_text = "t", .text = "x",
+                               .signature = "s"},
+                              mentions);
+         }},
+        {"user_text_set_partner", [](auto* c) { user_text_set_partner(c, 1, 3); }},
+        {"user_text_update", [&](auto* c) { user_text_update(c, 1, text_change); }},
+        {"user_text_update clearing", [](auto* c) { user_text_update(c, 1, {.modified = 2, .replace_text = true}); }},
+        {"user_text_find_nonce", [](auto* c) { user_text_find_nonce(c, 1, 2, 9); }},
+        {"user_text_in_conversation", [](auto* c) { user_text_in_conversation(c, 1, 1, 2); }},
+        {"user_text_get_partner_id", [](auto* c) { user_text_get_partner_id(c, 1); }},
+        {"user_text_get_link", [](auto* c) { user_text_get_link(c, 1); }},
+        {"user_text_is_sent", [](auto* c) { user_text_is_sent(c, 1, 1, 2); }},
+        {"user_text_file_insert",
+         [](auto* c) {
+             user_text_file_insert(c, {.animation = true, .created = 1, .partner_id = 11, .owner_id = 1,
+                                       .text_id = 1, .user_id = 2, .size = 1, .height = 1, .width = 1,
+                                       .image = true, .image_height = 1, .image_size = 1, .image_width = 1,
+                                       .hash = "h", .cipher_key = "k", .image_hash = "i", .name = "n"});
+         }},
+        {"user_text_file_set_partner", [](auto* c) { user_text_file_set_partner(c, 11, 12); }},
+        {"user_text_file_hash", [](auto* c) { user_text_file_hash(c, 11, 1, 2, 2, false); }},
+        {"user_text_file_hash preview", [](auto* c) { user_text_file_hash(c, 11, 1, 2, 2, true); }},
+        {"user_text_file_get_hashes", [](auto* c) { user_text_file_get_hashes(c, 2); }},
+        {"user_text_file_get_conversation_hashes",
+         [](auto* c) { user_text_file_get_conversation_hashes(c, 1, 2); }},
     };
     db->execute("INSERT INTO note(id, owner_id, created) VALUES (1, 1, 1);"
                 "INSERT INTO note_file(id, note_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'n');"

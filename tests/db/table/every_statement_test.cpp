@@ -10,6 +10,9 @@
 #include "db/table/user_table.h"
 #include "db/table/user_whitelist_table.h"
 #include "db/table/user_with_roles_table.h"
+#include "message/server/server_add_role_request.h"
+#include "message/server/server_edit_role_request.h"
+#include "message/user/user_edit_request.h"
 
 #include "table_fixture.h"
 
@@ -22,6 +25,30 @@ using every_statement_test = test::table_fixture;
 
 TEST_F(every_statement_test, prepares_and_runs)
 {
+    // The command requests the named writes take, each with every optional column present.
+    server_add_role_request role;
+    role.timestamp = 9;
+    role.name = "New";
+    role.attachment_size = 1;
+    role.private_attachment_size = 1;
+    role.public_attachment_size = 1;
+    role.attachments = 1;
+    role.file_size = 1;
+    role.message_size = 1;
+    server_edit_role_request role_edit;
+    role_edit.role_id = 3;
+    role_edit.mask = 0x7ff;
+    role_edit.name = "Renamed";
+    user_edit_request user_edit;
+    user_edit.user_id = 1;
+    user_edit.mask = 0xff;
+    user_edit.name = "alice";
+    user_edit.image = "i";
+    user_edit.image_hash = "h";
+    user_edit_request user_clear;
+    user_clear.user_id = 1;
+    user_clear.mask = 0xff;
+    user_clear.name = "alice";
     struct operation
     {
         const char* name;
@@ -77,6 +104,20 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"user_activate at", [](auto* c) { user_activate(c, 3, 1); }},
         {"user_get_row", [](auto* c) { user_get_row(c, {"d", "e", "k"}); }},
         {"user_insert", [](auto* c) { user_insert(c, {"d", "e", "k"}, "h", true, 1); }},
+        {"user_blacklist_get_hashes", [](auto* c) { user_blacklist_get_hashes(c); }},
+        {"user_whitelist_get_hashes", [](auto* c) { user_whitelist_get_hashes(c); }},
+        {"role_insert", [&](auto* c) { role_insert(c, role, 1, 1); }},
+        {"role_find_by_nonce", [](auto* c) { role_find_by_nonce(c, 1, 9); }},
+        {"role_update", [&](auto* c) { role_update(c, role_edit, 2); }},
+        {"role_remove", [](auto* c) { role_remove(c, 99); }},
+        {"user_count_active", [](auto* c) { user_count_active(c); }},
+        {"user_get_id", [](auto* c) { user_get_id(c, "\xa1"); }},
+        {"user_get_hash", [](auto* c) { user_get_hash(c, 1); }},
+        {"user_get_image_hash", [](auto* c) { user_get_image_hash(c, 1); }},
+        {"user_get_author", [](auto* c) { user_get_author(c, 1); }},
+        {"user_update", [&](auto* c) { user_update(c, user_edit, true, 2); }},
+        {"user_update clearing", [&](auto* c) { user_update(c, user_clear, true, 2); }},
+        {"user_deactivate", [](auto* c) { user_deactivate(c, 3); }},
     };
     for (const auto& op : operations) {
         SCOPED_TRACE(op.name);

@@ -27,9 +27,9 @@
 #include "message/channel/channel_remove_role_response.h"
 #include "message/channel/channel_remove_user_request.h"
 #include "message/channel/channel_remove_user_response.h"
+#include "message/area_messages.h"
 #include "message/data_factory.h"
 #include "message/data_header.h"
-#include "message/message_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -44,33 +44,13 @@ namespace {
 using test::body_of;
 using test::bytes;
 using test::hex;
-
-using maker = std::function<std::shared_ptr<data>()>;
-
-// A message with the data part of the wire examples: id 7, timestamp 300.
-template <class T>
-std::shared_ptr<T> stamped()
-{
-    auto message = std::make_shared<T>();
-    message->id = 7;
-    message->timestamp = 300;
-    return message;
-}
-
-template <class T>
-maker plain()
-{
-    return [] { return stamped<T>(); };
-}
+using test::maker;
+using test::plain;
+using test::stamped;
 
 TEST(channel_messages, bodies_open_with_their_nesting)
 {
-    const struct
-    {
-        const char* name;
-        maker make;
-        const char* opening;
-    } rows[] = {
+    test::expect_openings({
         {"add request", plain<channel_add_request>(), "9c 92 91 95"},
         {"edit request", plain<channel_edit_request>(), "9d 92 91 95"},
         {"edit_state request", plain<channel_edit_state_request>(), "93 92 91 95"},
@@ -96,12 +76,7 @@ TEST(channel_messages, bodies_open_with_their_nesting)
         {"add notify", plain<channel_add_notify>(), "91 92 92 95"},
         {"edit notify", plain<channel_edit_notify>(), "91 92 92 95"},
         {"remove notify", plain<channel_remove_notify>(), "91 92 92 95"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string opening = row.opening;
-        EXPECT_EQ(hex(body_of(*row.make())).substr(0, opening.size()), opening);
-    }
+    });
 }
 
 TEST(channel_messages, whole_bodies)

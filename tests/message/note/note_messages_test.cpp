@@ -1,9 +1,9 @@
 // The note area's messages: the bytes their bodies open with, the catalogue the factory
 // builds, validity at the limits, the upload's name trimming, the constructors that carry a
 // request's identity, and the mask accessors.
+#include "message/area_messages.h"
 #include "message/data_factory.h"
 #include "message/data_header.h"
-#include "message/message_test_util.h"
 #include "message/note/note_add_file_notify.h"
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_file_response.h"
@@ -44,33 +44,13 @@ namespace {
 using test::body_of;
 using test::bytes;
 using test::hex;
-
-using maker = std::function<std::shared_ptr<data>()>;
-
-// A message with the data part of the wire examples: id 7, timestamp 300.
-template <class T>
-std::shared_ptr<T> stamped()
-{
-    auto message = std::make_shared<T>();
-    message->id = 7;
-    message->timestamp = 300;
-    return message;
-}
-
-template <class T>
-maker plain()
-{
-    return [] { return stamped<T>(); };
-}
+using test::maker;
+using test::plain;
+using test::stamped;
 
 TEST(note_messages, bodies_open_with_their_nesting)
 {
-    const struct
-    {
-        const char* name;
-        maker make;
-        const char* opening;
-    } rows[] = {
+    test::expect_openings({
         {"add request", plain<note_add_request>(), "dc 00 10 92 91 95"},
         {"edit request", plain<note_edit_request>(), "dc 00 11 92 91 95"},
         {"remove request", plain<note_remove_request>(), "91 92 91 95"},
@@ -96,12 +76,7 @@ TEST(note_messages, bodies_open_with_their_nesting)
         {"remove notify", plain<note_remove_notify>(), "91 92 92 95"},
         {"add_file notify", plain<note_add_file_notify>(), "91 92 92 92 95"},
         {"remove_file notify", plain<note_remove_file_notify>(), "91 92 92 92 95"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::string opening = row.opening;
-        EXPECT_EQ(hex(body_of(*row.make())).substr(0, opening.size()), opening);
-    }
+    });
 }
 
 TEST(note_messages, whole_bodies)

@@ -1,6 +1,7 @@
 // The rules of the quantum messages that their field lists do not state on their own: rules
 // that span fields or replace a base's, the identifiers an answer takes from its request,
 // the factory's refusals, the field order of an attachment header and the size bounds.
+#include "../area_messages.h"
 #include "../message_test_util.h"
 #include "../wire_layout.h"
 
@@ -65,6 +66,8 @@ namespace tav {
 namespace {
 
 using test::bytes;
+using test::error_text;
+using test::frame;
 using test::hex;
 
 std::vector<std::shared_ptr<mention_data>> mentions(std::size_t count)
@@ -258,32 +261,14 @@ TEST(quantum_rules, edit_text_mask_setters)
     EXPECT_FALSE(request.has_changes());
 }
 
-std::string frame(std::uint16_t kind, std::uint16_t type, const std::string& body)
-{
-    std::string out;
-    message_packer packer(out);
-    data_header(type, 9, kind, 1).msgpack_pack(packer);
-    return out + body;
-}
-
-std::string error_text(const std::string& frame_bytes)
-{
-    try {
-        make_data(frame_bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 // The pairs the catalogue leaves out are refused before their body is read.
 TEST(quantum_rules, factory_refuses_the_pairs_it_leaves_out)
 {
-    EXPECT_EQ(error_text(frame(1, 3006, bytes("90"))), "Invalid: quantum_remove_texts_request_1");
-    EXPECT_EQ(error_text(frame(2, 3006, bytes("90"))), "Invalid: quantum_remove_texts_response_1");
-    EXPECT_EQ(error_text(frame(3, 4020, bytes("90"))), "Invalid: quantum_get_users_notify_1");
-    EXPECT_EQ(error_text(frame(3, 3, bytes("90"))), "Invalid: quantum_ping_notify_1");
-    const auto notify = make_data(frame(3, 3006, bytes("90")));
+    EXPECT_EQ(error_text(frame(1, 9, 3006, bytes("90"))), "Invalid: quantum_remove_texts_request_1");
+    EXPECT_EQ(error_text(frame(2, 9, 3006, bytes("90"))), "Invalid: quantum_remove_texts_response_1");
+    EXPECT_EQ(error_text(frame(3, 9, 4020, bytes("90"))), "Invalid: quantum_get_users_notify_1");
+    EXPECT_EQ(error_text(frame(3, 9, 3, bytes("90"))), "Invalid: quantum_ping_notify_1");
+    const auto notify = make_data(frame(3, 9, 3006, bytes("90")));
     ASSERT_TRUE(notify);
     EXPECT_EQ(typeid(*notify), typeid(quantum_remove_texts_notify));
 }
@@ -309,7 +294,7 @@ TEST(quantum_rules, attachment_header_order)
     const std::size_t own_bytes = 18;
     const std::string base = body.substr(1, body.size() - 1 - own_bytes);
     const std::string wrong = bytes("9c") + base + bytes("a1 68 00 a3 69 6d 67 a2 69 68 00 00 00 a1 61 03 05 03");
-    EXPECT_THROW(make_data(frame(1, 1009, wrong)), msgpack::type_error);
+    EXPECT_THROW(make_data(frame(1, 9, 1009, wrong)), msgpack::type_error);
 }
 
 struct golden

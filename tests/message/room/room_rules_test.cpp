@@ -1,6 +1,7 @@
 // The rules of the room messages that their field lists do not state on their own: rules
 // that span fields or replace a base's, trimming, the identifiers a response or notify takes
 // from its request, `empty`, the factory's special cases and the attachment reader.
+#include "../area_messages.h"
 #include "../message_test_util.h"
 #include "../wire_layout.h"
 
@@ -114,6 +115,8 @@ namespace tav {
 namespace {
 
 using test::bytes;
+using test::error_text;
+using test::frame;
 
 template <class T>
 std::shared_ptr<T> in_room()
@@ -456,24 +459,6 @@ TEST(room_rules, edit_text_mask_setters)
     EXPECT_FALSE(request.has_changes());
 }
 
-std::string frame(std::uint16_t kind, std::uint16_t type, std::uint16_t version, const std::string& body)
-{
-    std::string out;
-    message_packer packer(out);
-    data_header(type, 5, kind, version).msgpack_pack(packer);
-    return out + body;
-}
-
-std::string error_text(const std::string& frame_bytes)
-{
-    try {
-        make_data(frame_bytes);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 TEST(room_rules, factory_special_cases)
 {
     const std::string request_body = bytes("93 91 95 01 07 00 00 05 03 09");
@@ -481,26 +466,26 @@ TEST(room_rules, factory_special_cases)
     // An upload in another version is no message, and no error.
     for (const std::uint16_t kind : {1, 2, 3}) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(make_data(frame(kind, 1004, 2, bytes("90"))), nullptr);
-        EXPECT_EQ(make_data(frame(kind, 1004, 0, bytes("90"))), nullptr);
-        EXPECT_TRUE(make_data(frame(kind, 1004, 1, bytes("90"))));
+        EXPECT_EQ(make_data(frame(kind, 5, 1004, bytes("90"), 2)), nullptr);
+        EXPECT_EQ(make_data(frame(kind, 5, 1004, bytes("90"), 0)), nullptr);
+        EXPECT_TRUE(make_data(frame(kind, 5, 1004, bytes("90"))));
     }
     // The audio data types answer only.
-    EXPECT_EQ(error_text(frame(1, 4031, 1, bytes("c0"))), "Invalid: room_get_file_audio_data_request_1");
-    EXPECT_EQ(error_text(frame(1, 4033, 1, bytes("c0"))), "Invalid: room_get_text_file_audio_data_request_1");
-    const auto batch = make_data(frame(2, 4031, 1, bytes("92") + bytes("92") + answer_body + bytes("0b 90")));
+    EXPECT_EQ(error_text(frame(1, 5, 4031, bytes("c0"))), "Invalid: room_get_file_audio_data_request_1");
+    EXPECT_EQ(error_text(frame(1, 5, 4033, bytes("c0"))), "Invalid: room_get_text_file_audio_data_request_1");
+    const auto batch = make_data(frame(2, 5, 4031, bytes("92") + bytes("92") + answer_body + bytes("0b 90")));
     ASSERT_TRUE(batch);
     EXPECT_EQ(typeid(*batch), typeid(room_get_file_audio_data_response));
-    EXPECT_TRUE(make_data(frame(2, 4033, 1, bytes("90"))));
+    EXPECT_TRUE(make_data(frame(2, 5, 4033, bytes("90"))));
     // 3010 is read though no command serves it; it has no notify, nor do 1009 and 2005.
-    EXPECT_TRUE(dynamic_cast<room_remove_text_file_request*>(make_data(frame(1, 3010, 1, bytes("90"))).get()));
-    EXPECT_TRUE(dynamic_cast<room_remove_text_file_response*>(make_data(frame(2, 3010, 1, bytes("90"))).get()));
-    EXPECT_EQ(error_text(frame(3, 3010, 1, bytes("90"))), "Invalid: room__notify_1");
-    EXPECT_EQ(error_text(frame(3, 1009, 1, bytes("90"))), "Invalid: room_add_text_file_notify_1");
-    EXPECT_EQ(error_text(frame(3, 2005, 1, bytes("90"))), "Invalid: room_edit_state_notify_1");
-    EXPECT_EQ(error_text(frame(1, 1001, 1, bytes("90"))), "Invalid: room_add_blacklist_request_1");
+    EXPECT_TRUE(dynamic_cast<room_remove_text_file_request*>(make_data(frame(1, 5, 3010, bytes("90"))).get()));
+    EXPECT_TRUE(dynamic_cast<room_remove_text_file_response*>(make_data(frame(2, 5, 3010, bytes("90"))).get()));
+    EXPECT_EQ(error_text(frame(3, 5, 3010, bytes("90"))), "Invalid: room__notify_1");
+    EXPECT_EQ(error_text(frame(3, 5, 1009, bytes("90"))), "Invalid: room_add_text_file_notify_1");
+    EXPECT_EQ(error_text(frame(3, 5, 2005, bytes("90"))), "Invalid: room_edit_state_notify_1");
+    EXPECT_EQ(error_text(frame(1, 5, 1001, bytes("90"))), "Invalid: room_add_blacklist_request_1");
 
-    const auto get = make_data(frame(1, 4000, 1, bytes("91") + request_body));
+    const auto get = make_data(frame(1, 5, 4000, bytes("91") + request_body));
     const auto* room = dynamic_cast<const room_get_request*>(get.get());
     ASSERT_TRUE(room);
     EXPECT_EQ(room->channel_id, 3u);
@@ -510,8 +495,8 @@ TEST(room_rules, factory_special_cases)
     EXPECT_EQ(room->flags.load(), 1u);
 
     // The voice packet keeps its cleared response flag unless its body says otherwise.
-    EXPECT_FALSE(make_data(frame(1, 1017, 1, bytes("91 90")))->has_flag(data::flag_response));
-    EXPECT_TRUE(make_data(frame(1, 1017, 1, bytes("91") + request_body))->has_flag(data::flag_response));
+    EXPECT_FALSE(make_data(frame(1, 5, 1017, bytes("91 90")))->has_flag(data::flag_response));
+    EXPECT_TRUE(make_data(frame(1, 5, 1017, bytes("91") + request_body))->has_flag(data::flag_response));
 }
 
 TEST(room_rules, attachment_frames)
