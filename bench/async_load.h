@@ -77,13 +77,14 @@ public:
     async_load& operator=(const async_load&) = delete;
 
     // Connects every client and, when `handshake`, opens its session with keys of its own
-    // (one user each). Blocking calls, several at once. Throws the last failure.
-    void connect(std::uint16_t port, bool handshake)
+    // (one user each), then, when `ping`, sends one ping on it. Blocking calls, several at
+    // once. Throws the last failure.
+    void connect(std::uint16_t port, bool handshake, bool ping = false)
     {
         std::vector<std::thread> threads;
         std::mutex failure_mutex;
         std::string failure;
-        const std::size_t width = std::min<std::size_t>(clients_.size(), 16);
+        const std::size_t width = std::min<std::size_t>(clients_.size(), ping ? 64 : 16);
         for (std::size_t t = 0; t < width; ++t)
             threads.emplace_back([&, t] {
                 for (std::size_t i = t; i < clients_.size(); i += width) {
@@ -94,6 +95,11 @@ public:
                             throw std::runtime_error("connect");
                         if (handshake)
                             c.socket->handshake(make_keys());
+                        if (ping) {
+                            make_ping(c.request);
+                            if (!answered(c.socket->write_read(c.request)))
+                                throw std::runtime_error("ping refused");
+                        }
                     } catch (const std::exception& e) {
                         const std::lock_guard lock(failure_mutex);
                         failure = e.what();
@@ -109,13 +115,7 @@ public:
     // Encrypted server pings for `seconds`; a round trip counts when its answer has status 0.
     outcome pings(double seconds)
     {
-        server_ping_request request;
-        request.id = 1;
-        return run(seconds, [request](std::string& out) { out = request.serialize(); },
-                   [](std::string_view reply) {
-                       const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
-                       return response && response->status == 0;
-                   });
+        return run(seconds, make_ping, answered);
     }
 
     // Frames in clear for `seconds`; a round trip counts when the answer has `answer_size` bytes.
@@ -148,6 +148,19 @@ private:
         keys->add<ed25519_component>()->generate();
         keys->add<kyber_component>()->generate();
         return keys;
+    }
+
+    static void make_ping(std::string& out)
+    {
+        server_ping_request request;
+        request.id = 1;
+        out = request.serialize();
+    }
+
+    static bool answered(std::string_view reply)
+    {
+        const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
+        return response && response->status == 0;
     }
 
     using build = std::function<void(std::string&)>;
