@@ -19,8 +19,9 @@
 //    the TCP machine's framing and threading with nothing behind it) with frames of the
 //    encrypted ping's sizes; echoes per second and the echo server's CPU per echo beside the
 //    pings and the server's CPU per ping, and the load program's own CPU for each.
-// 4. Idle sessions: a server of its own, freshly started, holds `--idle` sessions, each of a
-//    user of its own, opened with a handshake and one ping and then left idle; its VmRSS
+// 4. Idle sessions: a server of its own, freshly started, holds `--idle` sessions, each with
+//    a device of its own, of `--idle-users` users (0 for a user each), opened with a
+//    handshake and one ping and then left idle; its VmRSS
 //    before and after, over the count, is its memory per idle session, which may not exceed
 //    `--idle-bytes`. The descriptor limit is raised to its hard limit for both processes.
 // `--phases` picks some of abuse, throughput (2 and 3) and idle; all by default.
@@ -91,7 +92,9 @@ struct settings
     int loops = 2; // event loops the asynchronous clients share
     long growth_kib = 2048;
     int idle = 9000;
+    int idle_users = 1; // users the idle sessions share; 0 for one each
     long idle_bytes = 8192;
+    double idle_hold = 0; // seconds the idle sessions stay held after the reading, to look at the server
     std::vector<std::string> phases{"abuse", "throughput", "idle"};
 
     bool runs(std::string_view phase) const { return std::find(phases.begin(), phases.end(), phase) != phases.end(); }
@@ -698,6 +701,10 @@ settings parse(int argc, char** argv)
             options.idle = std::stoi(value);
         else if (name == "--idle-bytes")
             options.idle_bytes = std::stol(value);
+        else if (name == "--idle-users")
+            options.idle_users = std::stoi(value);
+        else if (name == "--idle-hold")
+            options.idle_hold = std::stod(value);
         else if (name == "--phases") {
             options.phases.clear();
             std::istringstream list(value);
@@ -880,7 +887,7 @@ bool run_idle(const settings& options)
     bench::async_load clients(options.idle, options.loops);
     int failures = 0;
     try {
-        clients.connect(server.port, true, true);
+        clients.connect(server.port, true, true, options.idle_users);
     } catch (const std::exception& e) {
         std::printf("idle sessions: %s\n", e.what());
         failures = 1;
@@ -892,10 +899,16 @@ bool run_idle(const settings& options)
     const long descriptors = server.descriptors();
     const double per_session =
         options.idle > 0 ? static_cast<double>(after.rss - before.rss) * 1024.0 / options.idle : 0;
-    std::printf("idle sessions: %d opened in %.1f s (a handshake and a ping each), %ld descriptors\n", options.idle,
-                opened, descriptors);
+    std::printf("idle sessions: %d of %d users opened in %.1f s (a handshake and a ping each, a device each), %ld "
+                "descriptors\n",
+                options.idle, options.idle_users > 0 ? options.idle_users : options.idle, opened, descriptors);
     std::printf("server VmRSS %ld KiB before, %ld KiB with the sessions held: %.0f bytes a session (limit %ld)\n",
                 before.rss, after.rss, per_session, options.idle_bytes);
+    if (options.idle_hold > 0) {
+        std::printf("holding them %.0f s: server pid %d\n", options.idle_hold, server.pid);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.idle_hold));
+    }
     const bool stopped = stop_server(server);
     return failures == 0 && per_session <= static_cast<double>(options.idle_bytes) && stopped;
 }
