@@ -76,6 +76,15 @@ void stop_wait_timer(async_socket::state& state)
     state.step_deadline = clock_type::time_point::max();
 }
 
+void end_wait_timer(async_socket::state& state)
+{
+    state.step_deadline = clock_type::time_point::max();
+    if (state.wait_expiry == clock_type::time_point::max())
+        return;
+    state.wait_expiry = clock_type::time_point::max();
+    state.wait_timer.cancel();
+}
+
 void async_socket::start_timer()
 {
     if (time_limit == std::chrono::nanoseconds::zero())

@@ -52,7 +52,7 @@ void async_socket_impl<Protocol>::cancel(error_callback callback)
     boost::asio::dispatch(state_->strand, [this, callback = std::move(callback)] {
         guarded(
             [&] {
-                stop_timer();
+                end_wait_timer(*state_);
                 aborted = true;
                 socket_->resolver.cancel();
                 // Throws EBADF without a descriptor.
@@ -76,7 +76,7 @@ void async_socket_impl<Protocol>::close(error_callback callback)
     boost::asio::dispatch(state_->strand, [this, callback = std::move(callback)] {
         guarded(
             [&] {
-                stop_timer();
+                end_wait_timer(*state_);
                 socket_->resolver.cancel();
                 auto& stream = socket_->stream_socket;
                 if (!stream.is_open())

@@ -65,6 +65,9 @@ void start_wait_timer(async_socket::state& state, std::chrono::nanoseconds limit
 // Clears the step deadline: a wait still pending, or an expiry already queued, ends without
 // calling timeout. Never touches the timer.
 void stop_wait_timer(async_socket::state& state);
+// Clears the step deadline and cancels a wait still pending, so that the timer keeps the
+// event loop busy no longer: for cancel and close, which are rare.
+void end_wait_timer(async_socket::state& state);
 
 // A completion on the connection's strand that continues the operation that started it. An
 // operation that completes at once (the bytes were there, the send went out whole) then has
