@@ -77,28 +77,44 @@ public:
     async_load& operator=(const async_load&) = delete;
 
     // Connects every client and, when `handshake`, opens its session with keys of its own
-    // (one user each). Blocking calls, several at once. Throws the last failure.
-    void connect(std::uint16_t port, bool handshake)
+    // (one user each), or with one of `users` sets of keys when that is not 0, then, when
+    // `ping`, sends one ping on it as a device of its own. Blocking calls, several at once.
+    // Throws the last failure.
+    void connect(std::uint16_t port, bool handshake, bool ping = false, int users = 0)
     {
-        std::vector<std::thread> threads;
+        std::vector<std::shared_ptr<shared_entity>> shared_keys;
+        for (int i = 0; i < users; ++i)
+            shared_keys.push_back(make_keys());
         std::mutex failure_mutex;
         std::string failure;
-        const std::size_t width = std::min<std::size_t>(clients_.size(), 16);
+        const auto open = [&](std::size_t i) {
+            try {
+                auto& c = *clients_[i];
+                c.socket = std::make_shared<handshake_socket>(loops_[i % loops_.size()]->io);
+                if (!c.socket->open("127.0.0.1", port))
+                    throw std::runtime_error("connect");
+                if (handshake)
+                    c.socket->handshake(shared_keys.empty() ? make_keys() : shared_keys[i % shared_keys.size()]);
+                if (ping) {
+                    make_ping(c.request, static_cast<std::uint32_t>(i + 1));
+                    if (!answered(c.socket->write_read(c.request)))
+                        throw std::runtime_error("ping refused");
+                }
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(failure_mutex);
+                failure = e.what();
+            }
+        };
+        // A user's first handshake enters it; the server refuses a second one racing it.
+        const std::size_t first = std::min(shared_keys.size(), clients_.size());
+        for (std::size_t i = 0; i < first; ++i)
+            open(i);
+        std::vector<std::thread> threads;
+        const std::size_t width = std::min<std::size_t>(clients_.size(), ping ? 64 : 16);
         for (std::size_t t = 0; t < width; ++t)
             threads.emplace_back([&, t] {
-                for (std::size_t i = t; i < clients_.size(); i += width) {
-                    try {
-                        auto& c = *clients_[i];
-                        c.socket = std::make_shared<handshake_socket>(loops_[i % loops_.size()]->io);
-                        if (!c.socket->open("127.0.0.1", port))
-                            throw std::runtime_error("connect");
-                        if (handshake)
-                            c.socket->handshake(make_keys());
-                    } catch (const std::exception& e) {
-                        const std::lock_guard lock(failure_mutex);
-                        failure = e.what();
-                    }
-                }
+                for (std::size_t i = first + t; i < clients_.size(); i += width)
+                    open(i);
             });
         for (auto& thread : threads)
             thread.join();
@@ -109,13 +125,7 @@ public:
     // Encrypted server pings for `seconds`; a round trip counts when its answer has status 0.
     outcome pings(double seconds)
     {
-        server_ping_request request;
-        request.id = 1;
-        return run(seconds, [request](std::string& out) { out = request.serialize(); },
-                   [](std::string_view reply) {
-                       const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
-                       return response && response->status == 0;
-                   });
+        return run(seconds, [](std::string& out) { make_ping(out); }, answered);
     }
 
     // Frames in clear for `seconds`; a round trip counts when the answer has `answer_size` bytes.
@@ -148,6 +158,20 @@ private:
         keys->add<ed25519_component>()->generate();
         keys->add<kyber_component>()->generate();
         return keys;
+    }
+
+    // A ping from device `device`.
+    static void make_ping(std::string& out, std::uint32_t device = 1)
+    {
+        server_ping_request request;
+        request.id = device;
+        out = request.serialize();
+    }
+
+    static bool answered(std::string_view reply)
+    {
+        const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
+        return response && response->status == 0;
     }
 
     using build = std::function<void(std::string&)>;

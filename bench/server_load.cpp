@@ -19,6 +19,12 @@
 //    the TCP machine's framing and threading with nothing behind it) with frames of the
 //    encrypted ping's sizes; echoes per second and the echo server's CPU per echo beside the
 //    pings and the server's CPU per ping, and the load program's own CPU for each.
+// 4. Idle sessions: a server of its own, freshly started, holds `--idle` sessions, each with
+//    a device of its own, of `--idle-users` users (0 for a user each), opened with a
+//    handshake and one ping and then left idle; its VmRSS
+//    before and after, over the count, is its memory per idle session, which may not exceed
+//    `--idle-bytes`. The descriptor limit is raised to its hard limit for both processes.
+// `--phases` picks some of abuse, throughput (2 and 3) and idle; all by default.
 // Then the server is stopped with SIGTERM and must end within 20 s. Exit status 0 only when
 // every check held.
 #include "async_load.h"
@@ -59,6 +65,8 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -83,6 +91,13 @@ struct settings
     int threads = 0;
     int loops = 2; // event loops the asynchronous clients share
     long growth_kib = 2048;
+    int idle = 9000;
+    int idle_users = 1; // users the idle sessions share; 0 for one each
+    long idle_bytes = 8192;
+    double idle_hold = 0; // seconds the idle sessions stay held after the reading, to look at the server
+    std::vector<std::string> phases{"abuse", "throughput", "idle"};
+
+    bool runs(std::string_view phase) const { return std::find(phases.begin(), phases.end(), phase) != phases.end(); }
 };
 
 double seconds_since(steady::time_point start)
@@ -682,6 +697,23 @@ settings parse(int argc, char** argv)
             options.loops = std::max(1, std::stoi(value));
         else if (name == "--growth-kib")
             options.growth_kib = std::stol(value);
+        else if (name == "--idle")
+            options.idle = std::stoi(value);
+        else if (name == "--idle-bytes")
+            options.idle_bytes = std::stol(value);
+        else if (name == "--idle-users")
+            options.idle_users = std::stoi(value);
+        else if (name == "--idle-hold")
+            options.idle_hold = std::stod(value);
+        else if (name == "--phases") {
+            options.phases.clear();
+            std::istringstream list(value);
+            for (std::string item; std::getline(list, item, ',');) {
+                if (item != "abuse" && item != "throughput" && item != "idle")
+                    throw std::invalid_argument("unknown phase " + item);
+                options.phases.push_back(item);
+            }
+        }
         else
             throw std::invalid_argument("unknown option " + name);
     }
@@ -690,14 +722,9 @@ settings parse(int argc, char** argv)
     return options;
 }
 
-int run(const settings& options)
+// 1. Kept sessions pinging while misbehaving clients come and go.
+bool run_abuse(server_process& server, const settings& options)
 {
-    bool ok = true;
-    server_process server(options);
-    std::printf("server pid %d on port %u; memory at start: VmRSS %ld KiB\n", server.pid, server.port,
-                server.read().rss);
-
-    // 1. Kept sessions pinging while misbehaving clients come and go.
     std::vector<std::unique_ptr<bench::load_client>> kept(static_cast<std::size_t>(options.keep));
     std::atomic<int> kept_failures{0};
     run_together(options.keep, [&](int i) {
@@ -767,10 +794,13 @@ int run(const settings& options)
                 kept_pings.load(), kept_failures.load());
     std::printf("VmRSS growth from abuse round %d to the last: %ld KiB (limit %ld)\n", options.rounds / 2 + 1, growth,
                 options.growth_kib);
-    ok = ok && dropped == opened && kept_alive == options.keep && kept_failures == 0 && growth <= options.growth_kib;
-    kept.clear();
+    return dropped == opened && kept_alive == options.keep && kept_failures == 0 && growth <= options.growth_kib;
+}
 
-    // 2. Throughput.
+// 2. Throughput, and 3. the ping beside the echo of frames of the same sizes.
+bool run_throughput(server_process& server, const settings& options)
+{
+    bool ok = true;
     server_process echo(options, server_process::echo_tag{});
     struct side_by_side
     {
@@ -798,7 +828,7 @@ int run(const settings& options)
     }
     std::printf("descriptors held at the end: %ld\n", server.descriptors());
 
-    // 3. The ping beside the echo of frames of the same sizes.
+    // 3.
     const std::size_t frame = ping_sized_frame().size();
     std::printf("pings beside echoes of %zu-byte frames (%zu back), clients on up to %d event loops;\n"
                 "server CPU per request in us; the load program's own CPU in cores\n",
@@ -820,16 +850,96 @@ int run(const settings& options)
         std::printf("the echo server did not end cleanly on SIGTERM\n");
         ok = false;
     }
+    return ok;
+}
+
+// SIGTERM; the server must end within 20 s with status 0.
+bool stop_server(server_process& server)
+{
     const auto end = server.read();
     std::printf("server peak memory: VmHWM %ld KiB; VmRSS at the end %ld KiB\n", end.hwm, end.rss);
 
     int status = 0;
     if (!server.stop(status)) {
         std::printf("the server did not end within 20 s of SIGTERM\n");
-        return 1;
+        return false;
     }
     std::printf("server ended with status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// 4. Idle sessions held by a server of their own.
+bool run_idle(const settings& options)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    // The load program holds one descriptor a session, the server one more.
+    if (files.rlim_cur < static_cast<rlim_t>(options.idle) + 256) {
+        std::printf("idle sessions: %d need a descriptor limit above %d (the limit is %lu)\n", options.idle,
+                    options.idle + 256, static_cast<unsigned long>(files.rlim_cur));
+        return false;
+    }
+    server_process server(options);
+    // Settled first: the start's own work (the database, the first threads) is not a session's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto before = server.read();
+    const auto start = steady::now();
+    bench::async_load clients(options.idle, options.loops);
+    int failures = 0;
+    try {
+        clients.connect(server.port, true, true, options.idle_users);
+    } catch (const std::exception& e) {
+        std::printf("idle sessions: %s\n", e.what());
+        failures = 1;
+    }
+    const double opened = seconds_since(start);
+    // Let the last completions and frees land before reading the memory.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto after = server.read();
+    const long descriptors = server.descriptors();
+    const double per_session =
+        options.idle > 0 ? static_cast<double>(after.rss - before.rss) * 1024.0 / options.idle : 0;
+    std::printf("idle sessions: %d of %d users opened in %.1f s (a handshake and a ping each, a device each), %ld "
+                "descriptors\n",
+                options.idle, options.idle_users > 0 ? options.idle_users : options.idle, opened, descriptors);
+    std::printf("server VmRSS %ld KiB before, %ld KiB with the sessions held: %.0f bytes a session (limit %ld)\n",
+                before.rss, after.rss, per_session, options.idle_bytes);
+    if (options.idle_hold > 0) {
+        std::printf("holding them %.0f s: server pid %d\n", options.idle_hold, server.pid);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.idle_hold));
+    }
+    const bool stopped = stop_server(server);
+    return failures == 0 && per_session <= static_cast<double>(options.idle_bytes) && stopped;
+}
+
+// Raises the soft descriptor limit to the hard one; the servers started later inherit it.
+void raise_descriptor_limit()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+int run(const settings& options)
+{
+    raise_descriptor_limit();
+    bool ok = true;
+    if (options.runs("abuse") || options.runs("throughput")) {
+        server_process server(options);
+        std::printf("server pid %d on port %u; memory at start: VmRSS %ld KiB\n", server.pid, server.port,
+                    server.read().rss);
+        if (options.runs("abuse"))
+            ok = run_abuse(server, options) && ok;
+        if (options.runs("throughput"))
+            ok = run_throughput(server, options) && ok;
+        if (!stop_server(server))
+            ok = false;
+    }
+    if (options.runs("idle"))
+        ok = run_idle(options) && ok;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
-// Random bytes for the whole server. Every call makes its own generator, seeded from the
-// operating system, and wipes it afterwards: no generator is shared between threads or
-// kept between calls. The post-quantum schemes draw their own entropy elsewhere.
+// Random bytes for the whole server, from a generator of the calling thread's own: seeded
+// with 32 bytes from the operating system on the thread's first draw, never shared between
+// threads, its key replaced after every refill and its state wiped when the thread ends.
+// The post-quantum schemes draw their own entropy elsewhere.
 #pragma once
 
 #include "crypto/secblock_fwd.h"

@@ -25,32 +25,64 @@ async_socket::async_socket(const std::shared_ptr<entity>& owner) : async_socket(
 
 async_socket::~async_socket() = default;
 
-void start_wait_timer(async_socket::state& state, std::chrono::nanoseconds limit,
-                      std::shared_ptr<async_socket_callback> owner)
+namespace {
+
+// Waits on the state's timer until `expiry`; see start_wait_timer.
+void arm_wait_timer(async_socket::state& state, clock_type::time_point expiry,
+                    std::weak_ptr<async_socket_callback> owner)
 {
     auto& timer = state.wait_timer;
-    timer.expires_at(timer_deadline(limit));
-    timer.async_wait(boost::asio::bind_executor(state.strand, [&timer, owner = std::move(owner)](
-                                                                  const boost::system::error_code& ec) {
-        if (ec == boost::asio::error::operation_aborted)
-            return;
-        // An expiry already queued when the step ended, or when the timer was re-armed for
-        // the next step, must not cut that next step short.
-        if (timer.expiry() > clock_type::now())
-            return;
-        try {
-            owner->timeout();
-        } catch (const std::exception& e) {
-            log_exception(log_level::error, e);
-        }
-    }));
+    // A later wait still pending completes as cancelled.
+    timer.expires_at(expiry);
+    state.wait_expiry = expiry;
+    timer.async_wait(boost::asio::bind_executor(
+        state.strand, [&state, expiry, owner = std::move(owner)](const boost::system::error_code& ec) {
+            // Cancelled: a sooner wait replaced this one, or the connection is gone.
+            if (ec == boost::asio::error::operation_aborted)
+                return;
+            const auto held = owner.lock();
+            // An expiry queued before the timer was set again belongs to no wait.
+            if (!held || state.wait_expiry != expiry)
+                return;
+            state.wait_expiry = clock_type::time_point::max();
+            // No step is timed, or the one in progress began after this wait was set.
+            if (state.step_deadline == clock_type::time_point::max())
+                return;
+            if (state.step_deadline > clock_type::now()) {
+                arm_wait_timer(state, state.step_deadline, held);
+                return;
+            }
+            try {
+                held->timeout();
+            } catch (const std::exception& e) {
+                log_exception(log_level::error, e);
+            }
+        }));
+}
+
+} // namespace
+
+void start_wait_timer(async_socket::state& state, std::chrono::nanoseconds limit,
+                      const std::shared_ptr<async_socket_callback>& owner)
+{
+    state.step_deadline = timer_deadline(limit);
+    if (state.wait_expiry <= state.step_deadline)
+        return;
+    arm_wait_timer(state, state.step_deadline, owner);
 }
 
 void stop_wait_timer(async_socket::state& state)
 {
-    // Moving the expiry to the end of time cancels the pending wait and marks any expiry
-    // already queued as stale (see start_wait_timer).
-    state.wait_timer.expires_at(clock_type::time_point::max());
+    state.step_deadline = clock_type::time_point::max();
+}
+
+void end_wait_timer(async_socket::state& state)
+{
+    state.step_deadline = clock_type::time_point::max();
+    if (state.wait_expiry == clock_type::time_point::max())
+        return;
+    state.wait_expiry = clock_type::time_point::max();
+    state.wait_timer.cancel();
 }
 
 void async_socket::start_timer()

@@ -57,7 +57,7 @@ public:
     // expiry calls timeout on the strand.
     // Throws std::bad_weak_ptr when no shared pointer owns the connection.
     void start_timer() override;
-    // Disarms the timer; a pending wait completes as cancelled. Never fails.
+    // Ends the step's deadline; a wait still pending ends without a timeout. Never fails.
     void stop_timer() override;
 
     virtual bool running_in_strand() const;

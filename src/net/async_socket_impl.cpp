@@ -52,7 +52,7 @@ void async_socket_impl<Protocol>::cancel(error_callback callback)
     boost::asio::dispatch(state_->strand, [this, callback = std::move(callback)] {
         guarded(
             [&] {
-                stop_timer();
+                end_wait_timer(*state_);
                 aborted = true;
                 socket_->resolver.cancel();
                 // Throws EBADF without a descriptor.
@@ -76,7 +76,7 @@ void async_socket_impl<Protocol>::close(error_callback callback)
     boost::asio::dispatch(state_->strand, [this, callback = std::move(callback)] {
         guarded(
             [&] {
-                stop_timer();
+                end_wait_timer(*state_);
                 socket_->resolver.cancel();
                 auto& stream = socket_->stream_socket;
                 if (!stream.is_open())
@@ -104,6 +104,8 @@ void async_socket_impl<Protocol>::restart_timer(std::chrono::nanoseconds duratio
             socket_->stream_socket.cancel();
             auto& timer = state_->wait_timer;
             timer.expires_at(timer_deadline(duration));
+            // The step timer's own wait, if one was pending, is cancelled by now.
+            state_->wait_expiry = async_socket::state::clock_type::time_point::max();
             timer.async_wait([fn](const error_code& ec) {
                 if (ec != boost::asio::error::operation_aborted)
                     fn();

@@ -6,19 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sodium/utils.h>
+
 namespace tav {
-
-namespace {
-
-void wipe(char* data, std::size_t size) noexcept
-{
-    // Through a volatile pointer so that the stores are not dropped before the free.
-    volatile char* bytes = data;
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = 0;
-}
-
-} // namespace
 
 handshake::~handshake()
 {
@@ -38,8 +28,9 @@ void handshake::allocate()
 
 void handshake::clear() noexcept
 {
+    // A call the compiler keeps before the free, and no byte loop: a packet is up to 13 KB.
     if (buffer_)
-        wipe(buffer_.get(), size_);
+        sodium_memzero(buffer_.get(), size_);
     buffer_.reset();
     size_ = 0;
 }

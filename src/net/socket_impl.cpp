@@ -113,7 +113,7 @@ void socket_impl<Protocol>::bind(std::uint16_t port)
 template <typename Protocol>
 void socket_impl<Protocol>::cancel()
 {
-    stop_timer();
+    end_wait_timer(*state_);
     socket_->resolver.cancel();
     // Throws the bad-descriptor error ("cancel") when closed.
     socket_->stream_socket.cancel();
@@ -127,7 +127,7 @@ void socket_impl<Protocol>::close()
     // two threads at once.
     boost::asio::dispatch(state_->strand, [this, self = shared_from_this()] {
         socket::close();
-        stop_timer();
+        end_wait_timer(*state_);
         try {
             socket_->resolver.cancel();
             auto& stream = socket_->stream_socket;

@@ -4,7 +4,6 @@
 #include "net/handshake_response.h"
 #include "net/tcp_message_header.h"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/read.hpp>
@@ -39,6 +38,17 @@ private:
 
 // Up to this much per step of a multi-step read or write, as Asio's own transfer_all.
 constexpr std::size_t step_size = 65536;
+
+// Buffers up to this size stay with the connection between frames, larger ones are given
+// back: requests are mostly far smaller, and a larger frame's sealing costs more than its
+// allocation.
+constexpr std::size_t kept_buffer_bytes = 1024;
+
+void release_if_large(std::string& buffer)
+{
+    if (buffer.capacity() > kept_buffer_bytes)
+        std::string().swap(buffer);
+}
 
 } // namespace
 
@@ -129,14 +139,17 @@ void tcp_async_socket::read_frame(view_callback callback)
 {
     if (refuse_if_busy(callback))
         return;
+    // The last frame is over: an idle connection keeps buffers for small frames only, not
+    // the largest it ever carried (a handshake request alone is about 10 KB).
+    release_if_large(read_buffer);
+    release_if_large(buffer);
     read_buffer.resize(tcp_message_header::header_size());
     start_timer();
     const busy_guard starting(busy);
     aborted = false;
     boost::asio::async_read(
         socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()), step_condition(),
-        boost::asio::bind_executor(state_->strand, [this, callback = std::move(callback)](error_code ec,
-                                                                                        std::size_t count) {
+        continue_on(*state_, [this, callback = std::move(callback)](error_code ec, std::size_t count) {
             guarded(
                 [&] {
                     busy = false;
@@ -169,7 +182,7 @@ void tcp_async_socket::read_payload(std::size_t size, const view_callback& callb
     const busy_guard starting(busy);
     boost::asio::async_read(
         socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()), step_condition(),
-        boost::asio::bind_executor(state_->strand, [this, size, callback](error_code ec, std::size_t count) {
+        continue_on(*state_, [this, size, callback](error_code ec, std::size_t count) {
             guarded(
                 [&] {
                     busy = false;
@@ -208,8 +221,7 @@ void tcp_async_socket::write_frame(const void* data, std::size_t size, count_cal
     const std::size_t total = header->size() + size;
     boost::asio::async_write(
         socket_->stream_socket, buffers, step_condition(),
-        boost::asio::bind_executor(state_->strand, [this, header, total, callback = std::move(callback)](
-                                                       error_code ec, std::size_t count) {
+        continue_on(*state_, [this, header, total, callback = std::move(callback)](error_code ec, std::size_t count) {
             guarded(
                 [&] {
                     busy = false;

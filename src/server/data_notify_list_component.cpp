@@ -6,9 +6,19 @@
 
 namespace tav {
 
+void data_notify_list_component::set_ring_capacity(std::size_t capacity)
+{
+    auto lock = write_lock();
+    ring_capacity_ = capacity;
+    if (container_type::capacity() != 0)
+        set_capacity(capacity);
+}
+
 void data_notify_list_component::push(const std::shared_ptr<data_notify>& notify)
 {
     auto lock = write_lock();
+    if (container_type::capacity() < ring_capacity_ && container_type::full())
+        set_capacity(ring_capacity_);
     push_back(notify);
 }
 

@@ -1,6 +1,7 @@
 // A device's ring of the notifications addressed to it: the newest ones, oldest first, kept
-// until the client collects them with a ping. A full ring drops its oldest entry in place
-// and never allocates after its capacity is set. Entries are shared: one notify object sits
+// until the client collects them with a ping. Its storage is allocated at the first push
+// (most devices of idle sessions never get one); a full ring drops its oldest entry in place
+// and never allocates again. Entries are shared: one notify object sits
 // in the ring of every device it was sent to and is never changed. The ring operations take
 // the component's lock themselves; clear releases every entry without the lock and keeps the
 // capacity (for use when no other thread reaches the component). A lock failure throws std::system_error.
@@ -29,8 +30,11 @@ public:
     // The capacity that make_device_entity gives every ring.
     static constexpr std::size_t default_capacity = 128;
 
-    // Capacity 0 until set_capacity.
+    // Capacity 0 until the first push after set_ring_capacity.
     using data_notify_list_component_base::shared_mutex_container;
+
+    // The ring's size from its first push on.
+    void set_ring_capacity(std::size_t capacity);
 
     // Appends as the newest entry, dropping the oldest when the ring is full.
     void push(const std::shared_ptr<data_notify>& notify);
@@ -42,6 +46,9 @@ public:
 
     // Releases every entry; the capacity stays.
     void reset();
+
+private:
+    std::size_t ring_capacity_ = 0; // guarded by the component's lock
 };
 
 } // namespace tav

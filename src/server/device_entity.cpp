@@ -22,7 +22,7 @@ std::shared_ptr<device_entity> make_device_entity(const std::shared_ptr<entity>&
     device->add<aes_gcm_component>();
     device->add<device_component>();
     device->add<time_component>();
-    device->add<data_notify_list_component>()->set_capacity(data_notify_list_component::default_capacity);
+    device->add<data_notify_list_component>()->set_ring_capacity(data_notify_list_component::default_capacity);
     return device;
 }
 

@@ -23,7 +23,8 @@ public:
 };
 
 // A new device entity under the parent (the user entity) with its four components; the ring
-// has its capacity, nothing else is set. Throws std::bad_alloc only.
+// has its capacity (its storage comes with the first push), nothing else is set. Throws
+// std::bad_alloc only.
 std::shared_ptr<device_entity> make_device_entity(const std::shared_ptr<entity>& parent);
 
 // The user's device with that id, as the server join and ping find it: looked up in the

@@ -302,6 +302,37 @@ TEST_F(server_connection, a_stalled_read_times_out)
     EXPECT_TRUE(socket->is_open());
 }
 
+TEST_F(server_connection, each_step_has_its_whole_limit_after_quick_ones)
+{
+    // The quick steps of the first read leave a wait on the timer that expires 100 ms after
+    // they began; the step that stalls later must still get its own 100 ms, not the rest.
+    socket->time_limit = std::chrono::nanoseconds(100'000'000);
+    send(tcp_message_header::to_string(3) + "abc");
+    auto first = start_read(socket);
+    EXPECT_EQ(wait(first).payload, "abc");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    send(tcp_message_header::to_string(100) + "only part of it");
+    const auto started = std::chrono::steady_clock::now();
+    auto read = start_read(socket);
+    EXPECT_EQ(wait(read).ec, boost::asio::error::operation_aborted);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+}
+
+TEST_F(server_connection, a_deadline_wait_does_not_keep_a_dropped_connection)
+{
+    // After a read with the default 5 s limit a wait is still pending on the timer; the
+    // connection is freed as soon as its owners let go all the same.
+    send(tcp_message_header::to_string(3) + "abc");
+    auto read = start_read(socket);
+    EXPECT_EQ(wait(read).payload, "abc");
+    std::weak_ptr<pqc_socket> weak = socket;
+    socket.reset();
+    // The read's callback lets go of its copy once it has returned.
+    for (int i = 0; i < 100 && !weak.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(weak.expired());
+}
+
 TEST_F(server_connection, a_write_to_a_peer_that_stops_reading_times_out)
 {
     socket->time_limit = std::chrono::nanoseconds(50'000'000);

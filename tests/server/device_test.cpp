@@ -54,6 +54,9 @@ TEST_F(device_test, new_device_has_its_components)
     EXPECT_TRUE(device->get<aes_gcm_component>());
     EXPECT_TRUE(device->get<aes_gcm_component>()->empty());
     EXPECT_TRUE(device->get<time_component>());
+    // The ring's storage comes with its first notify: an idle device holds none.
+    EXPECT_EQ(ring->capacity(), 0u);
+    ring->push(notify_at(1));
     EXPECT_EQ(ring->capacity(), 128u);
     EXPECT_EQ(device->get_entity(), user);
 
