@@ -6,8 +6,12 @@
 #include "command/server_fixture.h"
 #include "core/eventually.h"
 #include "crypto/aes_gcm_component.h"
+#include "message/data_factory.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
+#include "message/user/user_data.h"
 #include "net/socket_session.h"
 #include "server/device_map_component.h"
 #include "server/socket_session_map_component.h"
@@ -17,6 +21,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -86,6 +92,21 @@ inline std::shared_ptr<data> open(test_client& c, const std::string& packet)
 class udp_fixture : public server_fixture
 {
 protected:
+    // Connects, opens and joins each client under its name; its user id lands in `ids`.
+    void join_all(std::initializer_list<std::pair<test_client*, const char*>> clients)
+    {
+        for (const auto& [client, name] : clients) {
+            client->connect(port);
+            ASSERT_EQ(client->handshake(), 0);
+            server_join_request join;
+            join.id = 1;
+            join.name = name;
+            const auto joined = std::dynamic_pointer_cast<server_join_response>(
+                make_data(client->socket->write_read(join.serialize())));
+            ASSERT_TRUE(joined && joined->user);
+            ids[client] = joined->user->id;
+        }
+    }
     bool logged(const char* level, const std::string& line)
     {
         return test::eventually([&] { return log_text(level).find(line) != std::string::npos; });
@@ -111,6 +132,8 @@ protected:
         ASSERT_TRUE(reply);
         EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
     }
+
+    std::map<test_client*, std::uint64_t> ids;
 };
 
 

@@ -65,17 +65,7 @@ protected:
     void SetUp() override
     {
         start_server(/*admin_mode=*/true);
-        for (const auto& [client, name] : {std::pair{&admin, "admin"}, std::pair{&a, "a"}, std::pair{&b, "b"},
-                                           std::pair{&c, "c"}, std::pair{&listener, "listener"}}) {
-            client->connect(port);
-            ASSERT_EQ(client->handshake(), 0);
-            server_join_request join;
-            join.id = 1;
-            join.name = name;
-            const auto joined = ask<server_join_response>(*client, join);
-            ASSERT_TRUE(joined && joined->user);
-            ids[client] = joined->user->id;
-        }
+        ASSERT_NO_FATAL_FAILURE(join_all({{&admin, "admin"}, {&a, "a"}, {&b, "b"}, {&c, "c"}, {&listener, "listener"}}));
         execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
         heard_by = std::make_unique<udp_peer>(udp_port);
         reachable(listener, *heard_by);
@@ -177,7 +167,6 @@ protected:
     }
 
     test_client admin, a, b, c, listener;
-    std::map<test_client*, std::uint64_t> ids;
     std::unique_ptr<udp_peer> heard_by;
     std::string key;
 };

@@ -69,17 +69,7 @@ protected:
     void SetUp() override
     {
         start_server(/*admin_mode=*/true);
-        for (const auto& [client, name] : {std::pair{&a, "a"}, std::pair{&b, "b"}, std::pair{&c, "c"},
-                                           std::pair{&listener, "listener"}, std::pair{&outsider, "outsider"}}) {
-            client->connect(port);
-            ASSERT_EQ(client->handshake(), 0);
-            server_join_request join;
-            join.id = 1;
-            join.name = name;
-            const auto joined = ask<server_join_response>(*client, join);
-            ASSERT_TRUE(joined && joined->user);
-            ids[client] = joined->user->id;
-        }
+        ASSERT_NO_FATAL_FAILURE(join_all({{&a, "a"}, {&b, "b"}, {&c, "c"}, {&listener, "listener"}, {&outsider, "outsider"}}));
         sql_connection_proxy lease;
         lease->execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1;"
                        "INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, " +
@@ -172,7 +162,6 @@ protected:
     }
 
     test_client a, b, c, listener, outsider;
-    std::map<test_client*, std::uint64_t> ids;
     std::string key;
 };
 
