@@ -6,8 +6,8 @@
 // handshake_socket.
 #include "bench_server.h"
 
-#include "command/command_line.h"
-#include "command/owner_entity.h"
+#include "program/command_line.h"
+#include "program/owner_entity.h"
 #include "core/context_component.h"
 #include "core/file_util.h"
 #include "core/global_entity.h"

@@ -1,4 +1,4 @@
-#include "command/owner_entity.h"
+#include "program/owner_entity.h"
 
 #include "command/command_component_impl.h"
 #include "core/context_component.h"

@@ -1,4 +1,4 @@
-#include "command/command_line.h"
+#include "program/command_line.h"
 
 #include "core/context_component.h"
 #include "core/entity.h"
