@@ -6,6 +6,8 @@
 // handshake_socket.
 #include "bench_server.h"
 
+#include "message/note/note_fieldless_messages.h"
+#include "message/server/server_fieldless_messages.h"
 #include "program/command_line.h"
 #include "program/owner_entity.h"
 #include "core/context_component.h"
@@ -27,14 +29,11 @@
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_file_response.h"
 #include "message/note/note_add_request.h"
-#include "message/note/note_add_response.h"
-#include "message/note/note_get_request.h"
 #include "message/note/note_get_response.h"
 #include "message/note_data.h"
 #include "message/server/server_add_text_file_request.h"
 #include "message/server/server_add_text_file_response.h"
 #include "message/server/server_add_text_request.h"
-#include "message/server/server_add_text_response.h"
 #include "message/server/server_get_text_file_data_request.h"
 #include "message/server/server_get_text_file_data_response.h"
 #include "message/server/server_get_texts_request.h"

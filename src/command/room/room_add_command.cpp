@@ -4,9 +4,8 @@
 #include "core/clock.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
-#include "message/room/room_add_notify.h"
 #include "message/room/room_add_request.h"
-#include "message/room/room_add_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

@@ -4,9 +4,8 @@
 #include "core/clock.h"
 #include "db/sql_read.h"
 #include "db/table/room_table.h"
-#include "message/room/room_edit_notify.h"
 #include "message/room/room_edit_request.h"
-#include "message/room/room_edit_response.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/content_store.h"
 
 namespace tav {

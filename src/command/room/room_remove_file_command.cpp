@@ -2,9 +2,7 @@
 
 #include "command/room/room_removal.ipp"
 #include "db/table/room_file_table.h"
-#include "message/room/room_remove_file_notify.h"
-#include "message/room/room_remove_file_request.h"
-#include "message/room/room_remove_file_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

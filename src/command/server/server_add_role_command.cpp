@@ -4,9 +4,8 @@
 #include "core/clock.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
-#include "message/server/server_add_role_notify.h"
 #include "message/server/server_add_role_request.h"
-#include "message/server/server_add_role_response.h"
+#include "message/server/server_fieldless_messages.h"
 
 namespace tav {
 

@@ -8,9 +8,8 @@
 #include "db/sql_row.h"
 #include "db/sql_write.h"
 #include "db/table/user_text_file_table.h"
-#include "message/user/user_edit_text_notify.h"
 #include "message/user/user_edit_text_request.h"
-#include "message/user/user_edit_text_response.h"
+#include "message/user/user_fieldless_messages.h"
 
 namespace tav {
 

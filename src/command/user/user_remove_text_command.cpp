@@ -6,9 +6,7 @@
 #include "db/sql_read.h"
 #include "db/sql_row.h"
 #include "db/table/user_text_table.h"
-#include "message/user/user_remove_text_notify.h"
-#include "message/user/user_remove_text_request.h"
-#include "message/user/user_remove_text_response.h"
+#include "message/user/user_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {
