@@ -297,7 +297,8 @@ TEST(server_messages, responses_and_notifies_carry_the_request)
         SCOPED_TRACE(typeid(*message).name());
         EXPECT_EQ(message->id, 7u);
         EXPECT_EQ(message->area, 6);
-        EXPECT_EQ(message->type, 1007);
+        // Each keeps its own type, whatever request it was built from.
+        EXPECT_EQ(message->type, message == made[1] || message == made[3] ? 3004 : 1007);
         // A notify carries none of the requester's padding.
         EXPECT_EQ(message->padding, message->kind == 3 ? 0 : 32);
         EXPECT_FALSE(message->has_flag(data::flag_response));
