@@ -5,8 +5,8 @@
 
 #include "load_server.h"
 
-#include "command/command_line.h"
-#include "command/owner_entity.h"
+#include "program/command_line.h"
+#include "program/owner_entity.h"
 #include "core/context_component.h"
 #include "core/global_entity.h"
 #include "core/shared_entity.h"

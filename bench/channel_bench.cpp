@@ -9,8 +9,7 @@
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
-#include "message/channel/channel_edit_notify.h"
-#include "message/channel/channel_get_request.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "server/notify.h"
 
 #include <benchmark/benchmark.h>

@@ -15,7 +15,7 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
-#include "message/server/server_get_channels_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_users_request.h"
 #include "message/server/server_search_users_request.h"
 

@@ -3,8 +3,8 @@
 // mode every user who joins is an administrator.
 #pragma once
 
-#include "command/command_line.h"
-#include "command/owner_entity.h"
+#include "program/command_line.h"
+#include "program/owner_entity.h"
 #include "core/context_component.h"
 #include "core/global_entity.h"
 #include "core/strand_component.h"

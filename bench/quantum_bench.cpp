@@ -11,7 +11,7 @@
 #include "../tests/command/quantum/quantum_dispatcher.h"
 
 #include "command/quantum/quantum_command.h"
-#include "message/quantum/quantum_add_text_notify.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_texts_request.h"
 #include "message/quantum/quantum_get_texts_response.h"
 #include "server/notify.h"

@@ -8,7 +8,7 @@
 #include "db/sql_connection.h"
 
 #include "message/room/room_add_text_request.h"
-#include "message/room/room_add_text_response.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_texts_request.h"
 #include "message/room/room_get_texts_response.h"
 #include "message/room/room_search_texts_request.h"

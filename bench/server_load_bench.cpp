@@ -12,8 +12,8 @@
 #include "load_server.h"
 
 #include "message/server/server_edit_state_request.h"
-#include "message/server/server_get_request.h"
-#include "message/user/user_get_request.h"
+#include "message/server/server_fieldless_messages.h"
+#include "message/user/user_fieldless_messages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 //
 // Exit statuses: 0 after a normal run, help or version; 2 after an option error or an
 // invalid gateway hash; 1 when start-up fails; 255 when libsodium cannot be initialised.
-#include "command/command_line.h"
-#include "command/owner_entity.h"
+#include "program/command_line.h"
+#include "program/owner_entity.h"
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "server/window_component.h"

@@ -4,8 +4,8 @@
 // Waits are bounded; nothing is mocked.
 #pragma once
 
-#include "command/command_line.h"
-#include "command/owner_entity.h"
+#include "program/command_line.h"
+#include "program/owner_entity.h"
 #include "core/context_component.h"
 #include "core/eventually.h"
 #include "core/global_entity.h"

@@ -2,8 +2,8 @@
 // expired): their header, nested body bytes, size bound and validity.
 #include "message/data_factory.h"
 #include "message/message_test_util.h"
-#include "message/quantum/quantum_remove_user_notify.h"
-#include "message/room/room_remove_voip_user_notify.h"
+#include "message/quantum/quantum_fieldless_messages.h"
+#include "message/room/room_fieldless_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "db/table/sql_util_component.h"
 #include "db/table/table_fixture.h"
 #include "db/table/config_component.h"
-#include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_fieldless_messages.h"
 #include "net/socket_session.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_entity.h"

@@ -5,9 +5,8 @@
 #include "core/clock.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_add_notify.h"
 #include "message/channel/channel_add_request.h"
-#include "message/channel/channel_add_response.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "server/content_store.h"
 
 namespace tav {

@@ -2,9 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_add_notify.h"
-#include "message/channel/channel_add_user_request.h"
-#include "message/channel/channel_add_user_response.h"
+#include "message/channel/channel_fieldless_messages.h"
 
 namespace tav {
 

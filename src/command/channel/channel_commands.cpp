@@ -12,16 +12,9 @@
 #include "command/channel/channel_remove_role_command.h"
 #include "command/channel/channel_remove_user_command.h"
 #include "message/channel/channel_add_request.h"
-#include "message/channel/channel_add_role_request.h"
-#include "message/channel/channel_add_user_request.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_edit_state_request.h"
-#include "message/channel/channel_get_request.h"
-#include "message/channel/channel_get_image_request.h"
-#include "message/channel/channel_get_rooms_request.h"
-#include "message/channel/channel_remove_request.h"
-#include "message/channel/channel_remove_role_request.h"
-#include "message/channel/channel_remove_user_request.h"
+#include "message/channel/channel_fieldless_messages.h"
 
 namespace tav {
 

@@ -4,7 +4,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/user_state_table.h"
 #include "message/channel/channel_edit_state_request.h"
-#include "message/channel/channel_edit_state_response.h"
+#include "message/channel/channel_fieldless_messages.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 #include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_get_image_request.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "message/channel/channel_get_image_response.h"
 #include "server/content_store.h"
 

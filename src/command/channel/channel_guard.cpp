@@ -8,7 +8,7 @@
 #include "core/global_entity.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_remove_notify.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "server/content_store.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"

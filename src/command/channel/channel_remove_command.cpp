@@ -5,10 +5,8 @@
 #include "command/room/room_voice.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_remove_notify.h"
-#include "message/channel/channel_remove_request.h"
-#include "message/channel/channel_remove_response.h"
 #include "db/table/room_file_table.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

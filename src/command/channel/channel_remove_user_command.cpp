@@ -3,8 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
-#include "message/channel/channel_remove_user_request.h"
-#include "message/channel/channel_remove_user_response.h"
+#include "message/channel/channel_fieldless_messages.h"
 
 namespace tav {
 

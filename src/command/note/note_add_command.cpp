@@ -5,9 +5,8 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "db/table/note_table.h"
-#include "message/note/note_add_notify.h"
 #include "message/note/note_add_request.h"
-#include "message/note/note_add_response.h"
+#include "message/note/note_fieldless_messages.h"
 #include "server/user_component.h"
 
 namespace tav {

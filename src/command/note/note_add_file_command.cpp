@@ -5,9 +5,9 @@
 #include "command/note/note_checks.h"
 #include "core/clock.h"
 #include "db/table/note_table.h"
-#include "message/note/note_add_file_notify.h"
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_file_response.h"
+#include "message/note/note_fieldless_messages.h"
 #include "server/user_component.h"
 
 namespace tav {

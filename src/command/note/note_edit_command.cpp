@@ -4,9 +4,8 @@
 #include "command/note/note_checks.h"
 #include "core/clock.h"
 #include "db/table/note_table.h"
-#include "message/note/note_edit_notify.h"
 #include "message/note/note_edit_request.h"
-#include "message/note/note_edit_response.h"
+#include "message/note/note_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

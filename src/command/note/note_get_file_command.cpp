@@ -4,7 +4,7 @@
 #include "command/note/note_checks.h"
 #include "db/table/note_table.h"
 #include "message/file_data.h"
-#include "message/note/note_get_file_request.h"
+#include "message/note/note_fieldless_messages.h"
 #include "message/note/note_get_file_response.h"
 
 namespace tav {

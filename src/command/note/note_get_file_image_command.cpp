@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
 #include "db/table/note_table.h"
-#include "message/note/note_get_file_image_request.h"
+#include "message/note/note_fieldless_messages.h"
 #include "message/note/note_get_file_image_response.h"
 
 namespace tav {

@@ -3,9 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
 #include "db/table/note_table.h"
-#include "message/note/note_remove_notify.h"
-#include "message/note/note_remove_request.h"
-#include "message/note/note_remove_response.h"
+#include "message/note/note_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

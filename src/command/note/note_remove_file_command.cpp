@@ -4,9 +4,7 @@
 #include "command/note/note_checks.h"
 #include "db/sql_row.h"
 #include "db/table/note_table.h"
-#include "message/note/note_remove_file_notify.h"
-#include "message/note/note_remove_file_request.h"
-#include "message/note/note_remove_file_response.h"
+#include "message/note/note_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

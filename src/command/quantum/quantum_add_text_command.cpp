@@ -11,9 +11,8 @@
 #include "message/mention_data.h"
 #include "message/quantum/quantum_add_text_file_request.h"
 #include "message/quantum/quantum_add_text_file_response.h"
-#include "message/quantum/quantum_add_text_notify.h"
 #include "message/quantum/quantum_add_text_request.h"
-#include "message/quantum/quantum_add_text_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "server/user_component.h"
 
 namespace tav {

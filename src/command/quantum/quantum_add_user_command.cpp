@@ -2,9 +2,9 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/quantum_table.h"
-#include "message/quantum/quantum_add_user_notify.h"
 #include "message/quantum/quantum_add_user_request.h"
 #include "message/quantum/quantum_add_user_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 
 namespace tav {
 

@@ -6,9 +6,8 @@
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
 #include "message/mention_data.h"
-#include "message/quantum/quantum_edit_text_notify.h"
 #include "message/quantum/quantum_edit_text_request.h"
-#include "message/quantum/quantum_edit_text_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "server/user_component.h"
 
 namespace tav {

@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/quantum_text_table.h"
-#include "message/quantum/quantum_get_text_request.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_response.h"
 #include "message/text_data.h"
 

@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/quantum_table.h"
-#include "message/quantum/quantum_get_users_request.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_users_response.h"
 #include "message/user/user_data.h"
 

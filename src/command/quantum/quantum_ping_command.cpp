@@ -3,8 +3,7 @@
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/quantum_table.h"
-#include "message/quantum/quantum_ping_request.h"
-#include "message/quantum/quantum_ping_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 
 namespace tav {
 

@@ -4,9 +4,7 @@
 #include "db/sql_row.h"
 #include "db/table/quantum_table.h"
 #include "db/table/quantum_text_file_table.h"
-#include "message/quantum/quantum_remove_notify.h"
-#include "message/quantum/quantum_remove_request.h"
-#include "message/quantum/quantum_remove_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "server/stored_file.h"
 
 #include <set>

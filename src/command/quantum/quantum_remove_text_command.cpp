@@ -4,9 +4,7 @@
 #include "db/sql_row.h"
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
-#include "message/quantum/quantum_remove_text_notify.h"
-#include "message/quantum/quantum_remove_text_request.h"
-#include "message/quantum/quantum_remove_text_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

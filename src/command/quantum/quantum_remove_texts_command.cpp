@@ -4,8 +4,7 @@
 #include "db/sql_row.h"
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
-#include "message/quantum/quantum_remove_texts_notify.h"
-#include "message/quantum/quantum_remove_texts_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_request.h"
 #include "server/stored_file.h"
 

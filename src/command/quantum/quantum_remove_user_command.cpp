@@ -2,9 +2,8 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/quantum_table.h"
-#include "message/quantum/quantum_remove_user_notify.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_remove_user_request.h"
-#include "message/quantum/quantum_remove_user_response.h"
 
 namespace tav {
 

@@ -3,9 +3,8 @@
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/room_table.h"
-#include "message/room/room_add_notify.h"
 #include "message/room/room_add_request.h"
-#include "message/room/room_add_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

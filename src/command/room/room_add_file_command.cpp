@@ -8,8 +8,8 @@
 #include "message/room/room_add_file_notify.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_file_response.h"
-#include "message/room/room_edit_file_notify.h"
 #include "db/table/room_file_table.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/stored_file.h"
 #include "server/user_component.h"
 

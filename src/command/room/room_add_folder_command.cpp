@@ -7,7 +7,7 @@
 #include "db/table/room_file_table.h"
 #include "message/room/room_add_folder_notify.h"
 #include "message/room/room_add_folder_request.h"
-#include "message/room/room_add_folder_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

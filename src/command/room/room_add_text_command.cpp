@@ -11,9 +11,8 @@
 #include "db/table/user_state_table.h"
 #include "message/room/room_add_text_file_request.h"
 #include "message/room/room_add_text_file_response.h"
-#include "message/room/room_add_text_notify.h"
 #include "message/room/room_add_text_request.h"
-#include "message/room/room_add_text_response.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/user_component.h"
 
 namespace tav {

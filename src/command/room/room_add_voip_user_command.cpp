@@ -1,9 +1,9 @@
 #include "command/room/room_add_voip_user_command.h"
 
 #include "command/command_frame.ipp"
-#include "message/room/room_add_voip_user_notify.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

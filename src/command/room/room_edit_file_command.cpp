@@ -6,9 +6,8 @@
 #include "core/clock.h"
 #include "db/table/room_file_table.h"
 #include "message/file_data.h"
-#include "message/room/room_edit_file_notify.h"
 #include "message/room/room_edit_file_request.h"
-#include "message/room/room_edit_file_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

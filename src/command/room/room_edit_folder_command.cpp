@@ -6,9 +6,8 @@
 #include "core/clock.h"
 #include "db/table/room_file_table.h"
 #include "message/folder_data.h"
-#include "message/room/room_edit_folder_notify.h"
 #include "message/room/room_edit_folder_request.h"
-#include "message/room/room_edit_folder_response.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

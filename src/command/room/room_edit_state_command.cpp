@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/user_state_table.h"
 #include "message/room/room_edit_state_request.h"
-#include "message/room/room_edit_state_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

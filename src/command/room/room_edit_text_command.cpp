@@ -6,9 +6,8 @@
 #include "core/clock.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
-#include "message/room/room_edit_text_notify.h"
 #include "message/room/room_edit_text_request.h"
-#include "message/room/room_edit_text_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
 #include "db/table/room_file_table.h"
-#include "message/room/room_get_folder_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_folder_response.h"
 
 namespace tav {

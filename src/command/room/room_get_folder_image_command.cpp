@@ -5,7 +5,7 @@
 #include "command/room/room_file_checks.h"
 #include "db/table/room_file_table.h"
 #include "message/folder_data.h"
-#include "message/room/room_get_folder_image_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_folder_image_response.h"
 
 namespace tav {

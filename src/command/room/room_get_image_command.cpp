@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/room_table.h"
-#include "message/room/room_get_image_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_image_response.h"
 #include "server/content_store.h"
 

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
 #include "db/table/room_text_table.h"
-#include "message/room/room_get_text_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_text_response.h"
 #include "message/text_data.h"
 

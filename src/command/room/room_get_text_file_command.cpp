@@ -4,7 +4,7 @@
 #include "command/room/room_command.h"
 #include "db/table/room_text_file_table.h"
 #include "message/file_data.h"
-#include "message/room/room_get_text_file_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_text_file_response.h"
 
 namespace tav {

@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "core/entity.h"
-#include "message/room/room_get_voip_users_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_voip_users_response.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"

@@ -1,8 +1,8 @@
 #include "command/room/room_mute_voip_user_command.h"
 
 #include "command/command_frame.ipp"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_mute_voip_user_request.h"
-#include "message/room/room_mute_voip_user_response.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
 

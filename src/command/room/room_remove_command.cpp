@@ -3,10 +3,8 @@
 #include "command/command_frame.ipp"
 #include "command/room/room_voice.h"
 #include "db/table/room_table.h"
-#include "message/room/room_remove_notify.h"
-#include "message/room/room_remove_request.h"
-#include "message/room/room_remove_response.h"
 #include "db/table/room_file_table.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

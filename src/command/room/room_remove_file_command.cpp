@@ -1,9 +1,8 @@
 #include "command/room/room_remove_file_command.h"
 
 #include "command/room/room_removal.ipp"
-#include "message/room/room_remove_file_notify.h"
-#include "message/room/room_remove_file_request.h"
-#include "message/room/room_remove_file_response.h"
+#include "db/table/room_file_table.h"
+#include "message/room/room_fieldless_messages.h"
 
 namespace tav {
 

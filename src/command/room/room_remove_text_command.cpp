@@ -5,9 +5,7 @@
 #include "db/sql_row.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
-#include "message/room/room_remove_text_notify.h"
-#include "message/room/room_remove_text_request.h"
-#include "message/room/room_remove_text_response.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

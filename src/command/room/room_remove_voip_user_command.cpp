@@ -1,9 +1,8 @@
 #include "command/room/room_remove_voip_user_command.h"
 
 #include "command/command_frame.ipp"
-#include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_remove_voip_user_request.h"
-#include "message/room/room_remove_voip_user_response.h"
 #include "server/room_voip_component.h"
 #include "server/room_voip_session_map_component.h"
 

@@ -3,7 +3,7 @@
 #include "core/entity.h"
 #include "core/global_entity.h"
 #include "db/table/channel_table.h"
-#include "message/room/room_remove_voip_user_notify.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
 #include "server/room_map_component.h"

@@ -7,9 +7,8 @@
 #include "db/table/server_text_table.h"
 #include "message/server/server_add_text_file_request.h"
 #include "message/server/server_add_text_file_response.h"
-#include "message/server/server_add_text_notify.h"
 #include "message/server/server_add_text_request.h"
-#include "message/server/server_add_text_response.h"
+#include "message/server/server_fieldless_messages.h"
 #include "server/user_component.h"
 
 namespace tav {

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/fcm_token_table.h"
 #include "message/server/server_add_token_request.h"
-#include "message/server/server_add_token_response.h"
+#include "message/server/server_fieldless_messages.h"
 
 namespace tav {
 

@@ -6,9 +6,8 @@
 #include "core/exception.h"
 #include "db/table/config_component.h"
 #include "db/table/server_table.h"
-#include "message/server/server_edit_notify.h"
 #include "message/server/server_edit_request.h"
-#include "message/server/server_edit_response.h"
+#include "message/server/server_fieldless_messages.h"
 #include "server/content_store.h"
 
 namespace tav {

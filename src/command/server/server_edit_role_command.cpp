@@ -3,9 +3,8 @@
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/role_table.h"
-#include "message/server/server_edit_role_notify.h"
 #include "message/server/server_edit_role_request.h"
-#include "message/server/server_edit_role_response.h"
+#include "message/server/server_fieldless_messages.h"
 
 namespace tav {
 

@@ -4,9 +4,8 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "db/table/server_text_table.h"
-#include "message/server/server_edit_text_notify.h"
 #include "message/server/server_edit_text_request.h"
-#include "message/server/server_edit_text_response.h"
+#include "message/server/server_fieldless_messages.h"
 
 namespace tav {
 

@@ -6,7 +6,7 @@
 #include "db/table/user_permission_table.h"
 #include "message/channel_data.h"
 #include "message/room_data.h"
-#include "message/server/server_get_channels_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_channels_response.h"
 
 namespace tav {

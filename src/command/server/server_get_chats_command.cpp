@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/user_table.h"
-#include "message/server/server_get_chats_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_chats_response.h"
 #include "message/user/user_data.h"
 

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/server_table.h"
 #include "message/server/server_data.h"
-#include "message/server/server_get_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_response.h"
 
 namespace tav {

@@ -4,7 +4,7 @@
 #include "core/entity.h"
 #include "core/exception.h"
 #include "db/table/config_component.h"
-#include "message/server/server_get_image_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_image_response.h"
 #include "server/content_store.h"
 

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/note_table.h"
 #include "message/note_data.h"
-#include "message/server/server_get_notes_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_notes_response.h"
 
 namespace tav {

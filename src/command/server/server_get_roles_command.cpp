@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/role_table.h"
 #include "message/role_data.h"
-#include "message/server/server_get_roles_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_roles_response.h"
 
 namespace tav {

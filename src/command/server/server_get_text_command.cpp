@@ -2,7 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/server_text_table.h"
-#include "message/server/server_get_text_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_text_response.h"
 #include "message/text_data.h"
 

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/server_text_table.h"
 #include "message/file_data.h"
-#include "message/server/server_get_text_file_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_text_file_response.h"
 
 namespace tav {

@@ -2,9 +2,8 @@
 
 #include "command/command_frame.ipp"
 #include "db/table/role_table.h"
-#include "message/server/server_remove_role_notify.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_remove_role_request.h"
-#include "message/server/server_remove_role_response.h"
 
 namespace tav {
 

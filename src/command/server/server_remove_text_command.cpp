@@ -3,9 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/sql_row.h"
 #include "db/table/server_text_table.h"
-#include "message/server/server_remove_text_notify.h"
-#include "message/server/server_remove_text_request.h"
-#include "message/server/server_remove_text_response.h"
+#include "message/server/server_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

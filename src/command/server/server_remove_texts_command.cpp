@@ -4,9 +4,7 @@
 #include "command/server/server_remove_text_command.h"
 #include "db/sql_row.h"
 #include "db/table/server_text_table.h"
-#include "message/server/server_remove_texts_notify.h"
-#include "message/server/server_remove_texts_request.h"
-#include "message/server/server_remove_texts_response.h"
+#include "message/server/server_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

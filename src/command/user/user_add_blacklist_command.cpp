@@ -1,8 +1,7 @@
 #include "command/user/user_add_blacklist_command.h"
 
 #include "command/command_frame.ipp"
-#include "message/user/user_add_blacklist_request.h"
-#include "message/user/user_add_blacklist_response.h"
+#include "message/user/user_fieldless_messages.h"
 
 namespace tav {
 

@@ -5,10 +5,8 @@
 #include "command/user/user_target.h"
 #include "db/table/role_table.h"
 #include "db/table/user_role_table.h"
-#include "message/channel/channel_add_notify.h"
-#include "message/user/user_add_role_notify.h"
-#include "message/user/user_add_role_request.h"
-#include "message/user/user_add_role_response.h"
+#include "message/channel/channel_fieldless_messages.h"
+#include "message/user/user_fieldless_messages.h"
 
 namespace tav {
 

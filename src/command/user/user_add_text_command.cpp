@@ -12,9 +12,8 @@
 #include "db/table/user_text_table.h"
 #include "message/user/user_add_text_file_request.h"
 #include "message/user/user_add_text_file_response.h"
-#include "message/user/user_add_text_notify.h"
 #include "message/user/user_add_text_request.h"
-#include "message/user/user_add_text_response.h"
+#include "message/user/user_fieldless_messages.h"
 #include "server/text_push.h"
 #include "server/user_component.h"
 

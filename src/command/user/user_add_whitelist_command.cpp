@@ -1,8 +1,7 @@
 #include "command/user/user_add_whitelist_command.h"
 
 #include "command/command_frame.ipp"
-#include "message/user/user_add_whitelist_request.h"
-#include "message/user/user_add_whitelist_response.h"
+#include "message/user/user_fieldless_messages.h"
 
 namespace tav {
 

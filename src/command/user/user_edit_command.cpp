@@ -6,9 +6,8 @@
 #include "db/table/user_table.h"
 #include "message/server/server_join_request.h"
 #include "message/user/user_data.h"
-#include "message/user/user_edit_notify.h"
 #include "message/user/user_edit_request.h"
-#include "message/user/user_edit_response.h"
+#include "message/user/user_fieldless_messages.h"
 #include "server/content_store.h"
 
 namespace tav {

@@ -4,7 +4,7 @@
 #include "command/user/user_target.h"
 #include "db/table/user_state_table.h"
 #include "message/user/user_edit_state_request.h"
-#include "message/user/user_edit_state_response.h"
+#include "message/user/user_fieldless_messages.h"
 
 namespace tav {
 

@@ -6,9 +6,8 @@
 #include "core/clock.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
-#include "message/user/user_edit_text_notify.h"
 #include "message/user/user_edit_text_request.h"
-#include "message/user/user_edit_text_response.h"
+#include "message/user/user_fieldless_messages.h"
 
 namespace tav {
 

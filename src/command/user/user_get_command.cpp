@@ -4,7 +4,7 @@
 #include "command/user/user_target.h"
 #include "db/table/user_with_roles_table.h"
 #include "message/user/user_data.h"
-#include "message/user/user_get_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_response.h"
 
 namespace tav {

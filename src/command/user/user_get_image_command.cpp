@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "db/table/user_table.h"
-#include "message/user/user_get_image_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_image_response.h"
 #include "server/content_store.h"
 

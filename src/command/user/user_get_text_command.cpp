@@ -5,7 +5,7 @@
 #include "command/user/user_text_checks.h"
 #include "db/table/user_text_table.h"
 #include "message/text_data.h"
-#include "message/user/user_get_text_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_text_response.h"
 
 namespace tav {

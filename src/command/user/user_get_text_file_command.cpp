@@ -5,7 +5,7 @@
 #include "command/user/user_text_checks.h"
 #include "db/table/user_text_file_table.h"
 #include "message/file_data.h"
-#include "message/user/user_get_text_file_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_text_file_response.h"
 
 namespace tav {

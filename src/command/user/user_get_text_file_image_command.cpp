@@ -4,7 +4,7 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "command/user/user_text_checks.h"
-#include "message/user/user_get_text_file_image_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_text_file_image_response.h"
 
 namespace tav {

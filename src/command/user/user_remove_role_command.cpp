@@ -7,10 +7,8 @@
 #include "command/user/user_target.h"
 #include "db/table/user_permission_table.h"
 #include "db/table/user_role_table.h"
-#include "message/channel/channel_remove_notify.h"
-#include "message/user/user_remove_role_notify.h"
-#include "message/user/user_remove_role_request.h"
-#include "message/user/user_remove_role_response.h"
+#include "message/channel/channel_fieldless_messages.h"
+#include "message/user/user_fieldless_messages.h"
 
 #include <algorithm>
 #include <iterator>

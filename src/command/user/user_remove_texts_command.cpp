@@ -5,9 +5,7 @@
 #include "command/user/user_text_checks.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
-#include "message/user/user_remove_texts_notify.h"
-#include "message/user/user_remove_texts_request.h"
-#include "message/user/user_remove_texts_response.h"
+#include "message/user/user_fieldless_messages.h"
 #include "server/stored_file.h"
 
 namespace tav {

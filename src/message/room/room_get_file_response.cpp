@@ -1,6 +1,6 @@
 #include "message/room/room_get_file_response.h"
 
-#include "message/room/room_get_file_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/wire_codec.h"
 
 namespace tav {

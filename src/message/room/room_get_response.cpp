@@ -1,6 +1,6 @@
 #include "message/room/room_get_response.h"
 
-#include "message/room/room_get_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/wire_codec.h"
 
 namespace tav {

@@ -1,7 +1,7 @@
 #include "message/user/user_get_response.h"
 
 #include "message/user/user_data.h"
-#include "message/user/user_get_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/wire_codec.h"
 
 namespace tav {

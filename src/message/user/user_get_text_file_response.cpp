@@ -1,7 +1,7 @@
 #include "message/user/user_get_text_file_response.h"
 
 #include "message/file_data.h"
-#include "message/user/user_get_text_file_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/wire_codec.h"
 
 namespace tav {

@@ -2,8 +2,7 @@
 // nonce, digest mismatches, limits, names, and streams from an offset.
 #include "note_fixture.h"
 
-#include "message/note/note_add_file_notify.h"
-#include "message/note/note_add_notify.h"
+#include "message/note/note_fieldless_messages.h"
 #include "message/note/note_get_file_data_request.h"
 #include "message/note/note_get_file_data_response.h"
 

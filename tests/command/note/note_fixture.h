@@ -11,7 +11,7 @@
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_file_response.h"
 #include "message/note/note_add_request.h"
-#include "message/note/note_add_response.h"
+#include "message/note/note_fieldless_messages.h"
 #include "server/user_map_component.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include "message/data.h"
 #include "message/data_area.h"
 #include "message/data_factory.h"
-#include "message/quantum/quantum_remove_texts_response.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_request.h"
 
 #include <atomic>

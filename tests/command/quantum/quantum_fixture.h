@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../server/text_fixture.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "quantum_dispatcher.h"
 #include "core/file_util.h"
 #include "db/sql_column.h"
@@ -15,7 +16,6 @@
 #include "message/quantum/quantum_add_text_file_request.h"
 #include "message/quantum/quantum_add_text_file_response.h"
 #include "message/quantum/quantum_add_text_request.h"
-#include "message/quantum/quantum_add_text_response.h"
 #include "message/quantum/quantum_add_user_request.h"
 #include "message/quantum/quantum_add_user_response.h"
 

@@ -4,15 +4,11 @@
 #include "quantum_fixture.h"
 
 #include "message/quantum/quantum_edit_text_request.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_file_data_request.h"
 #include "message/quantum/quantum_get_text_file_image_request.h"
 #include "message/quantum/quantum_get_text_file_request.h"
-#include "message/quantum/quantum_get_text_request.h"
 #include "message/quantum/quantum_get_texts_request.h"
-#include "message/quantum/quantum_get_users_request.h"
-#include "message/quantum/quantum_ping_request.h"
-#include "message/quantum/quantum_remove_request.h"
-#include "message/quantum/quantum_remove_text_request.h"
 #include "message/quantum/quantum_remove_user_request.h"
 
 #include <functional>

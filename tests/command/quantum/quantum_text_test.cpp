@@ -5,17 +5,11 @@
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "message/mention_data.h"
-#include "message/quantum/quantum_add_text_notify.h"
-#include "message/quantum/quantum_edit_text_notify.h"
 #include "message/quantum/quantum_edit_text_request.h"
-#include "message/quantum/quantum_edit_text_response.h"
-#include "message/quantum/quantum_get_text_request.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_response.h"
 #include "message/quantum/quantum_get_texts_request.h"
 #include "message/quantum/quantum_get_texts_response.h"
-#include "message/quantum/quantum_remove_text_notify.h"
-#include "message/quantum/quantum_remove_text_request.h"
-#include "message/quantum/quantum_remove_text_response.h"
 #include "message/text_data.h"
 
 #include <functional>

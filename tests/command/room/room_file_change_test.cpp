@@ -5,15 +5,9 @@
 
 #include "core/file_util.h"
 #include "message/room/room_add_folder_request.h"
-#include "message/room/room_add_folder_response.h"
 #include "message/room/room_edit_file_request.h"
-#include "message/room/room_edit_file_response.h"
 #include "message/room/room_edit_folder_request.h"
-#include "message/room/room_edit_folder_response.h"
-#include "message/room/room_remove_file_request.h"
-#include "message/room/room_remove_file_response.h"
-#include "message/room/room_remove_folder_request.h"
-#include "message/room/room_remove_folder_response.h"
+#include "message/room/room_fieldless_messages.h"
 
 #include <functional>
 

@@ -14,7 +14,7 @@
 #include "message/room/room_add_text_file_request.h"
 #include "message/room/room_add_text_file_response.h"
 #include "message/room/room_add_text_request.h"
-#include "message/room/room_add_text_response.h"
+#include "message/room/room_fieldless_messages.h"
 #include "server/user_map_component.h"
 
 #include <atomic>

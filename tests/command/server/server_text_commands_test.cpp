@@ -7,17 +7,11 @@
 #include "crypto/ed25519_component.h"
 #include "db/table/server_text_table.h"
 #include "message/mention_data.h"
-#include "message/server/server_add_text_notify.h"
 #include "message/server/server_edit_text_request.h"
-#include "message/server/server_edit_text_response.h"
-#include "message/server/server_get_text_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_text_response.h"
 #include "message/server/server_get_texts_request.h"
 #include "message/server/server_get_texts_response.h"
-#include "message/server/server_remove_text_request.h"
-#include "message/server/server_remove_text_response.h"
-#include "message/server/server_remove_texts_request.h"
-#include "message/server/server_remove_texts_response.h"
 #include "message/text_data.h"
 
 #include <functional>

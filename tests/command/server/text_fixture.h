@@ -12,7 +12,7 @@
 #include "message/server/server_add_text_file_request.h"
 #include "message/server/server_add_text_file_response.h"
 #include "message/server/server_add_text_request.h"
-#include "message/server/server_add_text_response.h"
+#include "message/server/server_fieldless_messages.h"
 #include "server/content_store.h"
 #include "server/user_component.h"
 

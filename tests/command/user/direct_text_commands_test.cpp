@@ -11,12 +11,10 @@
 #include "message/data_response.h"
 #include "message/text_data.h"
 #include "message/user/user_edit_text_request.h"
-#include "message/user/user_get_text_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_text_response.h"
 #include "message/user/user_get_texts_request.h"
 #include "message/user/user_get_texts_response.h"
-#include "message/user/user_remove_text_request.h"
-#include "message/user/user_remove_texts_request.h"
 #include "server/gateway_component.h"
 
 #include <algorithm>

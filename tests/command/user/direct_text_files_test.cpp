@@ -7,13 +7,11 @@
 #include "message/data_response.h"
 #include "message/file_data.h"
 #include "message/server/server_ping_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_text_file_data_request.h"
 #include "message/user/user_get_text_file_data_response.h"
-#include "message/user/user_get_text_file_image_request.h"
 #include "message/user/user_get_text_file_image_response.h"
-#include "message/user/user_get_text_file_request.h"
 #include "message/user/user_get_text_file_response.h"
-#include "message/user/user_remove_text_request.h"
 
 #include <functional>
 

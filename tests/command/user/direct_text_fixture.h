@@ -18,8 +18,8 @@
 #include "message/user/user_add_text_file_request.h"
 #include "message/user/user_add_text_file_response.h"
 #include "message/user/user_add_text_request.h"
-#include "message/user/user_add_text_response.h"
 #include "message/user/user_data.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/user/user_text_notify.h"
 
 #include <gtest/gtest.h>

@@ -4,25 +4,21 @@
 #include "message/data_factory.h"
 #include "message/data_header.h"
 #include "message/records.h"
-#include "message/server/server_add_role_notify.h"
 #include "message/server/server_add_role_request.h"
-#include "message/server/server_add_role_response.h"
 #include "message/server/server_add_token_request.h"
 #include "message/server/server_edit_request.h"
 #include "message/server/server_edit_role_request.h"
 #include "message/server/server_edit_state_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_image_response.h"
 #include "message/server/server_get_notes_response.h"
-#include "message/server/server_get_request.h"
 #include "message/server/server_get_response.h"
 #include "message/server/server_get_role_response.h"
 #include "message/server/server_get_roles_response.h"
 #include "message/server/server_get_users_response.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
-#include "message/server/server_remove_role_notify.h"
 #include "message/server/server_remove_role_request.h"
-#include "message/server/server_remove_role_response.h"
 #include "message/message_test_util.h"
 #include "message/wire_layout.h"
 
@@ -301,7 +297,8 @@ TEST(server_messages, responses_and_notifies_carry_the_request)
         SCOPED_TRACE(typeid(*message).name());
         EXPECT_EQ(message->id, 7u);
         EXPECT_EQ(message->area, 6);
-        EXPECT_EQ(message->type, 1007);
+        // Each keeps its own type, whatever request it was built from.
+        EXPECT_EQ(message->type, message == made[1] || message == made[3] ? 3004 : 1007);
         // A notify carries none of the requester's padding.
         EXPECT_EQ(message->padding, message->kind == 3 ? 0 : 32);
         EXPECT_FALSE(message->has_flag(data::flag_response));

@@ -1,7 +1,7 @@
 // The user area's notify base, through the join's notify.
 #include "message/data_factory.h"
 #include "message/message_test_util.h"
-#include "message/user/user_add_notify.h"
+#include "message/user/user_fieldless_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,139 @@
+#include "program/owner_entity.h"
+
+#include "command/command_component_impl.h"
+#include "core/context_component.h"
+#include "core/log_component.h"
+#include "core/paths_component.h"
+#include "core/strand_component.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/kyber_component.h"
+#include "db/table/config_component.h"
+#include "db/table/sql_util_component.h"
+#include "server/content_store.h"
+#include "server/device_multimap_component.h"
+#include "server/device_set_component.h"
+#include "server/gateway_component.h"
+#include "server/room_map_component.h"
+#include "server/server_tcp_machine_component.h"
+#include "server/server_udp_machine_component.h"
+#include "server/socket_session_map_component.h"
+#include "server/user_admin_set_component.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_blacklist_component.h"
+#include "server/user_map_component.h"
+#include "server/user_whitelist_component.h"
+#include "server/window_component.h"
+
+#include <memory>
+
+namespace tav {
+
+owner_entity::owner_entity() : shared_entity() {}
+
+owner_entity::~owner_entity()
+{
+    // Held while the others go, in whatever order the table keeps them.
+    const auto context = get<context_component>();
+    clear();
+}
+
+std::shared_ptr<owner_entity> make_owner_entity()
+{
+    auto owner = std::make_shared<owner_entity>();
+    // The order matters where a constructor looks another component up: the strand and the
+    // machines take the context's event loop.
+    owner->add<context_component>();
+    owner->add<log_component>();
+    owner->add<paths_component>();
+    owner->add<strand_component>();
+    owner->add<content_store>();
+    owner->add<window_component>();
+    owner->add<sql_util_component>();
+    owner->add<command_component, command_component_impl>();
+    owner->add<config_component>();
+    owner->add<device_multimap_component>();
+    owner->add<device_set_component>();
+    owner->add<gateway_component>();
+    owner->add<room_map_component>();
+    owner->add<dilithium_component>();
+    owner->add<ed25519_component>();
+    owner->add<kyber_component>();
+    owner->add<server_tcp_machine_component>();
+    owner->add<server_udp_machine_component>();
+    owner->add<socket_session_map_component>();
+    owner->add<user_admin_set_component>();
+    owner->add<user_ban_set_component>();
+    owner->add<user_blacklist_component>();
+    owner->add<user_map_component>();
+    owner->add<user_whitelist_component>();
+    return owner;
+}
+
+void owner_entity::start()
+{
+    const auto self = shared_from_this();
+    const auto gateway = require<gateway_component>(self);
+    if (gateway->enabled())
+        gateway->start();
+    require<context_component>(self)->start();
+
+    const auto admins = require<user_admin_set_component>(self);
+    admins->start();
+    require<user_ban_set_component>(self)->start();
+    require<user_blacklist_component>(self)->start();
+    require<user_whitelist_component>(self)->start();
+
+    // Admin mode stays on only while no administrator is known.
+    const auto config = require<config_component>(self);
+    if (config->is_admin() && admins->size() != 0)
+        config->flags.fetch_and(~config_flags::admin);
+
+    require<server_tcp_machine_component>(self)->async_start();
+    require<server_udp_machine_component>(self)->async_start();
+}
+
+void owner_entity::stop()
+{
+    const auto self = shared_from_this();
+    const auto context = require<context_component>(self);
+    context->stop();
+    require<server_udp_machine_component>(self)->async_stop();
+    // The completion runs on a worker once the listener is closed: dropping the sessions
+    // closes their connections, so their pending reads end and the workers can leave.
+    require<server_tcp_machine_component>(self)->async_stop_with([weak = std::weak_ptr<entity>(self)] {
+        if (const auto owner = weak.lock()) {
+            if (const auto sessions = owner->get<socket_session_map_component>()) {
+                // Released after the lock: each session closes its connection as it goes.
+                socket_session_map_component::container_type dropped;
+                auto lock = sessions->write_lock();
+                dropped.swap(*sessions);
+            }
+        }
+    });
+    context->join();
+
+    require<user_blacklist_component>(self)->clear();
+    require<user_whitelist_component>(self)->clear();
+    require<device_multimap_component>(self)->clear();
+    require<room_map_component>(self)->clear();
+    require<user_map_component>(self)->clear();
+    require<device_set_component>(self)->clear();
+    require<user_admin_set_component>(self)->clear();
+    require<user_ban_set_component>(self)->clear();
+
+    const auto gateway = require<gateway_component>(self);
+    if (gateway->enabled()) {
+        gateway->stop();
+        gateway->join();
+    }
+}
+
+void owner_entity::update()
+{
+    const auto self = shared_from_this();
+    require<user_admin_set_component>(self)->update();
+    require<user_ban_set_component>(self)->update();
+}
+
+} // namespace tav
