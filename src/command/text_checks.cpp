@@ -1,5 +1,7 @@
 #include "command/text_checks.h"
 
+#include "command/first_refusal.h"
+
 #include "core/entity.h"
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
@@ -60,12 +62,10 @@ data_status check_new_text(const entity& caller_entity, const user_component& ca
                            std::string_view signature, std::uint64_t files,
                            const std::vector<std::shared_ptr<mention_data>>& mentions, std::uint64_t slack_bytes)
 {
-    for (const data_status status : {check_text_limit(caller, text, slack_bytes), check_attachment_count(caller, files),
-                                     check_signature(caller_entity, text, signature), check_mentions(mentions)}) {
-        if (status != data_status::none)
-            return status;
-    }
-    return data_status::none;
+    return first_refusal([&] { return check_text_limit(caller, text, slack_bytes); },
+                         [&] { return check_attachment_count(caller, files); },
+                         [&] { return check_signature(caller_entity, text, signature); },
+                         [&] { return check_mentions(mentions); });
 }
 
 std::uint64_t private_upload_limit(const user_component& caller)

@@ -5,6 +5,7 @@
 #include "command/room/room_command.h"
 #include "command/room/room_file_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
 #include "message/room/room_add_file_notify.h"
@@ -18,8 +19,6 @@
 namespace tav {
 
 namespace {
-
-constexpr std::uint32_t flag_animation = 0x2;
 
 // The folder's condition: NULL at the top level.
 sql_column_value folder_term(std::uint64_t folder_id)
@@ -36,7 +35,7 @@ verdict room_add_file_command::check(context& call) const
     // A file the client already knows the id of is not uploaded again.
     if (request.file_id != 0)
         return verdict::answer();
-    if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permission_upload_files))
+    if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permissions::room_file_write))
         return verdict::refuse(data_status::invalid_access);
     if (const auto placed = placement(call, true, request.name, true, request.folder_id, request.room_id);
         placed != data_status::none)
@@ -67,22 +66,6 @@ verdict room_add_file_command::check(context& call) const
     return verdict::proceed();
 }
 
-void room_add_file_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
-{
-    using upload = attachment_exchange<room_add_file_request, room_add_file_response>;
-    upload::settings settings;
-    settings.call = call;
-    settings.command_name = name;
-    settings.count = 1;
-    settings.room_id = call->request->room_id;
-    // The request announces its file; the final answer, with the file's id, is the frame's.
-    settings.announced = call->request;
-    settings.answer = call->response;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    upload::start(std::move(settings));
-}
-
 void room_add_file_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
@@ -92,7 +75,7 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
     const bool image = !request.image.empty();
     const auto image_value = [image](const sql_variant& value) { return image ? value : sql_variant(nullptr); };
     const sql_variant social = request.has_social_id() ? sql_variant(request.social_id) : sql_variant(nullptr);
-    sql_column_values columns = {{request.has_flag(flag_animation), "animation"},
+    sql_column_values columns = {{request.animation(), "animation"},
                                  {now, "created"},
                                  {sql_variant(request.hash, true), "hash"},
                                  {request.height, "height"},

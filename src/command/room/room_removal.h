@@ -3,14 +3,13 @@
 // else nothing is removed and the answer is 0. Needs bit 5, or bit 4 for one's own, or the
 // admin flag. The stored files the removed rows named (previews and pictures included, down
 // the whole tree) go after the answer, each unless another row still names it. A command
-// declares its name, its table and how its stored digests are found:
+// declares its table and how its stored digests are found:
 //
 //     class room_remove_file_command final
 //         : public room_removal<room_remove_file_command, room_remove_file_request,
 //                               room_remove_file_response, room_remove_file_notify>
 //     {
 //     public:
-//         static constexpr const char* name = "room_remove_file_command";
 //         static constexpr sql_name table = "room_file";
 //         static std::uint64_t object_id(const room_remove_file_request& request);
 //         static std::vector<std::string> digests(sql_connection&, std::uint64_t id, std::uint64_t room_id);
@@ -37,7 +36,7 @@ class room_removal : public command_frame<Derived, Request, Response, room_remov
 {
 public:
     using context = typename command_frame<Derived, Request, Response, room_removal_state>::context;
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

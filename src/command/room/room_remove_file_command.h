@@ -19,7 +19,6 @@ class room_remove_file_command final
                           room_remove_file_notify>
 {
 public:
-    static constexpr const char* name = "room_remove_file_command";
     static constexpr sql_name table = "room_file";
 
     static std::uint64_t object_id(const room_remove_file_request& request);

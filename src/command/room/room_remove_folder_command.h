@@ -19,7 +19,6 @@ class room_remove_folder_command final
                           room_remove_folder_notify>
 {
 public:
-    static constexpr const char* name = "room_remove_folder_command";
     static constexpr sql_name table = "room_folder";
 
     static std::uint64_t object_id(const room_remove_folder_request& request);

@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
 #include "message/server/server_add_role_notify.h"
@@ -15,7 +16,7 @@ verdict server_add_role_command::check(context& call) const
     const auto& request = *call.request;
     if (request.role_id != 0)
         return verdict::answer();
-    if (!call.allowed(permission_mask))
+    if (!call.allowed(permissions::server_roles))
         return verdict::refuse(data_status::invalid_access);
 
     const auto first = select_uint64(&call.connection(), "role", "id",

@@ -7,6 +7,7 @@
 #include "command/user/user_text_checks.h"
 #include "core/clock.h"
 #include "core/exception.h"
+#include "core/permissions.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
 #include "db/table/user_state_table.h"
@@ -61,7 +62,7 @@ std::uint64_t insert_copy(sql_connection& connection, const user_add_text_reques
         if (!request.signature.empty())
             values.push_back({sql_variant(request.signature, true), "signature"});
     }
-    values.push_back({request.has_flag(direct_text_option_flag), "urgent"});
+    values.push_back({request.urgent(), "urgent"});
     const std::uint64_t id = sql_insert(&connection, "user_text", values);
     if (id != 0 && !request.mentions.empty())
         user_text_mention_insert_all(&connection, id, copy.owner_id, request.mentions);
@@ -72,7 +73,7 @@ std::uint64_t insert_copy(sql_connection& connection, const user_add_text_reques
 std::uint64_t insert_file(sql_connection& connection, const user_add_text_file_request& file,
                           const copy_values& copy, std::uint64_t text_id, std::uint64_t partner_id)
 {
-    sql_column_values values = {{file.has_flag(direct_text_option_flag), "animation"}, {now_milliseconds(), "created"}};
+    sql_column_values values = {{file.animation(), "animation"}, {now_milliseconds(), "created"}};
     if (partner_id != 0)
         values.push_back({partner_id, "file_id"});
     values.push_back({sql_variant(file.hash, true), "hash"});
@@ -107,7 +108,7 @@ verdict user_add_text_command::check(context& call) const
     auto& request = *call.request;
     if (request.text_id != 0)
         return verdict::answer();
-    if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::direct_text)); refused.refused())
         return refused;
     if (const auto found = resolve_user(call); found.refused())
         return found;

@@ -56,7 +56,7 @@ void user_edit_text_command::apply(context& call, sql_connection& connection) co
         }
     }
     if (request.has_urgent())
-        assignments.push_back({request.has_flag(direct_text_option_flag), "urgent"});
+        assignments.push_back({request.urgent(), "urgent"});
 
     sql_update_where(&connection, "user_text", assignments, {request.text_id, "id"});
     if (request.has_mentions())
