@@ -22,16 +22,33 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <shared_mutex>
 #include <sstream>
+#include <system_error>
 
 namespace tav {
 
 namespace {
 
+// Datagrams handed to the kernel per system call; a larger fan-out takes several calls.
+constexpr std::size_t send_batch_size = 64;
+
 bool cancelled(const boost::system::error_code& ec)
 {
     return ec == boost::asio::error::operation_aborted;
+}
+
+void log_send_failure(const std::string& reason)
+{
+    log_format(log_level::error, "UDP invalid async_write '%s'", reason);
 }
 
 std::string text(const udp_endpoint& endpoint)
@@ -69,6 +86,14 @@ struct server_udp_machine_component::socket_state
     // Touched only by the outstanding receive and by close, both on the machine's strand.
     std::array<char, receive_buffer_bytes> buffer;
     udp_endpoint sender;
+    // The socket's descriptor for sends from any thread, -1 while closed. Open and close
+    // change it under the exclusive lock; a sender holds the shared lock for its system call,
+    // so the descriptor is never closed, and perhaps reused, under a send.
+    std::shared_mutex send_mutex;
+    int descriptor = -1;
+    // Sends waiting on the strand for the socket to drain. While any wait, later sends join
+    // them, so a thread's datagrams leave in the order it gave them.
+    std::atomic<std::size_t> queued{0};
 };
 
 server_udp_machine_component::server_udp_machine_component(const std::shared_ptr<entity>& owner)
@@ -102,6 +127,10 @@ void server_udp_machine_component::open()
         // Dual stack: IPv4 clients arrive as mapped addresses on the same socket.
         socket.set_option(boost::asio::ip::v6_only(false));
         socket.bind(endpoint);
+        {
+            std::unique_lock lock(socket_->send_mutex);
+            socket_->descriptor = socket.native_handle();
+        }
         async_receive();
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
@@ -114,6 +143,10 @@ void server_udp_machine_component::close()
 {
     try {
         auto& socket = socket_->socket;
+        {
+            std::unique_lock lock(socket_->send_mutex);
+            socket_->descriptor = -1;
+        }
         if (socket.is_open()) {
             boost::system::error_code ignored;
             socket.shutdown(boost::asio::socket_base::shutdown_both, ignored);
@@ -254,13 +287,74 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
 void server_udp_machine_component::async_write(const udp_endpoint& endpoint,
                                                const std::shared_ptr<const std::string>& packet) const
 {
-    // Every send starts on the machine's strand: the socket takes one operation at a time.
-    boost::asio::post(strand_, [machine = self(), endpoint, packet] {
+    async_write(std::span<const udp_endpoint>(&endpoint, 1), packet);
+}
+
+void server_udp_machine_component::async_write(std::span<const udp_endpoint> endpoints,
+                                               const std::shared_ptr<const std::string>& packet) const
+{
+    if (!packet)
+        return;
+    for (auto i = write_now(endpoints, *packet); i < endpoints.size(); ++i)
+        write_queued(endpoints[i], packet);
+}
+
+std::size_t server_udp_machine_component::write_now(std::span<const udp_endpoint> endpoints,
+                                                    const std::string& packet) const
+{
+    std::shared_lock lock(socket_->send_mutex);
+    if (socket_->descriptor < 0 || socket_->queued.load() != 0)
+        return 0;
+    // Every datagram of the batch carries the same bytes; the kernel only reads them.
+    iovec bytes{const_cast<char*>(packet.data()), packet.size()};
+    std::array<mmsghdr, send_batch_size> batch; // only the entries of a call are filled
+    std::size_t done = 0;
+    while (done < endpoints.size()) {
+        const auto count = std::min(batch.size(), endpoints.size() - done);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& endpoint = endpoints[done + i];
+            batch[i] = mmsghdr{};
+            auto& header = batch[i].msg_hdr;
+            header.msg_name = const_cast<sockaddr*>(endpoint.data());
+            header.msg_namelen = static_cast<socklen_t>(endpoint.size());
+            header.msg_iov = &bytes;
+            header.msg_iovlen = 1;
+        }
+        const int sent = ::sendmmsg(socket_->descriptor, batch.data(), static_cast<unsigned>(count),
+                                    MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            done += static_cast<std::size_t>(sent);
+            continue;
+        }
+        const int error = errno;
+        if (sent == 0 || error == EAGAIN || error == EWOULDBLOCK)
+            break;
+        if (error == EINTR)
+            continue;
+        // Only the batch's first datagram failed (an address the socket cannot reach): it is
+        // dropped as any failed send is, and the others go on.
+        log_send_failure(std::system_category().message(error));
+        ++done;
+    }
+    return done;
+}
+
+void server_udp_machine_component::write_queued(const udp_endpoint& endpoint,
+                                                const std::shared_ptr<const std::string>& packet) const
+{
+    socket_->queued.fetch_add(1);
+    auto machine = self();
+    // Counts the send out when it completes, or when its handler is dropped unrun with a
+    // stopped loop, so that a restarted loop sends from the calling threads again.
+    std::shared_ptr<void> ticket(nullptr, [machine](void*) { machine->socket_->queued.fetch_sub(1); });
+    // The socket takes one asynchronous operation at a time: every queued send starts on the
+    // machine's strand.
+    boost::asio::post(strand_, [machine, endpoint, packet, ticket = std::move(ticket)]() mutable {
         auto& socket = machine->socket_->socket;
         socket.async_send_to(boost::asio::buffer(*packet), endpoint,
-                             [packet](const boost::system::error_code& ec, std::size_t) {
+                             [packet, ticket = std::move(ticket)](const boost::system::error_code& ec, std::size_t) {
                                  if (ec && !cancelled(ec))
-                                     log_format(log_level::error, "UDP invalid async_write '%s'", ec.message());
+                                     log_send_failure(ec.message());
                              });
     });
 }

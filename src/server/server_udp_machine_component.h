@@ -6,10 +6,13 @@
 // message to the dispatcher; a reply goes back sealed with the session key. It is also the
 // sender of notifications and relayed voice.
 //
-// open and close run on the machine's strand, and so does every operation on the socket:
-// the one outstanding receive and every send (posted there), since the socket is not safe
-// for concurrent use. Each received datagram is processed as its own task on any worker
-// thread. Nothing here throws to its caller; failures are logged.
+// open and close run on the machine's strand, and so does the one outstanding receive. Sends
+// leave from the calling worker thread straight to the kernel, a batch of datagrams per
+// system call (the kernel takes concurrent sends on one datagram socket, and a fan-out of one
+// packet to a room is then one call, not a task per receiver); only what the socket cannot
+// take at once waits on the strand for the socket to drain. Each received datagram is
+// processed as its own task on any worker thread. Nothing here throws to its caller;
+// failures are logged.
 #pragma once
 
 #include "net/socket_error.h"
@@ -19,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <boost/system/error_code.hpp>
@@ -50,6 +54,10 @@ public:
     // Sends the packet unchanged as one datagram; the packet must not change until sent. A
     // failed send is logged. Any thread.
     void async_write(const udp_endpoint& endpoint, const std::shared_ptr<const std::string>& packet) const;
+    // Sends the one packet unchanged to each endpoint, in order: as many as the socket takes
+    // now from this thread, the rest once it drains. A failed send is logged and the others
+    // go on. Any thread.
+    void async_write(std::span<const udp_endpoint> endpoints, const std::shared_ptr<const std::string>& packet) const;
     // Sends the error packet of the code. Any thread.
     void async_write(const udp_endpoint& endpoint, socket_error code) const;
 
@@ -62,6 +70,11 @@ private:
     std::shared_ptr<const server_udp_machine_component> self() const;
     void on_receive(const boost::system::error_code& ec, std::size_t size);
     void read(const udp_endpoint& sender, const std::string& datagram) const;
+    // Sends from the calling thread while nothing waits on the strand; answers how many of the
+    // endpoints are done with (sent, or failed and logged).
+    std::size_t write_now(std::span<const udp_endpoint> endpoints, const std::string& packet) const;
+    // Sends through the strand, waiting for the socket to take it.
+    void write_queued(const udp_endpoint& endpoint, const std::shared_ptr<const std::string>& packet) const;
 
     std::unique_ptr<socket_state> socket_;
 };

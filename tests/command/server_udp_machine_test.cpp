@@ -24,6 +24,7 @@
 #include "server/notify.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
+#include "server/server_udp_machine_component.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_component.h"
 
@@ -32,7 +33,10 @@
 
 #include <poll.h>
 
+#include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -105,6 +109,58 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     // None of those answered: the next datagram that arrives is this ping's reply.
     profile->set_blacklisted(false);
     udp_ping(c, peer);
+}
+
+// A fan-out larger than one system call's batch, with addresses the kernel refuses among
+// them (port 0): each refused one is logged, and every other receiver gets the packet once.
+TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
+{
+    start_server();
+    const auto udp = owner->get<server_udp_machine_component>();
+    std::vector<std::unique_ptr<udp_peer>> peers;
+    std::vector<udp_endpoint> endpoints;
+    for (int i = 0; i < 150; ++i) {
+        peers.push_back(std::make_unique<udp_peer>(udp_port));
+        endpoints.push_back(peers.back()->endpoint());
+    }
+    const udp_endpoint refused(boost::asio::ip::make_address_v6("::ffff:127.0.0.1"), 0);
+    endpoints.insert(endpoints.begin() + 64, refused);
+    endpoints.insert(endpoints.begin() + 3, refused);
+    const auto packet = std::make_shared<const std::string>("relayed");
+    udp->async_write(endpoints, packet);
+    for (auto& peer : peers) {
+        const auto heard = peer->receive();
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(*heard, *packet);
+    }
+    EXPECT_TRUE(test::eventually([&] {
+        const std::string errors = log_text("error");
+        std::size_t count = 0;
+        for (auto at = errors.find("UDP invalid async_write"); at != std::string::npos;
+             at = errors.find("UDP invalid async_write", at + 1))
+            ++count;
+        return count == 2;
+    }));
+    // Nothing twice: the next datagram each peer hears is its ping's reply.
+    test_client c;
+    c.connect(port);
+    ASSERT_EQ(c.handshake(), 0);
+    udp_ping(c, *peers.front());
+    udp_ping(c, *peers.back());
+
+    // A closed machine's sends fail, logged; opened again, it delivers.
+    std::promise<void> stopped, started;
+    udp->async_stop_with([&stopped] { stopped.set_value(); });
+    stopped.get_future().wait();
+    udp->async_write(endpoints.front(), packet);
+    EXPECT_TRUE(logged("error", "UDP invalid async_write 'Bad file descriptor'"));
+    udp->async_start_with([&started] { started.set_value(); });
+    started.get_future().wait();
+    const auto later = std::make_shared<const std::string>("later");
+    udp->async_write(endpoints.front(), later);
+    const auto heard = peers.front()->receive();
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, *later);
 }
 
 TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping)

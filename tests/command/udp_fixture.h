@@ -38,6 +38,13 @@ public:
 
     void send(const std::string& bytes) { socket_.send_to(boost::asio::buffer(bytes), server_); }
 
+    // Where the server's dual-stack socket reaches this peer: its address as an IPv4-mapped one.
+    boost::asio::ip::udp::endpoint endpoint() const
+    {
+        const auto local = socket_.local_endpoint();
+        return {boost::asio::ip::make_address_v6(boost::asio::ip::v4_mapped, local.address().to_v4()), local.port()};
+    }
+
     // The next datagram, or nothing within the deadline.
     std::optional<std::string> receive(std::chrono::milliseconds deadline = 20s)
     {

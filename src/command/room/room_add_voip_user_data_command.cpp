@@ -12,6 +12,8 @@
 #include "server/server_udp_machine_component.h"
 #include "server/user_component.h"
 
+#include <vector>
+
 namespace tav {
 
 std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
@@ -57,11 +59,21 @@ std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
         return nullptr;
 
     const bool echo = request->has_flag(room_add_voip_user_data_request::flag_echo);
-    auto lock = voice.sessions->read_lock();
-    for (const auto& [user_id, session] : *voice.sessions) {
-        if (session && session->has_endpoint() && (echo || user_id != profile->id))
-            machine->async_write(session->endpoint.get(), sealed);
+    std::vector<udp_endpoint> receivers;
+    {
+        auto lock = voice.sessions->read_lock();
+        receivers.reserve(voice.sessions->size());
+        for (const auto& [user_id, session] : *voice.sessions) {
+            if (!session || (!echo && user_id == profile->id))
+                continue;
+            // One read of the endpoint: a packet of that participant may move it meanwhile.
+            const auto endpoint = session->endpoint.get();
+            if (endpoint.port() != 0)
+                receivers.push_back(endpoint);
+        }
     }
+    // Outside the lock: the sends are the relay's main cost, and joins and leaves wait on it.
+    machine->async_write(receivers, sealed);
     return nullptr;
 }
 
