@@ -1,5 +1,5 @@
-// The attachment exchange a command runs when it takes its connection over (see
-// command_frame's take_over): after an opening answer, one header per attachment, each
+// The attachment exchange a command runs when it takes its connection over (a command
+// declares `post_attachments`, see command_frame.h): after an opening answer, one header per attachment, each
 // checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
 // stored whole) and answered with the bytes still to send; then those bytes, received into
 // the store's partial; then a second answer once their digest matches; then the next
@@ -48,6 +48,8 @@ using accepted_attachments = std::vector<accepted_attachment<Header>>;
 template <class Header, class Response>
 struct attachment_exchange
 {
+    using header_type = Header;
+
     struct settings
     {
         // The caller, its connection and name; the refusal lines name `command_name`.
@@ -82,11 +84,13 @@ struct attachment_exchange
 
     // Starts the exchange; returns at once.
     static void start(settings given);
-    // The take-over of a text posted with attachments: its response as it stands (text id 0)
-    // as the opening, then the request's `files` headers within the state's `upload_limit`,
-    // accepted into the state's `accepted`. `header_name` names the header class in the line
-    // logged for a frame that is not a valid header; `each_accepted` runs after each
-    // attachment is accepted.
+    // The take-over of a change that receives attachments, into the state's `accepted`, within
+    // the state's `upload_limit` (none without one). A text posted with attachments: its
+    // response as it stands (text id 0) as the opening, then the request's `files` headers. An
+    // upload whose request is the header itself: that one attachment, announced. A request
+    // with a `room_id` names the room whose content counts as held. `header_name` names the
+    // header class in the line logged for a frame that is not a valid header; `each_accepted`
+    // runs after each attachment is accepted.
     template <class Context>
     static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
                                std::function<void()> completion, const char* header_name = "header",

@@ -14,6 +14,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tav {
 
@@ -296,9 +297,17 @@ void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr
     given.call = call;
     given.command_name = command_name;
     given.header_name = header_name;
-    given.opening = std::make_shared<std::string>(call->response->serialize());
-    given.count = call->request->files;
-    given.limit = call->state.upload_limit;
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*call->request)>, Header>) {
+        // The final answer, with the new row's id, is the command's.
+        given.count = 1;
+        given.announced = call->request;
+        given.answer = call->response;
+    } else {
+        given.opening = std::make_shared<std::string>(call->response->serialize());
+        given.count = call->request->files;
+    }
+    if constexpr (requires { call->state.upload_limit; })
+        given.limit = call->state.upload_limit;
     // A room's readers are served the files of its texts and files.
     if constexpr (requires { call->request->room_id; })
         given.room_id = call->request->room_id;

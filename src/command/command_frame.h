@@ -4,15 +4,15 @@
 //         : public command_frame<server_read_command, server_get_request, server_get_response>
 //     {
 //     public:
-//         static constexpr const char* name = "server_read_command";
-//         verdict check(context& call) const;          // guards, in order; optional
-//         void read(context& call) const;              // fills call.response
+//         static constexpr command_settings settings{};   // what it changes of the defaults
+//         verdict check(context& call) const;              // guards, in order; optional
+//         void read(context& call) const;                  // fills call.response
 //     };
 //
 // and the frame does the rest, the same way for every command: it makes the response once
-// from the request, runs the checks (a refusal logs the line "%s in %s (%s)", then answers a
-// fresh response that carries only its status), runs the work where the command's `work`
-// says (on the calling thread, or as a change on the server strand with its own lease and
+// from the request, runs the checks (a refusal logs the line "%s in %s (%s)" with the class's
+// own name, then answers a fresh response that carries only its status), runs the work where
+// the settings' `work` says (on the calling thread, or as a change on the server strand with its own lease and
 // optional transaction), answers exactly once (re-arming the connection's read, or closing
 // it after a failed write; or handing the connection to a stream the command set with
 // `follow_answer`), then hands the notify to the fan-out and runs the after-answer steps,
@@ -27,12 +27,16 @@
 
 #include "command/command.h"
 #include "command/command_call.h"
+#include "command/first_refusal.h"
+#include "core/type_key.h"
 #include "message/data_status.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tav {
@@ -51,6 +55,24 @@ enum class command_work
     // `read` on the calling thread, answered (status 0), then the change on the server
     // strand, which only logs its failures.
     reply_first,
+};
+
+// What a command changes of the frame's defaults. Every command declares its own
+// `static constexpr command_settings settings{...}`, naming only what differs, so a misspelt
+// setting does not compile instead of leaving its default in force.
+struct command_settings
+{
+    command_work work = command_work::read;
+    // Role permission bits the caller needs (the admin flag passes): checked before `check`,
+    // refused with 3. 0 for none.
+    std::uint64_t required_permission = 0;
+    // The change runs inside one transaction.
+    bool transaction = false;
+    // The change is dispatched to the server strand (run at once when the strand is free)
+    // rather than posted.
+    bool dispatch = false;
+    // Names the attachment header class in the exchange's refusal line.
+    const char* attachment_header = "header";
 };
 
 // The outcome of the checks.
@@ -181,42 +203,33 @@ public:
     void execute(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                  const std::shared_ptr<Request>& request) const;
 
-    // The defaults a command overrides by declaring a member of the same name.
-    static constexpr command_work work = command_work::read;
-    // Role permission bits the caller needs (the admin flag passes): checked before `check`,
-    // refused with 3. 0 for none.
-    static constexpr std::uint64_t required_permission = 0;
-    // The change runs inside one transaction.
-    static constexpr bool transaction = false;
-    // The change is dispatched to the server strand (run at once when the strand is free)
-    // rather than posted.
-    static constexpr bool dispatch = false;
+    // The steps a command overrides by declaring a member of the same name; a change command
+    // (settings' `work` not `read`) must declare `apply`, and only a change command may.
     verdict check(context&) const { return verdict::proceed(); }
     void read(context&) const {}
     void apply(context&, sql_connection&) const {}
     notice notify(context&) const { return {}; }
     void after(context&) const {}
-    // A change may take the connection over before its work (an attachment exchange): when
-    // takes_over answers true, the frame calls take_over instead of posting the work, and
-    // the take-over ends in exactly one of: calling `resume` once (the frame then runs the
-    // change and answers as usual), answering itself and reading again, or closing the
-    // connection. take_over runs on the connection's strand with the lease given back; it
-    // must not keep the command object, which lives for one call.
-    bool takes_over(context& call) const;
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
-    // A post whose request announces attachments (`files`) declares the exchange that receives
-    // them: `using post_attachments = attachment_exchange<FileRequest, FileResponse>;`. The
-    // take-over above then runs when `files` is not 0: a first answer (text id 0) invites the
-    // files, the exchange receives them, and the change follows. `attachment_header` names the
-    // file header in the exchange's refusal line. `attachment_accepted` runs on the
-    // connection's strand after each attachment is stored whole (a post that must keep
-    // something alive through a long upload); it is given the call and may throw, which closes
-    // the connection.
-    static constexpr const char* attachment_header = "header";
+    // A change that receives attachments declares the exchange that receives them:
+    // `using post_attachments = attachment_exchange<FileRequest, FileResponse>;`. The frame
+    // then hands the connection to the exchange before the change: for a post whose request
+    // announces attachments (`files` not 0), a first answer (text id 0) invites them as header
+    // frames; for an upload whose request is itself the one attachment's header, the exchange
+    // starts at its checks. Either ends in the change and the usual answer, or in the
+    // exchange's own refusal, or in a close. The settings' `attachment_header` names the file
+    // header in the exchange's refusal line. `attachment_accepted` runs on the connection's
+    // strand after each attachment is stored whole (a post that must keep something alive
+    // through a long upload); it is given the call and may throw, which closes the connection.
     void attachment_accepted(context&) const {}
+
+protected:
+    // The class's own name, without its namespace: the name its log lines give.
+    static constexpr const char* name = class_name<Derived>;
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
+    bool takes_over(context& call) const;
+    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     // Answers once: the response, or a fresh one with status 7 when it would not fit.
     static void answer(context& call);
     static void refuse(context& call, data_status status);

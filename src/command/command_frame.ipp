@@ -10,6 +10,7 @@
 #include "message/data_notify.h"
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace tav {
@@ -19,10 +20,24 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
                                                                const std::shared_ptr<pqc_socket>& socket,
                                                                const std::shared_ptr<Request>& request) const
 {
+    static_assert(std::is_same_v<std::remove_cv_t<decltype(Derived::settings)>, command_settings>,
+                  "a command declares `static constexpr command_settings settings{...}`");
+    static_assert(!requires { Derived::work; } && !requires { Derived::transaction; } &&
+                      !requires { Derived::dispatch; } && !requires { Derived::required_permission; } &&
+                      !requires { Derived::attachment_header; },
+                  "frame settings go in `settings`, where a misspelt one does not compile");
+    constexpr command_settings settings = Derived::settings;
+    // An `apply` the frame never calls, or a change that would commit nothing.
+    constexpr bool own_apply = !std::is_same_v<decltype(&Derived::apply), decltype(&command_frame::apply)>;
+    static_assert(own_apply == (settings.work != command_work::read),
+                  "a change command declares `apply`, and only a change command does");
+    static_assert(settings.work != command_work::read || (!settings.transaction && !settings.dispatch),
+                  "transaction and dispatch are settings of a change");
+
     std::shared_ptr<context> call;
     try {
         call = std::make_shared<context>(user, socket, request);
-        const verdict checked = Derived::required_permission != 0 && !call->allowed(Derived::required_permission)
+        const verdict checked = settings.required_permission != 0 && !call->allowed(settings.required_permission)
                                     ? verdict::refuse(data_status::invalid_access)
                                     : self().check(*call);
         if (checked.refused()) {
@@ -35,31 +50,30 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             answer(*call);
             return;
         }
-        if constexpr (Derived::work == command_work::read) {
+        if constexpr (settings.work == command_work::read) {
             self().read(*call);
             call->release_lease();
             answer(*call);
             finish(call);
-        } else if constexpr (Derived::work == command_work::reply_first) {
+        } else if constexpr (settings.work == command_work::reply_first) {
             self().read(*call);
             call->release_lease();
             answer(*call);
             // The task holds the context, never the frame object: the dispatcher's command
             // lives on its stack for one call, so the task uses a frame of its own.
             frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call, false); }, Derived::dispatch);
+                user, [call] { Derived().change_task(call, false); }, settings.dispatch);
         } else {
             call->release_lease();
-            if (self().takes_over(*call)) {
-                self().take_over(call, [user, call] {
+            if (takes_over(*call)) {
+                take_over(call, [user, call] {
                     frame::run_on_server_strand(
-                        user, [call] { Derived().change_task(call, true); },
-                        Derived::dispatch);
+                        user, [call] { Derived().change_task(call, true); }, settings.dispatch);
                 });
                 return;
             }
             frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call, true); }, Derived::dispatch);
+                user, [call] { Derived().change_task(call, true); }, settings.dispatch);
         }
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
@@ -74,10 +88,12 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
 template <class Derived, class Request, class Response, class State>
 bool command_frame<Derived, Request, Response, State>::takes_over([[maybe_unused]] context& call) const
 {
-    if constexpr (requires { typename Derived::post_attachments; })
-        return call.request->files != 0;
-    else
+    if constexpr (!requires { typename Derived::post_attachments; })
         return false;
+    else if constexpr (std::is_same_v<Request, typename Derived::post_attachments::header_type>)
+        return true;
+    else
+        return call.request->files != 0;
 }
 
 template <class Derived, class Request, class Response, class State>
@@ -85,7 +101,7 @@ void command_frame<Derived, Request, Response, State>::take_over(
     [[maybe_unused]] const std::shared_ptr<context>& call, [[maybe_unused]] std::function<void()> resume) const
 {
     if constexpr (requires { typename Derived::post_attachments; })
-        Derived::post_attachments::start_for_post(call, Derived::name, std::move(resume), Derived::attachment_header,
+        Derived::post_attachments::start_for_post(call, name, std::move(resume), Derived::settings.attachment_header,
                                                   [call] { Derived().attachment_accepted(*call); });
 }
 
@@ -97,7 +113,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
     try {
         sql_connection_proxy lease;
         std::shared_ptr<sql_transaction> open;
-        if constexpr (Derived::transaction) {
+        if constexpr (Derived::settings.transaction) {
             open = sql_create_transaction(lease.get());
             open->begin();
         }
@@ -122,7 +138,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
 template <class Derived, class Request, class Response, class State>
 void command_frame<Derived, Request, Response, State>::finish(const std::shared_ptr<context>& call) const
 {
-    frame::guarded(Derived::name, [&] {
+    frame::guarded(name, [&] {
         if (!call->changed())
             return;
         notice message = self().notify(*call);
@@ -131,7 +147,7 @@ void command_frame<Derived, Request, Response, State>::finish(const std::shared_
             frame::deliver(std::move(message), call->user());
         }
     });
-    frame::guarded(Derived::name, [&] { self().after(*call); });
+    frame::guarded(name, [&] { self().after(*call); });
 }
 
 template <class Derived, class Request, class Response, class State>
@@ -170,7 +186,7 @@ void command_frame<Derived, Request, Response, State>::refuse(context& call, dat
     Response fresh(call.request);
     fresh.status = static_cast<std::uint8_t>(status);
     // Logged before the answer leaves, so that the line is there once the caller has it.
-    frame::log_refusal(status, Derived::name, call);
+    frame::log_refusal(status, name, call);
     frame::write_answer(call.socket(), fresh.serialize());
 }
 

@@ -1,6 +1,7 @@
 #include "command/text_checks.h"
 
 #include "command/command_call.h"
+#include "command/first_refusal.h"
 #include "core/entity.h"
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
@@ -63,12 +64,10 @@ data_status check_new_text(command_call& call, std::string_view text, std::strin
                            std::uint64_t files, const std::vector<std::shared_ptr<mention_data>>& mentions,
                            std::uint64_t slack_bytes)
 {
-    for (const data_status status : {check_text_limit(call, text, slack_bytes), check_attachment_count(call, files),
-                                     check_signature(*call.user(), text, signature), check_mentions(mentions)}) {
-        if (status != data_status::none)
-            return status;
-    }
-    return data_status::none;
+    return first_refusal([&] { return check_text_limit(call, text, slack_bytes); },
+                         [&] { return check_attachment_count(call, files); },
+                         [&] { return check_signature(*call.user(), text, signature); },
+                         [&] { return check_mentions(mentions); });
 }
 
 std::uint64_t private_upload_limit(command_call& call)

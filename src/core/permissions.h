@@ -12,20 +12,25 @@ namespace tav {
 class permissions
 {
 public:
-    // Bits that the server's checks read.
-    static constexpr std::uint64_t room_text = 0x1;
-    static constexpr std::uint64_t direct_text = 0x4;
-    static constexpr std::uint64_t room_file_read = 0x8;
-    static constexpr std::uint64_t room_file_write = 0x10;
+    // The bits the server's checks read, one name each; a room check and a server check that
+    // guard the same kind of act (posting a text) read different bits.
+    static constexpr std::uint64_t room_text = 0x1;               // post room texts, edit and remove one's own
+    static constexpr std::uint64_t direct_text = 0x4;             // texts between users
+    static constexpr std::uint64_t room_file_read = 0x8;          // read room files and their audio
+    static constexpr std::uint64_t room_file_write = 0x10;        // upload room files, make folders
+    static constexpr std::uint64_t room_file_edit_any = 0x20;     // change or remove anyone's room file
+    static constexpr std::uint64_t room_text_remove_any = 0x40;   // remove anyone's room text
     static constexpr std::uint64_t secret_channel = 0x80;
     static constexpr std::uint64_t public_channel = 0x100;
-    static constexpr std::uint64_t server_roles = 0x200;
-    static constexpr std::uint64_t server_admin = 0x400;
-    static constexpr std::uint64_t remove_user = 0x1000;
-    static constexpr std::uint64_t room_voice = 0x2000;
-    static constexpr std::uint64_t room_text_file = 0x4000;
+    static constexpr std::uint64_t server_roles = 0x200;          // roles and the server's user lists
+    static constexpr std::uint64_t server_admin = 0x400;          // the server record, its access lists
+    static constexpr std::uint64_t other_users = 0x1000;          // other users' profiles, their removal
+    static constexpr std::uint64_t room_voice = 0x2000;           // join, list and leave a voice session
+    static constexpr std::uint64_t room_text_file = 0x4000;       // read files attached to room texts
+    static constexpr std::uint64_t room_voice_mute = 0x8000;      // mute anyone in a voice session
     static constexpr std::uint64_t quantum = 0x40000;
-    static constexpr std::uint64_t note = 0x80000;
+    static constexpr std::uint64_t note_and_server_text = 0x80000; // notes, and server texts
+    static constexpr std::uint64_t user_image = 0x100000;         // set profile images
 
     permissions() = default;
     permissions(const permissions& other) : bits_(other.get()) {}

@@ -3,6 +3,8 @@
 // time, so a key can never drift from its class; renaming a class changes its key.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,10 +39,29 @@ constexpr std::string_view qualified_name() noexcept
     return pretty.substr(begin, end - begin);
 }
 
+// The name without its namespaces, kept with a terminating null for C interfaces.
+template <typename T>
+struct class_name_text
+{
+    static constexpr std::string_view qualified = qualified_name<T>();
+    static constexpr std::string_view view = qualified.substr(qualified.rfind("::") + 2);
+    static constexpr auto text = [] {
+        std::array<char, view.size() + 1> out{};
+        for (std::size_t i = 0; i < view.size(); ++i)
+            out[i] = view[i];
+        return out;
+    }();
+};
+
 } // namespace detail
 
 template <typename T>
 inline constexpr std::string_view type_name = detail::qualified_name<T>();
+
+// The class's own name, "room_add_text_command" for tav::room_add_text_command: what a log
+// line names a class by. Not for class templates, whose arguments hold "::" too.
+template <typename T>
+inline constexpr const char* class_name = detail::class_name_text<T>::text.data();
 
 template <typename T>
 inline constexpr std::uint64_t type_key = fnv1a(type_name<T>);

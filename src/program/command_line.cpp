@@ -85,7 +85,7 @@ std::optional<int> parse_command_line(const std::shared_ptr<entity>& owner, int 
                 return exit_success;
             }
             if (values.count("version")) {
-                out << program_version;
+                out << program_version << '\n';
                 return exit_success;
             }
             if (values.count("log"))

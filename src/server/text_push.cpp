@@ -16,7 +16,6 @@
 #include "message/fcm_room_data.h"
 #include "message/fcm_user_data.h"
 #include "message/room/room_add_text_request.h"
-#include "message/text_data.h"
 #include "message/user/user_add_text_request.h"
 #include "db/table/config_component.h"
 #include "server/gateway_component.h"
@@ -180,7 +179,7 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
     record.text_id = request->text_id;
     if (request->files != 0)
         record.bits.fetch_or(fcm_room_data::bit_files);
-    const bool anonymous = request->has_flag(text_data::bit_anonymous);
+    const bool anonymous = request->anonymous();
     if (anonymous) {
         record.bits.fetch_or(fcm_room_data::bit_anonymous);
     } else {

@@ -129,7 +129,7 @@ notice probe_notice()
 class probe_read_command final : public command_frame<probe_read_command, server_ping_request, server_ping_response>
 {
 public:
-    static constexpr const char* name = "probe_read_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const
     {
@@ -159,9 +159,7 @@ class probe_change_command final
     : public command_frame<probe_change_command, server_ping_request, server_ping_response>
 {
 public:
-    static constexpr const char* name = "probe_change_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     void apply(context& call, sql_connection& connection) const
     {
@@ -176,8 +174,7 @@ class probe_reply_first_command final
     : public command_frame<probe_reply_first_command, server_ping_request, server_ping_response>
 {
 public:
-    static constexpr const char* name = "probe_reply_first_command";
-    static constexpr command_work work = command_work::reply_first;
+    static constexpr command_settings settings{.work = command_work::reply_first};
 
     void apply(context&, sql_connection&) const {}
     notice notify(context&) const { return probe_notice(); }

@@ -169,7 +169,7 @@ TEST(permissions, atomic_set_operations)
     permissions admin(524287);
     EXPECT_EQ(admin.count(), 19);
     EXPECT_EQ(permissions(483359).count(), 10);
-    EXPECT_FALSE(admin.has(permissions::note));
+    EXPECT_FALSE(admin.has(permissions::note_and_server_text));
     EXPECT_EQ(admin.clear(), 0x7ffffu);
     EXPECT_TRUE(admin.empty());
 

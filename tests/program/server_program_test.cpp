@@ -141,5 +141,16 @@ TEST(server_program, exit_statuses_of_the_command_line)
     }
 }
 
+// The version is a whole line, so a shell prompt or a script reading it gets "1.2" alone.
+TEST(server_program, version_ends_its_line)
+{
+    const auto owner = make_owner_entity();
+    const char* args[] = {"tavrine_server", "--version"};
+    std::ostringstream out, err;
+    EXPECT_EQ(parse_command_line(owner, 2, args, out, err), exit_success);
+    EXPECT_EQ(out.str(), "1.2\n");
+    EXPECT_EQ(err.str(), "");
+}
+
 } // namespace
 } // namespace tav

@@ -3,6 +3,7 @@
 #include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_add_request.h"
@@ -11,21 +12,13 @@
 
 namespace tav {
 
-namespace {
-
-// Role permission bits of the two kinds of channel.
-constexpr std::uint64_t secret_channels = 0x80;
-constexpr std::uint64_t public_channels = 0x100;
-
-} // namespace
-
 verdict channel_add_command::check(context& call) const
 {
     const auto& request = *call.request;
     // A request that names its channel asks for nothing new.
     if (request.channel_id != 0)
         return verdict::answer();
-    if (!call.allowed(request.secret() ? secret_channels : public_channels))
+    if (!call.allowed(request.secret() ? permissions::secret_channel : permissions::public_channel))
         return verdict::refuse(data_status::invalid_access);
 
     const auto earlier = channel_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp);

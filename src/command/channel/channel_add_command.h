@@ -18,10 +18,8 @@ class channel_add_command final
     : public command_frame<channel_add_command, channel_add_request, channel_add_response, file_write_claim>
 {
 public:
-    static constexpr const char* name = "channel_add_command";
-    static constexpr command_work work = command_work::change;
     // Run at once when the strand is free: a creation is a user's own first step.
-    static constexpr bool dispatch = true;
+    static constexpr command_settings settings{.work = command_work::change, .dispatch = true};
 
     // 4 for an image whose digest is not the one sent; 2 when it cannot be stored.
     verdict check(context& call) const;

@@ -16,8 +16,6 @@ class channel_add_role_command final
                                       channel_add_role_response>
 {
 public:
-    static constexpr const char* name = "channel_add_role_command";
-
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

@@ -15,8 +15,6 @@ class channel_add_user_command final
                                       channel_add_user_response>
 {
 public:
-    static constexpr const char* name = "channel_add_user_command";
-
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

@@ -35,8 +35,7 @@ class channel_edit_command final
     : public command_frame<channel_edit_command, channel_edit_request, channel_edit_response, channel_edit_image>
 {
 public:
-    static constexpr const char* name = "channel_edit_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     // 4 for an image whose digest is not the one sent; 2 when it cannot be stored.
     verdict check(context& call) const;

@@ -14,8 +14,7 @@ class channel_edit_state_command final
     : public command_frame<channel_edit_state_command, channel_edit_state_request, channel_edit_state_response>
 {
 public:
-    static constexpr const char* name = "channel_edit_state_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -13,7 +13,7 @@ class channel_get_response;
 class channel_get_command final : public command_frame<channel_get_command, channel_get_request, channel_get_response>
 {
 public:
-    static constexpr const char* name = "channel_get_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -14,7 +14,7 @@ class channel_get_image_command final
     : public command_frame<channel_get_image_command, channel_get_image_request, channel_get_image_response>
 {
 public:
-    static constexpr const char* name = "channel_get_image_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
 };

@@ -12,7 +12,7 @@ class channel_get_rooms_command final
     : public command_frame<channel_get_rooms_command, channel_get_rooms_request, channel_get_rooms_response>
 {
 public:
-    static constexpr const char* name = "channel_get_rooms_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

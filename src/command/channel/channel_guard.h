@@ -48,8 +48,7 @@ class channel_membership_frame : public command_frame<Derived, Request, Response
 public:
     using context = typename command_frame<Derived, Request, Response, channel_membership_state>::context;
 
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     verdict check(context& call) const { return channel_guard(call, channel_right::members, call.request->channel_id); }
 };

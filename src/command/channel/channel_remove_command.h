@@ -30,10 +30,8 @@ class channel_remove_command final
     : public command_frame<channel_remove_command, channel_remove_request, channel_remove_response, channel_removal>
 {
 public:
-    static constexpr const char* name = "channel_remove_command";
-    static constexpr command_work work = command_work::change;
     // The audience, the rooms and the image are read beside the removal.
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -16,8 +16,6 @@ class channel_remove_user_command final
                                       channel_remove_user_response>
 {
 public:
-    static constexpr const char* name = "channel_remove_user_command";
-
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

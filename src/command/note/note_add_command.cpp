@@ -4,6 +4,7 @@
 #include "command/note/note_checks.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/note_table.h"
 #include "message/note/note_add_request.h"
 #include "message/note/note_fieldless_messages.h"
@@ -16,7 +17,7 @@ verdict note_add_command::check(context& call) const
     const auto& request = *call.request;
     if (request.note_id != 0)
         return verdict::answer();
-    if (const auto refused = verdict::require(call.allowed(note_permission)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
     const auto& caller = call.requester();
     // The timestamp is the note's nonce: a repeated create gets the first one's id, before
@@ -25,11 +26,11 @@ verdict note_add_command::check(context& call) const
         call.response->note_id = id;
         return verdict::answer();
     }
-    for (const data_status status : {check_text_limit(call, request.text, note_text_slack_bytes),
-                                     check_signature(*call.user(), request.text, request.signature)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
+    if (const data_status refused =
+            first_refusal([&] { return check_text_limit(call, request.text, note_text_slack_bytes); },
+                          [&] { return check_signature(*call.user(), request.text, request.signature); });
+        refused != data_status::none)
+        return verdict::refuse(refused);
     const data_status stored = store_note_picture(call, request.image, request.image_hash, call.state.claim);
     return stored == data_status::none ? verdict::proceed() : verdict::refuse(stored);
 }

@@ -27,8 +27,7 @@ class note_add_command final
     : public command_frame<note_add_command, note_add_request, note_add_response, note_picture_state>
 {
 public:
-    static constexpr const char* name = "note_add_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

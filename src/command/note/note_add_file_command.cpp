@@ -4,6 +4,7 @@
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/note_table.h"
 #include "message/note/note_add_file_request.h"
 #include "message/note/note_add_file_response.h"
@@ -17,7 +18,7 @@ verdict note_add_file_command::check(context& call) const
     const auto& request = *call.request;
     if (request.file_id != 0)
         return verdict::answer();
-    if (const auto refused = verdict::require(call.allowed(note_permission)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
     // Before a byte is stored or received: files go only to the caller's own notes.
     if (const auto refused = require_note_owner(call, request.note_id); refused.refused())
@@ -32,21 +33,6 @@ verdict note_add_file_command::check(context& call) const
     }
     call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());
     return verdict::proceed();
-}
-
-void note_add_file_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
-{
-    using upload = attachment_exchange<note_add_file_request, note_add_file_response>;
-    upload::settings settings;
-    settings.call = call;
-    settings.command_name = name;
-    settings.count = 1;
-    settings.limit = call->state.upload_limit;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    settings.announced = call->request;
-    settings.answer = call->response;
-    upload::start(std::move(settings));
 }
 
 void note_add_file_command::apply(context& call, sql_connection& connection) const

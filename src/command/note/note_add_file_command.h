@@ -33,12 +33,10 @@ class note_add_file_command final
                            note_add_file_state>
 {
 public:
-    static constexpr const char* name = "note_add_file_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
+    using post_attachments = attachment_exchange<note_add_file_request, note_add_file_response>;
 
     verdict check(context& call) const;
-    bool takes_over(context&) const { return true; }
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

@@ -14,9 +14,6 @@
 
 namespace tav {
 
-
-// Role permission bit 19: creating, editing and attaching files to notes.
-inline constexpr std::uint64_t note_permission = 0x80000;
 // A note's text may exceed the caller's message size by this much (its framing).
 inline constexpr std::uint64_t note_text_slack_bytes = 28;
 

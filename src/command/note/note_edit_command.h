@@ -8,6 +8,7 @@
 #include "command/command_frame.h"
 #include "command/note/note_add_command.h"
 #include "command/note/note_checks.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -18,9 +19,8 @@ class note_edit_command final
     : public command_frame<note_edit_command, note_edit_request, note_edit_response, note_picture_state>
 {
 public:
-    static constexpr const char* name = "note_edit_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr std::uint64_t required_permission = note_permission;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::note_and_server_text};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

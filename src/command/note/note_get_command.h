@@ -13,7 +13,7 @@ class note_get_response;
 class note_get_command final : public command_frame<note_get_command, note_get_request, note_get_response>
 {
 public:
-    static constexpr const char* name = "note_get_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

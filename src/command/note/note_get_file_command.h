@@ -14,7 +14,7 @@ class note_get_file_command final
     : public command_frame<note_get_file_command, note_get_file_request, note_get_file_response>
 {
 public:
-    static constexpr const char* name = "note_get_file_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

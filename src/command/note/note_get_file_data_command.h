@@ -26,7 +26,7 @@ class note_get_file_data_command final
                            note_download_state>
 {
 public:
-    static constexpr const char* name = "note_get_file_data_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

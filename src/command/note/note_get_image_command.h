@@ -14,7 +14,7 @@ class note_get_image_command final
     : public command_frame<note_get_image_command, note_get_image_request, note_get_image_response>
 {
 public:
-    static constexpr const char* name = "note_get_image_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -24,8 +24,7 @@ class note_remove_command final
     : public command_frame<note_remove_command, note_remove_request, note_remove_response, note_remove_state>
 {
 public:
-    static constexpr const char* name = "note_remove_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -25,8 +25,7 @@ class note_remove_file_command final
                            note_remove_file_state>
 {
 public:
-    static constexpr const char* name = "note_remove_file_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -10,6 +10,7 @@
 
 #include "command/attachment_exchange.h"
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,11 +37,9 @@ class quantum_add_text_command final
                            quantum_add_text_state>
 {
 public:
-    static constexpr const char* name = "quantum_add_text_command";
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::quantum, .transaction = true};
     using post_attachments = attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>;
-    static constexpr std::uint64_t required_permission = quantum_permission;
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
 
     verdict check(context& call) const;
     // Refreshes the quantum: an upload may outlast the expiry, and the poster can send nothing

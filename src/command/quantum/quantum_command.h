@@ -14,8 +14,6 @@ namespace tav {
 class command_call;
 class data_notify;
 
-// Role permission bit 18: taking part in quanta. Role 1 holds it in the stock schema.
-inline constexpr std::uint64_t quantum_permission = 0x40000;
 // A quantum text may exceed the caller's `message_size` by this much (its framing).
 inline constexpr std::uint64_t quantum_text_slack_bytes = 28;
 

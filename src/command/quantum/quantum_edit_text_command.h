@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,10 +18,8 @@ class quantum_edit_text_command final
     : public command_frame<quantum_edit_text_command, quantum_edit_text_request, quantum_edit_text_response>
 {
 public:
-    static constexpr const char* name = "quantum_edit_text_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::quantum, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

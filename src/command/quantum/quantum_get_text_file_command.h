@@ -2,6 +2,7 @@
 #pragma once
 
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,7 @@ class quantum_get_text_file_command final
     : public command_frame<quantum_get_text_file_command, quantum_get_text_file_request, quantum_get_text_file_response>
 {
 public:
-    static constexpr const char* name = "quantum_get_text_file_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
+    static constexpr command_settings settings{.required_permission = permissions::quantum};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -5,6 +5,7 @@
 
 #include "command/download_stream.h"
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,7 @@ class quantum_get_text_file_data_command final
                            quantum_get_text_file_data_response, quantum_download_state>
 {
 public:
-    static constexpr const char* name = "quantum_get_text_file_data_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
+    static constexpr command_settings settings{.required_permission = permissions::quantum};
 
     verdict check(context& call) const;
     void read(context& call) const;

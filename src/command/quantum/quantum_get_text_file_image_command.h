@@ -2,6 +2,7 @@
 #pragma once
 
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,7 @@ class quantum_get_text_file_image_command final
                            quantum_get_text_file_image_response>
 {
 public:
-    static constexpr const char* name = "quantum_get_text_file_image_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
+    static constexpr command_settings settings{.required_permission = permissions::quantum};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -16,9 +16,7 @@ class quantum_ping_command final
     : public command_frame<quantum_ping_command, quantum_ping_request, quantum_ping_response>
 {
 public:
-    static constexpr const char* name = "quantum_ping_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

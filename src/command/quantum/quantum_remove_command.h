@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,10 +27,8 @@ class quantum_remove_command final
                            quantum_remove_state>
 {
 public:
-    static constexpr const char* name = "quantum_remove_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::quantum, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -5,6 +5,7 @@
 
 #include "command/quantum/quantum_command.h"
 #include "command/quantum/quantum_remove_text_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,10 +20,8 @@ class quantum_remove_texts_command final
                            quantum_remove_text_state>
 {
 public:
-    static constexpr const char* name = "quantum_remove_texts_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::quantum, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

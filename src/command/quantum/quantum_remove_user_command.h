@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command/quantum/quantum_command.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,9 +17,8 @@ class quantum_remove_user_command final
     : public command_frame<quantum_remove_user_command, quantum_remove_user_request, quantum_remove_user_response>
 {
 public:
-    static constexpr const char* name = "quantum_remove_user_command";
-    static constexpr std::uint64_t required_permission = quantum_permission;
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::quantum};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

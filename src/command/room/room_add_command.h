@@ -17,9 +17,7 @@ class room_add_command final
     : public command_frame<room_add_command, room_add_request, room_add_response, room_picture>
 {
 public:
-    static constexpr const char* name = "room_add_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool dispatch = true;
+    static constexpr command_settings settings{.work = command_work::change, .dispatch = true};
 
     // An early answer for a request that names a room, or for a repeat; 4 for a picture
     // whose digest is not the one sent.

@@ -5,6 +5,7 @@
 #include "command/room/room_command.h"
 #include "command/room/room_file_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "message/room/room_add_file_notify.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_file_response.h"
@@ -15,12 +16,6 @@
 
 namespace tav {
 
-namespace {
-
-constexpr std::uint32_t flag_animation = 0x2;
-
-} // namespace
-
 verdict room_add_file_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -28,7 +23,7 @@ verdict room_add_file_command::check(context& call) const
     // A file the client already knows the id of is not uploaded again.
     if (request.file_id != 0)
         return verdict::answer();
-    if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permission_upload_files))
+    if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permissions::room_file_write))
         return verdict::refuse(data_status::invalid_access);
     if (const auto placed = placement(call, true, request.name, true, request.folder_id, request.room_id);
         placed != data_status::none)
@@ -55,28 +50,12 @@ verdict room_add_file_command::check(context& call) const
     return verdict::proceed();
 }
 
-void room_add_file_command::take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const
-{
-    using upload = attachment_exchange<room_add_file_request, room_add_file_response>;
-    upload::settings settings;
-    settings.call = call;
-    settings.command_name = name;
-    settings.count = 1;
-    settings.room_id = call->request->room_id;
-    // The request announces its file; the final answer, with the file's id, is the frame's.
-    settings.announced = call->request;
-    settings.answer = call->response;
-    settings.accepted = call->state.accepted;
-    settings.completion = std::move(resume);
-    upload::start(std::move(settings));
-}
-
 void room_add_file_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
     auto& response = *call.response;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const bool animation = request.has_flag(flag_animation);
+    const bool animation = request.animation();
     if (call.state.replaced != 0) {
         // Read beside the write: the content the row named until now.
         call.state.replaced_digests = room_file_digests(&connection, call.state.replaced, request.room_id);

@@ -39,12 +39,10 @@ class room_add_file_command final
     : public command_frame<room_add_file_command, room_add_file_request, room_add_file_response, room_add_file_state>
 {
 public:
-    static constexpr const char* name = "room_add_file_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
+    using post_attachments = attachment_exchange<room_add_file_request, room_add_file_response>;
 
     verdict check(context& call) const;
-    bool takes_over(context&) const { return true; }
-    void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
     void after(context& call) const;

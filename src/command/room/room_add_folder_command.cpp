@@ -4,6 +4,7 @@
 #include "command/room/room_command.h"
 #include "command/room/room_file_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/room_file_table.h"
 #include "message/room/room_add_folder_notify.h"
 #include "message/room/room_add_folder_request.h"
@@ -17,7 +18,7 @@ verdict room_add_folder_command::check(context& call) const
     auto& response = *call.response;
     if (request.folder_id != 0)
         return verdict::answer();
-    if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permission_upload_files))
+    if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permissions::room_file_write))
         return verdict::refuse(data_status::invalid_access);
     if (const auto placed = placement(call, true, request.name, true, request.parent_id, request.room_id);
         placed != data_status::none)

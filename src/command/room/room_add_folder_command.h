@@ -24,8 +24,7 @@ class room_add_folder_command final
                            room_add_folder_state>
 {
 public:
-    static constexpr const char* name = "room_add_folder_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

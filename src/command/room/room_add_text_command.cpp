@@ -6,6 +6,7 @@
 #include "command/room/room_text_push.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
 #include "db/table/user_state_table.h"
@@ -17,27 +18,16 @@
 
 namespace tav {
 
-namespace {
-
-// Role permission bit 0: posting room texts, editing and removing one's own.
-constexpr std::uint64_t permission_post_text = 0x1;
-// Flag bits of the request: on the wire, never renumber.
-constexpr std::uint32_t flag_anonymous = 0x2;
-constexpr std::uint32_t flag_urgent = 0x8;
-constexpr std::uint32_t flag_animation = 0x2;
-
-} // namespace
-
 verdict room_add_text_command::check(context& call) const
 {
     const auto& request = *call.request;
     // An id already given is the client's own: nothing to store.
     if (request.text_id != 0)
         return verdict::answer();
-    for (const verdict guard : {room_access(call), verdict::require(call.allowed(permission_post_text))}) {
-        if (guard.refused())
-            return guard;
-    }
+    if (const verdict refused = first_refusal([&] { return room_access(call); },
+                                              [&] { return verdict::require(call.allowed(permissions::room_text)); });
+        refused.refused())
+        return refused;
     const auto& caller = call.requester();
     // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
     // check of what may have changed since (its quote removed, a lower limit).
@@ -46,13 +36,10 @@ verdict room_add_text_command::check(context& call) const
         call.response->text_id = id;
         return verdict::answer();
     }
-    for (const data_status status :
-         {check_text_limit(call, request.text, room_text_limit_slack_bytes),
-          check_attachment_count(call, request.files), check_signature(*call.user(), request.text, request.signature),
-          check_mentions(request.mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
+    if (const data_status refused = check_new_text(call, request.text, request.signature, request.files,
+                                                    request.mentions, room_text_limit_slack_bytes);
+        refused != data_status::none)
+        return verdict::refuse(refused);
     // Only a text of the same room may be quoted: readers of this room must not see another's.
     if (request.quoted_id != 0 && !room_text_exists(&call.connection(), request.quoted_id, request.room_id))
         return verdict::refuse(data_status::invalid_object);
@@ -66,8 +53,8 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
     const std::uint64_t owner = call.requester_id();
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = room_text_insert(&connection,
-                                              {.anonymous = request.has_flag(flag_anonymous),
-                                               .urgent = request.has_flag(flag_urgent),
+                                              {.anonymous = request.anonymous(),
+                                               .urgent = request.urgent(),
                                                .created = now,
                                                .nonce = request.timestamp,
                                                .owner_id = owner,
@@ -85,7 +72,7 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
         const auto& file = *accepted.header;
         // Image columns only with the preview stored here: a bare digest could name any file.
         const bool image = !file.image.empty();
-        room_text_file_insert(&connection, {.animation = file.has_flag(flag_animation),
+        room_text_file_insert(&connection, {.animation = file.animation(),
                                             .created = now,
                                             .nonce = request.timestamp,
                                             .owner_id = owner,

@@ -34,10 +34,8 @@ class room_add_text_command final
     : public command_frame<room_add_text_command, room_add_text_request, room_add_text_response, room_add_text_state>
 {
 public:
-    static constexpr const char* name = "room_add_text_command";
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
     using post_attachments = attachment_exchange<room_add_text_file_request, room_add_text_file_response>;
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "command/room/room_voice.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -17,9 +18,7 @@ class room_add_voip_user_command final
                            room_voice>
 {
 public:
-    static constexpr const char* name = "room_add_voip_user_command";
-    // Role permission bit 13: take part in room voice.
-    static constexpr std::uint64_t required_permission = 0x2000;
+    static constexpr command_settings settings{.required_permission = permissions::room_voice};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -18,8 +18,7 @@ class room_edit_command final
     : public command_frame<room_edit_command, room_edit_request, room_edit_response, room_picture>
 {
 public:
-    static constexpr const char* name = "room_edit_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

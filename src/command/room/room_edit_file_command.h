@@ -22,8 +22,7 @@ class room_edit_file_command final
                            room_edit_file_state>
 {
 public:
-    static constexpr const char* name = "room_edit_file_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -32,8 +32,7 @@ class room_edit_folder_command final
                            room_edit_folder_state>
 {
 public:
-    static constexpr const char* name = "room_edit_folder_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

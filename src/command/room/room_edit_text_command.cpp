@@ -4,6 +4,7 @@
 #include "command/room/room_command.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
 #include "message/room/room_edit_text_request.h"
@@ -11,31 +12,22 @@
 
 namespace tav {
 
-namespace {
-
-// Role permission bit 0: posting room texts, editing and removing one's own.
-constexpr std::uint64_t permission_post_text = 0x1;
-// Flag bit of the request carrying the new urgent value: on the wire, never renumber.
-constexpr std::uint32_t flag_urgent = 0x2;
-
-} // namespace
-
 verdict room_edit_text_command::check(context& call) const
 {
     const auto& request = *call.request;
-    for (const verdict guard : {room_access(call), verdict::require(call.allowed(permission_post_text))}) {
-        if (guard.refused())
-            return guard;
-    }
+    if (const verdict refused = first_refusal([&] { return room_access(call); },
+                                              [&] { return verdict::require(call.allowed(permissions::room_text)); });
+        refused.refused())
+        return refused;
     // A text of another room is a missing text; the admin flag owns nothing.
     if (!room_text_is_owner(&call.connection(), request.text_id, request.room_id, call.requester_id()))
         return verdict::refuse(data_status::invalid_access);
-    for (const data_status status :
-         {check_text_limit(call, request.text, room_text_limit_slack_bytes),
-          check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
+    if (const data_status refused =
+            first_refusal([&] { return check_text_limit(call, request.text, room_text_limit_slack_bytes); },
+                          [&] { return check_signature(*call.user(), request.text, request.signature); },
+                          [&] { return check_mentions(request.mentions); });
+        refused != data_status::none)
+        return verdict::refuse(refused);
     call.state.social = room_text_is_social(&call.connection(), request.text_id);
     return verdict::proceed();
 }
@@ -48,7 +40,7 @@ void room_edit_text_command::apply(context& call, sql_connection& connection) co
                                            .replace_text = request.has_text(),
                                            .blob = call.state.social,
                                            .set_urgent = request.has_urgent(),
-                                           .urgent = request.has_flag(flag_urgent),
+                                           .urgent = request.urgent(),
                                            .text = request.text,
                                            .signature = request.signature});
     // The text went away after the check: nothing more, and no notify.

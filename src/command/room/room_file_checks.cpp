@@ -4,6 +4,7 @@
 #include "command/command_call.h"
 #include "command/room/room_command.h"
 #include "core/exception.h"
+#include "core/permissions.h"
 #include "db/table/room_file_table.h"
 #include "server/content_store.h"
 
@@ -43,9 +44,9 @@ data_status store_picture(command_call& call, const std::string& bytes, const st
 
 bool may_change_owned(command_call& call, std::uint64_t owner_id)
 {
-    if (call.allowed(permission_edit_any_file))
+    if (call.allowed(permissions::room_file_edit_any))
         return true;
-    return owner_id == call.requester_id() && call.allowed(permission_upload_files);
+    return owner_id == call.requester_id() && call.allowed(permissions::room_file_write);
 }
 
 } // namespace tav

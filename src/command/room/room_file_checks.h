@@ -17,11 +17,6 @@ namespace tav {
 
 class command_call;
 
-// Role permission bits of the file area.
-inline constexpr std::uint64_t permission_download_files = 0x8;
-inline constexpr std::uint64_t permission_upload_files = 0x10;
-inline constexpr std::uint64_t permission_edit_any_file = 0x20;
-
 // Folder 0, the room's top level, or a folder of the room.
 bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id);
 // Where a new or changed file or folder goes: 9 for a name (when `names`) trimmed to nothing,

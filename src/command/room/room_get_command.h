@@ -13,7 +13,7 @@ class room_get_response;
 class room_get_command final : public command_frame<room_get_command, room_get_request, room_get_response>
 {
 public:
-    static constexpr const char* name = "room_get_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

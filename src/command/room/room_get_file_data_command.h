@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command/room/room_stream.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -14,8 +15,7 @@ class room_get_file_data_command final
     : public room_data_stream<room_get_file_data_command, room_get_file_data_request, room_get_file_data_response>
 {
 public:
-    static constexpr const char* name = "room_get_file_data_command";
-    static constexpr std::uint64_t required_permission = 0x8;
+    static constexpr command_settings settings{.required_permission = permissions::room_file_read};
 
     static std::string stored_hash(context& call);
 };

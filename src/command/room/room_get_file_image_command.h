@@ -12,7 +12,7 @@ class room_get_file_image_response;
 class room_get_file_image_command final : public command_frame<room_get_file_image_command, room_get_file_image_request, room_get_file_image_response>
 {
 public:
-    static constexpr const char* name = "room_get_file_image_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -12,7 +12,7 @@ class room_get_files_response;
 class room_get_files_command final : public command_frame<room_get_files_command, room_get_files_request, room_get_files_response>
 {
 public:
-    static constexpr const char* name = "room_get_files_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -11,7 +11,7 @@ class room_get_folder_response;
 class room_get_folder_command final : public command_frame<room_get_folder_command, room_get_folder_request, room_get_folder_response>
 {
 public:
-    static constexpr const char* name = "room_get_folder_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -14,7 +14,7 @@ class room_get_image_command final
     : public command_frame<room_get_image_command, room_get_image_request, room_get_image_response>
 {
 public:
-    static constexpr const char* name = "room_get_image_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
 };

@@ -14,7 +14,7 @@ class room_get_text_file_command final
     : public command_frame<room_get_text_file_command, room_get_text_file_request, room_get_text_file_response>
 {
 public:
-    static constexpr const char* name = "room_get_text_file_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command/room/room_stream.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -15,8 +16,7 @@ class room_get_text_file_data_command final
                               room_get_text_file_data_response>
 {
 public:
-    static constexpr const char* name = "room_get_text_file_data_command";
-    static constexpr std::uint64_t required_permission = 0x4000;
+    static constexpr command_settings settings{.required_permission = permissions::room_text_file};
 
     static std::string stored_hash(context& call);
 };

@@ -15,7 +15,7 @@ class room_get_text_file_image_command final
                            room_get_text_file_image_response>
 {
 public:
-    static constexpr const char* name = "room_get_text_file_image_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -15,7 +15,7 @@ class room_get_texts_command final
     : public command_frame<room_get_texts_command, room_get_texts_request, room_get_texts_response>
 {
 public:
-    static constexpr const char* name = "room_get_texts_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

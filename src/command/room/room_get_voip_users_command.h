@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command/room/room_voice.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -15,9 +16,7 @@ class room_get_voip_users_command final
                            room_voice>
 {
 public:
-    static constexpr const char* name = "room_get_voip_users_command";
-    // Role permission bit 13: take part in room voice.
-    static constexpr std::uint64_t required_permission = 0x2000;
+    static constexpr command_settings settings{.required_permission = permissions::room_voice};
 
     verdict check(context& call) const;
     void read(context& call) const;

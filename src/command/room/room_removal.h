@@ -3,7 +3,7 @@
 // else nothing is removed and the answer is 0. Needs bit 5, or bit 4 for one's own, or the
 // admin flag. The stored files the removed rows named (previews and pictures included, down
 // the whole tree) go after the answer, each unless another row still names it. A command
-// declares its name and its table's reads and removal (each on the caller's lease, for an
+// declares its table's reads and removal (each on the caller's lease, for an
 // object of the room):
 //
 //     class room_remove_file_command final
@@ -11,7 +11,6 @@
 //                               room_remove_file_response, room_remove_file_notify>
 //     {
 //     public:
-//         static constexpr const char* name = "room_remove_file_command";
 //         static constexpr auto owner_id = room_file_get_owner_id;
 //         static constexpr auto digests = room_file_digests;
 //         static constexpr auto remove = room_file_remove;
@@ -39,7 +38,7 @@ class room_removal : public command_frame<Derived, Request, Response, room_remov
 {
 public:
     using context = typename command_frame<Derived, Request, Response, room_removal_state>::context;
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -28,8 +28,7 @@ class room_remove_command final
     : public command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>
 {
 public:
-    static constexpr const char* name = "room_remove_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

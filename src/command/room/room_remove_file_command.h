@@ -17,7 +17,6 @@ class room_remove_file_command final
                           room_remove_file_notify>
 {
 public:
-    static constexpr const char* name = "room_remove_file_command";
     static constexpr auto owner_id = room_file_get_owner_id;
     static constexpr auto digests = room_file_digests;
     static constexpr auto remove = room_file_remove;

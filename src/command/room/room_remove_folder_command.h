@@ -17,7 +17,6 @@ class room_remove_folder_command final
                           room_remove_folder_notify>
 {
 public:
-    static constexpr const char* name = "room_remove_folder_command";
     static constexpr auto owner_id = room_folder_get_owner_id;
     static constexpr auto digests = room_folder_tree_digests;
     static constexpr auto remove = room_folder_remove;

@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
+#include "core/permissions.h"
 #include "db/sql_row.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
@@ -10,22 +11,14 @@
 
 namespace tav {
 
-namespace {
-
-// Role permission bits: 0 removes one's own texts, 6 any text.
-constexpr std::uint64_t permission_post_text = 0x1;
-constexpr std::uint64_t permission_remove_texts = 0x40;
-
-} // namespace
-
 verdict room_remove_text_command::check(context& call) const
 {
     const auto& request = *call.request;
     if (const auto guard = room_access(call); guard.refused())
         return guard;
     return verdict::require(
-        call.allowed(permission_remove_texts) ||
-        (call.allowed(permission_post_text) &&
+        call.allowed(permissions::room_text_remove_any) ||
+        (call.allowed(permissions::room_text) &&
          room_text_is_owner(&call.connection(), request.text_id, request.room_id, call.requester_id())));
 }
 

@@ -26,9 +26,7 @@ class room_remove_text_command final
                            room_remove_text_state>
 {
 public:
-    static constexpr const char* name = "room_remove_text_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -1,6 +1,7 @@
 #include "command/room/room_remove_voip_user_command.h"
 
 #include "command/command_frame.ipp"
+#include "core/permissions.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_remove_voip_user_request.h"
 #include "server/room_voip_component.h"
@@ -18,7 +19,7 @@ verdict room_remove_voip_user_command::check(context& call) const
     }
     // Anyone else is checked as for the other voice commands: an outsider learns nothing,
     // not even whether the room exists.
-    if (!call.allowed(voice_permission))
+    if (!call.allowed(permissions::room_voice))
         return verdict::refuse(data_status::invalid_access);
     return room_voice_access(call);
 }

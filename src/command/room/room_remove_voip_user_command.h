@@ -18,10 +18,7 @@ class room_remove_voip_user_command final
                            room_remove_voip_user_response, room_voice>
 {
 public:
-    static constexpr const char* name = "room_remove_voip_user_command";
-    // Role permission bit 13: take part in room voice. Asked only of a caller who is no
-    // participant.
-    static constexpr std::uint64_t voice_permission = 0x2000;
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

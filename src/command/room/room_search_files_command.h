@@ -12,7 +12,7 @@ class room_search_files_response;
 class room_search_files_command final : public command_frame<room_search_files_command, room_search_files_request, room_search_files_response>
 {
 public:
-    static constexpr const char* name = "room_search_files_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -14,7 +14,7 @@ class room_search_texts_command final
     : public command_frame<room_search_texts_command, room_search_texts_request, room_search_texts_response>
 {
 public:
-    static constexpr const char* name = "room_search_texts_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -1,15 +1,14 @@
 // The two stream bodies of the room area, shared by room files and the attachments of room
 // texts: the stored bytes from an offset (room_data_stream) and the stored file as Opus audio
-// (room_audio_stream). A command declares its name, its role permission (the admin flag
-// passes) and where its stored hash is found:
+// (room_audio_stream). A command declares its role permission (the admin flag passes) and
+// where its stored hash is found:
 //
 //     class room_get_file_data_command final
 //         : public room_data_stream<room_get_file_data_command, room_get_file_data_request,
 //                                   room_get_file_data_response>
 //     {
 //     public:
-//         static constexpr const char* name = "room_get_file_data_command";
-//         static constexpr std::uint64_t required_permission = 0x8;
+//         static constexpr command_settings settings{.required_permission = permissions::room_file_read};
 //         // The digest of the request's object in the request's room; empty when there is none.
 //         static std::string stored_hash(context& call);
 //     };
@@ -22,6 +21,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/role_table.h"
 #include "message/server/server_add_role_request.h"
 #include "message/server/server_fieldless_messages.h"
@@ -13,7 +14,7 @@ verdict server_add_role_command::check(context& call) const
     const auto& request = *call.request;
     if (request.role_id != 0)
         return verdict::answer();
-    if (!call.allowed(permission_mask))
+    if (!call.allowed(permissions::server_roles))
         return verdict::refuse(data_status::invalid_access);
 
     const auto first = role_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp);

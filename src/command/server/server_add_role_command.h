@@ -15,12 +15,8 @@ class server_add_role_command final
     : public command_frame<server_add_role_command, server_add_role_request, server_add_role_response>
 {
 public:
-    static constexpr const char* name = "server_add_role_command";
-    static constexpr command_work work = command_work::change;
     // A free strand runs the insert at once.
-    static constexpr bool dispatch = true;
-    // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t permission_mask = 0x200;
+    static constexpr command_settings settings{.work = command_work::change, .dispatch = true};
 
     // An early answer for a request that names a role or repeats a timestamp; 3 without the
     // right.

@@ -4,6 +4,7 @@
 #include "command/attachment_exchange.ipp"
 #include "command/text_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/server_text_table.h"
 #include "message/server/server_add_text_file_request.h"
 #include "message/server/server_add_text_file_response.h"
@@ -13,13 +14,6 @@
 
 namespace tav {
 
-namespace {
-
-// Role permission bit 19: posting and editing server texts.
-constexpr std::uint64_t permission_post_text = 0x80000;
-
-} // namespace
-
 verdict server_add_text_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -27,7 +21,7 @@ verdict server_add_text_command::check(context& call) const
         call.response->text_id = request.text_id;
         return verdict::answer();
     }
-    if (const auto refused = verdict::require(call.allowed(permission_post_text)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
     const auto& caller = call.requester();
     // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
@@ -36,12 +30,10 @@ verdict server_add_text_command::check(context& call) const
         call.response->text_id = id;
         return verdict::answer();
     }
-    for (const data_status status :
-         {check_text_limit(call, request.text), check_attachment_count(call, request.files),
-          check_signature(*call.user(), request.text, request.signature), check_mentions(request.mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
+    if (const data_status refused =
+            check_new_text(call, request.text, request.signature, request.files, request.mentions);
+        refused != data_status::none)
+        return verdict::refuse(refused);
     call.state.upload_limit = private_upload_limit(call);
     return verdict::proceed();
 }

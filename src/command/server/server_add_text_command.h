@@ -32,10 +32,8 @@ class server_add_text_command final
                            server_add_text_state>
 {
 public:
-    static constexpr const char* name = "server_add_text_command";
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
     using post_attachments = attachment_exchange<server_add_text_file_request, server_add_text_file_response>;
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -12,8 +12,7 @@ class server_add_token_response;
 class server_add_token_command final : public command_frame<server_add_token_command, server_add_token_request, server_add_token_response>
 {
 public:
-    static constexpr const char* name = "server_add_token_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     void apply(context& call, sql_connection& connection) const;
 };

@@ -7,6 +7,7 @@
 
 #include "command/command_frame.h"
 #include "core/file_write_claim.h"
+#include "core/permissions.h"
 
 #include <string>
 
@@ -31,10 +32,8 @@ class server_edit_command final
     : public command_frame<server_edit_command, server_edit_request, server_edit_response, server_edit_pictures>
 {
 public:
-    static constexpr const char* name = "server_edit_command";
-    static constexpr command_work work = command_work::change;
-    // Role permission bit 10: edit the server.
-    static constexpr std::uint64_t required_permission = 0x400;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::server_admin};
 
     // 7 when the pictures would not fit one answer together (the other one counted by its
     // stored file; checked again on the strand before the update); 4 for a picture whose

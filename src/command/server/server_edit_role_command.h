@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -14,10 +15,8 @@ class server_edit_role_command final
     : public command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response>
 {
 public:
-    static constexpr const char* name = "server_edit_role_command";
-    static constexpr command_work work = command_work::change;
-    // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t required_permission = 0x200;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::server_roles};
 
     // A name taken by another role, case aside, fails the update: status 2.
     void apply(context& call, sql_connection& connection) const;

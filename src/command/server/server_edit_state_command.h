@@ -11,8 +11,7 @@ class server_edit_state_response;
 class server_edit_state_command final : public command_frame<server_edit_state_command, server_edit_state_request, server_edit_state_response>
 {
 public:
-    static constexpr const char* name = "server_edit_state_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     void apply(context& call, sql_connection& connection) const;
 };

@@ -3,32 +3,26 @@
 #include "command/command_frame.ipp"
 #include "command/text_checks.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/server_text_table.h"
 #include "message/server/server_edit_text_request.h"
 #include "message/server/server_fieldless_messages.h"
 
 namespace tav {
 
-namespace {
-
-// Role permission bit 19: posting and editing server texts.
-constexpr std::uint64_t permission_post_text = 0x80000;
-
-} // namespace
-
 verdict server_edit_text_command::check(context& call) const
 {
     const auto& request = *call.request;
     if (!server_text_is_owner(&call.connection(), request.text_id, call.requester_id()))
         return verdict::refuse(data_status::invalid_access);
-    if (const auto refused = verdict::require(call.allowed(permission_post_text)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
-    for (const data_status status : {check_text_limit(call, request.text),
-                                     check_signature(*call.user(), request.text, request.signature),
-                                     check_mentions(request.mentions)}) {
-        if (status != data_status::none)
-            return verdict::refuse(status);
-    }
+    if (const data_status refused =
+            first_refusal([&] { return check_text_limit(call, request.text); },
+                          [&] { return check_signature(*call.user(), request.text, request.signature); },
+                          [&] { return check_mentions(request.mentions); });
+        refused != data_status::none)
+        return verdict::refuse(refused);
     return verdict::proceed();
 }
 

@@ -18,9 +18,7 @@ class server_edit_text_command final
     : public command_frame<server_edit_text_command, server_edit_text_request, server_edit_text_response>
 {
 public:
-    static constexpr const char* name = "server_edit_text_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -12,9 +13,7 @@ class server_get_blacklist_response;
 class server_get_blacklist_command final : public command_frame<server_get_blacklist_command, server_get_blacklist_request, server_get_blacklist_response>
 {
 public:
-    static constexpr const char* name = "server_get_blacklist_command";
-    // Role permission bit 10: administer the server.
-    static constexpr std::uint64_t required_permission = 0x400;
+    static constexpr command_settings settings{.required_permission = permissions::server_admin};
 
     void read(context& call) const;
 };

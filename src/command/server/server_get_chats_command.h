@@ -13,7 +13,7 @@ class server_get_chats_response;
 class server_get_chats_command final : public command_frame<server_get_chats_command, server_get_chats_request, server_get_chats_response>
 {
 public:
-    static constexpr const char* name = "server_get_chats_command";
+    static constexpr command_settings settings{};
     void read(context& call) const;
 };
 

@@ -13,7 +13,7 @@ class server_get_image_response;
 class server_get_image_command final : public command_frame<server_get_image_command, server_get_image_request, server_get_image_response>
 {
 public:
-    static constexpr const char* name = "server_get_image_command";
+    static constexpr command_settings settings{};
     // 7 when a picture is larger than one frame carries; 2 when one cannot be read.
     verdict check(context& call) const;
 };

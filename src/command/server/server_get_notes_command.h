@@ -12,7 +12,7 @@ class server_get_notes_response;
 class server_get_notes_command final : public command_frame<server_get_notes_command, server_get_notes_request, server_get_notes_response>
 {
 public:
-    static constexpr const char* name = "server_get_notes_command";
+    static constexpr command_settings settings{};
     void read(context& call) const;
 };
 

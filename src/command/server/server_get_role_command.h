@@ -12,7 +12,7 @@ class server_get_role_response;
 class server_get_role_command final : public command_frame<server_get_role_command, server_get_role_request, server_get_role_response>
 {
 public:
-    static constexpr const char* name = "server_get_role_command";
+    static constexpr command_settings settings{};
     void read(context& call) const;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -12,9 +13,7 @@ class server_get_role_users_response;
 class server_get_role_users_command final : public command_frame<server_get_role_users_command, server_get_role_users_request, server_get_role_users_response>
 {
 public:
-    static constexpr const char* name = "server_get_role_users_command";
-    // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t required_permission = 0x200;
+    static constexpr command_settings settings{.required_permission = permissions::server_roles};
 
     void read(context& call) const;
 };

@@ -1,6 +1,7 @@
 #include "command/server/server_get_roles_command.h"
 
 #include "command/command_frame.ipp"
+#include "core/permissions.h"
 #include "db/table/role_table.h"
 #include "message/role_data.h"
 #include "message/server/server_fieldless_messages.h"
@@ -10,7 +11,7 @@ namespace tav {
 
 void server_get_roles_command::read(context& call) const
 {
-    const bool all = call.allowed(permission_mask);
+    const bool all = call.allowed(permissions::server_roles);
     call.response->roles = role_get_all(&call.connection(), call.requester_id(), all);
 }
 

@@ -12,9 +12,7 @@ class server_get_roles_response;
 class server_get_roles_command final : public command_frame<server_get_roles_command, server_get_roles_request, server_get_roles_response>
 {
 public:
-    static constexpr const char* name = "server_get_roles_command";
-    // Role permission bit 9: manage roles, which also shows the hidden ones.
-    static constexpr std::uint64_t permission_mask = 0x200;
+    static constexpr command_settings settings{};
 
     void read(context& call) const;
 };

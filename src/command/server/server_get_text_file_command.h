@@ -16,7 +16,7 @@ class server_get_text_file_command final
     : public command_frame<server_get_text_file_command, server_get_text_file_request, server_get_text_file_response>
 {
 public:
-    static constexpr const char* name = "server_get_text_file_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -26,7 +26,7 @@ class server_get_text_file_data_command final
                            server_get_text_file_data_response, server_download_state>
 {
 public:
-    static constexpr const char* name = "server_get_text_file_data_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

@@ -18,7 +18,7 @@ class server_get_text_file_image_command final
                            server_get_text_file_image_response>
 {
 public:
-    static constexpr const char* name = "server_get_text_file_image_command";
+    static constexpr command_settings settings{};
 
     verdict check(context& call) const;
     void read(context& call) const;

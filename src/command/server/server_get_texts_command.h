@@ -16,7 +16,7 @@ class server_get_texts_command final
     : public command_frame<server_get_texts_command, server_get_texts_request, server_get_texts_response>
 {
 public:
-    static constexpr const char* name = "server_get_texts_command";
+    static constexpr command_settings settings{};
 
     void read(context& call) const;
 };

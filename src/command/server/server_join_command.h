@@ -17,9 +17,7 @@ class server_join_command final
     : public command_frame<server_join_command, server_join_request, server_join_response>
 {
 public:
-    static constexpr const char* name = "server_join_command";
-    static constexpr command_work work = command_work::reply_first;
-    static constexpr bool dispatch = true;
+    static constexpr command_settings settings{.work = command_work::reply_first, .dispatch = true};
 
     // Missing server or user row: status 8.
     verdict check(context& call) const;

@@ -20,7 +20,7 @@ class server_ping_command final
     : public command_frame<server_ping_command, server_ping_request, server_ping_response>
 {
 public:
-    static constexpr const char* name = "server_ping_command";
+    static constexpr command_settings settings{};
 
     // Over TCP: collects the ring and clears the device's endpoint.
     void read(context& call) const;

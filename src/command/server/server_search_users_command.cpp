@@ -1,6 +1,7 @@
 #include "command/server/server_search_users_command.h"
 
 #include "command/command_frame.ipp"
+#include "core/permissions.h"
 #include "db/table/user_table.h"
 #include "db/table/user_with_roles_table.h"
 #include "message/server/server_search_users_request.h"
@@ -18,9 +19,9 @@ void server_search_users_command::read(context& call) const
 
     auto& users = call.response->users;
     if (request.has_flag(r::flag_top_role))
-        users = user_search_with_top_role(&connection, request.text, viewer, call.allowed(permission_mask));
+        users = user_search_with_top_role(&connection, request.text, viewer, call.allowed(permissions::server_roles));
     else if (request.has_flag(r::flag_all_roles))
-        users = user_search_with_roles(&connection, request.text, viewer, call.allowed(permission_mask));
+        users = user_search_with_roles(&connection, request.text, viewer, call.allowed(permissions::server_roles));
     else
         users = user_search(&connection, request.text, viewer);
 }

@@ -9,6 +9,7 @@
 
 #include "command/command_frame.h"
 #include "command/user/user_target.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <string>
@@ -37,9 +38,8 @@ class user_access_list_command : public command_frame<Derived, Request, Response
 public:
     using context = command_context<Request, Response>;
 
-    static constexpr command_work work = command_work::change;
-    // Role permission bit 10: keep the access lists.
-    static constexpr std::uint64_t required_permission = 0x400;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::server_admin};
 
     // 8 when the request has no hash and its id names nobody.
     verdict check(context& call) const { return resolve_user_hash(call); }

@@ -13,8 +13,6 @@ class user_add_blacklist_command final
     : public user_access_list_command<user_add_blacklist_command, user_add_blacklist_request,
                                       user_add_blacklist_response, user_access_list::blacklist, true>
 {
-public:
-    static constexpr const char* name = "user_add_blacklist_command";
 };
 
 } // namespace tav

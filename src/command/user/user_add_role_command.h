@@ -5,6 +5,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 namespace tav {
 
@@ -15,10 +16,8 @@ class user_add_role_command final
     : public command_frame<user_add_role_command, user_add_role_request, user_add_role_response>
 {
 public:
-    static constexpr const char* name = "user_add_role_command";
-    static constexpr command_work work = command_work::change;
-    // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t required_permission = 0x200;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::server_roles};
 
     // 14 for a hash that names nobody.
     verdict check(context& call) const;

@@ -7,6 +7,7 @@
 #include "command/user/user_text_checks.h"
 #include "core/clock.h"
 #include "core/exception.h"
+#include "core/permissions.h"
 #include "db/table/user_state_table.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
@@ -47,7 +48,7 @@ std::uint64_t insert_copy(sql_connection& connection, const user_add_text_reques
                              .owner_id = copy.owner_id,
                              .user_id = copy.user_id,
                              .sent = copy.sent,
-                             .urgent = request.has_flag(direct_text_option_flag),
+                             .urgent = request.urgent(),
                              .partner_id = copy.partner_id,
                              .quoted_id = copy.quoted_id,
                              .cipher_key = *copy.cipher_key,
@@ -61,7 +62,7 @@ std::uint64_t insert_copy(sql_connection& connection, const user_add_text_reques
 std::uint64_t insert_file(sql_connection& connection, const user_add_text_file_request& file,
                           const copy_values& copy, std::uint64_t text_id, std::uint64_t partner_id)
 {
-    return user_text_file_insert(&connection, {.animation = file.has_flag(direct_text_option_flag),
+    return user_text_file_insert(&connection, {.animation = file.animation(),
                                                .created = now_milliseconds(),
                                                .partner_id = partner_id,
                                                .owner_id = copy.owner_id,
@@ -93,7 +94,7 @@ verdict user_add_text_command::check(context& call) const
     auto& request = *call.request;
     if (request.text_id != 0)
         return verdict::answer();
-    if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::direct_text)); refused.refused())
         return refused;
     if (const auto found = resolve_user(call); found.refused())
         return found;

@@ -37,11 +37,9 @@ class user_add_text_command final
                            user_add_text_state>
 {
 public:
-    static constexpr const char* name = "user_add_text_command";
+    static constexpr command_settings settings{
+        .work = command_work::change, .transaction = true, .attachment_header = "user_add_text_file_request"};
     using post_attachments = attachment_exchange<user_add_text_file_request, user_add_text_file_response>;
-    static constexpr const char* attachment_header = "user_add_text_file_request";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
 
     // In order: an answer for a text id; 3, 7, 7, 12, 9 (a null mention); 14 for a receiver
     // hash of nobody; 8 for a quote that is not the sender's copy here; an answer for a repeat.

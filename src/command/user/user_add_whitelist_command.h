@@ -13,8 +13,6 @@ class user_add_whitelist_command final
     : public user_access_list_command<user_add_whitelist_command, user_add_whitelist_request,
                                       user_add_whitelist_response, user_access_list::whitelist, true>
 {
-public:
-    static constexpr const char* name = "user_add_whitelist_command";
 };
 
 } // namespace tav

@@ -3,6 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/table/user_table.h"
 #include "message/server/server_join_request.h"
 #include "message/user/user_data.h"
@@ -41,14 +42,14 @@ verdict user_edit_command::check(context& call) const
         return found;
     const auto& request = *call.request;
     // The same role test as every other guard: role 1's bits count for a user with roles too.
-    const bool others = call.allowed(other_users_mask);
+    const bool others = call.allowed(permissions::other_users);
     if (request.user_id != call.requester_id() && !others)
         return verdict::refuse(data_status::invalid_access);
     // The name goes into every listing: no longer than a join would have taken it.
     if (request.has_name() && request.name.size() > server_join_request::max_name_bytes)
         return verdict::refuse(data_status::invalid_request);
 
-    call.state.may_set = others || call.allowed(image_mask);
+    call.state.may_set = others || call.allowed(permissions::user_image);
     if (!request.has_image() || !call.state.may_set || request.image.empty())
         return verdict::proceed();
     const data_status stored = call.store_whole(request.image, request.image_hash, call.state.claim);

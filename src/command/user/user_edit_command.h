@@ -32,12 +32,7 @@ class user_edit_command final
     : public command_frame<user_edit_command, user_edit_request, user_edit_response, user_edit_image>
 {
 public:
-    static constexpr const char* name = "user_edit_command";
-    static constexpr command_work work = command_work::change;
-    // Role permission bit 12: act on other users (also sets images).
-    static constexpr std::uint64_t other_users_mask = 0x1000;
-    // Role permission bit 20: set profile images.
-    static constexpr std::uint64_t image_mask = 0x100000;
+    static constexpr command_settings settings{.work = command_work::change};
 
     // 14 for a hash that names nobody; 3 for another user's profile without the right; 9 for a
     // name longer than a join accepts; 4 for an image whose digest is not the one sent; 2 when

@@ -15,8 +15,7 @@ class user_edit_state_command final
     : public command_frame<user_edit_state_command, user_edit_state_request, user_edit_state_response>
 {
 public:
-    static constexpr const char* name = "user_edit_state_command";
-    static constexpr command_work work = command_work::change;
+    static constexpr command_settings settings{.work = command_work::change};
 
     // 14 for a hash that names nobody.
     verdict check(context& call) const;

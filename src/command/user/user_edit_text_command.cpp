@@ -42,7 +42,7 @@ void user_edit_text_command::apply(context& call, sql_connection& connection) co
                                   .replace_text = request.has_text(),
                                   .blob = own->ciphered,
                                   .set_urgent = request.has_urgent(),
-                                  .urgent = request.has_flag(direct_text_option_flag),
+                                  .urgent = request.urgent(),
                                   .text = request.text,
                                   .signature = request.signature};
     user_text_update(&connection, request.text_id, change);

@@ -24,9 +24,7 @@ class user_edit_text_command final
                            user_edit_text_state>
 {
 public:
-    static constexpr const char* name = "user_edit_text_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     // In order: 3 for another user's copy, 3 without permission bit 2 or the admin flag, 7,
     // 12, 9 for a null mention, 14 for a hash of nobody, 8 for a copy of another

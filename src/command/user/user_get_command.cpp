@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
+#include "core/permissions.h"
 #include "db/table/user_with_roles_table.h"
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
@@ -16,7 +17,7 @@ verdict user_get_command::check(context& call) const
 
 void user_get_command::read(context& call) const
 {
-    const bool all_roles = call.allowed(permission_mask);
+    const bool all_roles = call.allowed(permissions::server_roles);
     call.response->user =
         user_get_with_roles(&call.connection(), call.request->user_id, call.requester_id(), all_roles);
 }

@@ -13,9 +13,7 @@ class user_get_response;
 class user_get_command final : public command_frame<user_get_command, user_get_request, user_get_response>
 {
 public:
-    static constexpr const char* name = "user_get_command";
-    // Role permission bit 9: manage roles, which also shows the hidden ones. Selects, never refuses.
-    static constexpr std::uint64_t permission_mask = 0x200;
+    static constexpr command_settings settings{};
 
     // 14 for a hash that names nobody.
     verdict check(context& call) const;

@@ -14,7 +14,7 @@ class user_get_image_command final
     : public command_frame<user_get_image_command, user_get_image_request, user_get_image_response>
 {
 public:
-    static constexpr const char* name = "user_get_image_command";
+    static constexpr command_settings settings{};
 
     // 14 for a hash that names nobody; 7 for a file larger than one frame carries; 2 when it
     // cannot be read.

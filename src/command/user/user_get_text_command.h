@@ -14,7 +14,7 @@ class user_get_text_command final
     : public command_frame<user_get_text_command, user_get_text_request, user_get_text_response>
 {
 public:
-    static constexpr const char* name = "user_get_text_command";
+    static constexpr command_settings settings{};
 
     // 3 for a text id the caller owns no copy of (before the user is resolved); 14 for a
     // hash of nobody.

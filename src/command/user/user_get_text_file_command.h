@@ -13,7 +13,7 @@ class user_get_text_file_command final
     : public command_frame<user_get_text_file_command, user_get_text_file_request, user_get_text_file_response>
 {
 public:
-    static constexpr const char* name = "user_get_text_file_command";
+    static constexpr command_settings settings{};
 
     // 3 for another user's attachment (before the user is resolved); 14 for a hash of nobody.
     verdict check(context& call) const;

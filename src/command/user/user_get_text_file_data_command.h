@@ -21,7 +21,7 @@ class user_get_text_file_data_command final
                            user_get_text_file_data_response, user_download_state>
 {
 public:
-    static constexpr const char* name = "user_get_text_file_data_command";
+    static constexpr command_settings settings{};
 
     // 3 for another user's attachment (before the user is resolved); 14 for a hash of
     // nobody; 8 when the row is not that text's in the conversation or names no file; 13 for

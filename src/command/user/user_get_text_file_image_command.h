@@ -15,7 +15,7 @@ class user_get_text_file_image_command final
                            user_get_text_file_image_response>
 {
 public:
-    static constexpr const char* name = "user_get_text_file_image_command";
+    static constexpr command_settings settings{};
 
     // 3 for another user's attachment (before the user is resolved); 14 for a hash of nobody.
     verdict check(context& call) const;

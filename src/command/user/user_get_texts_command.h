@@ -15,7 +15,7 @@ class user_get_texts_command final
     : public command_frame<user_get_texts_command, user_get_texts_request, user_get_texts_response>
 {
 public:
-    static constexpr const char* name = "user_get_texts_command";
+    static constexpr command_settings settings{};
 
     // 14 for a hash of nobody.
     verdict check(context& call) const;

@@ -13,8 +13,6 @@ class user_remove_blacklist_command final
     : public user_access_list_command<user_remove_blacklist_command, user_remove_blacklist_request,
                                       user_remove_blacklist_response, user_access_list::blacklist, false>
 {
-public:
-    static constexpr const char* name = "user_remove_blacklist_command";
 };
 
 } // namespace tav

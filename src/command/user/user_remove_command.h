@@ -8,6 +8,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 #include <string>
 
@@ -26,11 +27,8 @@ class user_remove_command final
     : public command_frame<user_remove_command, user_remove_request, user_remove_response, user_remove_image>
 {
 public:
-    static constexpr const char* name = "user_remove_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
-    // Role permission bit 12: act on other users.
-    static constexpr std::uint64_t required_permission = 0x1000;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::other_users, .transaction = true};
 
     // 14 for a hash that names nobody.
     verdict check(context& call) const;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/permissions.h"
 
 #include <cstdint>
 #include <set>
@@ -26,10 +27,8 @@ class user_remove_role_command final
                            user_remove_role_sight>
 {
 public:
-    static constexpr const char* name = "user_remove_role_command";
-    static constexpr command_work work = command_work::change;
-    // Role permission bit 9: manage roles.
-    static constexpr std::uint64_t required_permission = 0x200;
+    static constexpr command_settings settings{
+        .work = command_work::change, .required_permission = permissions::server_roles};
 
     // 14 for a hash that names nobody.
     verdict check(context& call) const;

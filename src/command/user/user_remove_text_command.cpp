@@ -47,7 +47,7 @@ void user_remove_text_command::apply(context& call, sql_connection& connection) 
     }
     // Only the receiver's copy of a text the caller sent goes with it.
     const std::uint64_t partner = own->partner_id;
-    if (request.has_flag(direct_text_option_flag) && own->sent && partner != 0 &&
+    if (request.has_flag(user_request::flag_both_sides) && own->sent && partner != 0 &&
         remove_copy(connection, partner, call.state.files))
         call.state.peer_text_id = partner;
 }

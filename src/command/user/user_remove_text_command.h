@@ -29,9 +29,7 @@ class user_remove_text_command final
                            user_remove_text_state>
 {
 public:
-    static constexpr const char* name = "user_remove_text_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     // 3 for a text id the caller owns no copy of (before the user is resolved); 14 for a
     // hash of nobody; 8 for a copy of another conversation.

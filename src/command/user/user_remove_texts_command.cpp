@@ -39,7 +39,7 @@ void user_remove_texts_command::apply(context& call, sql_connection& connection)
         call.set_changed(false);
         return;
     }
-    call.state.peer_removed = request.has_flag(direct_text_option_flag) &&
+    call.state.peer_removed = request.has_flag(user_request::flag_both_sides) &&
                               remove_side(connection, request.user_id, caller, call.state.files);
 }
 

@@ -28,9 +28,7 @@ class user_remove_texts_command final
                            user_remove_texts_state>
 {
 public:
-    static constexpr const char* name = "user_remove_texts_command";
-    static constexpr command_work work = command_work::change;
-    static constexpr bool transaction = true;
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
 
     // 14 for a hash of nobody.
     verdict check(context& call) const;

@@ -13,8 +13,6 @@ class user_remove_whitelist_command final
     : public user_access_list_command<user_remove_whitelist_command, user_remove_whitelist_request,
                                       user_remove_whitelist_response, user_access_list::whitelist, false>
 {
-public:
-    static constexpr const char* name = "user_remove_whitelist_command";
 };
 
 } // namespace tav

@@ -2,6 +2,7 @@
 
 #include "command/command_call.h"
 #include "command/text_checks.h"
+#include "core/permissions.h"
 #include "message/data_notify.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
@@ -21,7 +22,7 @@ verdict require_own_text_file(command_call& call, std::uint64_t file_id)
 verdict check_direct_text(command_call& call, std::string_view text, std::string_view signature,
                           const std::vector<std::shared_ptr<mention_data>>& mentions, std::uint64_t files)
 {
-    if (const auto refused = verdict::require(call.allowed(direct_text_permission)); refused.refused())
+    if (const auto refused = verdict::require(call.allowed(permissions::direct_text)); refused.refused())
         return refused;
     const data_status checked = check_new_text(call, text, signature, files, mentions);
     return checked == data_status::none ? verdict::proceed() : verdict::refuse(checked);

@@ -21,11 +21,6 @@ class command_call;
 class data_notify;
 class mention_data;
 
-// Role permission bit 2: posting and editing direct texts.
-inline constexpr std::uint64_t direct_text_permission = 0x4;
-// Message flag bit 1, on the wire: urgent on a text, animation on an attachment, both sides
-// on a removal.
-inline constexpr std::uint32_t direct_text_option_flag = 0x2;
 
 // 3 unless the caller owns the copy (an id that names no copy included).
 verdict require_own_text(command_call& call, std::uint64_t text_id);

@@ -16,6 +16,9 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::add_file;
 
+    // Bits of the flag word: on the wire, never renumber.
+    static constexpr std::uint32_t flag_animation = 0x2;
+
     // SHA-512 digest (64 raw bytes) of the bytes uploaded; names the stored file.
     std::string hash;
     // A preview image; empty when the file has none.
@@ -59,6 +62,8 @@ public:
 
     bool no_social_id() const { return social_id == 0; }
     bool has_social_id() const { return social_id != 0; }
+
+    bool animation() const { return has_flag(flag_animation); }
 };
 
 } // namespace tav

@@ -18,6 +18,9 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::add_text_file;
 
+    // Bits of the flag word: on the wire, never renumber.
+    static constexpr std::uint32_t flag_animation = 0x2;
+
     // SHA-512 digest (64 raw bytes) of the bytes uploaded; names the stored file.
     std::string hash;
     std::uint32_t height = 0;
@@ -62,6 +65,8 @@ public:
     // names type 1009, so another frame yields a request that fails `valid()`. Null for an
     // empty frame. Throws what the factory throws for malformed bytes.
     static std::shared_ptr<room_add_text_file_request> read_attachment(std::string_view frame);
+
+    bool animation() const { return has_flag(flag_animation); }
 };
 
 } // namespace tav

@@ -20,6 +20,10 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::add_text;
 
+    // Bits of the flag word: on the wire, never renumber.
+    static constexpr std::uint32_t flag_anonymous = 0x2; // the author is not shown
+    static constexpr std::uint32_t flag_urgent = 0x8;
+
     // The number of attachment frames that follow.
     std::uint32_t files = 0;
     // At most 32; also refused by the reader before it allocates.
@@ -47,6 +51,9 @@ public:
 
     bool no_social_id() const { return social_id == 0; }
     bool has_social_id() const { return social_id != 0; }
+
+    bool anonymous() const { return has_flag(flag_anonymous); }
+    bool urgent() const { return has_flag(flag_urgent); }
 };
 
 } // namespace tav

@@ -20,6 +20,9 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::edit_text;
 
+    // Bits of the flag word: on the wire, never renumber.
+    static constexpr std::uint32_t flag_urgent = 0x2; // the new urgent mark, written when the mask says so
+
     std::atomic<std::uint32_t> mask{0};
     std::uint32_t files = 0;
     // At most 32; also refused by the reader before it allocates.
@@ -44,6 +47,7 @@ public:
     bool has_signature() const { return (mask.load() & (1u << 2)) != 0; }
     bool has_text() const { return (mask.load() & (1u << 3)) != 0; }
     bool has_urgent() const { return (mask.load() & (1u << 4)) != 0; }
+    bool urgent() const { return has_flag(flag_urgent); }
     bool has_changes() const { return mask.load() != 0; }
     // One atomic step each, so that bits set from two threads are both kept.
     void set_mentions(bool value) { set_mask(1u << 1, value); }

@@ -16,6 +16,9 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::add_text_file;
 
+    // Bits of the flag word: on the wire, never renumber.
+    static constexpr std::uint32_t flag_animation = 0x2;
+
     // SHA-512 digest (64 raw bytes) of the bytes uploaded; names the stored file.
     std::string hash;
     // Key material of the sender's copy; empty when it is plain.
@@ -57,6 +60,8 @@ public:
 
     void validate() override;
     bool valid() const override;
+
+    bool animation() const { return has_flag(flag_animation); }
 };
 
 } // namespace tav

@@ -23,6 +23,9 @@ public:
     // On the wire: never renumber.
     static constexpr data_type message_type = data_type::add_text;
 
+    // Bits of the flag word: on the wire, never renumber.
+    static constexpr std::uint32_t flag_urgent = 0x2;
+
     // The number of attachment frames that follow.
     std::uint32_t files = 0;
     // Key material of the sender's copy; empty when it is plain.
@@ -64,6 +67,8 @@ public:
 
     bool encrypted() const { return !cipher_key.empty() && !user_cipher_key.empty(); }
     bool unencrypted() const { return !encrypted(); }
+
+    bool urgent() const { return has_flag(flag_urgent); }
 };
 
 } // namespace tav

@@ -16,6 +16,11 @@ class user_request : public message_codec<user_request, data_request>
 public:
     static constexpr data_area message_area = data_area::user;
 
+    // Flag bit 1 of the two removals (`user_remove_text_request`, `user_remove_texts_request`),
+    // which carry no field of their own: the other party's copy goes too. On the wire, never
+    // renumber.
+    static constexpr std::uint32_t flag_both_sides = 0x2;
+
     // 0 when the request names the user by hash.
     std::uint64_t user_id = 0;
     // The user's hash, raw bytes; empty when the request names the user by id.
