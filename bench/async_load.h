@@ -171,7 +171,7 @@ private:
     static bool answered(std::string_view reply)
     {
         const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
-        return response && response->status == 0;
+        return response && response->status == data_status::none;
     }
 
     using build = std::function<void(std::string&)>;

@@ -92,8 +92,8 @@ std::uint64_t upload(client& c, const std::string& content, const std::string& d
     header.size = content.size();
     header.upload_size = content.size();
     const auto answer = c.ask<server_add_text_file_response>(header);
-    if (!answer || answer->status != 0)
-        throw std::runtime_error("header: status " + std::to_string(answer ? answer->status : 255));
+    if (!answer || answer->status != data_status::none)
+        throw std::runtime_error("header: status " + std::to_string(answer ? code(answer->status) : 255));
     for (std::size_t at = content.size() - answer->remaining; at < content.size(); at += chunk)
         c.socket->write(std::string_view(content).substr(at, chunk));
     // A file already stored whole is answered once.
@@ -135,8 +135,8 @@ void downloads(benchmark::State& state)
         request.text_file_id = file_id;
         request.size = static_cast<std::uint32_t>(state.range(0));
         const auto answer = c.ask<server_get_text_file_data_response>(request);
-        if (!answer || answer->status != 0)
-            throw std::runtime_error("download: status " + std::to_string(answer ? answer->status : 255));
+        if (!answer || answer->status != data_status::none)
+            throw std::runtime_error("download: status " + std::to_string(answer ? code(answer->status) : 255));
         for (std::uint64_t got = 0; got < answer->remaining;)
             got += c.socket->read().size();
     }
@@ -220,8 +220,8 @@ void note_file_uploads(benchmark::State& state)
         request.size = content.size();
         request.upload_size = content.size();
         const auto first = c.ask<note_add_file_response>(request);
-        if (!first || first->status != 0 || first->remaining != content.size())
-            throw std::runtime_error("note file: status " + std::to_string(first ? first->status : 255));
+        if (!first || first->status != data_status::none || first->remaining != content.size())
+            throw std::runtime_error("note file: status " + std::to_string(first ? code(first->status) : 255));
         c.socket->write(content);
         const auto final = c.read_as<note_add_file_response>();
         if (!final || final->file_id == 0)

@@ -83,7 +83,7 @@ public:
     {
         const auto reply = socket_->write_read(request.serialize());
         const auto response = std::dynamic_pointer_cast<data_response>(make_data(reply));
-        return response && response->status == 0;
+        return response && response->status == data_status::none;
     }
 
     void close()

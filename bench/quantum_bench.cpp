@@ -69,7 +69,7 @@ void page(benchmark::State& state)
     bench::page_size records;
     for (auto _ : state) {
         const auto answer = c.ask<quantum_get_texts_response>(request);
-        if (!answer || answer->status != 0 || answer->texts.empty()) {
+        if (!answer || answer->status != data_status::none || answer->texts.empty()) {
             state.SkipWithError("page");
             break;
         }

@@ -102,7 +102,7 @@ void listing_whole(benchmark::State& state)
         const auto answer = c.ask<room_get_files_response>(*request);
         if (!answer)
             throw std::runtime_error("listing");
-        status = answer->status;
+        status = code(answer->status);
     }
     // 7 when the whole listing did not fit one frame.
     state.counters["status"] = status;
@@ -118,7 +118,7 @@ void listing_paged(benchmark::State& state)
         std::size_t files = 0;
         for (request->offset = 0;; request->offset += 16) {
             const auto page = c.ask<room_get_files_response>(*request);
-            if (!page || page->status != 0)
+            if (!page || page->status != data_status::none)
                 throw std::runtime_error("page");
             if (page->files.empty())
                 break;
@@ -137,7 +137,7 @@ void search(benchmark::State& state)
     request->text = "99";
     for (auto _ : state) {
         const auto found = c.ask<room_search_files_response>(*request);
-        if (!found || found->status != 0 || found->files.empty())
+        if (!found || found->status != data_status::none || found->files.empty())
             throw std::runtime_error("search");
     }
 }
@@ -162,7 +162,7 @@ void download(benchmark::State& state)
     request->chunk_size = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {
         const auto answer = c.ask<room_get_file_data_response>(*request);
-        if (!answer || answer->status != 0 || answer->remaining != bytes)
+        if (!answer || answer->status != data_status::none || answer->remaining != bytes)
             throw std::runtime_error("download");
         for (std::uint64_t got = 0; got < answer->remaining;)
             got += c.socket->read().size();

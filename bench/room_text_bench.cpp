@@ -80,7 +80,7 @@ void post(benchmark::State& state)
     for (auto _ : state) {
         request.timestamp = next_nonce++;
         const auto answer = c.ask<room_add_text_response>(request);
-        if (!answer || answer->status != 0) {
+        if (!answer || answer->status != data_status::none) {
             state.SkipWithError("post refused");
             break;
         }
@@ -98,7 +98,7 @@ void page(benchmark::State& state)
     bench::page_size records;
     for (auto _ : state) {
         const auto answer = c.ask<room_get_texts_response>(request);
-        if (!answer || answer->status != 0 || answer->texts.empty()) {
+        if (!answer || answer->status != data_status::none || answer->texts.empty()) {
             state.SkipWithError("page");
             break;
         }
@@ -121,7 +121,7 @@ void search(benchmark::State& state)
     std::size_t found = 0;
     for (auto _ : state) {
         const auto answer = c.ask<room_search_texts_response>(request);
-        if (!answer || answer->status != 0 || answer->texts.empty()) {
+        if (!answer || answer->status != data_status::none || answer->texts.empty()) {
             state.SkipWithError("search");
             break;
         }

@@ -143,7 +143,7 @@ public:
         request.channel_id = channel_id;
         request.room_id = room_id;
         const auto answer = session_.ask<room_add_voip_user_response>(request);
-        return answer && answer->status == 0;
+        return answer && answer->status == data_status::none;
     }
 
     void speak(std::uint64_t channel_id, std::uint64_t room_id, std::uint32_t sequence, std::uint32_t flags = 0)

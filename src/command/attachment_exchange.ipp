@@ -243,7 +243,7 @@ private:
     void refuse(data_status status)
     {
         upload.reset();
-        response->status = static_cast<std::uint8_t>(status);
+        response->status = status;
         exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(response->serialize()));
     }
 

@@ -124,7 +124,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
         if (answer_after)
-            call->response->status = static_cast<std::uint8_t>(data_status::exception);
+            call->response->status = data_status::exception;
     }
     // Files stored for a change that wrote no row go when the call ends.
     if (committed && call->changed())
@@ -167,11 +167,11 @@ void command_frame<Derived, Request, Response, State>::answer(context& call)
     if (bytes.empty() || !frame::fits_one_frame(bytes.size())) {
         // Every reader would refuse the frame: the client gets a small answer it can read.
         Response fresh(call.request);
-        fresh.status = static_cast<std::uint8_t>(instead);
+        fresh.status = instead;
         bytes = fresh.serialize();
         follow = nullptr;
     }
-    if (call.response->status != 0)
+    if (call.response->status != data_status::none)
         follow = nullptr;
     frame::write_answer(call.socket(), std::move(bytes), std::move(follow));
 }
@@ -184,7 +184,7 @@ void command_frame<Derived, Request, Response, State>::refuse(context& call, dat
     // Only the status: whatever the checks filled in before they refused (a record, a
     // picture) is not the caller's to see and may not even fit one frame.
     Response fresh(call.request);
-    fresh.status = static_cast<std::uint8_t>(status);
+    fresh.status = status;
     // Logged before the answer leaves, so that the line is there once the caller has it.
     frame::log_refusal(status, name, call);
     frame::write_answer(call.socket(), fresh.serialize());

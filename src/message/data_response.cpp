@@ -12,7 +12,7 @@ data_response::data_response(const std::shared_ptr<data_request>& request) : dat
 
 bool data_response::valid() const
 {
-    return data::valid() && status == 0;
+    return data::valid() && status == data_status::none;
 }
 
 std::uint64_t data_response::packed_size() const

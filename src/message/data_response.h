@@ -3,6 +3,7 @@
 #pragma once
 
 #include "message/data.h"
+#include "message/data_status.h"
 
 namespace tav {
 
@@ -11,8 +12,9 @@ class data_response : public data
 public:
     static constexpr data_kind message_kind = data_kind::response;
 
-    // A `data_status` code; 0 on success.
-    std::uint8_t status = 0;
+    // One byte on the wire. A peer may send a code this build has no name for; it is kept as
+    // it came.
+    data_status status = data_status::none;
 
     static constexpr auto wire() { return fields<data_response, data>(&data_response::status); }
 

@@ -28,6 +28,12 @@ enum class data_status : std::uint8_t
     invalid_version = 16,
 };
 
+// The status's byte on the wire.
+constexpr std::uint8_t code(data_status value)
+{
+    return static_cast<std::uint8_t>(value);
+}
+
 // Writes the status's name ("Invalid Access"); nothing for a code without one.
 std::ostream& operator<<(std::ostream& out, data_status status);
 

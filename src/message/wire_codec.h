@@ -12,6 +12,7 @@
 #pragma once
 
 #include "message/data_object.h"
+#include "message/data_status.h"
 #include "message/field_checks.h"
 #include "message/message_codec.h"
 #include "message/record_codec.h"
@@ -153,6 +154,18 @@ struct value<T>
         v = static_cast<T>(read_signed(o, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     }
     static std::uint64_t bound(T) { return 1 + sizeof(T); }
+};
+
+// A response status: one unsigned byte, any value kept (codes without a name included).
+template <>
+struct value<data_status>
+{
+    static void write(message_packer& out, data_status v) { out.pack_uint64(static_cast<std::uint8_t>(v)); }
+    static void read(const msgpack::object& o, data_status& v)
+    {
+        v = static_cast<data_status>(read_unsigned(o, std::numeric_limits<std::uint8_t>::max()));
+    }
+    static std::uint64_t bound(data_status) { return 2; }
 };
 
 // Flag words: loaded once when written, stored with one exchange when read.

@@ -242,7 +242,7 @@ protected:
         auto pinged = std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(ping.serialize())));
         EXPECT_TRUE(pinged);
         if (pinged) {
-            EXPECT_EQ(pinged->status, 0) << "a second answer to the request came before the ping's";
+            EXPECT_EQ(pinged->status, data_status::none) << "a second answer to the request came before the ping's";
             stored = pinged->messages.size();
         }
         return answer;
@@ -294,7 +294,7 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
         SCOPED_TRACE(c.name);
         const auto answer = exchange(c.code);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(c.status));
+        EXPECT_EQ(answer->status, c.status);
         if (c.status == data_status::invalid_limit) {
             EXPECT_TRUE(answer->messages.empty());
         }
@@ -1024,9 +1024,9 @@ TEST_F(command_frame_fixture, a_failed_change_rolls_back)
 {
     const std::string before = config_name();
     ASSERT_NE(before, "changed");
-    EXPECT_EQ(exchange(probe_change_rolls_back)->status, static_cast<std::uint8_t>(data_status::exception));
+    EXPECT_EQ(exchange(probe_change_rolls_back)->status, data_status::exception);
     EXPECT_EQ(config_name(), before);
-    EXPECT_EQ(exchange(probe_change_ok)->status, 0);
+    EXPECT_EQ(exchange(probe_change_ok)->status, data_status::none);
     EXPECT_EQ(config_name(), "changed");
 }
 

@@ -33,7 +33,7 @@ TEST_F(server_fixture, first_user_of_admin_mode_becomes_admin_and_a_second_is_re
     ASSERT_EQ(first.handshake(), 0);
     const auto response = first.ping();
     ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 0);
+    EXPECT_EQ(response->status, data_status::none);
     EXPECT_TRUE(response->messages.empty());
     EXPECT_FALSE(config->is_admin());
 

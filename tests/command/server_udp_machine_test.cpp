@@ -55,7 +55,7 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     ASSERT_TRUE(reply);
     const auto response = std::dynamic_pointer_cast<server_ping_response>(open(c, *reply));
     ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 0);
+    EXPECT_EQ(response->status, data_status::none);
     EXPECT_EQ(response->id, 1u);
 
     // Outside 32 to 1,472 bytes: dropped unseen; the datagram after them is still served, and

@@ -76,26 +76,26 @@ outcome post(text_client& client, const data& text, const data& header, std::str
 {
     outcome seen;
     const auto first = client.ask<TextResponse>(text);
-    if (!first || first->status != 0) {
-        seen.status = first ? first->status : 255;
+    if (!first || first->status != data_status::none) {
+        seen.status = first ? code(first->status) : 255;
         return seen;
     }
     const auto answer = client.ask<FileResponse>(header);
     if (!answer)
         return seen;
-    seen.status = answer->status;
+    seen.status = code(answer->status);
     seen.remaining = answer->remaining;
-    if (answer->status != 0)
+    if (answer->status != data_status::none)
         return seen;
     if (answer->remaining != 0) {
         client.send(bytes);
         const auto second = client.read_as<FileResponse>();
-        seen.after_bytes = second ? second->status : 255;
+        seen.after_bytes = second ? code(second->status) : 255;
         if (seen.after_bytes != 0)
             return seen;
     }
     const auto final = client.read_as<TextResponse>();
-    seen.final_status = final ? final->status : 255;
+    seen.final_status = final ? code(final->status) : 255;
     seen.id = final ? final->text_id : 0;
     return seen;
 }
@@ -108,18 +108,18 @@ outcome announce(text_client& client, const data& request, std::string_view byte
     const auto answer = client.ask<Response>(request);
     if (!answer)
         return seen;
-    seen.status = answer->status;
+    seen.status = code(answer->status);
     seen.remaining = answer->remaining;
-    if (answer->status != 0)
+    if (answer->status != data_status::none)
         return seen;
     if (answer->remaining == 0) {
-        seen.final_status = answer->status;
+        seen.final_status = code(answer->status);
         seen.id = answer->file_id;
         return seen;
     }
     client.send(bytes);
     const auto final = client.read_as<Response>();
-    seen.after_bytes = final ? final->status : 255;
+    seen.after_bytes = final ? code(final->status) : 255;
     seen.final_status = seen.after_bytes;
     seen.id = final ? final->file_id : 0;
     return seen;
@@ -145,7 +145,7 @@ public:
         note.timestamp = next_nonce();
         note.name = "n";
         const auto added = client.ask<note_add_response>(note);
-        EXPECT_TRUE(added && added->status == 0);
+        EXPECT_TRUE(added && added->status == data_status::none);
         return added ? added->note_id : 0;
     }
 
@@ -353,7 +353,7 @@ TEST_F(stored_content, a_picture_is_taken_only_with_its_own_bytes)
     edit.image_hash = digest;
     const auto refused = b.ask<user_edit_response>(edit);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 4);
+    EXPECT_EQ(refused->status, data_status::invalid_hash);
     EXPECT_EQ(read_file(path(store->stored_path(digest))), content);
     EXPECT_EQ(value("SELECT COUNT(*) FROM user WHERE image_hash IS NOT NULL"), "0");
 }
@@ -375,7 +375,7 @@ TEST_F(stored_content, a_stored_file_goes_with_the_last_row_naming_it)
 {
     char seed = 'a';
     const auto keep = [&] { return store_bytes(file_bytes(100, seed++)); };
-    const auto ok = [](const auto& answer) { return answer && answer->status == 0; };
+    const auto ok = [](const auto& answer) { return answer && answer->status == data_status::none; };
     const struct
     {
         const char* name;
@@ -509,7 +509,7 @@ TEST_F(stored_content, a_stored_file_goes_with_the_last_row_naming_it)
              ASSERT_TRUE(ok(a.read_as<server_add_text_file_response>()));
              auto second = filled<server_add_text_file_request>(file_bytes(10, 'y'));
              second->hash.pop_back();
-             EXPECT_EQ(a.ask<server_add_text_file_response>(*second)->status, 4);
+             EXPECT_EQ(a.ask<server_add_text_file_response>(*second)->status, data_status::invalid_hash);
          }},
     };
     for (const auto& row : rows) {

@@ -42,7 +42,7 @@ TEST(data, constructors_and_requests)
     EXPECT_EQ(response_of.kind, 2);
     EXPECT_EQ(response_of.flags.load(), 0u);
     EXPECT_EQ(response_of.sender_id, 0u);
-    EXPECT_EQ(response_of.status, 0);
+    EXPECT_EQ(response_of.status, data_status::none);
     EXPECT_NE(response_of.timestamp, 1u);
     EXPECT_TRUE(response_of.valid());
 
@@ -86,7 +86,7 @@ TEST(data, padding_taken_from_a_request)
 TEST(data, failed_response_is_invalid)
 {
     test::records_response response;
-    response.status = static_cast<std::uint8_t>(data_status::invalid_access);
+    response.status = data_status::invalid_access;
     EXPECT_FALSE(response.valid());
     EXPECT_TRUE(response.invalid());
     EXPECT_FALSE(response.empty());

@@ -77,6 +77,8 @@ private:
             value = static_cast<V>(next());
     }
 
+    void fill_value(data_status& value) { value = static_cast<data_status>(next()); }
+
     template <class V>
     void fill_value(std::atomic<V>& value)
     {

@@ -266,7 +266,7 @@ std::shared_ptr<records_response> filled_response()
     response->id = 77;
     response->sender_id = 0xdeadbeef;
     response->timestamp = 1700000000000;
-    response->status = 0;
+    response->status = data_status::none;
     response->count = 3;
     response->image = std::string(70000, 'i');
     response->file = filled_file();

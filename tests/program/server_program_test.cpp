@@ -103,7 +103,7 @@ TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
     ASSERT_EQ(first.handshake(), 0);
     const auto response = first.ping();
     ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 0);
+    EXPECT_EQ(response->status, data_status::none);
 
     // The default server is private: a second user, neither admin nor whitelisted, is refused.
     test::test_client second;

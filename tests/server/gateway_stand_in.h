@@ -66,7 +66,7 @@ public:
     {
         auto response = std::make_shared<fcm_add_response>(request);
         response->tokens = std::move(tokens);
-        response->status = status;
+        response->status = static_cast<data_status>(status);
         return response->serialize();
     }
 

@@ -17,7 +17,7 @@ void note_get_file_image_command::read(context& call) const
 {
     const auto& request = *call.request;
     const std::string digest = note_file_hash(&call.connection(), request.file_id, request.note_id, true);
-    call.response->status = static_cast<std::uint8_t>(call.read_picture(digest, call.response->image));
+    call.response->status = call.read_picture(digest, call.response->image);
 }
 
 template class command_frame<note_get_file_image_command, note_get_file_image_request,

@@ -16,7 +16,7 @@ verdict note_get_image_command::check(context& call) const
 void note_get_image_command::read(context& call) const
 {
     const std::string digest = note_image_hash(&call.connection(), call.request->note_id);
-    call.response->status = static_cast<std::uint8_t>(call.read_picture(digest, call.response->image));
+    call.response->status = call.read_picture(digest, call.response->image);
 }
 
 template class command_frame<note_get_image_command, note_get_image_request, note_get_image_response>;

@@ -18,7 +18,7 @@ void quantum_get_text_file_image_command::read(context& call) const
     const auto& request = *call.request;
     const std::string hash =
         quantum_text_file_hash(&call.connection(), request.file_id, request.text_id, request.quantum_id, true);
-    call.response->status = static_cast<std::uint8_t>(call.read_picture(hash, call.response->image));
+    call.response->status = call.read_picture(hash, call.response->image);
 }
 
 template class command_frame<quantum_get_text_file_image_command, quantum_get_text_file_image_request,

@@ -42,7 +42,7 @@ void room_add_command::apply(context& call, sql_connection& connection) const
     if (const auto earlier = room_find_by_nonce(&connection, call.requester_id(), request.timestamp)) {
         const verdict repeat = repeat_verdict(call, *earlier);
         if (repeat.refused())
-            call.response->status = static_cast<std::uint8_t>(repeat.status());
+            call.response->status = repeat.status();
         call.set_changed(false);
         return;
     }

@@ -64,7 +64,7 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
             room_file_replace(&connection, request, call.state.replaced, call.requester_id(), now, animation);
         // Removed while its replacement was uploaded.
         if (changed == 0) {
-            response.status = static_cast<std::uint8_t>(data_status::invalid_sql);
+            response.status = data_status::invalid_sql;
             call.set_changed(false);
             return;
         }

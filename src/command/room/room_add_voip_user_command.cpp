@@ -19,7 +19,7 @@ void room_add_voip_user_command::read(context& call) const
     // The request's own timestamp: the client stamps its voice packets by the same clock.
     if (!call.state.join(call.user(), id, call.request->timestamp, response.key, response.key_created)) {
         // Removed since the check found it.
-        response.status = static_cast<std::uint8_t>(data_status::invalid_object);
+        response.status = data_status::invalid_object;
         call.set_changed(false);
         return;
     }

@@ -41,7 +41,7 @@ void room_edit_folder_command::apply(context& call, sql_connection& connection) 
     const auto& request = *call.request;
     if (request.has_parent_id() &&
         room_folder_is_ancestor_or_self(&connection, request.folder_id, request.parent_id)) {
-        call.response->status = static_cast<std::uint8_t>(data_status::invalid_request);
+        call.response->status = data_status::invalid_request;
         call.set_changed(false);
         return;
     }

@@ -20,7 +20,7 @@ void room_get_file_image_command::read(context& call) const
     const auto& request = *call.request;
     const auto file = room_file_get(&call.connection(), request.file_id, request.room_id, call.requester_id());
     if (file)
-        call.response->status = static_cast<std::uint8_t>(call.read_picture(file->image_hash, call.response->image));
+        call.response->status = call.read_picture(file->image_hash, call.response->image);
 }
 
 template class command_frame<room_get_file_image_command, room_get_file_image_request, room_get_file_image_response>;

@@ -20,7 +20,7 @@ void room_get_folder_image_command::read(context& call) const
     const auto& request = *call.request;
     const auto folder = room_folder_get(&call.connection(), request.folder_id, request.room_id, call.requester_id());
     if (folder)
-        call.response->status = static_cast<std::uint8_t>(call.read_picture(folder->image_hash, call.response->image));
+        call.response->status = call.read_picture(folder->image_hash, call.response->image);
 }
 
 template class command_frame<room_get_folder_image_command, room_get_folder_image_request, room_get_folder_image_response>;

@@ -18,7 +18,7 @@ void room_get_text_file_image_command::read(context& call) const
     const auto& request = *call.request;
     const std::string hash =
         room_text_file_hash(&call.connection(), request.file_id, request.text_id, request.room_id, true);
-    call.response->status = static_cast<std::uint8_t>(call.read_picture(hash, call.response->image));
+    call.response->status = call.read_picture(hash, call.response->image);
 }
 
 template class command_frame<room_get_text_file_image_command, room_get_text_file_image_request,

@@ -49,7 +49,7 @@ verdict require_room_voice(Context& call, room_voice& found)
     found = find_room_voice(call.request->room_id);
     if (found)
         return verdict::proceed();
-    call.response->status = static_cast<std::uint8_t>(data_status::invalid_object);
+    call.response->status = data_status::invalid_object;
     return verdict::answer();
 }
 

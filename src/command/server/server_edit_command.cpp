@@ -93,7 +93,7 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
     if (new_pictures(request) && !pictures_fit(request, call.store(), icon, image)) {
         call.state.unfit = true;
         call.set_changed(false);
-        call.response->status = static_cast<std::uint8_t>(data_status::invalid_limit);
+        call.response->status = data_status::invalid_limit;
         frame::log_refusal(data_status::invalid_limit, name, call);
         return;
     }

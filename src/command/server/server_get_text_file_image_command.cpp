@@ -19,7 +19,7 @@ void server_get_text_file_image_command::read(context& call) const
     const auto& request = *call.request;
     const std::string hash =
         server_text_file_hash(&call.connection(), request.text_file_id, call.requester_id(), request.text_id, true);
-    call.response->status = static_cast<std::uint8_t>(call.read_picture(hash, call.response->image));
+    call.response->status = call.read_picture(hash, call.response->image);
 }
 
 template class command_frame<server_get_text_file_image_command, server_get_text_file_image_request,

@@ -20,7 +20,7 @@ void user_get_text_file_image_command::read(context& call) const
 {
     const auto& request = *call.request;
     const std::string digest = own_text_file_digest(call, request.file_id, request.text_id, request.user_id, true);
-    call.response->status = static_cast<std::uint8_t>(call.read_picture(digest, call.response->image));
+    call.response->status = call.read_picture(digest, call.response->image);
 }
 
 template class command_frame<user_get_text_file_image_command, user_get_text_file_image_request,

@@ -120,7 +120,7 @@ protected:
     static std::uint8_t status_of(person& who, const data& request)
     {
         const auto answer = ask<data_response>(who, request);
-        return answer ? answer->status : 0xff;
+        return answer ? code(answer->status) : 0xff;
     }
 
     // What reached the person's device since the last collect: "add 2", "edit 1", "remove 2".
@@ -160,7 +160,7 @@ protected:
     {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(status_of(c.caller, *c.request()), static_cast<std::uint8_t>(c.status));
+            EXPECT_EQ(status_of(c.caller, *c.request()), code(c.status));
             // The connection reads its next request: one answer per request.
             EXPECT_TRUE(c.caller.client.ping());
         }
@@ -390,7 +390,7 @@ TEST_F(channel_commands, who_hears_of_what)
         SCOPED_TRACE(c.name);
         const auto answer = ask<data_response>(c.caller, *c.request());
         ASSERT_TRUE(answer);
-        ASSERT_EQ(answer->status, 0);
+        ASSERT_EQ(answer->status, data_status::none);
         if (answer->type == 1000 && answer->area == 1)
             created = channel_of(answer);
         expect_heard(c.heard, created);
@@ -464,7 +464,7 @@ TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
     // Who was told of the removal can no longer open the channel.
     ASSERT_EQ(status_of(founder, *make_secret(1, true)), 0);
     EXPECT_EQ(status_of(outsider, *on_channel<channel_get_request>(1)),
-              static_cast<std::uint8_t>(data_status::invalid_access));
+              code(data_status::invalid_access));
 }
 
 TEST_F(channel_commands, creation)
@@ -479,7 +479,7 @@ TEST_F(channel_commands, creation)
     request->image_width = 5;
     const auto first = ask<channel_add_response>(founder, *request);
     ASSERT_TRUE(first);
-    ASSERT_EQ(first->status, 0);
+    ASSERT_EQ(first->status, data_status::none);
     ASSERT_NE(first->channel_id, 0u);
     const std::string id = std::to_string(first->channel_id);
     EXPECT_EQ(value("SELECT color FROM channel WHERE id = " + id), "0");
@@ -497,7 +497,7 @@ TEST_F(channel_commands, creation)
     // The same owner and timestamp: the first channel, nothing new, nobody told.
     const auto again = ask<channel_add_response>(founder, *request);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 0);
+    EXPECT_EQ(again->status, data_status::none);
     EXPECT_EQ(again->channel_id, first->channel_id);
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'Fresh'"), "1");
     settle();
@@ -508,7 +508,7 @@ TEST_F(channel_commands, creation)
     named->channel_id = 77;
     const auto answered = ask<channel_add_response>(founder, *named);
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->status, 0);
+    EXPECT_EQ(answered->status, data_status::none);
     EXPECT_EQ(answered->channel_id, 77u);
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'Named'"), "0");
 
@@ -516,7 +516,7 @@ TEST_F(channel_commands, creation)
     auto forged = add(false, "Forged");
     forged->image = "another picture";
     forged->image_hash = sha512("something else");
-    EXPECT_EQ(status_of(founder, *forged), static_cast<std::uint8_t>(data_status::invalid_hash));
+    EXPECT_EQ(status_of(founder, *forged), code(data_status::invalid_hash));
     EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'Forged'"), "0");
     EXPECT_FALSE(boost::filesystem::exists(obj_path(forged->image)));
 }
@@ -544,7 +544,7 @@ TEST_F(channel_commands, image_files)
 
     // A mismatch: 4, nothing changed.
     EXPECT_EQ(status_of(founder, *edit_image(2, second, sha512(first))),
-              static_cast<std::uint8_t>(data_status::invalid_hash));
+              code(data_status::invalid_hash));
     EXPECT_FALSE(boost::filesystem::exists(obj_path(second)));
 
     // Replaced on channel 2 while channel 1 still names it: the file stays.
@@ -597,7 +597,7 @@ TEST_F(channel_commands, reads)
     EXPECT_TRUE(open->channel->users.empty());
     const auto rooms = ask<channel_get_rooms_response>(outsider, *on_channel<channel_get_rooms_request>(1));
     ASSERT_TRUE(rooms);
-    EXPECT_EQ(rooms->status, 0);
+    EXPECT_EQ(rooms->status, data_status::none);
     EXPECT_TRUE(rooms->rooms.empty());
 
     // A secret channel comes with its rooms, the roles and the users it admits.
@@ -616,13 +616,13 @@ TEST_F(channel_commands, reads)
     execute("UPDATE channel SET image_hash = x'" + std::string(128, 'a') + "' WHERE id = 1");
     const auto image = ask<channel_get_image_response>(outsider, *on_channel<channel_get_image_request>(1));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->status, 0);
+    EXPECT_EQ(image->status, data_status::none);
     EXPECT_TRUE(image->image.empty());
 
     // An administrator reading a channel that does not exist: 0 and no record.
     const auto missing = ask<channel_get_response>(admin, *on_channel<channel_get_request>(99));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->status, 0);
+    EXPECT_EQ(missing->status, data_status::none);
     EXPECT_FALSE(missing->channel);
 }
 

@@ -128,7 +128,7 @@ protected:
     {
         const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>(room));
         std::set<std::uint64_t> users;
-        if (!listed || listed->status != 0)
+        if (!listed || listed->status != data_status::none)
             return {0};
         for (const auto& user : listed->users)
             users.insert(user->id);
@@ -231,7 +231,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         for (auto* joining : {&a, &b, &c}) {
             const auto joined = ask<room_add_voip_user_response>(*joining, in_room<room_add_voip_user_request>(k));
             ASSERT_TRUE(joined);
-            ASSERT_EQ(joined->status, 0);
+            ASSERT_EQ(joined->status, data_status::none);
             key = joined->key;
         }
         // Each is heard once, in turn (its own echo says so), so the relay knows where each one
@@ -254,7 +254,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         const auto answer = make_data(admin.socket->write_read(row.change(k)));
         const auto response = std::dynamic_pointer_cast<data_response>(answer);
         ASSERT_TRUE(response);
-        ASSERT_EQ(response->status, 0);
+        ASSERT_EQ(response->status, data_status::none);
         settle();
 
         EXPECT_TRUE(told_of_removal(b, k));
@@ -263,7 +263,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
             // No room is left to list, even for the administrator.
             const auto listed = ask<room_get_voip_users_response>(admin, in_room<room_get_voip_users_request>(k));
             ASSERT_TRUE(listed);
-            EXPECT_EQ(listed->status, static_cast<std::uint8_t>(data_status::invalid_object));
+            EXPECT_EQ(listed->status, data_status::invalid_object);
             speak(a, pa, k, "after", 3);
             // c too hears nothing: the ping's answer is the next datagram at its port.
             udp_ping(c, pc);

@@ -40,7 +40,7 @@ protected:
     std::uint8_t edited(test::text_client& client, const note_edit_request& request)
     {
         const auto answer = client.ask<note_edit_response>(request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     }
 
     // One request of each of the ten commands about the note (and its file 1): the status.
@@ -49,7 +49,7 @@ protected:
     {
         const auto status = [&](const data_request& request) {
             const auto answer = client.ask<data_response>(request);
-            return answer ? answer->status : std::uint8_t{255};
+            return answer ? code(answer->status) : std::uint8_t{255};
         };
         const auto about = [&](auto request) {
             request.id = 1;
@@ -153,7 +153,7 @@ TEST_F(note_commands, create_checks)
         const std::uint64_t before = rows_of("note");
         const auto answer = add(a, *row.make());
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(rows_of("note"), before + (row.status == 0 ? 1 : 0));
     }
     EXPECT_FALSE(file_exists(path(obj_path("picture"))));
@@ -209,7 +209,7 @@ TEST_F(note_commands, a_repeated_create_answers_the_first_id_and_a_note_id_is_an
     auto carrying = note();
     carrying->note_id = 7;
     const auto answer = add(a, *carrying);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_EQ(answer->note_id, 7u);
     EXPECT_EQ(rows_of("note"), 1u);
     // A later change proves the fan-out ran past the repeats.
@@ -352,7 +352,7 @@ TEST_F(note_commands, reads_give_the_note_with_its_files_and_the_stored_pictures
     EXPECT_EQ(a.ask<note_get_image_response>(image)->image, "picture");
     remove_file(path(obj_path("picture")));
     const auto gone = a.ask<note_get_image_response>(image);
-    EXPECT_EQ(gone->status, 0);
+    EXPECT_EQ(gone->status, data_status::none);
     EXPECT_TRUE(gone->image.empty());
 }
 
@@ -377,9 +377,9 @@ TEST_F(note_commands, file_reads_are_bound_to_their_note)
     EXPECT_EQ(record->file->id, file);
     EXPECT_EQ(preview->image, "preview");
     const auto [elsewhere, no_preview] = read(second);
-    EXPECT_EQ(elsewhere->status, 0);
+    EXPECT_EQ(elsewhere->status, data_status::none);
     EXPECT_FALSE(elsewhere->file);
-    EXPECT_EQ(no_preview->status, 0);
+    EXPECT_EQ(no_preview->status, data_status::none);
     EXPECT_TRUE(no_preview->image.empty());
 }
 
@@ -396,13 +396,13 @@ TEST_F(note_commands, removing_a_note_takes_its_file_rows_and_their_files)
     note_remove_request request;
     request.id = 1;
     request.note_id = id;
-    EXPECT_EQ(a.ask<note_remove_response>(request)->status, 0);
+    EXPECT_EQ(a.ask<note_remove_response>(request)->status, data_status::none);
     EXPECT_EQ(rows_of("note"), 0u);
     EXPECT_EQ(rows_of("note_file"), 0u);
     EXPECT_FALSE(stored(content));
     EXPECT_FALSE(stored("picture"));
     EXPECT_TRUE(eventually([&] { return heard<note_remove_notify>(second) == 1; }));
-    EXPECT_EQ(a.ask<note_remove_response>(request)->status, 3) << "gone: no note of the caller's";
+    EXPECT_EQ(a.ask<note_remove_response>(request)->status, data_status::invalid_access) << "gone: no note of the caller's";
 }
 
 TEST_F(note_commands, removing_a_file_releases_what_no_other_row_names)
@@ -432,12 +432,12 @@ TEST_F(note_commands, removing_a_file_releases_what_no_other_row_names)
         request.file_id = file_id;
         return a.ask<note_remove_file_response>(request)->status;
     };
-    EXPECT_EQ(remove(first), 0);
+    EXPECT_EQ(remove(first), data_status::none);
     EXPECT_FALSE(stored(alone));
     EXPECT_FALSE(stored("preview"));
-    EXPECT_EQ(remove(other), 0);
+    EXPECT_EQ(remove(other), data_status::none);
     EXPECT_TRUE(stored(shared)) << "the room's file names it";
-    EXPECT_EQ(remove(first), 0) << "gone already";
+    EXPECT_EQ(remove(first), data_status::none) << "gone already";
     EXPECT_EQ(rows_of("note_file"), 0u);
     // Two removals heard, not three: a later change proves the fan-out ran past the third.
     add_note(a);

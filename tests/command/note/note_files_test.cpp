@@ -29,7 +29,7 @@ protected:
         EXPECT_TRUE(final);
         if (!final)
             return 0;
-        EXPECT_EQ(final->status, status);
+        EXPECT_EQ(code(final->status), status);
         if (status == 0) {
             EXPECT_EQ(final->remaining, 0u);
         }
@@ -58,7 +58,7 @@ TEST_F(note_files, a_fresh_upload_is_answered_twice_and_heard_by_the_owners_devi
     const std::string content = file_bytes(5000);
     const auto first = a.ask<note_add_file_response>(*file_request(note_id, content));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->status, 0);
+    EXPECT_EQ(first->status, data_status::none);
     EXPECT_EQ(first->remaining, 5000u);
     EXPECT_EQ(first->file_id, 0u);
     const std::uint64_t id = finish(a, content);
@@ -100,7 +100,7 @@ TEST_F(note_files, repeats_by_nonce)
     auto request = file_request(note_id, content);
     request->timestamp = std::stoull(column_of("note_file", "nonce", id));
     const auto again = a.ask<note_add_file_response>(*request);
-    EXPECT_EQ(again->status, 0);
+    EXPECT_EQ(again->status, data_status::none);
     EXPECT_EQ(again->file_id, id);
     EXPECT_EQ(rows_of("note_file"), 1u);
 
@@ -126,7 +126,7 @@ TEST_F(note_files, a_digest_mismatch_keeps_nothing_under_the_digests_name)
     a.send(file_bytes(5000, 'x'));
     const auto refused = a.read_as<note_add_file_response>();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 4);
+    EXPECT_EQ(refused->status, data_status::invalid_hash);
     EXPECT_EQ(refused->remaining, 5000u);
     EXPECT_FALSE(file_exists(path(obj_path(content))));
     EXPECT_EQ(tmp_files(), 0u);
@@ -174,7 +174,7 @@ TEST_F(note_files, upload_checks)
         row.setup(*this, *request);
         const auto answer = client.ask<note_add_file_response>(*request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->remaining, row.remaining);
         if (row.status != 0) {
             EXPECT_TRUE(client.reads_requests());
@@ -215,7 +215,7 @@ TEST_F(note_files, a_stream_sends_from_the_offset_in_chunks)
     const std::uint64_t file = attach(a, note_id, content);
     const auto answer = stream(file, 4, 4);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_EQ(answer->remaining, 6u);
     EXPECT_EQ(a.read_chunk(), "4567");
     EXPECT_EQ(a.read_chunk(), "89");
@@ -224,7 +224,7 @@ TEST_F(note_files, a_stream_sends_from_the_offset_in_chunks)
     for (const std::uint64_t offset : {10, 11}) {
         SCOPED_TRACE(offset);
         const auto past = stream(file, 4, offset);
-        EXPECT_EQ(past->status, 0);
+        EXPECT_EQ(past->status, data_status::none);
         EXPECT_EQ(past->remaining, 0u);
         EXPECT_TRUE(a.reads_requests()) << "no frame follows";
     }
@@ -235,10 +235,10 @@ TEST_F(note_files, stream_refusals)
     const std::string content = file_bytes(10);
     const std::uint64_t file = attach(a, note_id, content);
     const std::uint64_t other_note = add_note(a);
-    EXPECT_EQ(stream(file, 4, 0, other_note)->status, 8);
-    EXPECT_EQ(stream(file + 100, 4, 0)->status, 8);
+    EXPECT_EQ(stream(file, 4, 0, other_note)->status, data_status::invalid_object);
+    EXPECT_EQ(stream(file + 100, 4, 0)->status, data_status::invalid_object);
     remove_file(path(obj_path(content)));
-    EXPECT_EQ(stream(file, 4, 0)->status, 13);
+    EXPECT_EQ(stream(file, 4, 0)->status, data_status::invalid_file);
     EXPECT_TRUE(a.reads_requests());
 }
 

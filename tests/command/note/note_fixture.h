@@ -69,7 +69,7 @@ public:
     std::uint64_t add_note(text_client& client)
     {
         const auto answer = add(client, *note());
-        EXPECT_TRUE(answer && answer->status == 0 && answer->note_id != 0);
+        EXPECT_TRUE(answer && answer->status == data_status::none && answer->note_id != 0);
         return answer ? answer->note_id : 0;
     }
 
@@ -96,7 +96,7 @@ public:
             request->image_hash = sha512(preview);
         }
         const auto answer = upload(client, *request, content);
-        EXPECT_TRUE(answer && answer->status == 0 && answer->remaining == 0);
+        EXPECT_TRUE(answer && answer->status == data_status::none && answer->remaining == 0);
         return answer ? answer->file_id : 0;
     }
 
@@ -107,7 +107,7 @@ public:
     {
         constexpr std::size_t chunk_bytes = 65'536;
         auto answer = client.ask<note_add_file_response>(request);
-        if (!answer || answer->status != 0 || answer->remaining == 0)
+        if (!answer || answer->status != data_status::none || answer->remaining == 0)
             return answer;
         for (std::size_t at = content.size() - answer->remaining; at < content.size(); at += chunk_bytes)
             client.send(content.substr(at, chunk_bytes));

@@ -43,10 +43,10 @@ protected:
     {
         request->files = static_cast<std::uint32_t>(contents.size());
         const auto first = client.ask<quantum_add_text_response>(*request);
-        EXPECT_TRUE(first && first->status == 0 && first->text_id == 0);
+        EXPECT_TRUE(first && first->status == data_status::none && first->text_id == 0);
         for (const auto& content : contents) {
             const auto answer = client.ask<quantum_add_text_file_response>(*quantum_file(request->quantum_id, content));
-            EXPECT_TRUE(answer && answer->status == 0);
+            EXPECT_TRUE(answer && answer->status == data_status::none);
             if (!answer)
                 return 0;
             if (remaining)
@@ -54,11 +54,11 @@ protected:
             if (answer->remaining != 0) {
                 client.send(content.substr(content.size() - answer->remaining));
                 const auto stored = client.read_as<quantum_add_text_file_response>();
-                EXPECT_TRUE(stored && stored->status == 0 && stored->remaining == 0);
+                EXPECT_TRUE(stored && stored->status == data_status::none && stored->remaining == 0);
             }
         }
         const auto final = client.read_as<quantum_add_text_response>();
-        EXPECT_TRUE(final && final->status == 0);
+        EXPECT_TRUE(final && final->status == data_status::none);
         return final ? final->text_id : 0;
     }
 
@@ -148,20 +148,20 @@ TEST_F(quantum_attachments, records_previews_and_streams)
     stream->offset = 4;
     stream->chunk_size = 4;
     const auto streamed = b.ask<quantum_get_text_file_data_response>(*stream);
-    ASSERT_TRUE(streamed && streamed->status == 0);
+    ASSERT_TRUE(streamed && streamed->status == data_status::none);
     EXPECT_EQ(streamed->remaining, 6u);
     EXPECT_EQ(b.read_chunk(), "4567");
     EXPECT_EQ(b.read_chunk(), "89");
     EXPECT_TRUE(b.reads_requests());
 
     stream->offset = 10;
-    EXPECT_EQ(b.ask<quantum_get_text_file_data_response>(*stream)->status, 13);
+    EXPECT_EQ(b.ask<quantum_get_text_file_data_response>(*stream)->status, data_status::invalid_file);
     // Another text's ids: no record, no stream, no image.
     EXPECT_EQ(b.ask<quantum_get_text_file_response>(*named(in_quantum<quantum_get_text_file_request>(1), other))->file,
               nullptr);
     auto elsewhere = named(in_quantum<quantum_get_text_file_data_request>(1), other);
     elsewhere->chunk_size = 4;
-    EXPECT_EQ(b.ask<quantum_get_text_file_data_response>(*elsewhere)->status, 8);
+    EXPECT_EQ(b.ask<quantum_get_text_file_data_response>(*elsewhere)->status, data_status::invalid_object);
     EXPECT_TRUE(
         b.ask<quantum_get_text_file_image_response>(*named(in_quantum<quantum_get_text_file_image_request>(1), other))
             ->image.empty());
@@ -199,7 +199,7 @@ TEST_F(quantum_attachments, removals_take_the_files_no_other_row_names)
     ASSERT_NE(post_with(a, quantum_text(2, "sharing"), {shared}), 0u);
     auto remove = in_quantum<quantum_remove_text_request>(1);
     remove->text_id = alone;
-    EXPECT_EQ(a.ask<quantum_remove_text_response>(*remove)->status, 0);
+    EXPECT_EQ(a.ask<quantum_remove_text_response>(*remove)->status, data_status::none);
     drain_server_strand();
     EXPECT_FALSE(stored(own));
     EXPECT_TRUE(stored(shared)) << "another quantum's text still names it";
@@ -208,7 +208,7 @@ TEST_F(quantum_attachments, removals_take_the_files_no_other_row_names)
     const auto cleared = std::dynamic_pointer_cast<quantum_remove_texts_response>(
         test::read_answer(a.socket->write_read(in_quantum<quantum_get_users_request>(2)->serialize())));
     ASSERT_TRUE(cleared);
-    EXPECT_EQ(cleared->status, 0);
+    EXPECT_EQ(cleared->status, data_status::none);
     drain_server_strand();
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text"), 0u);
     EXPECT_FALSE(stored(shared));
@@ -226,23 +226,23 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     const auto quantum_rows = [&] { return count("SELECT COUNT(*) FROM quantum WHERE id = 1"); };
     const auto send_file = [&](const std::string& content, const std::function<void()>& meanwhile) {
         const auto answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, content));
-        ASSERT_TRUE(answer && answer->status == 0 && answer->remaining != 0);
+        ASSERT_TRUE(answer && answer->status == data_status::none && answer->remaining != 0);
         meanwhile();
         a.send(content.substr(content.size() - answer->remaining));
         const auto whole = a.read_as<quantum_add_text_file_response>();
-        ASSERT_TRUE(whole && whole->status == 0 && whole->remaining == 0);
+        ASSERT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
     };
     join(a, 1);
     auto request = quantum_text(1, "slow");
     request->files = 2;
     const auto opening = a.ask<quantum_add_text_response>(*request);
-    ASSERT_TRUE(opening && opening->status == 0 && opening->text_id == 0);
+    ASSERT_TRUE(opening && opening->status == data_status::none && opening->text_id == 0);
 
     // Aged past expiry while the first file's bytes travel: its acceptance refreshes it, so
     // a sweep after it leaves the quantum be.
     send_file(first, age);
     const auto second_answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, second));
-    ASSERT_TRUE(second_answer && second_answer->status == 0);
+    ASSERT_TRUE(second_answer && second_answer->status == data_status::none);
     sweep();
     EXPECT_EQ(quantum_rows(), 1u) << "refreshed when the first file was accepted";
 
@@ -253,10 +253,10 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     ASSERT_EQ(quantum_rows(), 0u);
     a.send(second.substr(second.size() - second_answer->remaining));
     const auto whole = a.read_as<quantum_add_text_file_response>();
-    ASSERT_TRUE(whole && whole->status == 0 && whole->remaining == 0);
+    ASSERT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
     const auto final = a.read_as<quantum_add_text_response>();
     ASSERT_TRUE(final);
-    EXPECT_EQ(final->status, 0);
+    EXPECT_EQ(final->status, data_status::none);
     ASSERT_NE(final->text_id, 0u);
     sweep();
     EXPECT_EQ(quantum_rows(), 1u);

@@ -71,7 +71,7 @@ public:
     std::uint64_t join(text_client& client, std::uint64_t quantum_id)
     {
         const auto joined = client.ask<quantum_add_user_response>(*in_quantum<quantum_add_user_request>(quantum_id));
-        EXPECT_TRUE(joined && joined->status == 0);
+        EXPECT_TRUE(joined && joined->status == data_status::none);
         return joined ? joined->user_id : 0;
     }
 
@@ -82,7 +82,7 @@ public:
         const auto answer = client.ask<quantum_add_text_response>(*request);
         EXPECT_TRUE(answer);
         if (status)
-            *status = answer ? answer->status : 255;
+            *status = answer ? code(answer->status) : 255;
         return answer ? answer->text_id : 0;
     }
 

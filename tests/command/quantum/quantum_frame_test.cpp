@@ -102,13 +102,13 @@ TEST_F(quantum_frame, the_permission_comes_first_and_every_request_is_answered_o
             EXPECT_EQ(response->type, each.type);
             const bool passes = row.passes || each.type == open_to_all;
             if (!passes) {
-                EXPECT_EQ(response->status, static_cast<std::uint8_t>(data_status::invalid_access));
+                EXPECT_EQ(response->status, data_status::invalid_access);
             }
             // A removal that passes takes away the row its keep-alive made.
             const bool removes = each.type == code(data_type::remove);
             EXPECT_EQ(quantum_exists(quantum_id), passes && !removes);
             if (removes && passes) {
-                EXPECT_EQ(response->status, 0);
+                EXPECT_EQ(response->status, data_status::none);
             }
             EXPECT_TRUE(row.client.reads_requests()) << "a second answer came before the ping's";
         }
@@ -119,13 +119,13 @@ TEST_F(quantum_frame, the_permission_comes_first_and_every_request_is_answered_o
 // A read keeps the quantum alive: it creates the row, and a later read moves `modified` on.
 TEST_F(quantum_frame, reads_create_and_refresh_the_quantum)
 {
-    ASSERT_EQ(a.ask<data_response>(*in_quantum<quantum_get_users_request>(5))->status, 0);
+    ASSERT_EQ(a.ask<data_response>(*in_quantum<quantum_get_users_request>(5))->status, data_status::none);
     ASSERT_TRUE(quantum_exists(5));
     {
         sql_connection_proxy lease;
         lease->execute("UPDATE quantum SET modified = 1 WHERE id = 5");
     }
-    ASSERT_EQ(a.ask<data_response>(*in_quantum<quantum_get_texts_request>(5))->status, 0);
+    ASSERT_EQ(a.ask<data_response>(*in_quantum<quantum_get_texts_request>(5))->status, data_status::none);
     EXPECT_GT(count("SELECT modified FROM quantum WHERE id = 5"), 1u);
 }
 

@@ -27,7 +27,7 @@ protected:
         request.name = std::move(name);
         request.platform = 2;
         const auto joined = client.ask<server_join_response>(request);
-        ASSERT_TRUE(joined && joined->status == 0);
+        ASSERT_TRUE(joined && joined->status == data_status::none);
     }
 };
 
@@ -38,7 +38,7 @@ TEST_F(quantum_members, a_join_names_the_caller)
     auto request = in_quantum<quantum_add_user_request>(7);
     request->user_id = 999;
     const auto joined = a.ask<quantum_add_user_response>(*request);
-    ASSERT_TRUE(joined && joined->status == 0);
+    ASSERT_TRUE(joined && joined->status == data_status::none);
     EXPECT_NE(joined->user_id, 999u);
     EXPECT_EQ(joined->created, count("SELECT created FROM quantum WHERE id = 7"));
     EXPECT_NE(joined->created, 0u);
@@ -58,7 +58,7 @@ TEST_F(quantum_members, the_list_orders_by_name_with_the_nameless_last)
     for (auto* client : {&nameless, &a, &b})
         join(*client, 3);
     const auto listed = admin.ask<quantum_get_users_response>(*in_quantum<quantum_get_users_request>(3));
-    ASSERT_TRUE(listed && listed->status == 0);
+    ASSERT_TRUE(listed && listed->status == data_status::none);
     ASSERT_EQ(listed->users.size(), 3u);
     EXPECT_EQ(listed->users[0]->name, "Alice");
     EXPECT_EQ(listed->users[1]->name, "bob");
@@ -74,7 +74,7 @@ TEST_F(quantum_members, the_leaver_is_not_told_of_his_own_leave)
     auto request = in_quantum<quantum_remove_user_request>(4);
     request->user_id = 999;
     const auto left = a.ask<quantum_remove_user_response>(*request);
-    ASSERT_TRUE(left && left->status == 0);
+    ASSERT_TRUE(left && left->status == data_status::none);
     EXPECT_EQ(left->user_id, a_id);
     std::vector<std::shared_ptr<quantum_remove_user_notify>> got;
     ASSERT_TRUE(eventually([&] { return !(got = heard<quantum_remove_user_notify>(b)).empty(); }));
@@ -82,7 +82,7 @@ TEST_F(quantum_members, the_leaver_is_not_told_of_his_own_leave)
     EXPECT_TRUE(heard<quantum_remove_user_notify>(a).empty());
     // Leaving again changes nothing and tells nobody.
     const auto again = a.ask<quantum_remove_user_response>(*in_quantum<quantum_remove_user_request>(4));
-    ASSERT_TRUE(again && again->status == 0);
+    ASSERT_TRUE(again && again->status == data_status::none);
     EXPECT_EQ(again->user_id, 0u);
 }
 
@@ -96,11 +96,11 @@ TEST_F(quantum_members, pings_keep_quanta_and_memberships_alive)
         lease->execute("UPDATE quantum_user SET modified = 1 WHERE quantum_id = 5");
     }
     const std::string member = "quantum_id = 5 AND user_id = " + std::to_string(a_id);
-    ASSERT_EQ(b.ask<quantum_ping_response>(*in_quantum<quantum_ping_request>(5))->status, 0);
+    ASSERT_EQ(b.ask<quantum_ping_response>(*in_quantum<quantum_ping_request>(5))->status, data_status::none);
     EXPECT_GT(count("SELECT modified FROM quantum WHERE id = 5"), 1u);
     EXPECT_EQ(count("SELECT modified FROM quantum_user WHERE " + member), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_user WHERE quantum_id = 5"), 1u);
-    ASSERT_EQ(a.ask<quantum_ping_response>(*in_quantum<quantum_ping_request>(5))->status, 0);
+    ASSERT_EQ(a.ask<quantum_ping_response>(*in_quantum<quantum_ping_request>(5))->status, data_status::none);
     EXPECT_GT(count("SELECT modified FROM quantum_user WHERE " + member), 1u);
 }
 
@@ -114,7 +114,7 @@ TEST_F(quantum_members, a_removal_empties_every_table)
     ASSERT_NE(post(a, text), 0u);
     heard<quantum_remove_notify>(b);
     const auto removed = admin.ask<quantum_remove_response>(*in_quantum<quantum_remove_request>(6));
-    ASSERT_TRUE(removed && removed->status == 0);
+    ASSERT_TRUE(removed && removed->status == data_status::none);
     for (const char* table : {"quantum_text", "quantum_text_mention", "quantum_text_file", "quantum_user"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE quantum_id = 6"), 0u);

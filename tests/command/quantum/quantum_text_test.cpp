@@ -33,7 +33,7 @@ protected:
         request->text_id = from;
         const auto answer = a.ask<quantum_get_texts_response>(*request);
         std::vector<std::uint64_t> ids;
-        EXPECT_TRUE(answer && answer->status == 0);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
         for (const auto& text : answer ? answer->texts : decltype(answer->texts){}) {
             ids.push_back(text->id);
             if (text->bits.load() & text_data::bit_last)
@@ -47,7 +47,7 @@ protected:
         auto request = in_quantum<quantum_get_text_request>(quantum_id);
         request->text_id = id;
         const auto answer = client.ask<quantum_get_text_response>(*request);
-        EXPECT_TRUE(answer && answer->status == 0);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
         return answer ? answer->text : nullptr;
     }
 };
@@ -208,7 +208,7 @@ TEST_F(quantum_texts, edit_by_the_author_only)
         request->text = "second";
         request->mentions = {std::make_shared<mention_data>(3, user), std::make_shared<mention_data>(7, user)};
         const auto answer = client.ask<quantum_edit_text_response>(*request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     };
     EXPECT_EQ(edit(admin), 3);
     EXPECT_EQ(edit(b), 3);
@@ -239,7 +239,7 @@ TEST_F(quantum_texts, removal_marks_quoting_texts)
         auto request = in_quantum<quantum_remove_text_request>(quantum_id);
         request->text_id = id;
         const auto answer = b.ask<quantum_remove_text_response>(*request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     };
     EXPECT_EQ(remove(2, quoted), 0) << "another quantum's id removes nothing";
     EXPECT_EQ(texts_stored(), 2u);

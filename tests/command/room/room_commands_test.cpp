@@ -153,7 +153,7 @@ TEST_F(room_commands_test, one_access_table)
         const char* name;
         bool bit;
         test_client* client;
-        std::function<std::uint8_t(test_client&)> ask_it;
+        std::function<data_status(test_client&)> ask_it;
         data_status status;
     } rows[] = {
         {"outsider of the secret channel reads", false, &o,
@@ -190,7 +190,7 @@ TEST_F(room_commands_test, one_access_table)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         secret_bit(row.bit);
-        EXPECT_EQ(row.ask_it(*row.client), static_cast<std::uint8_t>(row.status));
+        EXPECT_EQ(row.ask_it(*row.client), row.status);
     }
     EXPECT_TRUE(test::eventually(
         [&] { return log_text("audit").find("Invalid Access in room_get_command (o)") != std::string::npos; }));
@@ -209,7 +209,7 @@ TEST_F(room_commands_test, creation)
 
     const auto made = ask<room_add_response>(m, add);
     ASSERT_TRUE(made);
-    ASSERT_EQ(made->status, 0);
+    ASSERT_EQ(made->status, data_status::none);
     ASSERT_NE(made->room_id, 0u);
     EXPECT_TRUE(stored(picture));
     const auto room = read(m, made->room_id, 2);
@@ -223,15 +223,15 @@ TEST_F(room_commands_test, creation)
     EXPECT_EQ(again->room_id, made->room_id);
     EXPECT_EQ(number("SELECT COUNT(*) FROM room"), 3u);
     add->channel_id = 1;
-    EXPECT_EQ(ask<room_add_response>(a, add)->status, 0); // another owner: a room of its own
+    EXPECT_EQ(ask<room_add_response>(a, add)->status, data_status::none); // another owner: a room of its own
     execute("UPDATE role SET permissions = permissions | 256 WHERE id = 1");
-    EXPECT_EQ(ask<room_add_response>(m, add)->status, static_cast<std::uint8_t>(data_status::invalid_request));
+    EXPECT_EQ(ask<room_add_response>(m, add)->status, data_status::invalid_request);
     EXPECT_EQ(number("SELECT COUNT(*) FROM room"), 4u);
 
     add->channel_id = 2;
     add->timestamp = 424243;
     add->image_hash = content_hash("another picture");
-    EXPECT_EQ(ask<room_add_response>(m, add)->status, static_cast<std::uint8_t>(data_status::invalid_hash));
+    EXPECT_EQ(ask<room_add_response>(m, add)->status, data_status::invalid_hash);
     EXPECT_EQ(number("SELECT COUNT(*) FROM room"), 4u);
 
     // One notify for the member's room, none for the outsider; both hear of a's room in the
@@ -282,9 +282,9 @@ TEST_F(room_commands_test, edit_bounds_and_pictures)
         request->image = picture;
         request->image_hash = picture.empty() ? std::string() : content_hash(picture);
         const auto answer = ask<room_edit_response>(a, request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     };
-    const std::uint8_t refused = static_cast<std::uint8_t>(data_status::invalid_request);
+    const std::uint8_t refused = code(data_status::invalid_request);
     EXPECT_EQ(edit(1, 0x80, "", ""), refused);
     EXPECT_EQ(edit(1, 0x80, std::string(129, 'n'), ""), refused);
     EXPECT_EQ(edit(1, 0x1, std::string(201, 'n'), ""), refused);
@@ -322,7 +322,7 @@ TEST_F(room_commands_test, read_state_and_removal)
         request->flags = muted ? room_edit_state_request::flag_muted : 0;
         const auto answer = ask<room_edit_state_response>(m2, request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
     };
     const struct
     {
@@ -352,7 +352,7 @@ TEST_F(room_commands_test, read_state_and_removal)
     secret_bit(true);
     const auto removed = ask<room_remove_response>(m, in_room<room_remove_request>(2, 2));
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->status, 0);
+    EXPECT_EQ(removed->status, data_status::none);
     for (const char* table : {"room WHERE id = 2", "room_text", "room_text_mention", "room_folder", "room_file",
                               "user_room_state"}) {
         SCOPED_TRACE(table);
@@ -361,7 +361,7 @@ TEST_F(room_commands_test, read_state_and_removal)
     EXPECT_EQ(heard<room_remove_notify>(m2, 1), 1u);
     EXPECT_EQ(heard<room_remove_notify>(o, 0), 0u);
     // Removed twice by the administrator: 0, and nobody is told again.
-    EXPECT_EQ(ask<room_remove_response>(a, in_room<room_remove_request>(2, 2))->status, 0);
+    EXPECT_EQ(ask<room_remove_response>(a, in_room<room_remove_request>(2, 2))->status, data_status::none);
 }
 
 } // namespace

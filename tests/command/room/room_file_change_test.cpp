@@ -91,7 +91,7 @@ TEST_F(room_file_change, editing_files)
         const std::uint64_t file = add_file(room_id, test::sha512(row.name), "f", a_id, row.mask == 2 && row.folder == 0 ? folder : 0);
         const auto answer = edit_file(file, row.mask, row.new_name, row.folder);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         std::string expected = row.row;
         if (const auto at = expected.find('F'); at != std::string::npos)
             expected.replace(at, 1, id(folder));
@@ -103,14 +103,14 @@ TEST_F(room_file_change, editing_files)
     // A file of another room is a missing one: 0, nothing changed, nobody told.
     const auto other = edit_file(elsewhere, 1, "taken", 0);
     ASSERT_TRUE(other);
-    EXPECT_EQ(other->status, 0);
+    EXPECT_EQ(other->status, data_status::none);
     EXPECT_EQ(file_row(elsewhere), "e|0|0");
 
     // Bo's file: bit 4 is not enough, bit 5 is.
     const std::uint64_t theirs = add_file(room_id, test::sha512("b"), "b", b_id);
-    EXPECT_EQ(edit_file(theirs, 1, "mine", 0)->status, 3);
+    EXPECT_EQ(edit_file(theirs, 1, "mine", 0)->status, data_status::invalid_access);
     set_permissions(1, 0x8 | 0x10 | 0x20);
-    EXPECT_EQ(edit_file(theirs, 1, "mine", 0)->status, 0);
+    EXPECT_EQ(edit_file(theirs, 1, "mine", 0)->status, data_status::none);
     EXPECT_EQ(file_row(theirs), "mine|0|1");
     EXPECT_TRUE(eventually_told("edit " + id(theirs)));
     EXPECT_EQ(told("edit " + id(elsewhere)), 0u) << "nobody told of a file of another room";
@@ -120,7 +120,7 @@ TEST_F(room_file_change, making_folders)
 {
     const auto first = a.ask<room_add_folder_response>(*folder_request("Docs"));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->status, 0);
+    EXPECT_EQ(first->status, data_status::none);
     ASSERT_NE(first->folder_id, 0u);
     const auto same = a.ask<room_add_folder_response>(*folder_request("docs"));
     EXPECT_EQ(same->folder_id, first->folder_id) << "plain names ignore case";
@@ -128,12 +128,12 @@ TEST_F(room_file_change, making_folders)
     EXPECT_NE(inner->folder_id, first->folder_id) << "another parent";
 
     const std::uint64_t elsewhere = add_folder(other_room_id, "o", a_id);
-    EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request("x", elsewhere))->status, 8);
-    EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request("  "))->status, 9);
+    EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request("x", elsewhere))->status, data_status::invalid_object);
+    EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request("  "))->status, data_status::invalid_request);
     auto wrong = folder_request("pictured");
     wrong->image = "bytes";
     wrong->image_hash = test::sha512("other bytes");
-    EXPECT_EQ(a.ask<room_add_folder_response>(*wrong)->status, 4);
+    EXPECT_EQ(a.ask<room_add_folder_response>(*wrong)->status, data_status::invalid_hash);
     EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder WHERE room_id = " + id(room_id)), "2");
 }
 
@@ -165,7 +165,7 @@ TEST_F(room_file_change, a_timestamp_alone_is_no_repeat)
         const std::string before = value("SELECT COUNT(*) FROM room_folder");
         const auto answer = a.ask<room_add_folder_response>(*request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->folder_id == first->folder_id, row.is_first);
         if (row.status == 0 && !row.is_first) {
             EXPECT_EQ(value("SELECT name FROM room_folder WHERE id = " + id(answer->folder_id)), row.folder);
@@ -183,13 +183,13 @@ TEST_F(room_file_change, a_replaced_folder_picture_goes_unless_named_elsewhere)
     request->image = old_picture;
     request->image_hash = test::sha512(old_picture);
     const auto made = a.ask<room_add_folder_response>(*request);
-    ASSERT_EQ(made->status, 0);
+    ASSERT_EQ(made->status, data_status::none);
     ASSERT_TRUE(file_exists(path(obj_path(old_picture))));
 
     auto shared = folder_request("s");
     shared->image = shared_picture;
     shared->image_hash = test::sha512(shared_picture);
-    ASSERT_EQ(a.ask<room_add_folder_response>(*shared)->status, 0);
+    ASSERT_EQ(a.ask<room_add_folder_response>(*shared)->status, data_status::none);
 
     const auto change_picture = [&](const std::string& bytes) {
         auto edit = request_in<room_edit_folder_request>(room_id);
@@ -199,10 +199,10 @@ TEST_F(room_file_change, a_replaced_folder_picture_goes_unless_named_elsewhere)
         edit->image_hash = test::sha512(bytes);
         return a.ask<room_edit_folder_response>(*edit)->status;
     };
-    EXPECT_EQ(change_picture(shared_picture), 0);
+    EXPECT_EQ(change_picture(shared_picture), data_status::none);
     drain_server_strand();
     EXPECT_FALSE(file_exists(path(obj_path(old_picture)))) << "no row names it any more";
-    EXPECT_EQ(change_picture(""), 0);
+    EXPECT_EQ(change_picture(""), data_status::none);
     drain_server_strand();
     EXPECT_TRUE(file_exists(path(obj_path(shared_picture)))) << "the other folder still names it";
 }
@@ -235,7 +235,7 @@ TEST_F(room_file_change, folder_moves)
         SCOPED_TRACE(row.name);
         const auto answer = a.ask<room_edit_folder_response>(*move_request(row.folder, row.parent));
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(value("SELECT IFNULL(folder_id, 0) FROM room_folder WHERE id = " + id(row.folder)),
                   id(row.parent_after));
     }
@@ -253,8 +253,8 @@ TEST_F(room_file_change, two_crossing_moves_make_one)
     const auto first = a.read_as<room_edit_folder_response>();
     const auto second = again.read_as<room_edit_folder_response>();
     ASSERT_TRUE(first && second);
-    EXPECT_EQ((first->status == 0) + (second->status == 0), 1);
-    EXPECT_EQ((first->status == 9) + (second->status == 9), 1);
+    EXPECT_EQ((first->status == data_status::none) + (second->status == data_status::none), 1);
+    EXPECT_EQ((first->status == data_status::invalid_request) + (second->status == data_status::invalid_request), 1);
     EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder WHERE folder_id IS NULL AND room_id = " + id(room_id)), "1")
         << "the tree stays on the room";
 }
@@ -275,22 +275,22 @@ TEST_F(room_file_change, removals)
     };
     const auto exists = [&](std::uint64_t file) { return value("SELECT COUNT(*) FROM room_file WHERE id = " + id(file)) == "1"; };
 
-    EXPECT_EQ(remove(a, own), 0);
+    EXPECT_EQ(remove(a, own), data_status::none);
     EXPECT_FALSE(exists(own));
-    EXPECT_EQ(remove(a, twice), 0);
+    EXPECT_EQ(remove(a, twice), data_status::none);
     drain_server_strand();
     EXPECT_FALSE(file_exists(path(obj_path(freed))));
     EXPECT_TRUE(file_exists(path(obj_path(kept)))) << "another row names it";
     EXPECT_TRUE(eventually_told("remove " + id(own)));
 
-    EXPECT_EQ(remove(a, theirs), 3) << "bit 4 removes one's own only";
-    EXPECT_EQ(remove(a, elsewhere), 0);
+    EXPECT_EQ(remove(a, theirs), data_status::invalid_access) << "bit 4 removes one's own only";
+    EXPECT_EQ(remove(a, elsewhere), data_status::none);
     EXPECT_TRUE(exists(elsewhere)) << "an id of another room removes nothing";
-    EXPECT_EQ(remove(admin, theirs), 0) << "the administrator removes any";
+    EXPECT_EQ(remove(admin, theirs), data_status::none) << "the administrator removes any";
     EXPECT_FALSE(exists(theirs));
     const std::uint64_t again = add_file(room_id, test::sha512("t2"), "theirs 2", b_id);
     set_permissions(1, 0x8 | 0x20);
-    EXPECT_EQ(remove(a, again), 0) << "bit 5 removes any";
+    EXPECT_EQ(remove(a, again), data_status::none) << "bit 5 removes any";
     EXPECT_FALSE(exists(again));
 }
 
@@ -307,7 +307,7 @@ TEST_F(room_file_change, a_folder_tree_goes_whole)
     request->folder_id = top;
     const auto answer = a.ask<room_remove_folder_response>(*request);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder"), "0");
     EXPECT_EQ(column("SELECT id FROM room_file"), std::vector<std::string>{id(outside)});
     drain_server_strand();
@@ -315,7 +315,7 @@ TEST_F(room_file_change, a_folder_tree_goes_whole)
 
     const std::uint64_t elsewhere = add_folder(other_room_id, "o", a_id);
     request->folder_id = elsewhere;
-    EXPECT_EQ(a.ask<room_remove_folder_response>(*request)->status, 0);
+    EXPECT_EQ(a.ask<room_remove_folder_response>(*request)->status, data_status::none);
     EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder"), "1") << "a folder of another room stays";
 }
 
@@ -332,7 +332,7 @@ TEST_F(room_file_change, a_folder_cycle_is_removed_once)
     request->folder_id = first;
     const auto answer = a.ask<room_remove_folder_response>(*request);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     drain_server_strand();
     EXPECT_FALSE(file_exists(path(obj_path(inside))));
 }

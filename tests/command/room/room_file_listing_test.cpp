@@ -166,7 +166,7 @@ TEST_F(room_file_listing, whole_listings_fit_one_frame_and_pages_go_on)
 
     const auto whole_files = files(folder, 0, true);
     ASSERT_TRUE(whole_files);
-    EXPECT_EQ(whole_files->status, 0);
+    EXPECT_EQ(whole_files->status, data_status::none);
     const std::size_t got_files = whole_files->files.size();
     EXPECT_GT(got_files, 0u);
     EXPECT_LT(got_files, static_cast<std::size_t>(rows));
@@ -180,7 +180,7 @@ TEST_F(room_file_listing, whole_listings_fit_one_frame_and_pages_go_on)
     all_folders->set_flag(flag_all, true);
     const auto whole_folders = a.ask<room_get_folders_response>(*all_folders);
     ASSERT_TRUE(whole_folders);
-    EXPECT_EQ(whole_folders->status, 0);
+    EXPECT_EQ(whole_folders->status, data_status::none);
     const std::size_t got_folders = whole_folders->folders.size();
     EXPECT_GT(got_folders, 0u);
     EXPECT_LT(got_folders, static_cast<std::size_t>(rows));
@@ -195,7 +195,7 @@ TEST_F(room_file_listing, whole_listings_fit_one_frame_and_pages_go_on)
     both->set_flag(flag_all, true);
     const auto whole_both = a.ask<room_get_files_folders_response>(*both);
     ASSERT_TRUE(whole_both);
-    EXPECT_EQ(whole_both->status, 0);
+    EXPECT_EQ(whole_both->status, data_status::none);
     EXPECT_GT(whole_both->folders.size(), 0u);
     EXPECT_TRUE(in_order(whole_both->folders));
     EXPECT_TRUE(whole_both->files.empty());
@@ -211,18 +211,18 @@ TEST_F(room_file_listing, search_texts_up_to_the_pattern_limit)
     const auto ask = [this](int search, const std::string& text) -> std::pair<int, std::size_t> {
         if (search == 0) {
             const auto answer = this->search(text);
-            return {answer ? answer->status : -1, answer ? answer->files.size() : 0};
+            return {answer ? code(answer->status) : -1, answer ? answer->files.size() : 0};
         }
         if (search == 1) {
             auto request = room_request<room_search_folders_request>(channel_id, room_id);
             request->text = text;
             const auto answer = a.ask<room_search_folders_response>(*request);
-            return {answer ? answer->status : -1, answer ? answer->folders.size() : 0};
+            return {answer ? code(answer->status) : -1, answer ? answer->folders.size() : 0};
         }
         auto request = room_request<room_search_files_folders_request>(channel_id, room_id);
         request->text = text;
         const auto answer = a.ask<room_search_files_folders_response>(*request);
-        return {answer ? answer->status : -1, answer ? answer->files.size() + answer->folders.size() : 0};
+        return {answer ? code(answer->status) : -1, answer ? answer->files.size() + answer->folders.size() : 0};
     };
     const struct
     {
@@ -279,7 +279,7 @@ TEST_F(room_file_listing, folder_pages_follow_only_a_sibling_cursor)
         SCOPED_TRACE(row.name);
         const auto answer = folders(parent, row.after);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
         EXPECT_EQ(names(answer->folders), row.listed);
     }
 
@@ -342,8 +342,8 @@ TEST_F(room_file_listing, records_and_pictures_of_the_room_only)
 
     // A room without access: 3; the administrator is let in.
     auto secret = room_request<room_get_files_request>(secret_channel_id, secret_room_id);
-    EXPECT_EQ(a.ask<room_get_files_response>(*secret)->status, 3);
-    EXPECT_EQ(admin.ask<room_get_files_response>(*secret)->status, 0);
+    EXPECT_EQ(a.ask<room_get_files_response>(*secret)->status, data_status::invalid_access);
+    EXPECT_EQ(admin.ask<room_get_files_response>(*secret)->status, data_status::none);
 }
 
 } // namespace

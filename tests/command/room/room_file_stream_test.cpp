@@ -142,7 +142,7 @@ TEST_F(room_file_stream, data_from_an_offset_and_its_refusals)
         SCOPED_TRACE(row.name);
         const auto answer = ask_data(*row.client, row.room, row.file, row.chunk, row.offset);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->remaining, std::accumulate(row.chunks.begin(), row.chunks.end(), std::uint64_t{0}));
         std::string received;
         for (const std::size_t chunk : row.chunks) {
@@ -185,7 +185,7 @@ TEST_F(room_file_stream, audio_figures_batches_and_refusals)
         SCOPED_TRACE(row.name);
         const auto answer = ask_audio(a, row.asked);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->channels, row.channels);
         EXPECT_EQ(answer->packets, row.packets);
         EXPECT_EQ(answer->frame_size, row.frame_size);
@@ -203,7 +203,7 @@ TEST_F(room_file_stream, audio_packets_decode)
     const std::uint64_t stereo = add_sound(48000, 2, 9600);
     const auto answer = ask_audio(a, {stereo, 20, 100});
     ASSERT_TRUE(answer);
-    ASSERT_EQ(answer->status, 0);
+    ASSERT_EQ(answer->status, data_status::none);
     std::vector<std::string> packets;
     batches(a, &packets);
     ASSERT_EQ(packets.size(), answer->packets);
@@ -223,8 +223,8 @@ TEST_F(room_file_stream, audio_needs_the_download_bit_and_room_access)
 {
     const std::uint64_t sound = add_sound(8000, 1, 800);
     set_permissions(1, 0x10);
-    EXPECT_EQ(ask_audio(a, {sound})->status, 3);
-    EXPECT_EQ(ask_audio(admin, {sound})->status, 0) << "the administrator flag passes";
+    EXPECT_EQ(ask_audio(a, {sound})->status, data_status::invalid_access);
+    EXPECT_EQ(ask_audio(admin, {sound})->status, data_status::none) << "the administrator flag passes";
     EXPECT_EQ(batches(admin), (std::vector<std::size_t>{3, 2, 0}));
     EXPECT_TRUE(admin.reads_requests());
 }

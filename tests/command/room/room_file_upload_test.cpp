@@ -48,12 +48,12 @@ TEST_F(room_file_upload, a_new_file_then_the_same_name)
     const std::string content = file_bytes(100);
     const auto first = a.ask<room_add_file_response>(*upload_request(content));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->status, 0);
+    EXPECT_EQ(first->status, data_status::none);
     EXPECT_EQ(first->remaining, 100u);
     EXPECT_EQ(first->file_id, 0u);
     const auto final = send_rest(a, content, *first);
     ASSERT_TRUE(final);
-    EXPECT_EQ(final->status, 0);
+    EXPECT_EQ(final->status, data_status::none);
     EXPECT_EQ(final->remaining, 0u);
     const std::uint64_t file = final->file_id;
     ASSERT_NE(file, 0u);
@@ -81,7 +81,7 @@ TEST_F(room_file_upload, a_new_file_then_the_same_name)
     // A content a file of the room names is taken without its bytes: one answer.
     const auto whole = a.ask<room_add_file_response>(*upload_request(other, "b.bin"));
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->status, 0);
+    EXPECT_EQ(whole->status, data_status::none);
     EXPECT_EQ(whole->remaining, 0u);
     EXPECT_NE(whole->file_id, 0u);
     EXPECT_NE(whole->file_id, file);
@@ -96,7 +96,7 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
     const auto upload = [this](const std::shared_ptr<room_add_file_request>& request, const std::string& content) {
         const auto first = a.ask<room_add_file_response>(*request);
         EXPECT_TRUE(first);
-        return first && first->status == 0 && first->remaining != 0 ? send_rest(a, content, *first) : first;
+        return first && first->status == data_status::none && first->remaining != 0 ? send_rest(a, content, *first) : first;
     };
     const std::string content = file_bytes(100, 'f');
     const auto original = upload_request(content, "first.bin");
@@ -141,12 +141,12 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
         ASSERT_TRUE(answer);
         switch (row.expected) {
         case the_first:
-            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->status, data_status::none);
             EXPECT_EQ(answer->file_id, first);
             EXPECT_EQ(files(), rows_before);
             break;
         case a_new_file:
-            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->status, data_status::none);
             EXPECT_NE(answer->file_id, 0u);
             EXPECT_NE(answer->file_id, first);
             EXPECT_EQ(value("SELECT name || '|' || IFNULL(folder_id, 0) FROM room_file WHERE id = " +
@@ -154,7 +154,7 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
                       std::string(row.file) + "|" + id(row.folder));
             break;
         case refused_by_the_key:
-            EXPECT_EQ(answer->status, 2);
+            EXPECT_EQ(answer->status, data_status::exception);
             EXPECT_EQ(files(), rows_before);
             break;
         }
@@ -203,7 +203,7 @@ TEST_F(room_file_upload, refusals_before_any_byte)
         row.setup(*this, *request);
         const auto answer = client.ask<room_add_file_response>(*request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->remaining, row.remaining);
         if (row.status != 0) {
             EXPECT_TRUE(client.reads_requests());
@@ -234,7 +234,7 @@ TEST_F(room_file_upload, a_partial_resumes_and_a_mismatch_stores_nothing)
     ASSERT_EQ(first->remaining, 50u);
     const auto refused = send_rest(again, file_bytes(50, 'n'), *first);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 4);
+    EXPECT_EQ(refused->status, data_status::invalid_hash);
     EXPECT_EQ(files(), "1");
     EXPECT_FALSE(file_exists(path(obj_path(claimed))));
     EXPECT_TRUE(again.reads_requests());

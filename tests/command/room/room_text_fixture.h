@@ -120,7 +120,7 @@ public:
         if (!answer)
             return 0;
         if (status)
-            *status = answer->status;
+            *status = code(answer->status);
         return answer->text_id;
     }
 
@@ -131,12 +131,12 @@ public:
     {
         const auto first = client.ask<room_add_text_response>(
             *room_text(room_id, "with files", static_cast<std::uint32_t>(contents.size())));
-        EXPECT_TRUE(first && first->status == 0 && first->text_id == 0);
+        EXPECT_TRUE(first && first->status == data_status::none && first->text_id == 0);
         for (const auto& content : contents) {
             auto header = room_file_header(content);
             header->room_id = room_id;
             const auto answer = client.ask<room_add_text_file_response>(*header);
-            EXPECT_TRUE(answer && answer->status == 0);
+            EXPECT_TRUE(answer && answer->status == data_status::none);
             if (!answer)
                 return 0;
             if (asked)
@@ -144,11 +144,11 @@ public:
             if (answer->remaining != 0) {
                 client.send(std::string_view(content).substr(content.size() - answer->remaining));
                 const auto whole = client.read_as<room_add_text_file_response>();
-                EXPECT_TRUE(whole && whole->status == 0 && whole->remaining == 0);
+                EXPECT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
             }
         }
         const auto final = client.read_as<room_add_text_response>();
-        EXPECT_TRUE(final && final->status == 0);
+        EXPECT_TRUE(final && final->status == data_status::none);
         return final ? final->text_id : 0;
     }
 

@@ -58,7 +58,7 @@ TEST_F(room_text_stream, an_attachment_by_the_bit_each_stream_needs)
         data.offset = row.offset;
         const auto answer = b.ask<room_get_text_file_data_response>(data);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.data);
+        EXPECT_EQ(code(answer->status), row.data);
         std::uint64_t expected = 0;
         for (const auto& chunk : row.chunks)
             expected += chunk.size();
@@ -77,7 +77,7 @@ TEST_F(room_text_stream, an_attachment_by_the_bit_each_stream_needs)
         audio.frame_duration = 20;
         const auto sound = b.ask<room_get_text_file_audio_response>(audio);
         ASSERT_TRUE(sound);
-        EXPECT_EQ(sound->status, row.audio);
+        EXPECT_EQ(code(sound->status), row.audio);
         EXPECT_TRUE(b.reads_requests());
     }
 }

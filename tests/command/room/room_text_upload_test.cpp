@@ -26,7 +26,7 @@ protected:
         request->social_id = social_id;
         const auto first = client.ask<room_add_text_response>(*request);
         ASSERT_TRUE(first);
-        EXPECT_EQ(first->status, 0);
+        EXPECT_EQ(first->status, data_status::none);
         EXPECT_EQ(first->text_id, 0u);
     }
 
@@ -85,12 +85,12 @@ TEST_F(room_text_upload, the_second_of_three_failing_its_digest_stores_no_row)
     announce(a, 3);
     ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(first))->remaining, 90u);
     a.send(first);
-    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, 0);
+    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, data_status::none);
     ASSERT_EQ(a.ask<room_add_text_file_response>(*room_file_header(second))->remaining, 100u);
     a.send(file_bytes(100, 'x'));
     const auto refused = a.read_as<room_add_text_file_response>();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 4);
+    EXPECT_EQ(refused->status, data_status::invalid_hash);
     EXPECT_FALSE(stored(second));
     EXPECT_EQ(stored_rows(), 0u);
     EXPECT_TRUE(a.reads_requests());
@@ -156,7 +156,7 @@ TEST_F(room_text_upload, headers_answered_by_their_checks)
         row.setup(*header);
         const auto answer = client.ask<room_add_text_file_response>(*header);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->remaining, row.remaining);
         if (row.status != 0) {
             EXPECT_TRUE(client.reads_requests());

@@ -60,13 +60,13 @@ protected:
         request.text = "edited";
         setup(request);
         const auto answer = client.ask<room_edit_text_response>(request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     }
 
     std::uint8_t remove(test::text_client& client, std::uint64_t room_id, std::uint64_t text_id)
     {
         const auto answer = client.ask<room_remove_text_response>(*about<room_remove_text_request>(room_id, text_id));
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     }
 
     std::uint64_t texts() { return count("SELECT COUNT(*) FROM room_text"); }
@@ -154,7 +154,7 @@ TEST_F(room_texts, a_given_text_id_is_answered_with_the_requests_own_ids)
     // From a user without access to the room, too: nothing is looked at.
     const auto answer = b.ask<room_add_text_response>(*request);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_EQ(answer->text_id, 77u);
     EXPECT_EQ(answer->room_id, 2u);
     EXPECT_EQ(texts(), 0u);
@@ -309,7 +309,7 @@ TEST_F(room_texts, pages_of_forty_texts)
         request.text_id = row.anchor;
         const auto answer = a.ask<room_get_texts_response>(request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
         EXPECT_EQ(ids_of(answer->texts), row.ids);
         std::vector<std::uint64_t> last;
         for (const auto& text : answer->texts)
@@ -359,7 +359,7 @@ TEST_F(room_texts, anonymous_texts_and_nested_quotes)
     file.text_id = id;
     const auto none = b.ask<room_get_text_file_response>(file);
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->status, 0);
+    EXPECT_EQ(none->status, data_status::none);
     EXPECT_FALSE(none->file);
     const std::uint64_t hidden = post_with(a, {content}, 1);
     sql_connection_proxy lease;
@@ -475,7 +475,7 @@ TEST_F(room_texts, search)
     // Longer than the database takes as a pattern: nothing found, and no failure.
     const auto too_long = search(std::string(50'000, 'x'));
     ASSERT_TRUE(too_long);
-    EXPECT_EQ(too_long->status, 0);
+    EXPECT_EQ(too_long->status, data_status::none);
     EXPECT_TRUE(too_long->texts.empty());
 }
 
@@ -487,10 +487,10 @@ TEST_F(room_texts, the_preview_of_an_attachment)
     header->image = preview;
     header->image_hash = test::sha512(preview);
     header->image_size = static_cast<std::uint32_t>(preview.size());
-    ASSERT_EQ(a.ask<room_add_text_response>(*room_text(1, "x", 1))->status, 0);
+    ASSERT_EQ(a.ask<room_add_text_response>(*room_text(1, "x", 1))->status, data_status::none);
     ASSERT_EQ(a.ask<room_add_text_file_response>(*header)->remaining, content.size());
     a.send(content);
-    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, 0);
+    ASSERT_EQ(a.read_as<room_add_text_file_response>()->status, data_status::none);
     const std::uint64_t id = a.read_as<room_add_text_response>()->text_id;
     ASSERT_NE(id, 0u);
     const auto made_request = about<room_get_text_file_image_request>(1, id);
@@ -498,7 +498,7 @@ TEST_F(room_texts, the_preview_of_an_attachment)
     request.file_id = count("SELECT id FROM room_text_file WHERE text_id = " + std::to_string(id));
     const auto image = b.ask<room_get_text_file_image_response>(request);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->status, 0);
+    EXPECT_EQ(image->status, data_status::none);
     EXPECT_EQ(image->image, preview);
     request.text_id = id + 1;
     const auto none = b.ask<room_get_text_file_image_response>(request);

@@ -95,7 +95,7 @@ protected:
         request.flags = on ? room_mute_voip_user_request::flag_muted : 0;
         const auto answer = ask<room_mute_voip_user_response>(moderator, request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
     }
 
     // A voice datagram as the client seals it, stamped now by its clock.
@@ -292,11 +292,11 @@ TEST_F(room_voice_test, a_join_after_the_sweep_emptied_the_session_gets_a_new_ke
     lease->execute("DELETE FROM channel_user WHERE user_id = " + std::to_string(ids[&b]));
     const auto left = ask<room_remove_voip_user_response>(b, in_room<room_remove_voip_user_request>());
     ASSERT_TRUE(left);
-    EXPECT_EQ(left->status, 0);
+    EXPECT_EQ(left->status, data_status::none);
     EXPECT_EQ(left->user_id, ids[&b]);
     const auto refused = join(b);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, static_cast<std::uint8_t>(data_status::invalid_access));
+    EXPECT_EQ(refused->status, data_status::invalid_access);
     EXPECT_TRUE(find_room_entity(1)->get<room_voip_component>()->key.empty());
 }
 
@@ -310,7 +310,7 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
     ASSERT_TRUE(room);
     const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->status, 0);
+    EXPECT_EQ(removed->status, data_status::none);
 
     // The participant's leave reaches the room's former users; the key is wiped and the
     // room is gone from the room map, so even the administrator's join finds no room.
@@ -324,7 +324,7 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
     EXPECT_TRUE(room->get<room_voip_component>()->key.empty());
     const auto after = join(a);
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->status, static_cast<std::uint8_t>(data_status::invalid_object));
+    EXPECT_EQ(after->status, data_status::invalid_object);
     EXPECT_TRUE(after->key.empty());
 }
 
@@ -356,7 +356,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              mute(a, b, true);
              const auto again = join(b);
              ASSERT_TRUE(again);
-             EXPECT_EQ(again->status, 0);
+             EXPECT_EQ(again->status, data_status::none);
              EXPECT_EQ(again->key, key);
              speak(a, pa, "to b", 2);
          },
@@ -459,7 +459,7 @@ TEST_F(room_voice_test, a_leave_tells_an_outsider_nothing_of_the_room)
         SCOPED_TRACE(row.name);
         const auto answer = leave(*row.caller, row.room_id);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(row.status));
+        EXPECT_EQ(answer->status, row.status);
         EXPECT_EQ(answer->user_id, row.left ? ids[row.caller] : 0u);
     }
     // The outsider's leaves loaded no room.
@@ -484,13 +484,13 @@ TEST_F(room_voice_test, an_administrator_reaches_a_room_only_through_its_own_cha
                                                        ask<room_remove_response>(a, removal)};
     for (const auto& answer : refused) {
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(data_status::invalid_access));
+        EXPECT_EQ(answer->status, data_status::invalid_access);
     }
 
     // Through its own channel the room is there still, and the administrator passes.
     const auto joined = join(a);
     ASSERT_TRUE(joined);
-    EXPECT_EQ(joined->status, 0);
+    EXPECT_EQ(joined->status, data_status::none);
     EXPECT_EQ(joined->key.size(), 32u);
 }
 
@@ -501,7 +501,7 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     ASSERT_TRUE(found);
     const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
     ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->status, 0);
+    EXPECT_EQ(removed->status, data_status::none);
     // The voice ends after the removal's answer.
     ASSERT_TRUE(test::eventually([&] {
         auto lock = found.sessions->read_lock();
@@ -522,7 +522,7 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     // A join that looks now finds no room (the administrator, whom access would not stop).
     const auto late = join(a);
     ASSERT_TRUE(late);
-    EXPECT_EQ(late->status, static_cast<std::uint8_t>(data_status::invalid_object));
+    EXPECT_EQ(late->status, data_status::invalid_object);
 }
 
 } // namespace

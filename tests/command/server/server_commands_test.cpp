@@ -84,7 +84,7 @@ TEST_F(server_commands, join)
     // The administrator sees the admin role first; the records come with status 0.
     const auto admin_joined = join(admin, "Ada", "token-1");
     ASSERT_TRUE(admin_joined);
-    EXPECT_EQ(admin_joined->status, 0);
+    EXPECT_EQ(admin_joined->status, data_status::none);
     ASSERT_TRUE(admin_joined->server);
     ASSERT_TRUE(admin_joined->user);
     EXPECT_EQ(admin_joined->user->name, "Ada");
@@ -139,7 +139,7 @@ TEST_F(server_commands, a_refused_join_carries_only_its_status)
     execute("DELETE FROM user WHERE id = (SELECT MAX(id) FROM user)");
     const auto answer = join(client, "Nobody");
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, static_cast<std::uint8_t>(data_status::invalid_object));
+    EXPECT_EQ(answer->status, data_status::invalid_object);
     EXPECT_FALSE(answer->server);
     EXPECT_FALSE(answer->user);
     EXPECT_NE(log_text("warning").find("Invalid Object in server_join_command"), std::string::npos);
@@ -158,7 +158,7 @@ TEST_F(server_commands, a_join_whose_token_cannot_be_stored)
     execute("DROP TABLE fcm_token");
     const auto joined = join(client, "Dee", "token-x");
     ASSERT_TRUE(joined && joined->user);
-    EXPECT_EQ(joined->status, 0);
+    EXPECT_EQ(joined->status, data_status::none);
     bool heard = false;
     for (int round = 0; round < 200 && !heard; ++round) {
         const auto pinged = watcher.ping();
@@ -186,7 +186,7 @@ TEST_F(server_commands, push_token)
         request.platform = platform;
         const auto answer = exchange<server_add_token_response>(client, request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
         EXPECT_EQ(count_rows("SELECT COUNT(*) FROM fcm_token"), 1u);
         EXPECT_EQ(count_rows("SELECT platform FROM fcm_token"), platform);
     }
@@ -205,7 +205,7 @@ TEST_F(server_commands, push_tokens_per_user)
         request.token = token;
         request.platform = 1;
         const auto answer = exchange<server_add_token_response>(device, request);
-        EXPECT_TRUE(answer && answer->status == 0);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
     };
     const auto kept = [] {
         sql_connection_proxy lease;
@@ -249,7 +249,7 @@ TEST_F(server_commands, server_read_and_the_callers_mute)
     mute.set_flag(server_edit_state_request::flag_muted, true);
     const auto muted = exchange<server_edit_state_response>(first, mute);
     ASSERT_TRUE(muted);
-    EXPECT_EQ(muted->status, 0);
+    EXPECT_EQ(muted->status, data_status::none);
 
     // Each user reads its own mark; the rest is the same row.
     const auto after = read(first);
@@ -324,7 +324,7 @@ TEST_F(server_commands, edit_guards)
         const auto edit = c.edit();
         const auto answer = exchange<server_edit_response>(*c.client, *edit);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(c.status));
+        EXPECT_EQ(answer->status, c.status);
         if (c.status == data_status::none)
             name = edit->name;
         const auto read = exchange<server_get_response>(*c.client, server_get_request());
@@ -362,7 +362,7 @@ TEST_F(server_commands, pictures_and_the_edit_notify)
         request.image_hash = image.empty() ? std::string() : content_hash(image);
         request.image_size = static_cast<std::uint32_t>(image.size());
         const auto answer = exchange<server_edit_response>(admin, request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     };
     auto pictures = [&] {
         const auto answer = exchange<server_get_image_response>(admin, server_get_image_request());
@@ -397,7 +397,7 @@ TEST_F(server_commands, pictures_and_the_edit_notify)
     // A picture that would not fit one answer beside the other is refused, and not stored.
     const std::string half(600'000, 'p');
     ASSERT_EQ(edit(image, "", half), 0);
-    EXPECT_EQ(edit(icon, half + "q", ""), static_cast<std::uint8_t>(data_status::invalid_limit));
+    EXPECT_EQ(edit(icon, half + "q", ""), code(data_status::invalid_limit));
     EXPECT_FALSE(stored(half + "q"));
 
     // Every device heard of each edit that was applied.
@@ -456,14 +456,14 @@ TEST_F(server_commands, pictures_are_measured_by_their_bytes)
         }
         const auto answer = exchange<server_edit_response>(admin, request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, static_cast<std::uint8_t>(row.status));
+        EXPECT_EQ(answer->status, row.status);
         sql_connection_proxy lease;
         const auto query = sql_create_query(lease.get());
         ASSERT_TRUE(query->next_sql("SELECT IFNULL(icon_size, 'NULL') || ' ' || IFNULL(image_size, 'NULL') FROM config"));
         EXPECT_EQ(query->column(0)->get_string(), row.sizes);
         const auto read = exchange<server_get_image_response>(admin, server_get_image_request());
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->status, 0);
+        EXPECT_EQ(read->status, data_status::none);
         EXPECT_EQ(read->icon, big_icon);
     }
     EXPECT_EQ(config->icon_size.load(), 600'000u);
@@ -486,7 +486,7 @@ TEST_F(server_commands, a_server_made_private_refuses_the_next_request)
     request.set_secret(true);
     const auto answer = exchange<server_edit_response>(admin, request);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_TRUE(config->is_private());
     EXPECT_FALSE(user.ping());
     EXPECT_EQ(user.refused, static_cast<std::uint8_t>(socket_error::invalid_access));

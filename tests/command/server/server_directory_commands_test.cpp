@@ -170,7 +170,7 @@ protected:
         const auto answer =
             std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
         EXPECT_TRUE(answer);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     }
 
     // The role notifies a device holds, as "type role_id acting_user", waiting until there
@@ -305,7 +305,7 @@ TEST_F(server_directory, role_changes)
     named.name = "Named";
     const auto named_answer = exchange<server_add_role_response>(bob, named);
     ASSERT_TRUE(named_answer);
-    EXPECT_EQ(named_answer->status, 0);
+    EXPECT_EQ(named_answer->status, data_status::none);
     EXPECT_EQ(named_answer->role_id, 77u);
     EXPECT_EQ(one_value("SELECT COUNT(*) FROM role WHERE name = 'Named'"), "0");
 
@@ -318,7 +318,7 @@ TEST_F(server_directory, role_changes)
     add.set_flag(server_add_role_request::flag_visible, true);
     const auto first = exchange<server_add_role_response>(admin, add);
     ASSERT_TRUE(first);
-    ASSERT_EQ(first->status, 0);
+    ASSERT_EQ(first->status, data_status::none);
     const auto id = first->role_id;
     const std::string mods = std::to_string(id);
     EXPECT_EQ(one_value("SELECT IFNULL(attachment_size, 'null') || IFNULL(message_size, 'null') || visible || "
@@ -335,7 +335,7 @@ TEST_F(server_directory, role_changes)
         made.timestamp = ++stamp;
         made.name = name;
         const auto answer = exchange<server_add_role_response>(admin, made);
-        EXPECT_TRUE(answer && answer->status == 0);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
         if (!answer)
             return 0;
         expected.push_back(added + std::to_string(answer->role_id) + acting);
@@ -438,7 +438,7 @@ TEST_F(server_directory, role_changes)
         const auto answer = std::dynamic_pointer_cast<server_role_response>(
             make_data(admin.socket->write_read(request->serialize())));
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(code(answer->status), c.status);
         EXPECT_EQ(answer->role_id, c.answers_the_role ? role : c.role_id);
         EXPECT_EQ(one_value(c.check_sql(std::to_string(role))), c.check_value);
         if (c.notifies)
@@ -481,7 +481,7 @@ TEST_F(server_directory, role_reads)
         request.role_id = read.role_id;
         const auto answer = exchange<server_get_role_response>(bob, request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
         ASSERT_EQ(static_cast<bool>(answer->role), read.found);
         if (!read.found)
             continue;
@@ -594,7 +594,7 @@ TEST_F(server_directory, user_listing_and_search)
             request.set_flag(c.flags, true);
             const auto answer = exchange<server_search_users_response>(*c.caller, request);
             ASSERT_TRUE(answer);
-            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->status, data_status::none);
             EXPECT_EQ(render_users(answer->users), c.users);
         } else {
             server_get_users_request request;
@@ -602,7 +602,7 @@ TEST_F(server_directory, user_listing_and_search)
             request.set_flag(c.flags, true);
             const auto answer = exchange<server_get_users_response>(*c.caller, request);
             ASSERT_TRUE(answer);
-            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->status, data_status::none);
             auto users = answer->users;
             // The recent listing comes in the database's order.
             if (c.flags == list::flag_recent)
@@ -625,7 +625,7 @@ TEST_F(server_directory, lists_larger_than_a_frame)
     recent.set_flag(server_get_users_request::flag_recent, true);
     const auto listed = exchange<server_get_users_response>(bob, recent);
     ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->status, 0);
+    EXPECT_EQ(listed->status, data_status::none);
     EXPECT_GT(listed->users.size(), 200u);
     EXPECT_LT(listed->users.size(), 256u);
 
@@ -633,13 +633,13 @@ TEST_F(server_directory, lists_larger_than_a_frame)
     search.text = "k1";
     const auto found = exchange<server_search_users_response>(bob, search);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->status, static_cast<std::uint8_t>(data_status::invalid_limit));
+    EXPECT_EQ(found->status, data_status::invalid_limit);
     EXPECT_TRUE(found->users.empty());
 
     // A page is small whatever the keys.
     const auto page = exchange<server_get_users_response>(bob, server_get_users_request());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 0);
+    EXPECT_EQ(page->status, data_status::none);
     EXPECT_EQ(page->users.size(), 16u);
 }
 
@@ -692,7 +692,7 @@ TEST_F(server_directory, channel_overview)
         run_sql("UPDATE role SET permissions = " + std::to_string(c.keeper_permissions) + " WHERE id = 10");
         const auto answer = exchange<server_get_channels_response>(*c.caller, server_get_channels_request());
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 0);
+        EXPECT_EQ(answer->status, data_status::none);
         auto channels = answer->channels;
         std::sort(channels.begin(), channels.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
         std::string text;

@@ -33,7 +33,7 @@ protected:
         if (!answer)
             return 0;
         if (status)
-            *status = answer->status;
+            *status = code(answer->status);
         return answer->text_id;
     }
 
@@ -54,7 +54,7 @@ protected:
             request.text = "changed";
         }
         const auto answer = client.ask<data_response>(request);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     }
 };
 
@@ -161,7 +161,7 @@ TEST_F(server_texts, an_edit_changes_the_text_and_its_mentions)
     edit.mentions = {std::make_shared<mention_data>(2, 1)};
     const auto answer = a.ask<server_edit_text_response>(edit);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_EQ(answer->text_id, id);
     sql_connection_proxy lease;
     EXPECT_EQ(select_string_by(lease.get(), "server_text", "text", {id, "id"}), "after");
@@ -173,7 +173,7 @@ TEST_F(server_texts, removal_keeps_a_file_another_row_names)
     const std::string shared = test::file_bytes(50, 'q');
     const std::string own = test::file_bytes(60, 'w');
     const auto post_with = [&](const std::string& content) {
-        EXPECT_EQ(a.ask<server_add_text_response>(*text_request(1))->status, 0);
+        EXPECT_EQ(a.ask<server_add_text_response>(*text_request(1))->status, data_status::none);
         if (a.ask<server_add_text_file_response>(*test::file_header(content))->remaining != 0) {
             a.send(content);
             EXPECT_EQ(a.read_as<server_add_text_file_response>()->remaining, 0u);
@@ -195,14 +195,14 @@ TEST_F(server_texts, removal_keeps_a_file_another_row_names)
         drain_server_strand();
         return file_exists(path(obj_path(content)));
     };
-    EXPECT_EQ(remove(alone), 0);
+    EXPECT_EQ(remove(alone), data_status::none);
     EXPECT_FALSE(stored(own));
-    EXPECT_EQ(remove(sharing), 0);
+    EXPECT_EQ(remove(sharing), data_status::none);
     EXPECT_TRUE(stored(shared)) << "another text still names it";
 
     server_remove_texts_request all;
     all.id = 1;
-    EXPECT_EQ(a.ask<server_remove_texts_response>(all)->status, 0);
+    EXPECT_EQ(a.ask<server_remove_texts_response>(all)->status, data_status::none);
     EXPECT_EQ(texts_stored(), 0u);
     EXPECT_FALSE(stored(shared));
 }

@@ -92,7 +92,7 @@ TEST_F(server_text_download, streams_and_refusals)
         SCOPED_TRACE(row.name);
         const auto answer = ask(*row.client, row.file, row.size, row.offset, row.of_text);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         const std::uint64_t expected = std::accumulate(row.chunks.begin(), row.chunks.end(), std::uint64_t{0});
         EXPECT_EQ(answer->remaining, expected);
         std::string received;
@@ -137,7 +137,7 @@ TEST_F(server_text_download, a_stream_outlasting_the_idle_limit_completes)
     const std::uint64_t file = attach(file_bytes(3 * 1024 * 1024));
     const auto answer = ask(a, file, 1'048'548, 0);
     ASSERT_TRUE(answer);
-    ASSERT_EQ(answer->status, 0);
+    ASSERT_EQ(answer->status, data_status::none);
     const auto now = [] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

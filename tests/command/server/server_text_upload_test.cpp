@@ -25,7 +25,7 @@ protected:
                                                          const std::shared_ptr<server_add_text_file_request>& header)
     {
         const auto first = client.ask<server_add_text_response>(*text_request(1));
-        EXPECT_TRUE(first && first->status == 0 && first->text_id == 0);
+        EXPECT_TRUE(first && first->status == data_status::none && first->text_id == 0);
         return client.ask<server_add_text_file_response>(*header);
     }
 
@@ -34,9 +34,9 @@ protected:
     {
         client.send(bytes);
         const auto second = client.read_as<server_add_text_file_response>();
-        EXPECT_TRUE(second && second->status == 0 && second->remaining == 0);
+        EXPECT_TRUE(second && second->status == data_status::none && second->remaining == 0);
         const auto final = client.read_as<server_add_text_response>();
-        EXPECT_TRUE(final && final->status == 0);
+        EXPECT_TRUE(final && final->status == data_status::none);
         return final ? final->text_id : 0;
     }
 };
@@ -77,7 +77,7 @@ TEST_F(server_text_upload, headers_answered_as_the_store_finds_them)
         row.setup(*this, *header);
         const auto answer = start(client, header);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_EQ(answer->remaining, row.remaining);
         if (row.status != 0) {
             EXPECT_TRUE(client.reads_requests());
@@ -93,7 +93,7 @@ TEST_F(server_text_upload, a_stored_file_is_taken_whole_only_from_who_holds_it)
     write_file(path(obj_path(content)), content);
     const auto asked = start(a, file_header(content));
     ASSERT_TRUE(asked);
-    EXPECT_EQ(asked->status, 0);
+    EXPECT_EQ(asked->status, data_status::none);
     EXPECT_EQ(asked->remaining, 300u);
     EXPECT_NE(finish(a, content), 0u);
     EXPECT_EQ(read_file(path(obj_path(content))), content);
@@ -101,7 +101,7 @@ TEST_F(server_text_upload, a_stored_file_is_taken_whole_only_from_who_holds_it)
 
     const auto answer = start(a, file_header(content));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(answer->status, data_status::none);
     EXPECT_EQ(answer->remaining, 0u);
     const auto final = a.read_as<server_add_text_response>();
     ASSERT_TRUE(final);
@@ -158,7 +158,7 @@ TEST_F(server_text_upload, a_digest_mismatch_keeps_nothing_and_starts_again_at_z
     a.send(file_bytes(5000, 'x'));
     const auto refused = a.read_as<server_add_text_file_response>();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 4);
+    EXPECT_EQ(refused->status, data_status::invalid_hash);
     EXPECT_FALSE(file_exists(path(obj_path(content))));
     EXPECT_EQ(tmp_files(), 0u);
     EXPECT_TRUE(a.reads_requests());
@@ -172,7 +172,7 @@ TEST_F(server_text_upload, bytes_past_the_upload_size_are_refused)
     a.send(content + "!");
     const auto refused = a.read_as<server_add_text_file_response>();
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 13);
+    EXPECT_EQ(refused->status, data_status::invalid_file);
     EXPECT_TRUE(a.reads_requests());
 }
 
@@ -180,7 +180,7 @@ TEST_F(server_text_upload, an_invalid_header_is_logged_and_closes)
 {
     auto header = file_header(file_bytes(10));
     header->name.clear();
-    ASSERT_EQ(a.ask<server_add_text_response>(*text_request(1))->status, 0);
+    ASSERT_EQ(a.ask<server_add_text_response>(*text_request(1))->status, data_status::none);
     a.send(header->serialize());
     EXPECT_TRUE(a.closed_by_server());
     EXPECT_NE(log_text("error").find("Invalid header"), std::string::npos);
@@ -217,7 +217,7 @@ TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_lon
     const auto started = std::chrono::steady_clock::now();
     const auto refused = start(a, file_header(content));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 2);
+    EXPECT_EQ(refused->status, data_status::exception);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(store->waiting(digest, user_id), 0u) << "the refused upload left the line";
     EXPECT_TRUE(a.reads_requests());

@@ -40,7 +40,7 @@ protected:
     {
         const auto answer = client.ask<data_response>(request);
         EXPECT_TRUE(answer);
-        return answer ? answer->status : 255;
+        return answer ? code(answer->status) : 255;
     }
 
     std::shared_ptr<user_edit_text_request> edit(const joined& user, std::uint64_t text_id, std::uint32_t mask,
@@ -313,7 +313,7 @@ TEST_F(direct_texts, pages_of_large_texts_fit_one_frame_and_continue)
                 request->direction = walk.direction;
                 const auto answer = client.ask<user_get_texts_response>(*request);
                 ASSERT_TRUE(answer);
-                ASSERT_EQ(answer->status, 0);
+                ASSERT_EQ(answer->status, data_status::none);
                 ASSERT_FALSE(answer->texts.empty());
                 EXPECT_LT(answer->texts.size(), 16u) << "a full window of these texts does not fit one frame";
                 for (const auto& text : answer->texts) {
@@ -449,7 +449,7 @@ TEST_F(direct_texts, a_single_read_shows_only_the_callers_own_copies)
 
     const auto other = read(bob_client, cy, to_ada);
     ASSERT_TRUE(other);
-    EXPECT_EQ(other->status, 0);
+    EXPECT_EQ(other->status, data_status::none);
     EXPECT_FALSE(other->text);
     EXPECT_EQ(status_of(bob_client, *about<user_get_text_request>(cy, partner_of(second))), 3);
     auto by_stranger = about<user_get_texts_request>(cy, 0);

@@ -28,7 +28,7 @@ protected:
         request->files = files;
         const auto first = client.ask<user_add_text_response>(*request);
         EXPECT_TRUE(first && first->text_id == 0);
-        return first ? first->status : 255;
+        return first ? code(first->status) : 255;
     }
 
     // Sends one header and, when asked for, its bytes: the last answer to it.
@@ -37,7 +37,7 @@ protected:
                                                         std::string_view content)
     {
         auto answer = client.ask<user_add_text_file_response>(*header);
-        if (!answer || answer->status != 0 || answer->remaining == 0)
+        if (!answer || answer->status != data_status::none || answer->remaining == 0)
             return answer;
         client.send(content.substr(content.size() - answer->remaining));
         return client.read_as<user_add_text_file_response>();
@@ -53,9 +53,9 @@ protected:
             header->image = std::move(preview);
         }
         const auto accepted = attach(bob_client, header, content);
-        EXPECT_TRUE(accepted && accepted->status == 0 && accepted->remaining == 0);
+        EXPECT_TRUE(accepted && accepted->status == data_status::none && accepted->remaining == 0);
         const auto final = bob_client.read_as<user_add_text_response>();
-        EXPECT_TRUE(final && final->status == 0);
+        EXPECT_TRUE(final && final->status == data_status::none);
         return final ? final->text_id : 0;
     }
 
@@ -86,7 +86,7 @@ TEST_F(direct_text_files, two_files_of_one_digest_get_two_pairs_of_rows)
     bob_client.send(content);
     const auto received = bob_client.read_as<user_add_text_file_response>();
     ASSERT_TRUE(received);
-    EXPECT_EQ(received->status, 0);
+    EXPECT_EQ(received->status, data_status::none);
     EXPECT_EQ(received->remaining, 0u);
     // Stored whole by now: answered at once, no byte sent.
     const auto second = bob_client.ask<user_add_text_file_response>(*direct_file(content));
@@ -154,12 +154,12 @@ TEST_F(direct_text_files, a_refused_attachment_leaves_the_text_unstored)
         SCOPED_TRACE(row.name);
         const std::string first = file_bytes(20, 'f');
         ASSERT_EQ(open(bob_client, 2), 0);
-        ASSERT_EQ(attach(bob_client, direct_file(first), first)->status, 0);
+        ASSERT_EQ(attach(bob_client, direct_file(first), first)->status, data_status::none);
         auto spoiled = direct_file(file_bytes(30, 's'));
         row.spoil(*spoiled);
         const auto refused = bob_client.ask<user_add_text_file_response>(*spoiled);
         ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->status, row.status);
+        EXPECT_EQ(code(refused->status), row.status);
         EXPECT_EQ(count_of("user_text"), 0u);
         EXPECT_EQ(count_of("user_text_file"), 0u);
         EXPECT_TRUE(bob_client.reads_requests());
@@ -206,7 +206,7 @@ TEST_F(direct_text_files, a_file_streams_in_chunks_from_an_offset)
         request->chunk_size = row.chunk;
         const auto answer = bob_client.ask<user_get_text_file_data_response>(*request);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         std::uint64_t total = 0;
         for (const auto& chunk : row.chunks)
             total += chunk.size();
@@ -274,18 +274,18 @@ TEST_F(direct_text_files, each_side_reads_only_its_own_rows)
         SCOPED_TRACE(row.name);
         const auto answer = bob_client.ask<data_response>(*row.make());
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, row.status);
+        EXPECT_EQ(code(answer->status), row.status);
         EXPECT_TRUE(bob_client.reads_requests());
     }
     const auto no_record = bob_client.ask<user_get_text_file_response>(
         *file_request<user_get_text_file_request>(ada, mine, my_file));
     ASSERT_TRUE(no_record);
-    EXPECT_EQ(no_record->status, 0);
+    EXPECT_EQ(no_record->status, data_status::none);
     EXPECT_FALSE(no_record->file);
     const auto no_image = bob_client.ask<user_get_text_file_image_response>(
         *file_request<user_get_text_file_image_request>(cy, other_text, my_file));
     ASSERT_TRUE(no_image);
-    EXPECT_EQ(no_image->status, 0);
+    EXPECT_EQ(no_image->status, data_status::none);
     EXPECT_TRUE(no_image->image.empty());
 }
 
@@ -303,14 +303,14 @@ TEST_F(direct_text_files, a_stored_file_goes_once_no_row_names_it)
     const std::uint64_t mine = post_with(shared);
     const std::uint64_t theirs = partner_of(mine);
     // Bob's copy goes; Cy's row still names the file. Then Cy's goes, and the file with it.
-    ASSERT_EQ(bob_client.ask<data_response>(*remove(cy, mine, false))->status, 0);
+    ASSERT_EQ(bob_client.ask<data_response>(*remove(cy, mine, false))->status, data_status::none);
     EXPECT_TRUE(file_exists(path(obj_path(shared))));
-    ASSERT_EQ(cy_client.ask<data_response>(*remove(bob, theirs, false))->status, 0);
+    ASSERT_EQ(cy_client.ask<data_response>(*remove(bob, theirs, false))->status, data_status::none);
     EXPECT_TRUE(eventually([&] { return !file_exists(path(obj_path(shared))); }));
 
     const std::string both = file_bytes(70, 'g');
     const std::uint64_t sent = post_with(both);
-    ASSERT_EQ(bob_client.ask<data_response>(*remove(cy, sent, true))->status, 0);
+    ASSERT_EQ(bob_client.ask<data_response>(*remove(cy, sent, true))->status, data_status::none);
     EXPECT_EQ(count_of("user_text_file"), 0u);
     EXPECT_TRUE(eventually([&] { return !file_exists(path(obj_path(both))); }));
 }

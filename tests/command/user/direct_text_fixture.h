@@ -125,7 +125,7 @@ public:
         const auto answer = client.ask<user_add_text_response>(*request);
         EXPECT_TRUE(answer);
         if (status)
-            *status = answer ? answer->status : 255;
+            *status = answer ? code(answer->status) : 255;
         return answer ? answer->text_id : 0;
     }
 

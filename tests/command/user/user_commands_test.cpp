@@ -133,7 +133,7 @@ protected:
     {
         const auto answer = ask<user_response>(client, request);
         EXPECT_TRUE(answer);
-        return answer ? std::pair{answer->status, answer->user_id} : std::pair<std::uint8_t, std::uint64_t>{255, 0};
+        return answer ? std::pair{code(answer->status), answer->user_id} : std::pair<std::uint8_t, std::uint64_t>{255, 0};
     }
 
     std::uint8_t status_of(test_client& client, const data& request) { return answer_of(client, request).first; }
@@ -583,12 +583,12 @@ TEST_F(user_commands, profile_edit)
     for (const std::uint64_t id : {cy.id, std::uint64_t{999}}) {
         const auto empty = ask<user_get_image_response>(bob_client, *naming<user_get_image_request>(id));
         ASSERT_TRUE(empty);
-        EXPECT_EQ(empty->status, 0);
+        EXPECT_EQ(empty->status, data_status::none);
         EXPECT_EQ(empty->image, "");
     }
     const auto nobody = ask<user_get_response>(bob_client, *naming<user_get_request>(999));
     ASSERT_TRUE(nobody);
-    EXPECT_EQ(nobody->status, 0);
+    EXPECT_EQ(nobody->status, data_status::none);
     EXPECT_FALSE(nobody->user);
 }
 
@@ -606,7 +606,7 @@ TEST_F(user_commands, profile_edit_notifies_only_what_changed)
         const auto answer = ask<user_response>(bob_client, request);
         EXPECT_TRUE(answer);
         if (answer) {
-            EXPECT_EQ(answer->status, 0);
+            EXPECT_EQ(answer->status, data_status::none);
             EXPECT_EQ(answer->padding, data::max_answer_padding);
         }
     };

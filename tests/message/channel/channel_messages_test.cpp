@@ -245,7 +245,7 @@ TEST(channel_messages, validity_at_the_limits)
             request->channel_id = 5;
             request->user_id = 9;
             auto response = std::make_shared<channel_add_user_response>(request);
-            response->status = status;
+            response->status = static_cast<data_status>(status);
             return response;
         };
     };

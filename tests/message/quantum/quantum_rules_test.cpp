@@ -224,7 +224,7 @@ TEST(quantum_rules, answers_carry_the_request_identifiers)
     EXPECT_FALSE(joined.valid());
     joined.user_id = 2;
     EXPECT_TRUE(joined.valid());
-    joined.status = 3;
+    joined.status = data_status::invalid_access;
     EXPECT_FALSE(joined.valid());
 }
 

@@ -225,7 +225,7 @@ TEST(room_rules, validity_edges)
         {"request: channel 0", with<room_get_request>([](auto& m) { m.channel_id = 0; }), true},
         {"attachment image: text 0", with<room_get_text_file_image_request>([](auto& m) { m.file_id = 11; }), false},
         {"3010 answer: status 1",
-         with<room_remove_text_file_response>([](auto& m) { m.text_id = 13; m.file_id = 11; m.status = 1; }), false},
+         with<room_remove_text_file_response>([](auto& m) { m.text_id = 13; m.file_id = 11; m.status = data_status::error; }), false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

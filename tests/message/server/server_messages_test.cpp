@@ -100,7 +100,7 @@ TEST(server_messages, golden_bytes)
          [] {
              server_join_response response;
              set_common(response, 0, 7, 5);
-             response.status = 8;
+             response.status = data_status::invalid_object;
              return body_of(response);
          },
          "93 91 92 95 00 07 00 00 05 08 c0 c0"},

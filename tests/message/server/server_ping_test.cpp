@@ -62,14 +62,14 @@ TEST(server_ping, response_from_request_and_its_list)
     response.timestamp = 5;
     EXPECT_EQ(hex(body_of(response)), "92 91 92 95 00 07 00 20 05 00 90");
     EXPECT_EQ(response.packed_size(), 28u + 6u);
-    response.status = 8;
+    response.status = data_status::invalid_object;
     EXPECT_FALSE(response.valid());
 
     // An entry is [header, body] without the entry's own padding.
     auto stored = std::make_shared<server_ping_request>();
     stored->timestamp = 9;
     stored->padding = 100;
-    response.status = 0;
+    response.status = data_status::none;
     response.messages.push_back(stored);
     EXPECT_FALSE(response.empty());
     EXPECT_EQ(hex(body_of(response)),

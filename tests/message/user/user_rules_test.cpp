@@ -204,7 +204,7 @@ TEST(user_rules, validity_edges)
              request->user_id = 9;
              request->role_id = 2;
              auto response = std::make_shared<user_add_role_response>(request);
-             response->status = 3;
+             response->status = data_status::invalid_access;
              return std::shared_ptr<data>(response);
          },
          false},
