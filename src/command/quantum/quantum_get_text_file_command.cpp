@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "db/table/quantum_text_file_table.h"
 #include "message/file_data.h"
-#include "message/quantum/quantum_get_text_file_request.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_file_response.h"
 
 namespace tav {

@@ -3,7 +3,7 @@
 #include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
 #include "db/table/quantum_text_file_table.h"
-#include "message/quantum/quantum_get_text_file_image_request.h"
+#include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_file_image_response.h"
 
 namespace tav {

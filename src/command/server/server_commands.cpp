@@ -41,7 +41,6 @@
 #include "message/server/server_get_role_users_request.h"
 #include "message/server/server_get_text_file_data_request.h"
 #include "message/server/server_get_text_file_data_response.h"
-#include "message/server/server_get_text_file_image_request.h"
 #include "message/server/server_get_text_file_image_response.h"
 #include "message/server/server_get_text_file_response.h"
 #include "message/server/server_get_text_response.h"

@@ -3,7 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/attachment_exchange.ipp"
 #include "db/table/server_text_table.h"
-#include "message/server/server_get_text_file_image_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_get_text_file_image_response.h"
 
 namespace tav {

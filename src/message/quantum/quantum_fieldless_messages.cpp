@@ -9,6 +9,8 @@ template class message_codec<quantum_add_text_response, quantum_text_response>;
 template class message_codec<quantum_add_user_notify, quantum_user_notify>;
 template class message_codec<quantum_edit_text_notify, quantum_text_notify>;
 template class message_codec<quantum_edit_text_response, quantum_text_response>;
+template class message_codec<quantum_get_text_file_image_request, quantum_text_file_request>;
+template class message_codec<quantum_get_text_file_request, quantum_text_file_request>;
 template class message_codec<quantum_get_text_request, quantum_text_request>;
 template class message_codec<quantum_get_users_request, quantum_request>;
 template class message_codec<quantum_ping_request, quantum_request>;

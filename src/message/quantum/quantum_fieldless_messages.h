@@ -7,6 +7,7 @@
 #include "message/quantum/quantum_notify.h"
 #include "message/quantum/quantum_request.h"
 #include "message/quantum/quantum_response.h"
+#include "message/quantum/quantum_text_file_request.h"
 #include "message/quantum/quantum_text_notify.h"
 #include "message/quantum/quantum_text_request.h"
 #include "message/quantum/quantum_text_response.h"
@@ -29,6 +30,12 @@ class quantum_edit_text_notify final : public fieldless_message<quantum_edit_tex
 
 // The answer to a quantum text edit (type 2006).
 class quantum_edit_text_response final : public fieldless_message<quantum_edit_text_response, quantum_text_response, data_type::edit_text> { using fieldless_message::fieldless_message; };
+
+// Reads the preview image of one attachment of a quantum text (type 4018).
+class quantum_get_text_file_image_request final : public fieldless_message<quantum_get_text_file_image_request, quantum_text_file_request, data_type::get_text_file_image> {};
+
+// Reads the record of one attachment of a quantum text (type 4025).
+class quantum_get_text_file_request final : public fieldless_message<quantum_get_text_file_request, quantum_text_file_request, data_type::get_text_file> {};
 
 // Reads one text of a quantum conversation (type 4016) with its quote, attachments and mentions.
 class quantum_get_text_request final : public fieldless_message<quantum_get_text_request, quantum_text_request, data_type::get_text> {};

@@ -9,7 +9,9 @@
 #include "message/server/server_response.h"
 #include "message/server/server_role_notify.h"
 #include "message/server/server_role_response.h"
+#include "message/server/server_text_file_notify.h"
 #include "message/server/server_text_file_request.h"
+#include "message/server/server_text_file_response.h"
 #include "message/server/server_text_notify.h"
 #include "message/server/server_text_request.h"
 #include "message/server/server_text_response.h"
@@ -81,6 +83,9 @@ class server_get_request final : public fieldless_message<server_get_request, se
 // Lists the roles the caller may see (type 4015). No fields.
 class server_get_roles_request final : public fieldless_message<server_get_roles_request, server_request, data_type::get_roles> {};
 
+// Reads the preview image of one of the caller's attachments (type 4018).
+class server_get_text_file_image_request final : public fieldless_message<server_get_text_file_image_request, server_text_file_request, data_type::get_text_file_image> {};
+
 // Reads the record of one of the caller's attachments (type 4025).
 class server_get_text_file_request final : public fieldless_message<server_get_text_file_request, server_text_file_request, data_type::get_text_file> {};
 
@@ -97,6 +102,15 @@ class server_remove_role_notify final : public fieldless_message<server_remove_r
 
 // The answer to a role removal: the status and the role concerned.
 class server_remove_role_response final : public fieldless_message<server_remove_role_response, server_role_response, data_type::remove_role> { using fieldless_message::fieldless_message; };
+
+// The notify of type 3010, which has no name in the type list: built only by the factory.
+class server_remove_text_file_notify final : public fieldless_message<server_remove_text_file_notify, server_text_file_notify, data_type{3010}> {};
+
+// Removing one attachment (type 3010): built by the factory, answered by no command.
+class server_remove_text_file_request final : public fieldless_message<server_remove_text_file_request, server_text_file_request, data_type{3010}> {};
+
+// The answer to type 3010, which has no name in the type list: built only by the factory.
+class server_remove_text_file_response final : public fieldless_message<server_remove_text_file_response, server_text_file_response, data_type{3010}> {};
 
 // A server text was removed: to the owner's devices.
 class server_remove_text_notify final : public fieldless_message<server_remove_text_notify, server_text_notify, data_type::remove_text> { using fieldless_message::fieldless_message; };

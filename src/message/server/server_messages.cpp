@@ -23,7 +23,6 @@
 #include "message/server/server_get_roles_response.h"
 #include "message/server/server_get_text_file_data_request.h"
 #include "message/server/server_get_text_file_data_response.h"
-#include "message/server/server_get_text_file_image_request.h"
 #include "message/server/server_get_text_file_image_response.h"
 #include "message/server/server_get_text_file_response.h"
 #include "message/server/server_get_text_response.h"
@@ -37,9 +36,6 @@
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "message/server/server_remove_role_request.h"
-#include "message/server/server_remove_text_file_notify.h"
-#include "message/server/server_remove_text_file_request.h"
-#include "message/server/server_remove_text_file_response.h"
 #include "message/server/server_search_users_request.h"
 #include "message/server/server_search_users_response.h"
 

@@ -6,8 +6,6 @@
 #include "message/quantum/quantum_edit_text_request.h"
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_file_data_request.h"
-#include "message/quantum/quantum_get_text_file_image_request.h"
-#include "message/quantum/quantum_get_text_file_request.h"
 #include "message/quantum/quantum_get_texts_request.h"
 #include "message/quantum/quantum_remove_user_request.h"
 
