@@ -158,12 +158,12 @@ void seal_on_this_thread(push_world& w)
     const std::string record(400, 'r');
     const auto gateway = w.server.owner()->get<gateway_component>();
     for (const auto& row : rows) {
-        x25519_encrypter encrypter(ed25519_to_x25519_public_key(row->get_string_view("ed25519_public_key")));
+        x25519_encrypter encrypter(ed25519_to_x25519_public_key(row.ed25519_public_key));
         auto request = std::make_shared<fcm_add_request>();
         request->payload = encrypter.encrypt(record);
-        request->set_user_hash(row->get_string_view("hash"));
-        request->platform = row->get_uint8("platform");
-        request->set_token(row->get_string_view("token"));
+        request->set_user_hash(row.hash);
+        request->platform = row.platform;
+        request->set_token(row.token);
         request->payload_type = fcm_add_request::room_payload;
         gateway->add(request);
     }

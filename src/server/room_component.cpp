@@ -1,38 +1,25 @@
 #include "server/room_component.h"
 
-#include "db/sql_row.h"
+#include "message/room_data.h"
 
 namespace tav {
-namespace {
 
-std::string text_of(const sql_row& row, std::string_view column)
+void room_component::load(const room_data& room)
 {
-    return row.get_bool(column) ? std::string(row.get_string_view(column)) : std::string();
-}
-
-} // namespace
-
-void room_component::load(const sql_row& row)
-{
-    id = row.get_uint64("id");
-    channel_id = row.get_uint64("channel_id");
-    created = row.get_uint64("created");
-    description = text_of(row, "description");
-    image_hash = text_of(row, "image_hash");
-    image_height = row.get_uint32("image_height");
-    image_size = row.get_uint32("image_size");
-    image_width = row.get_uint32("image_width");
-    modified = row.get_uint64("modified");
-    name = text_of(row, "name");
-    owner_id = row.get_uint64("owner_id");
-    social_id = row.get_uint64("social_id");
-    status = row.get_uint8("status");
-    type = row.get_uint8("type");
-}
-
-void room_component::load(sql_row&& row)
-{
-    load(static_cast<const sql_row&>(row));
+    id = room.id;
+    channel_id = room.channel_id;
+    created = room.created;
+    description = room.description;
+    image_hash = room.image_hash;
+    image_height = room.image_height;
+    image_size = room.image_size;
+    image_width = room.image_width;
+    modified = room.modified;
+    name = room.name;
+    owner_id = room.owner_id;
+    social_id = room.social_id;
+    status = room.status;
+    type = room.type;
 }
 
 void room_component::clear()

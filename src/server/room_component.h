@@ -11,17 +11,15 @@
 
 namespace tav {
 
-class sql_row;
+class room_data;
 
 class room_component : public component
 {
 public:
     using component::component;
 
-    // From a row of `room`: a missing, NULL or non-numeric number gives 0; a text or blob
-    // gives its bytes when present and not empty, else an empty string.
-    void load(const sql_row& row);
-    void load(sql_row&& row);
+    // The room's own columns, as the room table reads them.
+    void load(const room_data& room);
 
     void clear() override;
     // A room was loaded: the id is not 0.

@@ -1,6 +1,5 @@
 #include "server/room_entity.h"
 
-#include "db/sql_row.h"
 #include "server/room_component.h"
 #include "server/room_strand_component.h"
 #include "server/room_user_map_component.h"
@@ -9,14 +8,9 @@
 
 namespace tav {
 
-void room_entity::load(const sql_row& row)
+void room_entity::load(const room_data& room)
 {
-    get<room_component>()->load(row);
-}
-
-void room_entity::load(sql_row&& row)
-{
-    load(static_cast<const sql_row&>(row));
+    get<room_component>()->load(room);
 }
 
 std::shared_ptr<room_entity> make_room_entity(const std::shared_ptr<entity>& parent)

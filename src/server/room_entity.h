@@ -10,16 +10,15 @@
 
 namespace tav {
 
-class sql_row;
+class room_data;
 
 class room_entity : public shared_entity
 {
 public:
     using shared_entity::shared_entity;
 
-    // Loads the room component from a row of `room`.
-    void load(const sql_row& row);
-    void load(sql_row&& row);
+    // Loads the room component from the room's record.
+    void load(const room_data& room);
 };
 
 // A new room entity under the parent (the owner entity) with its five components; the voice

@@ -1,7 +1,7 @@
 #include "server/room_map_component.h"
 
-#include "db/sql_row.h"
 #include "db/table/room_table.h"
+#include "message/room_data.h"
 #include "server/room_entity.h"
 
 namespace tav {
@@ -17,12 +17,12 @@ std::shared_ptr<entity> room_map_component::get(std::uint64_t room_id)
             before = removals_;
         }
 
-        const auto row = room_get_row(room_id);
-        if (!row)
+        const auto record = room_get(room_id);
+        if (!record)
             return nullptr;
 
         auto room = make_room_entity(get_entity());
-        room->load(std::move(*row));
+        room->load(*record);
         // Refused only when a removal came meanwhile: the row is read again, and is gone if
         // the removal was this room's.
         if (auto admitted = admit(room_id, std::move(room), before))

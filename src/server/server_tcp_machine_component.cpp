@@ -20,11 +20,11 @@
 #include "crypto/key_lock.h"
 #include "crypto/random.h"
 #include "db/sql_exception.h"
-#include "db/sql_row.h"
 #include "db/table/user_table.h"
 #include "message/data.h"
 #include "message/data_factory.h"
 #include "message/data_type.h"
+#include "message/user/user_data.h"
 #include "net/async_socket_impl_state.h"
 #include "net/endpoint_text.h"
 #include "net/handshake_request_view.h"
@@ -335,8 +335,8 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
     auto user = make_user_entity(owner);
     const auto profile = user->get<user_component>();
     const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
-    if (const auto row = user_get_row(keys)) {
-        user->load(*row);
+    if (const auto record = user_get_by_keys(keys)) {
+        user->load(*record);
         if (!check_access(user))
             return nullptr;
         // A concurrent handshake of the same keys may have entered its own entity first;

@@ -3,7 +3,6 @@
 #include "core/entity.h"
 #include "core/global_entity.h"
 #include "core/paths_component.h"
-#include "db/sql_row.h"
 #include "server/content_store.h"
 
 namespace tav {
@@ -19,23 +18,11 @@ int remove_stored_file(std::string_view hash)
     return paths && remove_unreferenced_file(paths->obj_folder, hash) ? 1 : 0;
 }
 
-int remove_stored_files(const std::shared_ptr<sql_row>& row)
-{
-    if (!row)
-        return 0;
-    int removed = 0;
-    for (const char* column : {"hash", "image_hash"}) {
-        if (row->get_bool(column))
-            removed += remove_stored_file(row->get_string_view(column));
-    }
-    return removed;
-}
-
-int remove_stored_files(const std::vector<std::shared_ptr<sql_row>>& rows)
+int remove_stored_files(const std::vector<std::string>& digests)
 {
     int removed = 0;
-    for (const auto& row : rows)
-        removed += remove_stored_files(row);
+    for (const auto& digest : digests)
+        removed += remove_stored_file(digest);
     return removed;
 }
 

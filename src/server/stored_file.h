@@ -4,19 +4,16 @@
 // thread. A database failure throws (no file in use is removed on an error).
 #pragma once
 
-#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tav {
 
-class sql_row;
-
 // 1 when the file of the digest was removed; 0 when a row still names it, an upload claims
 // it or there was no file to remove. Goes through the content store's removal step.
 int remove_stored_file(std::string_view hash);
-// The files of a row's non-empty "hash" and "image_hash" columns: how many went.
-int remove_stored_files(const std::shared_ptr<sql_row>& row);
-int remove_stored_files(const std::vector<std::shared_ptr<sql_row>>& rows);
+// Each digest's file as above: how many went.
+int remove_stored_files(const std::vector<std::string>& digests);
 
 } // namespace tav

@@ -2,9 +2,8 @@
 
 #include "core/entity.h"
 #include "core/time_component.h"
-#include "db/quantum_expiry.h"
+#include "db/table/quantum_expiry.h"
 #include "db/sql_connection_proxy.h"
-#include "db/sql_row.h"
 #include "db/table/quantum_table.h"
 #include "db/table/room_table.h"
 #include "message/quantum/quantum_fieldless_messages.h"
@@ -190,9 +189,7 @@ void expire_quanta(std::int64_t now_ms)
 
     // The conversations are gone by now, so only members of living ones are found here.
     const auto members = select_expired_quantum_users(connection, minutes, now_ms);
-    for (const auto& member : members) {
-        const auto quantum_id = member->get_uint64("quantum_id");
-        const auto user_id = member->get_uint64("user_id");
+    for (const auto& [quantum_id, user_id] : members) {
         if (quantum_user_remove(connection, quantum_id, user_id) == 0)
             continue;
         const auto remaining = quantum_user_get_user_ids(connection, quantum_id);

@@ -7,7 +7,6 @@
 #include "crypto/ed25519_to_x25519.h"
 #include "crypto/x25519_encrypter.h"
 #include "db/sql_connection_proxy.h"
-#include "db/sql_row.h"
 #include "db/table/channel_table.h"
 #include "db/table/fcm_token_table.h"
 #include "db/table/room_table.h"
@@ -41,7 +40,7 @@ constexpr std::uint8_t alert_platform = 2;
 constexpr std::string_view encrypted_alert = "Encrypted Message";
 constexpr std::size_t signature_bytes = 64;
 
-using rows_type = std::vector<std::shared_ptr<sql_row>>;
+using rows_type = std::vector<push_token>;
 
 struct alert
 {
@@ -60,11 +59,10 @@ void keep_admitted(rows_type& rows)
     const auto whitelist = owner ? owner->get<user_whitelist_component>() : nullptr;
     const auto blacklist = owner ? owner->get<user_blacklist_component>() : nullptr;
     const bool closed = config && config->is_private();
-    std::erase_if(rows, [&](const auto& row) {
-        const std::string hash(row->get_string_view("hash"));
-        if ((admins && admins->contains(hash)) || (whitelist && whitelist->contains(hash)))
+    std::erase_if(rows, [&](const push_token& row) {
+        if ((admins && admins->contains(row.hash)) || (whitelist && whitelist->contains(row.hash)))
             return false;
-        return closed || (blacklist && blacklist->contains(hash));
+        return closed || (blacklist && blacklist->contains(row.hash));
     });
 }
 
@@ -89,16 +87,16 @@ void push_rows(const rows_type& rows, std::string_view record, std::uint8_t payl
     std::vector<std::shared_ptr<gateway_item>> items;
     items.reserve(rows.size());
     for (const auto& row : rows) {
-        if (skip_user_id != 0 && row->get_uint64("id") == skip_user_id)
+        if (skip_user_id != 0 && row.user_id == skip_user_id)
             continue;
         auto item = std::make_shared<gateway_item>();
         item->build = [common, row] {
-            x25519_encrypter encrypter(ed25519_to_x25519_public_key(row->get_string_view("ed25519_public_key")));
+            x25519_encrypter encrypter(ed25519_to_x25519_public_key(row.ed25519_public_key));
             auto request = std::make_shared<fcm_add_request>();
             request->payload = encrypter.encrypt(common->record);
-            request->set_user_hash(row->get_string_view("hash"));
-            request->platform = row->get_uint8("platform");
-            request->set_token(row->get_string_view("token"));
+            request->set_user_hash(row.hash);
+            request->platform = row.platform;
+            request->set_token(row.token);
             request->payload_type = common->payload_type;
             if (request->platform == alert_platform) {
                 request->text = common->shown.text;
@@ -165,7 +163,7 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
         // Only those who may see the room: its audience, the owners included only while
         // the channel's own rules let them in.
         const auto audience = room_get_user_ids(lease.get(), request->room_id);
-        std::erase_if(rows, [&](const auto& row) { return audience.count(row->get_uint64("id")) == 0; });
+        std::erase_if(rows, [&](const push_token& row) { return audience.count(row.user_id) == 0; });
     }
     keep_admitted(rows);
     if (rows.empty())

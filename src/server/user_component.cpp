@@ -6,7 +6,6 @@
 #include "core/set_bits.h"
 #include "core/strand_component.h"
 #include "crypto/base58.h"
-#include "db/sql_row.h"
 #include "db/table/role_table.h"
 #include "db/table/user_permission_table.h"
 #include "db/table/user_table.h"
@@ -16,24 +15,19 @@
 
 namespace tav {
 
-void user_component::load(const sql_row& row)
+void user_component::load(const user_data& user)
 {
-    id = row.get_uint64("id");
-    set_flags(bit_active, row.get_bool("active"));
-    avatar.store(row.get_uint8("avatar"));
-    created = row.get_uint64("created");
-    hash.assign(row.get_string_view("hash"));
-    set_image_hash(row.get_string_view("image_hash"));
-    image_height.store(row.get_uint32("image_height"));
-    image_size.store(row.get_uint32("image_size"));
-    image_width.store(row.get_uint32("image_width"));
-    modified.store(row.get_uint64("modified"));
-    set_name(row.get_string_view("name"));
-}
-
-void user_component::load(sql_row&& row)
-{
-    load(static_cast<const sql_row&>(row));
+    id = user.id;
+    set_flags(bit_active, (user.bits.load() & user_data::bit_active) != 0);
+    avatar.store(user.avatar);
+    created = user.created;
+    hash.assign(user.hash);
+    set_image_hash(user.image_hash);
+    image_height.store(user.image_height);
+    image_size.store(user.image_size);
+    image_width.store(user.image_width);
+    modified.store(user.modified);
+    set_name(user.name);
 }
 
 void user_component::clear()

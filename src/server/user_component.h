@@ -21,7 +21,6 @@
 namespace tav {
 
 class sql_connection;
-class sql_row;
 class user_data;
 
 class user_component : public component, public std::enable_shared_from_this<user_component>
@@ -35,10 +34,9 @@ public:
 
     using component::component;
 
-    // From a row of `user`: a missing or NULL number gives 0, a missing or empty text or
-    // blob an empty string. Of the flags only the active bit is taken from the row.
-    void load(const sql_row& row);
-    void load(sql_row&& row);
+    // The user's own columns, as the user table reads them. Of the flags only the active bit
+    // is taken from the record.
+    void load(const user_data& user);
 
     // Every field back to empty or 0; the flags in one atomic exchange.
     void clear() override;

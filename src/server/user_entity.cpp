@@ -3,23 +3,18 @@
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
 #include "crypto/kyber_encrypter_component.h"
-#include "db/sql_row.h"
+#include "message/user/user_data.h"
 #include "server/device_map_component.h"
 #include "server/user_component.h"
 
 namespace tav {
 
-void user_entity::load(const sql_row& row)
+void user_entity::load(const user_data& user)
 {
-    get<dilithium_verifier_component>()->set_public_key(row.get_string_view("dilithium_public_key"));
-    get<ed25519_verifier_component>()->set_public_key(row.get_string_view("ed25519_public_key"));
-    get<kyber_encrypter_component>()->set_public_key(row.get_string_view("kyber_public_key"));
-    get<user_component>()->load(row);
-}
-
-void user_entity::load(sql_row&& row)
-{
-    load(static_cast<const sql_row&>(row));
+    get<dilithium_verifier_component>()->set_public_key(user.dilithium_public_key);
+    get<ed25519_verifier_component>()->set_public_key(user.ed25519_public_key);
+    get<kyber_encrypter_component>()->set_public_key(user.kyber_public_key);
+    get<user_component>()->load(user);
 }
 
 std::shared_ptr<user_entity> make_user_entity(const std::shared_ptr<entity>& parent)

@@ -11,18 +11,17 @@
 
 namespace tav {
 
-class sql_row;
+class user_data;
 
 class user_entity : public shared_entity
 {
 public:
     using shared_entity::shared_entity;
 
-    // From a row of `user`: the Dilithium5, Ed25519 and Kyber keys, then the user component,
+    // From the user's record: the Dilithium5, Ed25519 and Kyber keys, then the user component,
     // in that order. A key of the wrong length throws security_exception at its step, with
     // the earlier steps done and the later ones not.
-    void load(const sql_row& row);
-    void load(sql_row&& row);
+    void load(const user_data& user);
 };
 
 // A new user entity under the parent (the owner entity) with its five empty components.

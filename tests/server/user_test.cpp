@@ -9,6 +9,7 @@
 #include "db/table/select_column.h"
 #include "db/table/table_fixture.h"
 #include "db/table/user_blacklist_table.h"
+#include "db/table/user_table.h"
 #include "message/user/user_data.h"
 #include "core/clock.h"
 #include "server/device_map_component.h"
@@ -36,7 +37,7 @@ protected:
     std::shared_ptr<user_component> loaded(std::uint64_t id)
     {
         auto user = make_user_entity(owner);
-        user->get<user_component>()->load(*sql_select_row_where(db, "user", "*", {id, "id"}));
+        user->get<user_component>()->load(*user_get(db, id));
         entities.push_back(user);
         return user->get<user_component>();
     }
@@ -274,19 +275,19 @@ TEST_F(user_test, user_entity_load_stops_at_a_bad_key)
 {
     auto user = make_user_entity(owner);
     EXPECT_TRUE(user->get<device_map_component>());
-    sql_row row;
-    row.insert("id", sql_variant(std::uint64_t{7}));
-    row.insert("dilithium_public_key", sql_variant(std::string(2592, 'd'), true));
-    row.insert("ed25519_public_key", sql_variant(std::string(31, 'e'), true));
-    row.insert("kyber_public_key", sql_variant(std::string(1568, 'k'), true));
+    user_data record;
+    record.id = 7;
+    record.dilithium_public_key = std::string(2592, 'd');
+    record.ed25519_public_key = std::string(31, 'e');
+    record.kyber_public_key = std::string(1568, 'k');
 
-    EXPECT_THROW(user->load(row), security_exception);
+    EXPECT_THROW(user->load(record), security_exception);
     EXPECT_EQ(user->get<dilithium_verifier_component>()->public_key().size(), 2592u);
     EXPECT_TRUE(user->get<kyber_encrypter_component>()->public_key().empty());
     EXPECT_EQ(user->get<user_component>()->id, 0u);
 
-    row.get("ed25519_public_key") = std::string(32, 'e');
-    user->load(row);
+    record.ed25519_public_key = std::string(32, 'e');
+    user->load(record);
     EXPECT_EQ(user->get<ed25519_verifier_component>()->public_key().size(), 32u);
     EXPECT_EQ(user->get<kyber_encrypter_component>()->public_key().size(), 1568u);
     EXPECT_EQ(user->get<user_component>()->id, 7u);

@@ -29,8 +29,7 @@ void note_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    for (const auto& digest : call.state.digests)
-        remove_stored_file(digest);
+    remove_stored_files(call.state.digests);
 }
 
 template class command_frame<note_remove_command, note_remove_request, note_remove_response, note_remove_state>;

@@ -2,7 +2,6 @@
 
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
-#include "db/sql_row.h"
 #include "db/table/note_table.h"
 #include "message/note/note_fieldless_messages.h"
 #include "server/stored_file.h"
@@ -15,8 +14,8 @@ verdict note_remove_file_command::check(context& call) const
     if (const auto refused = require_note_owner(call, request.note_id); refused.refused())
         return refused;
     // Not one of the note's files (or gone already): nothing to remove, nobody to tell.
-    return note_file_hashes(&call.connection(), request.file_id, request.note_id) ? verdict::proceed()
-                                                                                   : verdict::answer();
+    return note_file_hashes(&call.connection(), request.file_id, request.note_id).empty() ? verdict::answer()
+                                                                                          : verdict::proceed();
 }
 
 void note_remove_file_command::apply(context& call, sql_connection& connection) const
@@ -34,7 +33,7 @@ notice note_remove_file_command::notify(context& call) const
 
 void note_remove_file_command::after(context& call) const
 {
-    if (call.changed() && call.state.files)
+    if (call.changed())
         remove_stored_files(call.state.files);
 }
 

@@ -7,17 +7,18 @@
 #include "command/command_frame.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tav {
 
 class note_remove_file_request;
 class note_remove_file_response;
-class sql_row;
 
 struct note_remove_file_state
 {
     // The removed row's "hash" and "image_hash".
-    std::shared_ptr<sql_row> files;
+    std::vector<std::string> files;
 };
 
 class note_remove_file_command final

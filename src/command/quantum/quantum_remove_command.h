@@ -7,19 +7,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
 class quantum_remove_request;
 class quantum_remove_response;
-class sql_row;
 
 // The members and the stored files of the quantum, read with the delete.
 struct quantum_remove_state
 {
     std::vector<std::uint64_t> members;
-    std::vector<std::shared_ptr<sql_row>> files;
+    std::vector<std::string> files;
 };
 
 class quantum_remove_command final

@@ -1,7 +1,6 @@
 #include "command/quantum/quantum_remove_text_command.h"
 
 #include "command/command_frame.ipp"
-#include "db/sql_row.h"
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
 #include "message/quantum/quantum_fieldless_messages.h"

@@ -8,18 +8,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
 class quantum_remove_text_request;
 class quantum_remove_text_response;
-class sql_row;
 
 // The stored files the removed rows named, removed after the answer unless still named.
 struct quantum_remove_text_state
 {
-    std::vector<std::shared_ptr<sql_row>> files;
+    std::vector<std::string> files;
 };
 
 class quantum_remove_text_command final

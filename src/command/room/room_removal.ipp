@@ -45,8 +45,7 @@ void room_removal<Derived, Request, Response, Notify>::after(context& call) cons
 {
     if (!call.changed())
         return;
-    for (const auto& digest : call.state.digests)
-        remove_stored_file(digest);
+    remove_stored_files(call.state.digests);
 }
 
 } // namespace tav

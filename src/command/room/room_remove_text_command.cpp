@@ -3,7 +3,6 @@
 #include "command/command_frame.ipp"
 #include "command/room/room_command.h"
 #include "core/permissions.h"
-#include "db/sql_row.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
 #include "message/room/room_fieldless_messages.h"

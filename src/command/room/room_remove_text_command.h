@@ -7,18 +7,18 @@
 #include "command/command_frame.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
 class room_remove_text_request;
 class room_remove_text_response;
-class sql_row;
 
 // The stored files the removed rows named, removed after the answer unless still named.
 struct room_remove_text_state
 {
-    std::vector<std::shared_ptr<sql_row>> files;
+    std::vector<std::string> files;
 };
 
 class room_remove_text_command final

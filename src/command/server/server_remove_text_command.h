@@ -7,18 +7,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
 class server_remove_text_request;
 class server_remove_text_response;
-class sql_row;
 
 // The stored files the removed rows named, removed after the answer unless still named.
 struct server_remove_state
 {
-    std::vector<std::shared_ptr<sql_row>> files;
+    std::vector<std::string> files;
 };
 
 class server_remove_text_command final

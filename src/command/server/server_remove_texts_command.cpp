@@ -2,7 +2,6 @@
 
 #include "command/command_frame.ipp"
 #include "command/server/server_remove_text_command.h"
-#include "db/sql_row.h"
 #include "db/table/server_text_table.h"
 #include "message/server/server_fieldless_messages.h"
 #include "server/stored_file.h"

@@ -13,7 +13,7 @@ namespace tav {
 namespace {
 
 // Removes the copy and keeps the rows that named its stored files; false when it was gone.
-bool remove_copy(sql_connection& connection, std::uint64_t id, std::vector<std::shared_ptr<sql_row>>& files)
+bool remove_copy(sql_connection& connection, std::uint64_t id, std::vector<std::string>& files)
 {
     auto named = user_text_file_get_hashes(&connection, id);
     if (user_text_remove(&connection, id) == 0)

@@ -9,18 +9,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
-class sql_row;
 class user_remove_text_request;
 class user_remove_text_response;
 
 // The rows naming stored files of the removed copies, and the other side's removed copy.
 struct user_remove_text_state
 {
-    std::vector<std::shared_ptr<sql_row>> files;
+    std::vector<std::string> files;
     std::uint64_t peer_text_id = 0;
 };
 

@@ -15,7 +15,7 @@ namespace {
 // Removes one side's copy and keeps the rows that named its stored files; false when that
 // side had none.
 bool remove_side(sql_connection& connection, std::uint64_t owner_id, std::uint64_t user_id,
-                 std::vector<std::shared_ptr<sql_row>>& files)
+                 std::vector<std::string>& files)
 {
     auto named = user_text_file_get_conversation_hashes(&connection, owner_id, user_id);
     if (user_text_remove_conversation(&connection, owner_id, user_id) == 0)

@@ -8,18 +8,18 @@
 #include "command/command_frame.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tav {
 
-class sql_row;
 class user_remove_texts_request;
 class user_remove_texts_response;
 
 // The rows naming stored files of the removed copies, and whether the other side lost texts.
 struct user_remove_texts_state
 {
-    std::vector<std::shared_ptr<sql_row>> files;
+    std::vector<std::string> files;
     bool peer_removed = false;
 };
 

@@ -5,6 +5,7 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 
 namespace tav {
@@ -24,10 +25,10 @@ constexpr std::string_view trim_sql =
     "DELETE FROM fcm_token WHERE user_id = ? AND id NOT IN (SELECT id FROM (SELECT id FROM fcm_token WHERE user_id = ? "
     "ORDER BY modified DESC, id DESC LIMIT ?) AS kept)";
 constexpr std::string_view user_tokens_sql =
-    "SELECT ft.platform, ft.token, u.ed25519_public_key, u.hash FROM fcm_token AS ft INNER JOIN user AS u ON u.id = "
-    "ft.user_id WHERE u.id = ? AND u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
-    "owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id "
-    "= u.id AND muted = 1)";
+    "SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash FROM fcm_token AS ft INNER JOIN user AS u ON "
+    "u.id = ft.user_id WHERE u.id = ? AND u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM "
+    "user_user_state WHERE owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM "
+    "user_server_state WHERE owner_id = u.id AND muted = 1)";
 constexpr std::string_view room_tokens_sql =
     "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
     "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id WHERE "
@@ -47,10 +48,19 @@ constexpr std::string_view secret_room_tokens_sql =
     "= u.id ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
     "cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
 
-std::vector<std::shared_ptr<sql_row>> fetch(sql_statement* statement)
+// Columns 0-4 of every token list: platform, token, the user's id, Ed25519 key and hash.
+std::vector<push_token> fetch(sql_statement* statement)
 {
     statement->run();
-    return sql_fetch_rows(statement);
+    return read_rows(statement, [](sql_query* row) {
+        push_token token;
+        token.platform = row->get_uint8(0);
+        token.token = row->get_string_view(1);
+        token.user_id = row->get_uint64(2);
+        token.ed25519_public_key = row->get_string_view(3);
+        token.hash = row->get_string_view(4);
+        return token;
+    });
 }
 
 } // namespace
@@ -88,26 +98,24 @@ std::int32_t fcm_token_remove_user(sql_connection* connection, std::uint64_t use
     return statement->execute();
 }
 
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(sql_connection* connection, std::uint64_t user_id,
-                                                                std::uint64_t sender_id)
+std::vector<push_token> fcm_token_get_user_tokens(sql_connection* connection, std::uint64_t user_id,
+                                                  std::uint64_t sender_id)
 {
     const auto statement = sql_prepare_statement(connection, user_tokens_sql);
     bind_values(statement.get(), user_id, sender_id);
     return fetch(statement.get());
 }
 
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(sql_connection* connection, std::uint64_t channel_id,
-                                                                std::uint64_t room_id, std::uint64_t sender_id)
+std::vector<push_token> fcm_token_get_room_tokens(sql_connection* connection, std::uint64_t channel_id,
+                                                  std::uint64_t room_id, std::uint64_t sender_id)
 {
     const auto statement = sql_prepare_statement(connection, room_tokens_sql);
     bind_values(statement.get(), sender_id, room_id, channel_id);
     return fetch(statement.get());
 }
 
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(sql_connection* connection,
-                                                                       std::uint64_t channel_id,
-                                                                       std::uint64_t room_id,
-                                                                       std::uint64_t sender_id)
+std::vector<push_token> fcm_token_get_secret_room_tokens(sql_connection* connection, std::uint64_t channel_id,
+                                                         std::uint64_t room_id, std::uint64_t sender_id)
 {
     const auto statement = sql_prepare_statement(connection, secret_room_tokens_sql);
     bind_values(statement.get(), sender_id, room_id, channel_id, room_id);
@@ -126,20 +134,19 @@ std::int32_t fcm_token_remove(std::string_view token)
     return sql_pooled([&](sql_connection* c) { return fcm_token_remove(c, token); });
 }
 
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(std::uint64_t user_id, std::uint64_t sender_id)
+std::vector<push_token> fcm_token_get_user_tokens(std::uint64_t user_id, std::uint64_t sender_id)
 {
     return sql_pooled([&](sql_connection* c) { return fcm_token_get_user_tokens(c, user_id, sender_id); });
 }
 
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
-                                                                std::uint64_t sender_id)
+std::vector<push_token> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
+                                                  std::uint64_t sender_id)
 {
     return sql_pooled([&](sql_connection* c) { return fcm_token_get_room_tokens(c, channel_id, room_id, sender_id); });
 }
 
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(std::uint64_t channel_id,
-                                                                       std::uint64_t room_id,
-                                                                       std::uint64_t sender_id)
+std::vector<push_token> fcm_token_get_secret_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
+                                                         std::uint64_t sender_id)
 {
     return sql_pooled(
         [&](sql_connection* c) { return fcm_token_get_secret_room_tokens(c, channel_id, room_id, sender_id); });

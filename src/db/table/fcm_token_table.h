@@ -6,16 +6,24 @@
 // their own for the call. A database failure throws sql_exception.
 #pragma once
 
-#include "db/sql_row.h"
-
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tav {
 
 class sql_connection;
+
+// One token a new text is pushed to, with what the push needs of the user who holds it.
+struct push_token
+{
+    std::string token;
+    std::string ed25519_public_key; // raw bytes
+    std::string hash;               // the user's, raw bytes
+    std::uint64_t user_id = 0;
+    std::uint8_t platform = 0;
+};
 
 // The most tokens a user keeps: one per device the user is likely to own, so that one user
 // cannot grow the table or the pushes of every text without bound.
@@ -34,25 +42,20 @@ std::int32_t fcm_token_remove(std::string_view token);
 // deleted.
 std::int32_t fcm_token_remove_user(sql_connection* connection, std::uint64_t user_id);
 
-// Rows of "platform", "token", "ed25519_public_key" and "hash": the receiver's tokens for a
-// direct text from sender_id.
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(sql_connection* connection, std::uint64_t user_id,
-                                                                std::uint64_t sender_id);
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_user_tokens(std::uint64_t user_id, std::uint64_t sender_id);
-// Rows of "platform", "token", "id" (the user), "ed25519_public_key", "hash" and "rank": the
-// tokens for a text of a room of a public channel. The sender is not left out.
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(sql_connection* connection, std::uint64_t channel_id,
-                                                                std::uint64_t room_id, std::uint64_t sender_id);
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
-                                                                std::uint64_t sender_id);
+// The receiver's tokens for a direct text from sender_id.
+std::vector<push_token> fcm_token_get_user_tokens(sql_connection* connection, std::uint64_t user_id,
+                                                  std::uint64_t sender_id);
+std::vector<push_token> fcm_token_get_user_tokens(std::uint64_t user_id, std::uint64_t sender_id);
+// The tokens for a text of a room of a public channel. The sender is not left out.
+std::vector<push_token> fcm_token_get_room_tokens(sql_connection* connection, std::uint64_t channel_id,
+                                                  std::uint64_t room_id, std::uint64_t sender_id);
+std::vector<push_token> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
+                                                  std::uint64_t sender_id);
 // The same for a room of a secret channel, kept to the users who own the room or the
 // channel or are members of the channel.
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(sql_connection* connection,
-                                                                       std::uint64_t channel_id,
-                                                                       std::uint64_t room_id,
-                                                                       std::uint64_t sender_id);
-std::vector<std::shared_ptr<sql_row>> fcm_token_get_secret_room_tokens(std::uint64_t channel_id,
-                                                                       std::uint64_t room_id,
-                                                                       std::uint64_t sender_id);
+std::vector<push_token> fcm_token_get_secret_room_tokens(sql_connection* connection, std::uint64_t channel_id,
+                                                         std::uint64_t room_id, std::uint64_t sender_id);
+std::vector<push_token> fcm_token_get_secret_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
+                                                         std::uint64_t sender_id);
 
 } // namespace tav

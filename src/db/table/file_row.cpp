@@ -1,5 +1,6 @@
 #include "db/table/file_row.h"
 
+#include "db/sql_row.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
 #include "message/file_data.h"
@@ -31,6 +32,20 @@ std::shared_ptr<file_data> file_from_row(sql_query* query, const file_columns& c
     file->size = column_uint64(query, c.size);
     file->width = column_uint32(query, c.width);
     return file;
+}
+
+std::vector<std::string> file_digests(const std::vector<std::shared_ptr<sql_row>>& rows)
+{
+    std::vector<std::string> digests;
+    for (const auto& row : rows) {
+        if (!row)
+            continue;
+        for (const char* column : {"hash", "image_hash"}) {
+            if (row->get_bool(column))
+                digests.emplace_back(row->get_string_view(column));
+        }
+    }
+    return digests;
 }
 
 } // namespace tav

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tav {
 
 class file_data;
 class sql_query;
+class sql_row;
 
 struct file_columns
 {
@@ -53,5 +56,9 @@ struct file_row_context
 
 std::shared_ptr<file_data> file_from_row(sql_query* query, const file_columns& columns,
                                          const file_row_context& context);
+
+// The stored digests rows of a file table name, in row order: each non-empty `hash`, then
+// `image_hash` (the preview).
+std::vector<std::string> file_digests(const std::vector<std::shared_ptr<sql_row>>& rows);
 
 } // namespace tav

@@ -350,9 +350,10 @@ std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_r
     return sql_insert(connection, "note_file", columns);
 }
 
-std::shared_ptr<sql_row> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)
+std::vector<std::string> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)
 {
-    return sql_select_row_where_all(connection, "note_file", "hash,image_hash", {{file_id, "id"}, {note_id, "note_id"}});
+    return file_digests({sql_select_row_where_all(connection, "note_file", "hash,image_hash",
+                                                  {{file_id, "id"}, {note_id, "note_id"}})});
 }
 
 std::string note_file_hash(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id, bool preview)

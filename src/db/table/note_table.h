@@ -69,8 +69,9 @@ std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* conne
 // new id; throws on the (nonce, owner, note) key.
 std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,
                                std::uint64_t owner_id, std::uint64_t created);
-// The file's "hash" and "image_hash" when it is one of that note's; empty otherwise.
-std::shared_ptr<sql_row> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id);
+// The stored digests (file, then preview) of the file when it is one of that note's; empty
+// otherwise.
+std::vector<std::string> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id);
 // One column of that: the stored file's or the preview's digest, raw bytes.
 std::string note_file_hash(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id, bool preview);
 std::uint32_t note_file_remove(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id);

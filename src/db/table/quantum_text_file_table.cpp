@@ -72,11 +72,11 @@ std::vector<std::shared_ptr<file_data>> quantum_text_file_get_files(sql_connecti
                      [&](sql_query* row) { return quantum_text_file_from_row(row, quantum_id, user_id); });
 }
 
-std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection)
+std::vector<std::string> quantum_text_file_get_hashes(sql_connection* connection)
 {
     const auto query = sql_prepare_query(connection, hashes_sql);
     query->run();
-    return sql_fetch_rows(query.get());
+    return file_digests(sql_fetch_rows(query.get()));
 }
 
 std::uint64_t quantum_text_file_insert(sql_connection* connection, const quantum_text_file_values& values)
@@ -110,13 +110,14 @@ std::string quantum_text_file_hash(sql_connection* connection, std::uint64_t id,
     return select_string(connection, "quantum_text_file", "hash", conditions);
 }
 
-std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection,
-                                                                   std::uint64_t quantum_id, std::uint64_t text_id)
+std::vector<std::string> quantum_text_file_get_hashes(sql_connection* connection, std::uint64_t quantum_id,
+                                                      std::uint64_t text_id)
 {
     if (text_id == 0)
-        return sql_select_rows_where(connection, "quantum_text_file", "hash,image_hash", {quantum_id, "quantum_id"});
-    return sql_select_rows_where_all(connection, "quantum_text_file", "hash,image_hash",
-                                     {{quantum_id, "quantum_id"}, {text_id, "text_id"}});
+        return file_digests(
+            sql_select_rows_where(connection, "quantum_text_file", "hash,image_hash", {quantum_id, "quantum_id"}));
+    return file_digests(sql_select_rows_where_all(connection, "quantum_text_file", "hash,image_hash",
+                                                  {{quantum_id, "quantum_id"}, {text_id, "text_id"}}));
 }
 
 std::uint32_t quantum_text_mention_remove(sql_connection* connection, std::uint64_t text_id)
@@ -167,7 +168,7 @@ std::vector<std::shared_ptr<file_data>> quantum_text_file_get_files(std::uint64_
     return sql_pooled([&](sql_connection* c) { return quantum_text_file_get_files(c, text_id, quantum_id, user_id); });
 }
 
-std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes()
+std::vector<std::string> quantum_text_file_get_hashes()
 {
     return sql_pooled([&](sql_connection* c) { return quantum_text_file_get_hashes(c); });
 }

@@ -46,10 +46,10 @@ std::uint64_t quantum_text_file_insert(sql_connection* connection, const quantum
 // for none.
 std::string quantum_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
                                    std::uint64_t quantum_id, bool image);
-// Rows with "hash" and "image_hash": the attachments of one text of the conversation, or of
-// all its texts when `text_id` is 0.
-std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection,
-                                                                   std::uint64_t quantum_id, std::uint64_t text_id);
+// The stored digests (file, then preview) of the attachments of one text of the
+// conversation, or of all its texts when `text_id` is 0.
+std::vector<std::string> quantum_text_file_get_hashes(sql_connection* connection, std::uint64_t quantum_id,
+                                                      std::uint64_t text_id);
 
 bool quantum_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id,
                                 std::uint64_t owner_id);
@@ -67,9 +67,9 @@ std::vector<std::shared_ptr<file_data>> quantum_text_file_get_files(sql_connecti
                                                                     std::uint64_t user_id);
 std::vector<std::shared_ptr<file_data>> quantum_text_file_get_files(std::uint64_t text_id, std::uint64_t quantum_id,
                                                                     std::uint64_t user_id);
-// Rows with "hash" and "image_hash", one per attachment of every conversation.
-std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes(sql_connection* connection);
-std::vector<std::shared_ptr<sql_row>> quantum_text_file_get_hashes();
+// The stored digests (file, then preview) of the attachments of every conversation.
+std::vector<std::string> quantum_text_file_get_hashes(sql_connection* connection);
+std::vector<std::string> quantum_text_file_get_hashes();
 
 // The text's mentions, whatever conversation they were stored with.
 std::uint32_t quantum_text_mention_remove(sql_connection* connection, std::uint64_t text_id);

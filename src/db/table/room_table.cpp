@@ -180,16 +180,6 @@ std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint6
     return read_id_set(statement.get());
 }
 
-std::shared_ptr<sql_row> room_get_row(sql_connection* connection, std::uint64_t id)
-{
-    return sql_select_row_where(connection, "room", "*", {id, "id"});
-}
-
-std::shared_ptr<sql_row> room_get_row(std::uint64_t id)
-{
-    return sql_pooled([&](sql_connection* connection) { return room_get_row(connection, id); });
-}
-
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id)
 {
     const auto statement = sql_prepare_statement(connection, room_sql);

@@ -28,7 +28,6 @@ class room_data;
 class room_edit_request;
 class sql_connection;
 class sql_query;
-class sql_row;
 
 bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_is_owner(std::uint64_t id, std::uint64_t owner_id);
@@ -54,10 +53,6 @@ bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::u
 // Ascending ids of the users who may see the room; none for a room without a channel.
 std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id);
 std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id);
-
-// Every column of the room's row, as the room entity loads it; empty when there is no such room.
-std::shared_ptr<sql_row> room_get_row(sql_connection* connection, std::uint64_t id);
-std::shared_ptr<sql_row> room_get_row(std::uint64_t id);
 
 // Plain reads carry no reader state and no owner flag. Empty when there is no such room.
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id);

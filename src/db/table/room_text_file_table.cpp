@@ -79,11 +79,11 @@ std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, st
     return select_string(connection, "room_text_file", "hash", conditions);
 }
 
-std::vector<std::shared_ptr<sql_row>> room_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id,
-                                                                std::uint64_t room_id)
+std::vector<std::string> room_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id,
+                                                   std::uint64_t room_id)
 {
-    return sql_select_rows_where_all(connection, "room_text_file", "hash,image_hash",
-                                     {{text_id, "text_id"}, {room_id, "room_id"}});
+    return file_digests(sql_select_rows_where_all(connection, "room_text_file", "hash,image_hash",
+                                                  {{text_id, "text_id"}, {room_id, "room_id"}}));
 }
 
 bool room_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)

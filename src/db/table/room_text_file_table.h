@@ -46,9 +46,9 @@ std::uint64_t room_text_file_insert(sql_connection* connection, const room_text_
 std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
                                 std::uint64_t room_id, bool image);
 
-// Rows with "hash" and "image_hash", one per attachment of the room's text.
-std::vector<std::shared_ptr<sql_row>> room_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id,
-                                                                std::uint64_t room_id);
+// The stored digests (file, then preview) of each attachment of the room's text.
+std::vector<std::string> room_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id,
+                                                   std::uint64_t room_id);
 bool room_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_text_file_is_owner(std::uint64_t id, std::uint64_t owner_id);
 std::uint32_t room_text_file_count(sql_connection* connection, std::uint64_t text_id);

@@ -4,6 +4,7 @@
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
+#include "db/table/file_row.h"
 #include "db/table/mention_rows.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -308,15 +309,15 @@ std::string server_text_file_hash(sql_connection* connection, std::uint64_t id, 
     return select_string(connection, "server_text_file", "hash", conditions);
 }
 
-std::vector<std::shared_ptr<sql_row>> server_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id)
+std::vector<std::string> server_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id)
 {
-    return sql_select_rows_where(connection, "server_text_file", "hash,image_hash", {text_id, "text_id"});
+    return file_digests(sql_select_rows_where(connection, "server_text_file", "hash,image_hash", {text_id, "text_id"}));
 }
 
-std::vector<std::shared_ptr<sql_row>> server_text_file_get_owner_hashes(sql_connection* connection,
-                                                                        std::uint64_t owner_id)
+std::vector<std::string> server_text_file_get_owner_hashes(sql_connection* connection, std::uint64_t owner_id)
 {
-    return sql_select_rows_where(connection, "server_text_file", "hash,image_hash", {owner_id, "owner_id"});
+    return file_digests(
+        sql_select_rows_where(connection, "server_text_file", "hash,image_hash", {owner_id, "owner_id"}));
 }
 
 } // namespace tav

@@ -94,11 +94,10 @@ std::vector<std::shared_ptr<text_data>> server_text_get_older(sql_connection* co
                                                               std::uint64_t owner_id);
 std::vector<std::shared_ptr<text_data>> server_text_get_older(std::uint64_t id, std::uint64_t owner_id);
 
-// Rows with "hash" and "image_hash": one per attachment of the text, or of every text of the
-// owner.
-std::vector<std::shared_ptr<sql_row>> server_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id);
-std::vector<std::shared_ptr<sql_row>> server_text_file_get_owner_hashes(sql_connection* connection,
-                                                                        std::uint64_t owner_id);
+// The stored digests (file, then preview) of each attachment of the text, or of every text
+// of the owner.
+std::vector<std::string> server_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id);
+std::vector<std::string> server_text_file_get_owner_hashes(sql_connection* connection, std::uint64_t owner_id);
 bool server_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool server_text_file_is_owner(std::uint64_t id, std::uint64_t owner_id);
 // Empty when the file is not one of that text's.

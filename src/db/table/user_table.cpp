@@ -30,6 +30,8 @@ namespace {
 constexpr std::string_view get_sql = TAV_USER_PLAIN_HEAD " WHERE id = ?";
 constexpr std::string_view get_viewer_sql = TAV_USER_VIEWER_HEAD " WHERE id = ?";
 constexpr std::string_view get_by_hash_sql = TAV_USER_PLAIN_HEAD " WHERE hash = ?";
+constexpr std::string_view get_by_keys_sql =
+    TAV_USER_PLAIN_HEAD " WHERE dilithium_public_key = ? AND ed25519_public_key = ? AND kyber_public_key = ?";
 constexpr std::string_view get_by_hash_viewer_sql = TAV_USER_VIEWER_HEAD " WHERE hash = ?";
 constexpr std::string_view page_sql = TAV_USER_PLAIN_HEAD " WHERE active = 1 ORDER BY name, id LIMIT ? OFFSET ?";
 constexpr std::string_view page_viewer_sql =
@@ -379,17 +381,18 @@ std::uint32_t user_activate(std::uint64_t id, std::uint64_t modified)
     return sql_pooled([&](sql_connection* connection) { return user_activate(connection, id, modified); });
 }
 
-std::shared_ptr<sql_row> user_get_row(sql_connection* connection, const user_keys& keys)
+std::shared_ptr<user_data> user_get_by_keys(sql_connection* connection, const user_keys& keys)
 {
-    return sql_select_row_where_all(connection, "user", "*",
-                                    {{sql_variant(keys.dilithium_public_key, true), "dilithium_public_key"},
-                                     {sql_variant(keys.ed25519_public_key, true), "ed25519_public_key"},
-                                     {sql_variant(keys.kyber_public_key, true), "kyber_public_key"}});
+    const auto statement = prepare(connection, get_by_keys_sql, nullptr);
+    statement->bind_blob(keys.dilithium_public_key);
+    statement->bind_blob(keys.ed25519_public_key);
+    statement->bind_blob(keys.kyber_public_key);
+    return read_one(statement.get(), 0);
 }
 
-std::shared_ptr<sql_row> user_get_row(const user_keys& keys)
+std::shared_ptr<user_data> user_get_by_keys(const user_keys& keys)
 {
-    return sql_pooled([&](sql_connection* connection) { return user_get_row(connection, keys); });
+    return sql_pooled([&](sql_connection* connection) { return user_get_by_keys(connection, keys); });
 }
 
 std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std::string_view hash, bool active,

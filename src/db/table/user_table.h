@@ -104,9 +104,9 @@ struct user_keys
     std::string_view kyber_public_key;
 };
 
-// Every column of the row that holds all three keys (compared as blobs); empty when none.
-std::shared_ptr<sql_row> user_get_row(sql_connection* connection, const user_keys& keys);
-std::shared_ptr<sql_row> user_get_row(const user_keys& keys);
+// The user whose row holds all three keys (compared as blobs), keys included; null when none.
+std::shared_ptr<user_data> user_get_by_keys(sql_connection* connection, const user_keys& keys);
+std::shared_ptr<user_data> user_get_by_keys(const user_keys& keys);
 
 // A new row: the keys and the raw hash as blobs, the hash's base-58 text, the active flag,
 // and `created` as both created and modified time (milliseconds). The new row's id; 0 when

@@ -168,17 +168,16 @@ std::string user_text_file_hash(sql_connection* connection, std::uint64_t id, st
     return select_string(connection, "user_text_file", "hash", conditions);
 }
 
-std::vector<std::shared_ptr<sql_row>> user_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id)
+std::vector<std::string> user_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id)
 {
-    return sql_select_rows_where(connection, "user_text_file", "hash,image_hash", {text_id, "text_id"});
+    return file_digests(sql_select_rows_where(connection, "user_text_file", "hash,image_hash", {text_id, "text_id"}));
 }
 
-std::vector<std::shared_ptr<sql_row>> user_text_file_get_conversation_hashes(sql_connection* connection,
-                                                                             std::uint64_t owner_id,
-                                                                             std::uint64_t user_id)
+std::vector<std::string> user_text_file_get_conversation_hashes(sql_connection* connection, std::uint64_t owner_id,
+                                                                std::uint64_t user_id)
 {
-    return sql_select_rows_where_all(connection, "user_text_file", "hash,image_hash",
-                                     {{owner_id, "owner_id"}, {user_id, "user_id"}});
+    return file_digests(sql_select_rows_where_all(connection, "user_text_file", "hash,image_hash",
+                                                  {{owner_id, "owner_id"}, {user_id, "user_id"}}));
 }
 
 } // namespace tav

@@ -50,12 +50,11 @@ std::uint32_t user_text_file_set_partner(sql_connection* connection, std::uint64
 // that user; empty for none.
 std::string user_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
                                 std::uint64_t text_id, std::uint64_t user_id, bool image);
-// Rows with "hash" and "image_hash": one per attachment of the text, or of one copy of a
-// conversation.
-std::vector<std::shared_ptr<sql_row>> user_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id);
-std::vector<std::shared_ptr<sql_row>> user_text_file_get_conversation_hashes(sql_connection* connection,
-                                                                             std::uint64_t owner_id,
-                                                                             std::uint64_t user_id);
+// The stored digests (file, then preview) of each attachment of the text, or of one copy of
+// a conversation.
+std::vector<std::string> user_text_file_get_hashes(sql_connection* connection, std::uint64_t text_id);
+std::vector<std::string> user_text_file_get_conversation_hashes(sql_connection* connection, std::uint64_t owner_id,
+                                                                std::uint64_t user_id);
 
 bool user_text_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool user_text_file_is_owner(std::uint64_t id, std::uint64_t owner_id);

@@ -183,10 +183,10 @@ TEST_F(content_tables_test, push_tokens)
     fcm_token_upsert(db, "shared", 3, 1);
     db->execute("UPDATE fcm_token SET modified = 10 WHERE token = 'shared'");
     fcm_token_upsert(db, "shared", 4, 1);
-    const auto holders = [&](const std::vector<std::shared_ptr<sql_row>>& rows) {
+    const auto holders = [&](const std::vector<push_token>& rows) {
         std::vector<std::string> result;
         for (const auto& row : rows)
-            result.push_back(row->get_string("token") + "=" + std::to_string(row->get_uint64("id")));
+            result.push_back(row.token + "=" + std::to_string(row.user_id));
         std::sort(result.begin(), result.end());
         return result;
     };

@@ -69,7 +69,6 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"role_get_channels muted", [](auto* c) { role_get_channels(c, 3, 1); }},
         {"role_get_users", [](auto* c) { role_get_users(c, 3); }},
         {"role_get_users muted", [](auto* c) { role_get_users(c, 3, 1); }},
-        {"room_get_row", [](auto* c) { room_get_row(c, 1); }},
         {"server_get", [](auto* c) { server_get(c); }},
         {"server_get user", [](auto* c) { server_get(c, 1); }},
         {"user_role_upsert", [](auto* c) { user_role_upsert(c, 3, 3); }},
@@ -102,8 +101,14 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"user_get_chats", [](auto* c) { user_get_chats(c, 1); }},
         {"user_activate", [](auto* c) { user_activate(c, 3); }},
         {"user_activate at", [](auto* c) { user_activate(c, 3, 1); }},
-        {"user_get_row", [](auto* c) { user_get_row(c, {"d", "e", "k"}); }},
-        {"user_insert", [](auto* c) { user_insert(c, {"d", "e", "k"}, "h", true, 1); }},
+        {"user_get_by_keys",
+         [](auto* c) {
+             user_get_by_keys(c, {"d", "e", "k"});
+         }},
+        {"user_insert",
+         [](auto* c) {
+             user_insert(c, {"d", "e", "k"}, "h", true, 1);
+         }},
         {"user_blacklist_get_hashes", [](auto* c) { user_blacklist_get_hashes(c); }},
         {"user_whitelist_get_hashes", [](auto* c) { user_whitelist_get_hashes(c); }},
         {"role_insert", [&](auto* c) { role_insert(c, role, 1, 1); }},

@@ -144,21 +144,23 @@ TEST_F(user_table_test, owner_and_activation)
 // The handshake's row: all three keys name it, and a new user's row keeps what it was given.
 TEST_F(user_table_test, handshake_row_by_keys_and_insert)
 {
-    const auto alice = user_get_row(db, {"\xd1", "\xe1", "\xc1"});
+    const auto alice = user_get_by_keys(db, {"\xd1", "\xe1", "\xc1"});
     ASSERT_TRUE(alice);
-    EXPECT_EQ(alice->get_uint64("id"), 1u);
-    EXPECT_FALSE(user_get_row(db, {"\xd1", "\xe1", "\xc9"}));
+    EXPECT_EQ(alice->id, 1u);
+    EXPECT_EQ(alice->kyber_public_key, "\xc1");
+    EXPECT_FALSE(user_get_by_keys(db, {"\xd1", "\xe1", "\xc9"}));
 
     const auto id = user_insert(db, {"\xd9", "\xe9", "\xc9"}, "\xa9", true, 1234);
     ASSERT_NE(id, 0u);
-    const auto row = user_get_row({"\xd9", "\xe9", "\xc9"});
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->get_uint64("id"), id);
-    EXPECT_TRUE(row->get_bool("active"));
-    EXPECT_EQ(row->get_uint64("created"), 1234u);
-    EXPECT_EQ(row->get_uint64("modified"), 1234u);
-    EXPECT_EQ(row->get_string("hash"), "\xa9");
-    EXPECT_EQ(row->get_string("hash_base58"), base58_encode(std::string_view("\xa9")));
+    const auto user = user_get_by_keys({"\xd9", "\xe9", "\xc9"});
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->id, id);
+    EXPECT_TRUE(user->bits.load() & user_data::bit_active);
+    EXPECT_EQ(user->created, 1234u);
+    EXPECT_EQ(user->modified, 1234u);
+    EXPECT_EQ(user->hash, "\xa9");
+    EXPECT_EQ(value("SELECT hash_base58 FROM user WHERE id = " + std::to_string(id)),
+              base58_encode(std::string_view("\xa9")));
 
     // One key of another user conflicts; it never matches that user's row.
     EXPECT_THROW(user_insert(db, {"\xd8", "\xe8", "\xc1"}, "\xa8", true, 1), sql_exception);

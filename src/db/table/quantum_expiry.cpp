@@ -1,9 +1,11 @@
-#include "db/quantum_expiry.h"
+#include "db/table/quantum_expiry.h"
 
 #include "core/clock.h"
 #include "db/sql_factory.h"
 #include "db/sql_read.h"
 #include "db/sql_statement.h"
+#include "db/table/file_row.h"
+#include "db/table/table_rows.h"
 
 #include <string_view>
 
@@ -28,21 +30,20 @@ std::uint64_t cutoff(std::uint64_t minutes, std::int64_t now_ms)
     return static_cast<std::uint64_t>(now_ms) - minutes * ms_per_minute;
 }
 
-std::vector<std::shared_ptr<sql_row>> select_before(sql_connection* connection, std::string_view sql,
-                                                    std::uint64_t before)
+std::shared_ptr<sql_statement> run_before(sql_connection* connection, std::string_view sql, std::uint64_t before)
 {
     auto statement = sql_prepare_statement(connection, sql);
     statement->bind(before);
     statement->run();
-    return sql_fetch_rows(statement);
+    return statement;
 }
 
 } // namespace
 
-std::vector<std::shared_ptr<sql_row>> select_expired_quantum_files(sql_connection* connection, std::uint64_t minutes,
-                                                                   std::int64_t now_ms)
+std::vector<std::string> select_expired_quantum_files(sql_connection* connection, std::uint64_t minutes,
+                                                      std::int64_t now_ms)
 {
-    return select_before(connection, expired_files_sql, cutoff(minutes, now_ms));
+    return file_digests(sql_fetch_rows(run_before(connection, expired_files_sql, cutoff(minutes, now_ms))));
 }
 
 int delete_expired_quanta(sql_connection* connection, std::uint64_t minutes, std::int64_t now_ms)
@@ -52,13 +53,16 @@ int delete_expired_quanta(sql_connection* connection, std::uint64_t minutes, std
     return statement->execute();
 }
 
-std::vector<std::shared_ptr<sql_row>> select_expired_quantum_users(sql_connection* connection,
-                                                                   const std::uint64_t& minutes, std::int64_t now_ms)
+std::vector<expired_member> select_expired_quantum_users(sql_connection* connection, const std::uint64_t& minutes,
+                                                         std::int64_t now_ms)
 {
-    return select_before(connection, expired_users_sql, cutoff(minutes, now_ms));
+    const auto statement = run_before(connection, expired_users_sql, cutoff(minutes, now_ms));
+    return read_rows(statement.get(), [](sql_query* row) {
+        return expired_member{row->get_uint64(0), row->get_uint64(1)};
+    });
 }
 
-std::vector<std::shared_ptr<sql_row>> select_expired_quantum_files(sql_connection* connection, std::uint64_t minutes)
+std::vector<std::string> select_expired_quantum_files(sql_connection* connection, std::uint64_t minutes)
 {
     return select_expired_quantum_files(connection, minutes, system_milliseconds());
 }
@@ -68,8 +72,7 @@ int delete_expired_quanta(sql_connection* connection, std::uint64_t minutes)
     return delete_expired_quanta(connection, minutes, system_milliseconds());
 }
 
-std::vector<std::shared_ptr<sql_row>> select_expired_quantum_users(sql_connection* connection,
-                                                                   const std::uint64_t& minutes)
+std::vector<expired_member> select_expired_quantum_users(sql_connection* connection, const std::uint64_t& minutes)
 {
     return select_expired_quantum_users(connection, minutes, system_milliseconds());
 }

@@ -1,7 +1,7 @@
-#include "db/quantum_expiry.h"
+#include "db/table/quantum_expiry.h"
 #include "db/sql_connection.h"
 #include "db/sql_read.h"
-#include "sqlite_fixture.h"
+#include "../sqlite_fixture.h"
 
 #include <algorithm>
 
@@ -103,15 +103,10 @@ TEST_F(quantum_expiry_test, expired_files_then_the_delete_cascades)
         member(1, user, fresh.c_str());
     member(2, 1, fresh.c_str());
 
+    // Each file's digest, then its preview's; a file without a preview adds one digest.
     auto files = select_expired_quantum_files(c, 1, now);
-    ASSERT_EQ(files.size(), 2u);
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a->get_string_view("hash") < b->get_string_view("hash"); });
-    EXPECT_EQ(files[0]->get_string_view("hash"), "\xaa\x01");
-    EXPECT_TRUE(files[0]->get("hash").blob());
-    EXPECT_EQ(files[0]->get_string_view("image_hash"), "\xbb\x01");
-    EXPECT_EQ(files[1]->get_string_view("hash"), "\xaa\x02");
-    EXPECT_TRUE(files[1]->get("image_hash").is_null());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"\xaa\x01", "\xaa\x02", "\xbb\x01"}));
 
     EXPECT_EQ(delete_expired_quanta(c, 1, now), 1);
     EXPECT_EQ(count("quantum"), 1u);
@@ -132,9 +127,8 @@ TEST_F(quantum_expiry_test, stale_members_of_living_conversations)
 
     auto users = select_expired_quantum_users(c, 1, now);
     ASSERT_EQ(users.size(), 1u);
-    EXPECT_EQ(users[0]->get_uint64("quantum_id"), 1u);
-    EXPECT_EQ(users[0]->get_uint64("user_id"), 7u);
-    EXPECT_EQ(users[0]->get("user_id").tag(), sql_tag::int64);
+    EXPECT_EQ(users[0].quantum_id, 1u);
+    EXPECT_EQ(users[0].user_id, 7u);
     EXPECT_TRUE(select_expired_quantum_users(c, 10, now).empty());
 }
 
