@@ -38,7 +38,7 @@ void user_edit_text_command::apply(context& call, sql_connection& connection) co
         call.set_changed(false);
         return;
     }
-    const user_text_change change{.modified = static_cast<std::uint64_t>(system_milliseconds()),
+    const text_change change{.modified = static_cast<std::uint64_t>(system_milliseconds()),
                                   .replace_text = request.has_text(),
                                   .blob = own->ciphered,
                                   .set_urgent = request.has_urgent(),

@@ -139,20 +139,10 @@ std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t roo
 }
 
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
-                               const room_text_change& change)
+                               const text_change& change)
 {
-    sql_column_values assignments{{change.modified, "modified"}};
-    if (change.replace_text && !change.text.empty()) {
-        assignments.push_back({sql_variant(change.signature, true), "signature"});
-        assignments.push_back({sql_variant(change.text, change.blob), "text"});
-    } else if (change.replace_text) {
-        assignments.push_back({nullptr, "signature"});
-        assignments.push_back({nullptr, "text"});
-    }
-    if (change.set_urgent)
-        assignments.push_back({change.urgent, "urgent"});
-    return static_cast<std::uint32_t>(
-        sql_update_where_all(connection, "room_text", assignments, {{id, "id"}, {room_id, "room_id"}}));
+    return static_cast<std::uint32_t>(sql_update_where_all(connection, "room_text", text_change_assignments(change),
+                                                           {{id, "id"}, {room_id, "room_id"}}));
 }
 
 bool room_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)

@@ -9,6 +9,8 @@
 // throws sql_exception.
 #pragma once
 
+#include "db/table/text_change.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -40,19 +42,6 @@ struct room_text_values
     std::string_view signature{};
 };
 
-// What an edit sets besides `modified`: text and signature (both NULL for an empty text; the
-// text a blob when `blob`), and the urgent flag.
-struct room_text_change
-{
-    std::uint64_t modified = 0;
-    bool replace_text = false;
-    bool blob = false;
-    bool set_urgent = false;
-    bool urgent = false;
-    std::string_view text{};
-    std::string_view signature{};
-};
-
 // The new text's id (0 when no row went in), then its mentions in list order (every entry
 // present: callers refuse null ones first).
 std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
@@ -62,7 +51,7 @@ std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t roo
                                    std::uint64_t nonce);
 // Answers the rows changed (0 for a text not of that room).
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
-                               const room_text_change& change);
+                               const text_change& change);
 
 bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);
 bool room_text_is_owner(std::uint64_t id, std::uint64_t room_id, std::uint64_t owner_id);

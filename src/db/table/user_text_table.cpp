@@ -294,22 +294,10 @@ std::uint32_t user_text_set_partner(sql_connection* connection, std::uint64_t id
         sql_update_column_where(connection, "user_text", {partner_id, "text_id"}, {id, "id"}));
 }
 
-std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const user_text_change& change)
+std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const text_change& change)
 {
-    sql_column_values assignments = {{change.modified, "modified"}};
-    if (change.replace_text) {
-        if (change.text.empty()) {
-            assignments.push_back({nullptr, "signature"});
-            assignments.push_back({nullptr, "text"});
-        } else {
-            assignments.push_back(
-                {change.signature.empty() ? sql_variant(nullptr) : sql_variant(change.signature, true), "signature"});
-            assignments.push_back({sql_variant(change.text, change.blob), "text"});
-        }
-    }
-    if (change.set_urgent)
-        assignments.push_back({change.urgent, "urgent"});
-    return static_cast<std::uint32_t>(sql_update_where(connection, "user_text", assignments, {id, "id"}));
+    return static_cast<std::uint32_t>(
+        sql_update_where(connection, "user_text", text_change_assignments(change), {id, "id"}));
 }
 
 std::uint64_t user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,

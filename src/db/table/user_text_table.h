@@ -7,6 +7,8 @@
 // call. A database failure throws sql_exception.
 #pragma once
 
+#include "db/table/text_change.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,19 +75,6 @@ struct user_text_values
     std::string_view text{};
     std::string_view signature{};
 };
-// A change of both copies of a text: `modified`, with `replace_text` also text and signature
-// (both NULL for an empty text; an empty signature NULL; the text a blob when `blob`), with
-// `set_urgent` also urgent.
-struct user_text_change
-{
-    std::uint64_t modified = 0;
-    bool replace_text = false;
-    bool blob = false;
-    bool set_urgent = false;
-    bool urgent = false;
-    std::string_view text{};
-    std::string_view signature{};
-};
 // How a copy stands to its conversation: the other copy's id (0 when unlinked), whether the
 // owner sent it, and whether it holds a cipher text.
 struct user_text_link
@@ -102,7 +91,7 @@ std::uint64_t user_text_insert(sql_connection* connection, const user_text_value
 // Links the copy to its partner; answers the rows changed.
 std::uint32_t user_text_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id);
 // Answers the rows changed (0 for no such copy).
-std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const user_text_change& change);
+std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const text_change& change);
 // The owner's copy posted to that user with that nonce; 0 for none.
 std::uint64_t user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
                                    std::uint64_t nonce);

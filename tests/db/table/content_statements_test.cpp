@@ -91,7 +91,7 @@ TEST_F(content_statements_test, prepare_and_run)
     folder_edit.name = "b2";
     folder_edit.image = "i";
     folder_edit.image_hash = "h";
-    const user_text_change text_change{
+    const text_change edit{
         .modified = 2, .replace_text = true, .blob = true, .set_urgent = true, .urgent = true, .text = "t",
         .signature = "s"};
     struct operation
@@ -279,7 +279,7 @@ TEST_F(content_statements_test, prepare_and_run)
                               mentions);
          }},
         {"user_text_set_partner", [](auto* c) { user_text_set_partner(c, 1, 3); }},
-        {"user_text_update", [&](auto* c) { user_text_update(c, 1, text_change); }},
+        {"user_text_update", [&](auto* c) { user_text_update(c, 1, edit); }},
         {"user_text_update clearing", [](auto* c) { user_text_update(c, 1, {.modified = 2, .replace_text = true}); }},
         {"user_text_find_nonce", [](auto* c) { user_text_find_nonce(c, 1, 2, 9); }},
         {"user_text_in_conversation", [](auto* c) { user_text_in_conversation(c, 1, 1, 2); }},
