@@ -49,7 +49,7 @@ notice channel_add_command::notify(context& call) const
 {
     const auto channel_id = call.request->channel_id;
     return notice::computed_users(std::make_shared<channel_add_notify>(call.request),
-                                  [channel_id] { return channel_get_user_ids(channel_id); });
+                                  [channel_id] { return channel_audience(channel_id); });
 }
 
 void channel_add_command::after(context& call) const

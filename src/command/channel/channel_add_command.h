@@ -3,7 +3,7 @@
 // channel already, or repeating an earlier one of the same owner and timestamp, is answered
 // with that channel's id and creates nothing. The image is verified and stored before the
 // row is written (its claim held until then); the row is written on the server strand, and
-// every user who can see the new channel hears of it.
+// every user who can see the new channel hears of it, the administrators too.
 #pragma once
 
 #include "command/command_frame.h"

@@ -44,9 +44,9 @@ constexpr std::string_view secret_room_tokens_sql =
     "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
     "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1) AND (SELECT 1 FROM room AS r "
     "INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND ( r.owner_id = u.id OR c.owner_id = u.id OR ( "
-    "c.secret = 0 OR ( c.secret = 1 AND ( ( SELECT 1 FROM channel_user WHERE channel_id = r.channel_id AND user_id "
-    "= u.id ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
-    "cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
+    "c.secret = 0 OR ( c.secret = 1 AND ( EXISTS ( SELECT 1 FROM channel_user WHERE channel_id = r.channel_id AND "
+    "user_id = u.id ) OR EXISTS ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = "
+    "cr.role_id WHERE cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
 
 // Columns 0-4 of every token list: platform, token, the user's id, Ed25519 key and hash.
 std::vector<push_token> fetch(sql_statement* statement)

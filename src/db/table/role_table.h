@@ -9,6 +9,7 @@
 #include "core/permissions.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -59,6 +60,19 @@ std::uint64_t role_get_user_limit(std::uint64_t user_id, role_limit limit);
 // The channels linked to the role, ascending.
 std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id);
 std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id);
+
+// Users by channel id.
+using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
+
+// Who sees a secret channel through the role, added by channel: what a change of the role
+// may cost. Others who see those channels are left out, as the change cannot cost them their
+// sight. Each reads the rows through the indexes on the role's links and holdings (and on
+// `secret`), never the whole user or channel table.
+// The holders of the role, for each secret channel linked to it.
+void role_add_link_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
+// The owner of each secret channel who holds the role; for role 1, which counts for every
+// user, the owner of every secret channel. They see it through the role's secret-channel bit.
+void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
 
 // Role 1 as a record, owned by nobody; empty when it is missing.
 std::shared_ptr<role_data> role_get_default(sql_connection* connection);

@@ -25,8 +25,10 @@
 #include "message/data_status.h"
 #include "message/role_data.h"
 #include "message/room_data.h"
+#include "message/server/server_edit_role_request.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
+#include "message/server/server_remove_role_request.h"
 #include "message/user/user_data.h"
 
 #include <gtest/gtest.h>
@@ -341,11 +343,14 @@ TEST_F(channel_commands, who_hears_of_what)
         {"public creation reaches every user", public_only, [] { return add(false, "everyone's"); },
          {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
           {&public_only, "add *"}}},
-        {"secret creation reaches its owner holding the bit", founder, [] { return add(true, "owner's"); },
-         {{&founder, "add *"}}},
-        {"secret creation without the bit reaches nobody", admin, [] { return add(true, "admin's"); }, {}},
+        {"secret creation reaches its owner holding the bit, and the administrator", founder,
+         [] { return add(true, "owner's"); }, {{&admin, "add *"}, {&founder, "add *"}}},
+        {"secret creation without the bit reaches the administrator, who sees every channel", admin,
+         [] { return add(true, "admin's"); }, {{&admin, "add *"}}},
         {"an edit reaches the audience", founder, [] { return edit_rank(2); },
          {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
+        {"an edit of a secret channel reaches the administrator, though no member", admin,
+         [] { return edit_rank(3); }, {{&admin, "edit 3"}}},
         {"an edit making the channel public reaches everyone", founder,
          [] {
              auto request = edit_rank(2);
@@ -383,8 +388,9 @@ TEST_F(channel_commands, who_hears_of_what)
          [&] { return with_user<channel_remove_user_request>(2, outsider.id); }, {{&outsider, "remove 2"}}},
         {"a removal of a non-member reaches nobody", founder,
          [&] { return with_user<channel_remove_user_request>(2, holder.id); }, {}},
-        {"a removal reaches the audience read before it", founder, [] { return on_channel<channel_remove_request>(2); },
-         {{&founder, "remove 2"}, {&member, "remove 2"}}},
+        {"a removal reaches the audience read before it, and the administrator", founder,
+         [] { return on_channel<channel_remove_request>(2); },
+         {{&admin, "remove 2"}, {&founder, "remove 2"}, {&member, "remove 2"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,7 +440,7 @@ std::shared_ptr<channel_edit_request> make_secret(std::uint64_t channel_id, bool
 
 // An edit naming the secret flag: the audience after it hears of the edit, those who saw the
 // channel before and no longer do hear of its removal, so that no client keeps a channel it
-// cannot open; an administrator sees every channel and loses nothing.
+// cannot open; an administrator sees every channel, loses nothing and hears of the edit.
 TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
 {
     const struct
@@ -445,10 +451,11 @@ TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
     } cases[] = {
         {"a secret channel kept secret: its audience alone", make_secret(2, true),
          {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
-        {"a public channel made secret: the removal for who lost sight, the administrator aside",
+        {"a public channel made secret: the removal for who lost sight; the administrator, who still sees it, "
+         "hears of the edit",
          make_secret(1, true),
-         {{&founder, "edit 1"}, {&member, "remove 1"}, {&holder, "remove 1"}, {&outsider, "remove 1"},
-          {&public_only, "remove 1"}}},
+         {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "remove 1"}, {&holder, "remove 1"},
+          {&outsider, "remove 1"}, {&public_only, "remove 1"}}},
         {"made public again: everyone hears of the edit", make_secret(1, false),
          {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "edit 1"}, {&holder, "edit 1"}, {&outsider, "edit 1"},
           {&public_only, "edit 1"}}},
@@ -465,6 +472,74 @@ TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
     ASSERT_EQ(status_of(founder, *make_secret(1, true)), 0);
     EXPECT_EQ(status_of(outsider, *on_channel<channel_get_request>(1)),
               code(data_status::invalid_access));
+}
+
+// A role's removal, or an edit clearing its secret-channel bit, takes sight like a revoke:
+// whom the role let see a secret channel (by its link, or as an owner through the bit) and
+// who no longer sees it hears of the channel's removal, the administrator aside; who sees
+// the channel otherwise hears nothing.
+TEST_F(channel_commands, a_role_change_tells_who_lost_sight)
+{
+    const auto edit_bits = [](std::uint64_t role_id, std::uint64_t bits) {
+        auto request = std::make_shared<server_edit_role_request>();
+        request->id = 1;
+        request->role_id = role_id;
+        request->mask = server_edit_role_request::mask_permissions;
+        request->permissions = bits;
+        return request;
+    };
+    const auto removal = [](std::uint64_t role_id) {
+        auto request = std::make_shared<server_remove_role_request>();
+        request->id = 1;
+        request->role_id = role_id;
+        return request;
+    };
+    const auto default_bits = [] { return std::stoull(value("SELECT permissions FROM role WHERE id = 1")); };
+    const struct
+    {
+        const char* name;
+        // Run before the request, straight on the database.
+        std::string setup;
+        std::function<std::shared_ptr<data_request>()> request;
+        std::vector<std::pair<person*, std::string>> heard;
+    } cases[] = {
+        {"an edit keeping the bit takes nothing", "", [&] { return edit_bits(both_bits_role, 384 | 1); }, {}},
+        {"an edit of the name alone takes nothing", "",
+         [] {
+             auto request = std::make_shared<server_edit_role_request>();
+             request->id = 1;
+             request->role_id = both_bits_role;
+             request->mask = server_edit_role_request::mask_name;
+             request->name = "Renamed";
+             return request;
+         },
+         {}},
+        {"a linked role removed: its holder, the administrator aside", "", [&] { return removal(granted_role); },
+         {{&holder, "remove 2"}}},
+        {"a linked role removed: a direct member keeps its sight",
+         "INSERT INTO channel_role(channel_id, role_id, created) VALUES (2, 21, 1); INSERT INTO user_role(user_id, "
+         "role_id, created) SELECT user_id, 21, 1 FROM channel_user WHERE channel_id = 2",
+         [&] { return removal(public_bit_role); }, {{&public_only, "remove 2"}}},
+        {"the owner's role loses the bit", "", [&] { return edit_bits(both_bits_role, 256); },
+         {{&founder, "remove 2"}}},
+        {"role 1 loses the bit: every owner that relied on it",
+         "UPDATE role SET permissions = permissions | 128 WHERE id = 1",
+         [&] { return edit_bits(1, default_bits() & ~std::uint64_t{128}); },
+         {{&founder, "remove 2"}, {&public_only, "remove 3"}}},
+        {"a role holding the bit removed: the owner that relied on it",
+         "UPDATE role SET permissions = 384 WHERE id = 20", [&] { return removal(both_bits_role); },
+         {{&founder, "remove 2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.empty())
+            execute(c.setup);
+        ASSERT_EQ(status_of(admin, *c.request()), 0);
+        expect_heard(c.heard);
+    }
+    // Who was told can no longer open the channel.
+    EXPECT_EQ(status_of(founder, *on_channel<channel_get_request>(2)), code(data_status::invalid_access));
+    EXPECT_EQ(status_of(public_only, *on_channel<channel_get_request>(3)), code(data_status::invalid_access));
 }
 
 TEST_F(channel_commands, creation)
