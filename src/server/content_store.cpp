@@ -82,9 +82,9 @@ bool named_by_a_row(sql_connection* connection, std::string_view digest)
     return hash_is_referenced(connection, digest) || image_hash_is_referenced(connection, digest);
 }
 
-// Per user: only the user who sent the bytes resumes them.
 constexpr std::string_view partial_suffix = ".part";
 
+// Per user: only the user who sent the bytes resumes them.
 path partial_file(const std::string& tmp_folder, const partial_ledger::key& partial)
 {
     return path(tmp_folder) /
@@ -286,8 +286,8 @@ bool content_store::remove(std::string_view digest)
 
 std::uint64_t content_store::purge(std::ostream& out)
 {
-    // The partials it takes stay in the ledger until they expire or their user's bound
-    // drops them: being older than anything made since, they go before any that is there.
+    // A partial it takes stays in the ledger until it expires or its user's bound drops it:
+    // older than any partial made since, it goes first, so it never costs a live one its place.
     return purge_cache(out);
 }
 
