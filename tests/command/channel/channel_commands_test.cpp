@@ -659,8 +659,8 @@ TEST_F(channel_commands, a_secret_channel_at_its_member_bound)
             std::to_string(channel_share_limit_bytes - 1024) + "))");
 
     const status_case cases[] = {
-        {"the next member of the secret channel", admin, [&] { return with_user<channel_add_user_request>(2, outsider.id); },
-         data_status::invalid_limit},
+        {"the next member of the secret channel", admin,
+         [&] { return with_user<channel_add_user_request>(2, outsider.id); }, data_status::invalid_limit},
         {"the same by one who may change its members", founder,
          [&] { return with_user<channel_add_user_request>(2, holder.id); }, data_status::invalid_limit},
         {"a member already listed is refreshed", founder,
