@@ -1,6 +1,7 @@
 #include "command/channel/channel_add_command.h"
 
 #include "command/channel/channel_guard.h"
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "core/permissions.h"
@@ -37,8 +38,13 @@ verdict channel_add_command::check(context& call) const
 void channel_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    const auto id = channel_insert(&connection, request, call.requester_id(),
-                                   static_cast<std::uint64_t>(system_milliseconds()), !request.image.empty());
+    std::uint64_t id = 0;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, 0, [&] {
+            id = channel_insert(&connection, request, call.requester_id(),
+                                static_cast<std::uint64_t>(system_milliseconds()), !request.image.empty());
+            return id;
+        }))
+        return;
     call.set_changed(id != 0);
     // The notify is built from the request, so it carries the new id too.
     request.channel_id = id;

@@ -3,7 +3,8 @@
 // channel already, or repeating an earlier one of the same owner and timestamp, is answered
 // with that channel's id and creates nothing. The image is verified and stored before the
 // row is written (its claim held until then); the row is written on the server strand, and
-// every user who can see the new channel hears of it, the administrators too.
+// every user who can see the new channel hears of it, the administrators too. A channel that
+// would take the channel tree past its bound is refused with 7 (channel_bounds.h).
 #pragma once
 
 #include "command/command_frame.h"

@@ -1,6 +1,7 @@
 #include "command/channel/channel_edit_command.h"
 
 #include "command/channel/channel_guard.h"
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/channel_access_table.h"
@@ -26,6 +27,12 @@ verdict channel_edit_command::check(context& call) const
 void channel_edit_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
+    // A channel made secret lists its direct members in its read: no more than one frame holds.
+    if (request.edit_secret() && request.secret() &&
+        channel_user_count(&connection, request.channel_id) > channel_member_limit) {
+        refuse_past_bound(call, *call.response, name);
+        return;
+    }
     // Read on the strand, beside the write, so no other change comes between the two.
     const std::string before = request.edit_image() ? channel_get_image_hash(&connection, request.channel_id) : "";
     // Only a public channel made secret costs sight, and its audience was every user: no
@@ -33,7 +40,13 @@ void channel_edit_command::apply(context& call, sql_connection& connection) cons
     call.state.made_secret = request.edit_secret() && request.secret() &&
                              channel_is_secret(&connection, request.channel_id) == false;
     call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
-    call.set_changed(channel_update(&connection, request, call.state.modified) != 0);
+    bool changed = false;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, request.channel_id, [&] {
+            changed = channel_update(&connection, request, call.state.modified) != 0;
+            return changed ? request.channel_id : 0;
+        }))
+        return;
+    call.set_changed(changed);
     const std::string now = request.image.empty() ? std::string() : request.image_hash;
     if (call.changed() && !before.empty() && before != now)
         call.state.replaced = before;

@@ -4,7 +4,9 @@
 // channel after the change hears of it (the administrators too), and a replaced or cleared
 // image's file goes after the answer unless a row still names it. An edit that makes a public
 // channel secret takes its sight from users: those who saw it before and not after hear of
-// its removal instead (administrators aside) and leave the voice of its rooms.
+// its removal instead (administrators aside) and leave the voice of its rooms. A channel with
+// more direct members than a secret one may hold is not made secret, and an edit that would
+// take the channel tree past its bound is not made: both are refused with 7 (channel_bounds.h).
 #pragma once
 
 #include "command/command_frame.h"

@@ -1,5 +1,6 @@
 #include "command/room/room_add_command.h"
 
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/room_table.h"
@@ -47,8 +48,13 @@ void room_add_command::apply(context& call, sql_connection& connection) const
         return;
     }
 
-    const std::uint64_t id = room_insert(&connection, request, call.requester_id(),
-                                         static_cast<std::uint64_t>(system_milliseconds()), call.state.stored);
+    std::uint64_t id = 0;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, request.channel_id, [&] {
+            id = room_insert(&connection, request, call.requester_id(),
+                             static_cast<std::uint64_t>(system_milliseconds()), call.state.stored);
+            return id != 0 ? request.channel_id : 0;
+        }))
+        return;
     call.set_changed(id != 0);
     request.room_id = id;
     call.response->room_id = id;

@@ -2,7 +2,8 @@
 // The request's timestamp is the room's nonce: a repeat by the same owner answers the room
 // the first one made, with no second row and no notify, and a repeat naming another channel
 // is refused with 9. A picture is verified and stored before anything is written; a picture
-// that cannot be stored leaves the room without one. The room's audience hears of it.
+// that cannot be stored leaves the room without one. The room's audience hears of it. A room
+// that would take the channel tree past its bound is refused with 7 (channel_bounds.h).
 #pragma once
 
 #include "command/room/room_command.h"

@@ -86,6 +86,19 @@ sql_column_values channel_edit_assignments(const channel_edit_request& edit, std
 std::uint32_t channel_update(sql_connection* connection, const channel_edit_request& edit, std::uint64_t modified);
 // Stamps `modified`; answers the rows changed.
 std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id, std::uint64_t modified);
+// The channel's direct members, `except_user_id` left out (0 leaves out nobody).
+std::uint64_t channel_user_count(sql_connection* connection, std::uint64_t channel_id,
+                                 std::uint64_t except_user_id = 0);
+// What the channel tree takes in an answer at most, as the sum of its records' packed bounds
+// (each text and list header at its widest, the reader's own fields at their widest; the
+// roles and members a channel's read adds are not counted): `whole`, every channel and every
+// room, as the channel overview lists them; `channel`, the one channel and its rooms.
+struct channel_tree_weight
+{
+    std::uint64_t whole = 0;
+    std::uint64_t channel = 0;
+};
+channel_tree_weight channel_tree_weigh(sql_connection* connection, std::uint64_t channel_id);
 // Whether the channel is secret; empty when there is no such channel.
 std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id);
 // The raw digest of the channel's image; empty without an image or a channel.

@@ -223,6 +223,8 @@ std::uint64_t quantum_text_get_older_bound(sql_connection* connection, std::uint
 std::uint64_t quantum_text_get_search_bound(sql_connection* connection, std::string_view text,
                                             std::uint64_t quantum_id)
 {
+    if (!like_pattern_fits(text))
+        return 0;
     const auto pattern = like_pattern(text);
     return query_uint64(connection, search_bound_sql, quantum_id, std::string_view{pattern}, quantum_text_search_limit);
 }

@@ -98,7 +98,8 @@ std::uint64_t quantum_text_get_min_id(sql_connection* connection, std::uint64_t 
 // The highest of the 16 lowest ids above id; the lowest of the 16 highest below it.
 std::uint64_t quantum_text_get_newer_bound(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
 std::uint64_t quantum_text_get_older_bound(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
-// The lowest id among the 128 newest texts containing the text ('%' and '_' are wildcards).
+// The lowest id among the 128 newest texts containing the text ('%' and '_' are wildcards);
+// 0 for none, and for a text longer than the database takes as a pattern.
 std::uint64_t quantum_text_get_search_bound(sql_connection* connection, std::string_view text,
                                             std::uint64_t quantum_id);
 

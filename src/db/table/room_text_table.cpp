@@ -239,6 +239,8 @@ std::uint64_t room_text_get_older_bound(sql_connection* connection, std::uint64_
 
 std::uint64_t room_text_get_search_bound(sql_connection* connection, std::string_view text, std::uint64_t room_id)
 {
+    if (!like_pattern_fits(text))
+        return 0;
     const auto pattern = like_pattern(text);
     return query_uint64(connection, search_bound_sql, room_id, std::string_view{pattern}, room_text_search_limit);
 }

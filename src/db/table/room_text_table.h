@@ -106,7 +106,8 @@ std::uint64_t room_text_get_newer_bound(sql_connection* connection, std::uint64_
 std::uint64_t room_text_get_newer_bound(std::uint64_t id, std::uint64_t room_id);
 std::uint64_t room_text_get_older_bound(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 std::uint64_t room_text_get_older_bound(std::uint64_t id, std::uint64_t room_id);
-// The lowest id among the 128 newest texts that match.
+// The lowest id among the 128 newest texts that match; 0 for none, and for a text longer than
+// the database takes as a pattern.
 std::uint64_t room_text_get_search_bound(sql_connection* connection, std::string_view text, std::uint64_t room_id);
 std::uint64_t room_text_get_search_bound(std::string_view text, std::uint64_t room_id);
 

@@ -6,6 +6,7 @@
 // channel. The administrator also holds the granted role, so that a revoke takes its sight
 // too.
 #include "../server_fixture.h"
+#include "command/channel_bounds.h"
 #include "core/paths_component.h"
 #include "crypto/base58.h"
 #include "crypto/hash_impl.h"
@@ -23,6 +24,11 @@
 #include "message/channel/channel_response.h"
 #include "message/channel_data.h"
 #include "message/data_status.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_fieldless_messages.h"
+#include "message/server/server_fieldless_messages.h"
+#include "message/server/server_get_channels_response.h"
 #include "message/role_data.h"
 #include "message/room_data.h"
 #include "message/server/server_edit_role_request.h"
@@ -699,6 +705,159 @@ TEST_F(channel_commands, reads)
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, data_status::none);
     EXPECT_FALSE(missing->channel);
+}
+
+// `count` users of the test's own, each with full-size public keys, a 64-byte hash and
+// digest and a name of 32 bytes: the widest record a user has in an answer.
+void add_wide_users(int count, const std::string& prefix)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+            ") INSERT INTO user(active, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
+            "image_hash, kyber_public_key, modified, name) SELECT 1, 1, randomblob(2592), randomblob(32), "
+            "randomblob(64), '" + prefix + "' || i, randomblob(64), randomblob(1568), 1, printf('" + prefix +
+            "%031d', i) FROM n");
+}
+
+// A secret channel holds at most 128 direct members, so that its read, which lists every
+// member with its keys, fits one frame even beside the largest share of rooms a channel may
+// hold. The bound takes no other path by surprise: a member already listed is refreshed, a
+// public channel (whose read lists nobody) holds more, but is not made secret with them.
+TEST_F(channel_commands, a_secret_channel_at_its_member_bound)
+{
+    add_wide_users(static_cast<int>(channel_member_limit) - 1, "w");
+    execute("INSERT INTO channel_user(channel_id, user_id, created) SELECT 2, id, 1 FROM user WHERE name LIKE 'w%'");
+    execute("INSERT INTO channel_user(channel_id, user_id, created) SELECT 1, id, 1 FROM user WHERE name LIKE 'w%' "
+            "OR id = " + std::to_string(member.id));
+    // The channel and a room whose glyph takes its share to just under the bound.
+    execute("INSERT INTO room(channel_id, owner_id, created, name, type, glyph) VALUES (2, " +
+            std::to_string(founder.id) + ", 1, 'wide', 1, zeroblob(" +
+            std::to_string(channel_share_limit_bytes - 1024) + "))");
+
+    const status_case cases[] = {
+        {"the next member of the secret channel", admin,
+         [&] { return with_user<channel_add_user_request>(2, outsider.id); }, data_status::invalid_limit},
+        {"the same by one who may change its members", founder,
+         [&] { return with_user<channel_add_user_request>(2, holder.id); }, data_status::invalid_limit},
+        {"a member already listed is refreshed", founder,
+         [&] { return with_user<channel_add_user_request>(2, member.id); }, data_status::none},
+        {"a public channel holds more", admin, [&] { return with_user<channel_add_user_request>(1, outsider.id); },
+         data_status::none},
+        {"but is not made secret with them", founder, [] { return make_secret(1, true); },
+         data_status::invalid_limit},
+    };
+    expect_statuses(cases);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel_user WHERE channel_id = 2"), "128");
+    EXPECT_EQ(value("SELECT secret FROM channel WHERE id = 1"), "0");
+    EXPECT_NE(log_text("audit").find("Invalid Limit in channel_add_user_command (Admin)"), std::string::npos);
+
+    for (auto* reader : {&member, &admin}) {
+        SCOPED_TRACE(reader->name);
+        const auto read = ask<channel_get_response>(*reader, *on_channel<channel_get_request>(2));
+        ASSERT_TRUE(read && read->channel);
+        EXPECT_EQ(read->status, data_status::none);
+        EXPECT_EQ(read->channel->users.size(), channel_member_limit);
+        EXPECT_EQ(read->channel->rooms.size(), 1u);
+        EXPECT_EQ(read->channel->roles.size(), 1u);
+    }
+    // One member fewer, the next one is taken.
+    execute("DELETE FROM channel_user WHERE channel_id = 2 AND user_id = " + std::to_string(member.id));
+    EXPECT_EQ(status_of(admin, *with_user<channel_add_user_request>(2, outsider.id)), 0);
+}
+
+std::shared_ptr<room_add_request> add_room(std::uint64_t channel_id, const std::string& glyph)
+{
+    static std::uint64_t next_timestamp = 7'000;
+    auto request = std::make_shared<room_add_request>();
+    request->id = 1;
+    request->timestamp = ++next_timestamp;
+    request->channel_id = channel_id;
+    request->name = "room";
+    request->room_type = 1;
+    request->glyph = glyph;
+    return request;
+}
+
+std::shared_ptr<room_edit_request> edit_room_glyph(std::uint64_t channel_id, std::uint64_t room_id,
+                                                   const std::string& glyph)
+{
+    auto request = std::make_shared<room_edit_request>();
+    request->id = 1;
+    request->channel_id = channel_id;
+    request->room_id = room_id;
+    request->mask = 1u << 1;
+    request->glyph = glyph;
+    return request;
+}
+
+std::shared_ptr<channel_edit_request> edit_glyph(std::uint64_t channel_id, const std::string& glyph)
+{
+    auto request = edit_rank(channel_id);
+    request->mask = channel_edit_request::mask_glyph;
+    request->glyph = glyph;
+    return request;
+}
+
+// The channel overview lists every channel with every room, a channel's read the channel with
+// its rooms: a channel or room made or edited is refused with 7 where it would take the whole
+// tree or its channel's share past its bound, and nothing of it is kept. A change that adds
+// no weight passes even where the tree is past its bound. Each row runs on the rows before.
+TEST_F(channel_commands, the_channel_tree_stays_within_one_answer)
+{
+    const std::string kilobytes_100(100 * 1024, 'g');
+    execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (60, 2, " +
+            std::to_string(founder.id) + ", 1, 'r', 1)");
+    const auto rows = [] { return value("SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM channel) FROM room"); };
+    const status_case cases[] = {
+        {"a room within the share", founder, [&] { return add_room(2, kilobytes_100); }, data_status::none},
+        {"a second one", founder, [&] { return add_room(2, kilobytes_100); }, data_status::none},
+        {"a third one passes the channel's share", founder, [&] { return add_room(2, kilobytes_100); },
+         data_status::invalid_limit},
+        {"a room edited past it", founder, [&] { return edit_room_glyph(2, 60, kilobytes_100); },
+         data_status::invalid_limit},
+        {"the channel edited past it", founder, [&] { return edit_glyph(2, kilobytes_100); },
+         data_status::invalid_limit},
+        {"a room edited within it", founder, [&] { return edit_room_glyph(2, 60, std::string(1024, 'h')); },
+         data_status::none},
+        {"channels that fill the tree, each within its share; then a room past the tree's bound", founder,
+         [&] {
+             for (int n = 0; n < 4; ++n)
+                 execute("INSERT INTO channel(owner_id, created, name, secret, glyph) VALUES (" +
+                         std::to_string(founder.id) + ", 1, 'full', 0, zeroblob(204800))");
+             return add_room(1, std::string(30 * 1024, 'g'));
+         },
+         data_status::invalid_limit},
+        {"a channel past the tree's bound", founder,
+         [&] {
+             auto request = add(false, "late");
+             request->glyph = std::string(40 * 1024, 'g');
+             return request;
+         },
+         data_status::invalid_limit},
+        {"a small one still fits", founder, [] { return add(false, "small"); }, data_status::none},
+        {"past the bound, an edit that adds nothing passes", founder,
+         [&] {
+             execute("UPDATE channel SET glyph = zeroblob(300000) WHERE id = 1");
+             return edit_room_glyph(2, 60, "");
+         },
+         data_status::none},
+    };
+    expect_statuses(cases);
+    EXPECT_EQ(rows(), "3/8");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'late'"), "0");
+    EXPECT_EQ(value("SELECT glyph FROM room WHERE id = 60"), "NULL");
+    EXPECT_EQ(value("SELECT glyph FROM channel WHERE id = 2"), "NULL");
+    execute("UPDATE channel SET glyph = NULL WHERE id = 1");
+
+    // What the bounds hold: every listing of the tree fits one answer.
+    const auto overview = ask<server_get_channels_response>(admin, server_get_channels_request());
+    ASSERT_TRUE(overview);
+    EXPECT_EQ(overview->status, data_status::none);
+    EXPECT_EQ(overview->channels.size(), 8u);
+    for (const std::uint64_t channel : {1, 2}) {
+        const auto read = ask<channel_get_response>(admin, *on_channel<channel_get_request>(channel));
+        ASSERT_TRUE(read && read->channel);
+        EXPECT_EQ(read->status, data_status::none);
+    }
 }
 
 } // namespace

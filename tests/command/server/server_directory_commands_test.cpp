@@ -614,7 +614,7 @@ TEST_F(server_directory, user_listing_and_search)
 }
 
 // 300 users with full-size keys outgrow one frame: the recent listing stops at the last user
-// that fits, a search that would not fit answers 7.
+// that fits; a page is small whatever the keys.
 TEST_F(server_directory, lists_larger_than_a_frame)
 {
     const auto now = now_ms();
@@ -629,18 +629,77 @@ TEST_F(server_directory, lists_larger_than_a_frame)
     EXPECT_GT(listed->users.size(), 200u);
     EXPECT_LT(listed->users.size(), 256u);
 
-    server_search_users_request search;
-    search.text = "k1";
-    const auto found = exchange<server_search_users_response>(bob, search);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->status, data_status::invalid_limit);
-    EXPECT_TRUE(found->users.empty());
-
-    // A page is small whatever the keys.
     const auto page = exchange<server_get_users_response>(bob, server_get_users_request());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, data_status::none);
     EXPECT_EQ(page->users.size(), 16u);
+}
+
+// Every form of the search reads at most 128 matches and answers those that fit, whole users
+// in the form's order; a text too long to be a pattern finds nobody in every form, without a
+// failure. 260 users alike with full-size keys; then each holds twelve roles with long names,
+// so that 128 of them with all their roles outgrow one frame.
+TEST_F(server_directory, searches_over_many_matches)
+{
+    const auto now = now_ms();
+    for (int user = 1; user <= 260; ++user)
+        add_user("k" + std::to_string(1000 + user), true, now, /*full_keys=*/true);
+
+    using search = server_search_users_request;
+    const auto ask = [this](std::uint32_t flags, const std::string& text) {
+        search request;
+        request.text = text;
+        request.set_flag(flags, true);
+        return exchange<server_search_users_response>(bob, request);
+    };
+    const std::string too_long(60'000, 'k');
+    const struct
+    {
+        const char* name;
+        std::uint32_t flags;
+        std::string text;
+        std::size_t users;
+    } cases[] = {
+        {"plain", 0, "k1", 128},
+        {"top role", search::flag_top_role, "k1", 128},
+        {"all roles", search::flag_all_roles, "k1", 128},
+        {"plain, a text too long for a pattern", 0, too_long, 0},
+        {"top role, a text too long for a pattern", search::flag_top_role, too_long, 0},
+        {"all roles, a text too long for a pattern", search::flag_all_roles, too_long, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = ask(c.flags, c.text);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        ASSERT_EQ(answer->users.size(), c.users);
+        // Nobody has a role yet: every form comes by name.
+        for (std::size_t at = 0; at < answer->users.size(); ++at)
+            ASSERT_EQ(answer->users[at]->name, "k" + std::to_string(1001 + at));
+    }
+    EXPECT_EQ(log_text("error").find("pattern"), std::string::npos);
+
+    for (int role = 0; role < 12; ++role) {
+        const auto id = std::to_string(20 + role);
+        run_sql("INSERT INTO role(id, created, name, permissions, rank, visible) VALUES(" + id + ", 1, 'r" + id +
+                "' || hex(zeroblob(300)), 0, " + id + ", 1)");
+        run_sql("INSERT INTO user_role(role_id, user_id, created) SELECT " + id +
+                ", id, 1 FROM user WHERE name LIKE 'k1%'");
+    }
+    const auto cut = ask(search::flag_all_roles, "k1");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->status, data_status::none);
+    EXPECT_GT(cut->users.size(), 50u);
+    EXPECT_LT(cut->users.size(), 128u);
+    for (std::size_t at = 0; at < cut->users.size(); ++at) {
+        ASSERT_EQ(cut->users[at]->name, "k" + std::to_string(1001 + at));
+        EXPECT_EQ(cut->users[at]->roles.size(), 12u);
+    }
+    // The top role of each: still 128, which fit.
+    const auto top = ask(search::flag_top_role, "k1");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->status, data_status::none);
+    EXPECT_EQ(top->users.size(), 128u);
 }
 
 // Who sees which channel, each once, with the rooms of the seen ones only and the caller's
