@@ -1,6 +1,7 @@
 // Edits the fields of a role that the request's mask names, and stamps its modified time.
-// Needs permission bit 9 or the admin flag. An unknown id changes nothing and is answered
-// with status 0; every device hears of an edit that changed a row.
+// Needs permission bit 9 or the admin flag. A `message_size` over what any text may store
+// (less the slack) is refused with 7. An unknown id changes nothing and is answered with
+// status 0; every device hears of an edit that changed a row.
 #pragma once
 
 #include "command/command_frame.h"
@@ -18,6 +19,8 @@ public:
     static constexpr command_settings settings{
         .work = command_work::change, .required_permission = permissions::server_roles};
 
+    // 7 for a message size over the bound.
+    verdict check(context& call) const;
     // A name taken by another role, case aside, fails the update: status 2.
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
