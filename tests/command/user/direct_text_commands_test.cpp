@@ -666,10 +666,12 @@ protected:
 TEST_F(direct_text_push, each_stored_text_is_pushed_once)
 {
     ASSERT_NE(post(bob_client, text_to(cy, "one", 777)), 0u);
-    EXPECT_NE(post(bob_client, text_to(cy, "one again", 777)), 0u);
+    EXPECT_NE(post(bob_client, text_to(cy, "one", 777)), 0u);
+    std::uint8_t status = 255;
+    post(bob_client, text_to(cy, "another one", 777), &status);
+    EXPECT_EQ(status, 2);
     auto refused = text_to(cy, "unsigned");
     refused->signature = std::string(65, 'x');
-    std::uint8_t status = 255;
     post(bob_client, refused, &status);
     EXPECT_EQ(status, 12);
     post(bob_client, text_to(bob, "self"), &status);
