@@ -1,12 +1,21 @@
 #include "command/server/server_edit_role_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/text_checks.h"
 #include "core/clock.h"
 #include "db/table/role_table.h"
 #include "message/server/server_edit_role_request.h"
 #include "message/server/server_fieldless_messages.h"
 
 namespace tav {
+
+verdict server_edit_role_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    return request.has_message_size() && request.message_size > max_role_message_size
+               ? verdict::refuse(data_status::invalid_limit)
+               : verdict::proceed();
+}
 
 void server_edit_role_command::apply(context& call, sql_connection& connection) const
 {

@@ -316,9 +316,14 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_
     return sql_pooled([&](sql_connection* c) { return channel_get_users(c, channel_id); });
 }
 
-std::uint64_t channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<channel_created> channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                      std::uint64_t nonce)
 {
-    return select_uint64(connection, "channel", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto row =
+        sql_select_row_where_all(connection, "channel", "id, name, secret", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    return channel_created{row->get_uint64("id"), std::string(row->get_string_view("name")), row->get_bool("secret")};
 }
 
 std::uint64_t channel_insert(sql_connection* connection, const channel_add_request& add, std::uint64_t owner_id,

@@ -4,6 +4,7 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/sql_row.h"
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
 #include "db/table/table_rows.h"
@@ -334,9 +335,14 @@ std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, st
     return sql_pooled([&](sql_connection* connection) { return role_get_users(connection, role_id, user_id); });
 }
 
-std::uint64_t role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t nonce)
 {
-    return select_uint64(connection, "role", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto row =
+        sql_select_row_where_all(connection, "role", "id, name", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    return role_created{row->get_uint64("id"), std::string(row->get_string_view("name"))};
 }
 
 std::uint64_t role_insert(sql_connection* connection, const server_add_role_request& add, std::uint64_t owner_id,

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -101,8 +103,15 @@ std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connectio
                                                        std::uint64_t user_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id);
 
-// The role an owner created with a request of that timestamp (its nonce); 0 for none.
-std::uint64_t role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// The role an owner created with a request of that timestamp (its nonce): its id and name.
+// Empty when there is none.
+struct role_created
+{
+    std::uint64_t id = 0;
+    std::string name;
+};
+std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t nonce);
 // Writes a new role of the owner from a creation request: the request's timestamp is the
 // nonce, and a limit of 0 (none) leaves its column NULL. Answers the new id (0 when no row
 // was inserted).

@@ -2,6 +2,7 @@
 // chat and note overviews end to end: the in-process server in admin mode (its first client
 // is the administrator), the project's client, real SQLite files.
 #include "command/server_fixture.h"
+#include "command/text_checks.h"
 #include "core/eventually.h"
 #include "db/sql_column.h"
 #include "db/sql_connection.h"
@@ -361,10 +362,18 @@ TEST_F(server_directory, role_changes)
          [&](std::uint64_t) {
              auto again = std::make_shared<server_add_role_request>();
              again->timestamp = stamp;
-             again->name = "Other";
+             again->name = "First";
              return again;
          },
-         0, true, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Other'"; }, "0", false},
+         0, true, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'First'"; }, "1", false},
+        {"another role under a repeated timestamp", "Earlier",
+         [&](std::uint64_t) {
+             auto other = std::make_shared<server_add_role_request>();
+             other->timestamp = stamp;
+             other->name = "Other";
+             return other;
+         },
+         2, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Other'"; }, "0", false},
         {"a name differing only in case", "Crew",
          [&](std::uint64_t) {
              auto clash = std::make_shared<server_add_role_request>();
@@ -386,6 +395,37 @@ TEST_F(server_directory, role_changes)
              return "SELECT attachment_size || '/' || message_size FROM role WHERE id = " + role;
          },
          "0/0", true},
+        {"a message size past what a text may store", "",
+         [&](std::uint64_t) {
+             auto large = std::make_shared<server_add_role_request>();
+             large->timestamp = ++stamp;
+             large->name = "Large";
+             large->message_size = static_cast<std::uint32_t>(max_role_message_size + 1);
+             return large;
+         },
+         7, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Large'"; }, "0",
+         false},
+        {"an edit to a message size past the bound", "Bounded",
+         [](std::uint64_t role) {
+             auto edit = std::make_shared<server_edit_role_request>();
+             edit->role_id = role;
+             edit->mask = server_edit_role_request::mask_message_size;
+             edit->message_size = static_cast<std::uint32_t>(max_role_message_size + 1);
+             return edit;
+         },
+         7, true, 0,
+         [](const std::string& role) { return "SELECT IFNULL(message_size, 'null') FROM role WHERE id = " + role; },
+         "null", false},
+        {"an edit to the bound itself", "AtBound",
+         [](std::uint64_t role) {
+             auto edit = std::make_shared<server_edit_role_request>();
+             edit->role_id = role;
+             edit->mask = server_edit_role_request::mask_message_size;
+             edit->message_size = static_cast<std::uint32_t>(max_role_message_size);
+             return edit;
+         },
+         0, true, 0, [](const std::string& role) { return "SELECT message_size FROM role WHERE id = " + role; },
+         std::to_string(max_role_message_size), true},
         {"an edit renaming onto another name, case aside", "Renamed",
          [](std::uint64_t role) {
              auto edit = std::make_shared<server_edit_role_request>();

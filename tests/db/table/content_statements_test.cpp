@@ -101,6 +101,7 @@ TEST_F(content_statements_test, prepare_and_run)
     };
     const operation operations[] = {
         {"channel_is_owner", [](auto* c) { channel_is_owner(c, 1, 1); }},
+        {"channel_find_by_nonce", [](auto* c) { channel_find_by_nonce(c, 1, 9); }},
         {"channel_role_has_permission", [](auto* c) { channel_role_has_permission(c, 3, 1); }},
         {"channel_get_permissions", [](auto* c) { channel_get_permissions(c, 3); }},
         {"channel_public_has_permission", [](auto* c) { channel_public_has_permission(c, 1, 1); }},
@@ -127,6 +128,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"fcm_token_get_secret_room_tokens", [](auto* c) { fcm_token_get_secret_room_tokens(c, 2, 2, 3); }},
         {"fcm_token_remove", [](auto* c) { fcm_token_remove(c, "t"); }},
         {"note_is_owner", [](auto* c) { note_is_owner(c, 1, 1); }},
+        {"note_find_nonce", [](auto* c) { note_find_nonce(c, 1, 9); }},
         {"note_is_ciphered_or_social", [](auto* c) { note_is_ciphered_or_social(c, 1); }},
         {"note_get", [](auto* c) { note_get(c, 1); }},
         {"note_get_notes", [](auto* c) { note_get_notes(c, 1); }},
@@ -141,6 +143,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"quantum_user_get_users", [](auto* c) { quantum_user_get_users(c, 77); }},
         {"quantum_user_get_users user", [](auto* c) { quantum_user_get_users(c, 77, 1); }},
         {"quantum_text_is_owner", [](auto* c) { quantum_text_is_owner(c, 1, 77, 1); }},
+        {"quantum_text_find_nonce", [](auto* c) { quantum_text_find_nonce(c, 77, 1, 9); }},
         {"quantum_text_get", [](auto* c) { quantum_text_get(c, 2, 77, 1); }},
         {"quantum_text_get_newer", [](auto* c) { quantum_text_get_newer(c, 0, 77, 1); }},
         {"quantum_text_get_older", [](auto* c) { quantum_text_get_older(c, 19, 77, 1); }},
@@ -208,6 +211,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_text_mention_replace_all", [&](auto* c) { room_text_mention_replace_all(c, 1, 5, mentions); }},
         {"room_text_remove", [](auto* c) { room_text_remove(c, 5, 1); }},
         {"server_text_is_owner", [](auto* c) { server_text_is_owner(c, 1, 1); }},
+        {"server_text_find_nonce", [](auto* c) { server_text_find_nonce(c, 1, 9); }},
         {"server_text_get", [](auto* c) { server_text_get(c, 1); }},
         {"server_text_get_older", [](auto* c) { server_text_get_older(c, 1000, 1); }},
         {"server_text_file_is_owner", [](auto* c) { server_text_file_is_owner(c, 11, 1); }},
