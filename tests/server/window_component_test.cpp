@@ -40,7 +40,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <future>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -339,73 +339,48 @@ TEST_F(window_component_test, end_of_input_stops_reading_until_closed)
     EXPECT_FALSE(window.is_waiting());
 }
 
-// The console reads the process's standard input; here that is a pipe, as when the server
-// runs under a supervisor.
-class standard_input_pipe
+// The console reads a descriptor (standard input in the server); here a pipe, as when the
+// server runs under a supervisor.
+class input_pipe
 {
 public:
-    standard_input_pipe()
-    {
-        // -1 when the process has no standard input (as under CI); the pipe then takes
-        // descriptor 0 itself.
-        saved_ = ::dup(STDIN_FILENO);
-        int ends[2];
-        EXPECT_EQ(::pipe(ends), 0);
-        if (ends[0] != STDIN_FILENO) {
-            ::dup2(ends[0], STDIN_FILENO);
-            ::close(ends[0]);
-        }
-        write_ = ends[1];
-        reset_stream();
-    }
-    ~standard_input_pipe()
+    input_pipe() { EXPECT_EQ(::pipe(ends_), 0); }
+    ~input_pipe()
     {
         end();
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDIN_FILENO);
-            ::close(saved_);
-        } else {
-            ::close(STDIN_FILENO);
-        }
-        reset_stream();
+        ::close(ends_[0]);
     }
-    void write(const std::string& text) { EXPECT_EQ(::write(write_, text.data(), text.size()), ssize_t(text.size())); }
+    int input() const { return ends_[0]; }
+    void write(const std::string& text) { EXPECT_EQ(::write(ends_[1], text.data(), text.size()), ssize_t(text.size())); }
     void end()
     {
-        if (write_ >= 0)
-            ::close(write_);
-        write_ = -1;
+        if (ends_[1] >= 0)
+            ::close(ends_[1]);
+        ends_[1] = -1;
     }
 
 private:
-    static void reset_stream()
-    {
-        std::cin.clear();
-        std::clearerr(stdin);
-    }
-
-    int saved_ = -1;
-    int write_ = -1;
+    int ends_[2] = {-1, -1};
 };
 
 TEST_F(window_component_test, driven_from_a_pipe)
 {
     {
-        standard_input_pipe pipe;
+        input_pipe pipe;
         pipe.write("a\n?\nx\n");
         std::ostringstream out;
-        window_component window(owner, std::cin, out);
+        window_component window(owner, pipe.input(), out);
         window.run();
         EXPECT_EQ(count(out.str(), "Whitelisted\n"), 1u);
         EXPECT_EQ(count(out.str(), "   Functions\n"), 1u);
         EXPECT_EQ(count(out.str(), prompt), 3u);
     }
     {
-        standard_input_pipe pipe;
+        input_pipe pipe;
         pipe.write("s\n");
         pipe.end();
         std::ostringstream out;
-        window_component window(owner, std::cin, out);
+        window_component window(owner, pipe.input(), out);
         std::thread console([&] { window.run(); });
         EXPECT_TRUE(test::eventually([&] { return window.is_waiting(); }));
         window.close();
@@ -413,6 +388,32 @@ TEST_F(window_component_test, driven_from_a_pipe)
         EXPECT_EQ(count(out.str(), "Session Id"), 1u);
         EXPECT_EQ(count(out.str(), prompt), 2u);
     }
+}
+
+// A writer that holds the pipe open and says nothing: close ends the wait for the next line
+// at once, with no line and no end of input.
+TEST_F(window_component_test, close_ends_a_wait_for_a_line)
+{
+    input_pipe pipe;
+    pipe.write("i\n");
+    std::ostringstream out;
+    window_component window(owner, pipe.input(), out);
+    std::promise<void> ended;
+    auto run = ended.get_future();
+    std::thread console([&] {
+        window.run();
+        ended.set_value();
+    });
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "waits for the next line";
+    window.close();
+    const bool in_time = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(in_time);
+    if (!in_time)
+        pipe.write("x\n"); // lets the console go, so that the failure above is all that shows
+    console.join();
+    EXPECT_EQ(count(out.str(), prompt), 2u);
+    EXPECT_FALSE(window.is_running());
+    EXPECT_FALSE(window.is_waiting());
 }
 
 TEST(format_uptime, hours_of_the_day_minutes_and_seconds)
