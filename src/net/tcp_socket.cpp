@@ -158,19 +158,11 @@ std::size_t tcp_socket::write_frame(const void* data, std::size_t size)
 {
     auto self = shared_from_this();
     return wait_on_strand<std::size_t>([this, self, data, size](const auto& done) {
-        auto header = std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
-        const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(*header),
-                                                               boost::asio::buffer(data, size)};
-        start_timer();
-        boost::asio::async_write(
-            socket_->stream_socket, buffers,
-            boost::asio::bind_executor(state_->strand,
-                                       [this, self, header, done](const error_code& ec, std::size_t count) {
-                                           stop_timer();
-                                           if (ec)
-                                               return fail(*done, ec, "write");
-                                           done->set_value(count);
-                                       }));
+        async_write_frame(data, size, [done](const error_code& ec, std::size_t count) {
+            if (ec)
+                return fail(*done, ec, "write");
+            done->set_value(count);
+        });
     });
 }
 

@@ -2,6 +2,8 @@
 // ends a wait no input would end.
 #include "core/line_reader.h"
 
+#include "core/pipe_ends.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using result = line_reader::result;
+using test::pipe_ends;
 
 struct outcome
 {
@@ -31,29 +34,6 @@ outcome read_one(line_reader& reader)
     const auto kind = reader.read(line);
     return {kind, line};
 }
-
-// Both ends of a pipe; the writer can be closed early.
-class pipe_ends
-{
-public:
-    pipe_ends() { EXPECT_EQ(::pipe(ends_), 0); }
-    ~pipe_ends()
-    {
-        end();
-        ::close(ends_[0]);
-    }
-    int input() const { return ends_[0]; }
-    void write(const std::string& text) { EXPECT_EQ(::write(ends_[1], text.data(), text.size()), ssize_t(text.size())); }
-    void end()
-    {
-        if (ends_[1] >= 0)
-            ::close(ends_[1]);
-        ends_[1] = -1;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
 
 // A read on a thread of its own that waits for input that never comes, then a stop: the read
 // must still be waiting before the stop and must end with it. `release` frees a read that

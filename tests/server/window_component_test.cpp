@@ -8,6 +8,7 @@
 #include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
+#include "core/pipe_ends.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
 #include "core/time_component.h"
@@ -38,7 +39,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <future>
 #include <iostream>
@@ -341,32 +341,12 @@ TEST_F(window_component_test, end_of_input_stops_reading_until_closed)
 
 // The console reads a descriptor (standard input in the server); here a pipe, as when the
 // server runs under a supervisor.
-class input_pipe
-{
-public:
-    input_pipe() { EXPECT_EQ(::pipe(ends_), 0); }
-    ~input_pipe()
-    {
-        end();
-        ::close(ends_[0]);
-    }
-    int input() const { return ends_[0]; }
-    void write(const std::string& text) { EXPECT_EQ(::write(ends_[1], text.data(), text.size()), ssize_t(text.size())); }
-    void end()
-    {
-        if (ends_[1] >= 0)
-            ::close(ends_[1]);
-        ends_[1] = -1;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-};
+using test::pipe_ends;
 
 TEST_F(window_component_test, driven_from_a_pipe)
 {
     {
-        input_pipe pipe;
+        pipe_ends pipe;
         pipe.write("a\n?\nx\n");
         std::ostringstream out;
         window_component window(owner, pipe.input(), out);
@@ -376,7 +356,7 @@ TEST_F(window_component_test, driven_from_a_pipe)
         EXPECT_EQ(count(out.str(), prompt), 3u);
     }
     {
-        input_pipe pipe;
+        pipe_ends pipe;
         pipe.write("s\n");
         pipe.end();
         std::ostringstream out;
@@ -394,7 +374,7 @@ TEST_F(window_component_test, driven_from_a_pipe)
 // at once, with no line and no end of input.
 TEST_F(window_component_test, close_ends_a_wait_for_a_line)
 {
-    input_pipe pipe;
+    pipe_ends pipe;
     pipe.write("i\n");
     std::ostringstream out;
     window_component window(owner, pipe.input(), out);
