@@ -65,7 +65,8 @@ void socket_impl<Protocol>::async_open(std::string_view host, std::uint16_t port
         return;
     }
     auto self = shared_from_this();
-    start_on_strand(*state_, std::move(callback), [this, self, text = std::move(text), port](const error_callback& callback) {
+    start_on_strand(*state_, std::move(callback), [this, self, text = std::move(text),
+                                                   port](const error_callback& callback) {
         start_timer();
         socket_->resolver.async_resolve(
             text, std::to_string(port), boost::asio::ip::resolver_base::flags(),

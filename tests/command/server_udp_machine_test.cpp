@@ -138,9 +138,9 @@ TEST_F(udp_fixture, unauthenticated_datagrams_write_a_bounded_number_of_lines)
     EXPECT_TRUE(logged("error", "UDP invalid session or decryption: " + held_back +
                                     " more datagrams dropped without a line"));
     const std::string errors = log_text("error");
-    EXPECT_EQ(test::count_of(errors, "UDP invalid session '") + test::count_of(errors, "UDP invalid decryption from"),
-              server_udp_machine_component::bad_datagram_lines)
-        << errors;
+    const std::size_t own_lines =
+        test::count_of(errors, "UDP invalid session '") + test::count_of(errors, "UDP invalid decryption from");
+    EXPECT_EQ(own_lines, server_udp_machine_component::bad_datagram_lines) << errors;
 }
 
 // A fan-out larger than one system call's batch, with addresses the kernel refuses among
