@@ -85,14 +85,6 @@ std::vector<std::string> role_rows()
                      "IFNULL(permissions, '') FROM role ORDER BY id");
 }
 
-std::size_t count_of(const std::string& text, const std::string& line)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++count;
-    return count;
-}
-
 std::uint64_t now_ms()
 {
     return static_cast<std::uint64_t>(
