@@ -262,6 +262,56 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     EXPECT_TRUE(stored(first) && stored(second));
 }
 
+// The poster's membership goes stale like the quantum itself: each accepted attachment and the
+// insert refresh it too, so the sweep neither drops the poster during a long upload nor tells
+// the other members that the poster left.
+TEST_F(quantum_attachments, a_post_keeps_its_poster_a_member_through_a_long_upload)
+{
+    const std::string first = file_bytes(300, 'm');
+    const std::string second = file_bytes(200, 'n');
+    const std::uint64_t poster = join(a, 1);
+    join(b, 1);
+    const std::string poster_row = " WHERE quantum_id = 1 AND user_id = " + std::to_string(poster);
+    const auto age = [&] { run("UPDATE quantum_user SET modified = 1" + poster_row); };
+    const auto sweep_keeps_the_poster = [&] {
+        expire_quanta(system_milliseconds());
+        return count("SELECT COUNT(*) FROM quantum_user" + poster_row) == 1;
+    };
+
+    auto request = quantum_text(1, "slow");
+    request->files = 2;
+    const auto opening = a.ask<quantum_add_text_response>(*request);
+    ASSERT_TRUE(opening && opening->status == data_status::none && opening->text_id == 0);
+    // Aged while the first file's bytes travel; the second header is answered only after the
+    // first file was accepted.
+    const auto first_answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, first));
+    ASSERT_TRUE(first_answer && first_answer->status == data_status::none && first_answer->remaining != 0);
+    age();
+    a.send(first.substr(first.size() - first_answer->remaining));
+    const auto first_whole = a.read_as<quantum_add_text_file_response>();
+    ASSERT_TRUE(first_whole && first_whole->status == data_status::none && first_whole->remaining == 0);
+    const auto second_answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, second));
+    ASSERT_TRUE(second_answer && second_answer->status == data_status::none && second_answer->remaining != 0);
+    EXPECT_TRUE(sweep_keeps_the_poster()) << "refreshed when the first file was accepted";
+
+    a.send(second.substr(second.size() - second_answer->remaining));
+    const auto second_whole = a.read_as<quantum_add_text_file_response>();
+    ASSERT_TRUE(second_whole && second_whole->status == data_status::none);
+    const auto final = a.read_as<quantum_add_text_response>();
+    ASSERT_TRUE(final && final->status == data_status::none && final->text_id != 0);
+
+    // The insert refreshes it as well: a post without attachments by a member gone stale.
+    age();
+    ASSERT_NE(post(a, quantum_text(1, "quick")), 0u);
+    EXPECT_TRUE(sweep_keeps_the_poster()) << "refreshed by the insert";
+    EXPECT_TRUE(heard<quantum_remove_user_notify>(b).empty()) << "nobody was told the poster left";
+
+    // The sweep still drops a member that did go stale.
+    age();
+    EXPECT_FALSE(sweep_keeps_the_poster());
+    EXPECT_TRUE(test::eventually([&] { return heard<quantum_remove_user_notify>(b).size() == 1; }));
+}
+
 // The sweep's quantum step: an expired quantum goes with its rows and the files no other row
 // names; a quantum that lives on keeps its members and the file it shares.
 TEST_F(quantum_attachments, the_sweep_ends_expired_quanta_and_their_unshared_files)
