@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "core/clock.h"
+#include "db/table/channel_table.h"
 #include "db/table/room_table.h"
 #include "message/room/room_add_request.h"
 #include "message/room/room_fieldless_messages.h"
@@ -28,6 +29,10 @@ verdict room_add_command::check(context& call) const
         return verdict::answer();
     if (!channel_manageable(call, request.channel_id))
         return verdict::refuse(data_status::invalid_access);
+    // The administrator passes without the channel being asked for, and the room's row names it.
+    if (const verdict channel = verdict::exists(channel_exists(&call.connection(), request.channel_id));
+        channel.refused())
+        return channel;
     if (const auto earlier = room_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp))
         return repeat_verdict(call, *earlier);
     if (request.image.empty())

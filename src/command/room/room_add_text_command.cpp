@@ -25,7 +25,8 @@ verdict room_add_text_command::check(context& call) const
     if (request.text_id != 0)
         return verdict::answer();
     if (const verdict refused = first_refusal([&] { return room_access(call); },
-                                              [&] { return verdict::require(call.allowed(permissions::room_text)); });
+                                              [&] { return verdict::require(call.allowed(permissions::room_text)); },
+                                              [&] { return require_room(call, request.room_id); });
         refused.refused())
         return refused;
     const auto& caller = call.requester();

@@ -86,6 +86,8 @@ sql_column_values channel_edit_assignments(const channel_edit_request& edit, std
 std::uint32_t channel_update(sql_connection* connection, const channel_edit_request& edit, std::uint64_t modified);
 // Stamps `modified`; answers the rows changed.
 std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id, std::uint64_t modified);
+// Whether a channel has the id.
+bool channel_exists(sql_connection* connection, std::uint64_t channel_id);
 // Whether the channel is secret; empty when there is no such channel.
 std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id);
 // The raw digest of the channel's image; empty without an image or a channel.

@@ -60,6 +60,9 @@ std::uint64_t role_get_user_limit(std::uint64_t user_id, role_limit limit);
 std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id);
 std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id);
 
+// Whether a role has the id.
+bool role_exists(sql_connection* connection, std::uint64_t role_id);
+
 // Role 1 as a record, owned by nobody; empty when it is missing.
 std::shared_ptr<role_data> role_get_default(sql_connection* connection);
 std::shared_ptr<role_data> role_get_default();
