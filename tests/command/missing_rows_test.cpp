@@ -37,148 +37,38 @@ protected:
         test::route_quantum_area(owner);
     }
 
-    // A request of a new row: its own timestamp, the row's nonce.
-    template <class Request>
-    static std::shared_ptr<Request> fresh()
+    // A request of a new row (its own timestamp, the row's nonce), filled in by `fill`.
+    template <class Request, class Fill>
+    static std::shared_ptr<data> fresh(Fill fill)
     {
         static std::uint64_t next_timestamp = 70'000;
         auto request = std::make_shared<Request>();
         request->id = 1;
         request->timestamp = ++next_timestamp;
+        fill(*request);
         return request;
     }
 
-    static std::vector<std::shared_ptr<mention_data>> mentioning(std::uint64_t user)
+    // A text that announces one attachment, so that a first answer of 0 would ask for it,
+    // mentioning `mentioned` unless 0.
+    template <class Request, class Fill>
+    static std::shared_ptr<data> text(std::uint64_t mentioned, Fill fill)
     {
-        return {std::make_shared<mention_data>(0, user)};
+        return fresh<Request>([&](Request& request) {
+            request.text = "hi";
+            request.files = 1;
+            if (mentioned != 0)
+                request.mentions = {std::make_shared<mention_data>(0, mentioned)};
+            fill(request);
+        });
     }
 
+    // A read marker: the state change of each area.
     template <class Request>
-    static std::shared_ptr<Request> state_of(std::uint64_t channel, std::uint64_t room)
+    static void marks_read(Request& request)
     {
-        auto request = fresh<Request>();
-        request->channel_id = channel;
-        request->room_id = room;
-        request->mask = 1;
-        request->last_read_id = 1;
-        return request;
-    }
-
-    static std::shared_ptr<data> user_state(std::uint64_t user)
-    {
-        auto request = fresh<user_edit_state_request>();
-        request->user_id = user;
-        request->mask = 1;
-        request->last_read_id = 1;
-        return request;
-    }
-
-    static std::shared_ptr<data> channel_state(std::uint64_t channel)
-    {
-        auto request = fresh<channel_edit_state_request>();
-        request->channel_id = channel;
-        request->mask = channel_edit_state_request::mask_last_read_id;
-        request->last_read_id = 1;
-        return request;
-    }
-
-    static std::shared_ptr<data> user_role(std::uint64_t user, std::uint64_t role)
-    {
-        auto request = fresh<user_add_role_request>();
-        request->user_id = user;
-        request->role_id = role;
-        return request;
-    }
-
-    static std::shared_ptr<data> channel_role(std::uint64_t channel, std::uint64_t role)
-    {
-        auto request = fresh<channel_add_role_request>();
-        request->channel_id = channel;
-        request->role_id = role;
-        return request;
-    }
-
-    static std::shared_ptr<data> channel_user(std::uint64_t channel, std::uint64_t user)
-    {
-        auto request = fresh<channel_add_user_request>();
-        request->channel_id = channel;
-        request->user_id = user;
-        return request;
-    }
-
-    // Texts announce one attachment, so a first answer of 0 would ask for it.
-    static std::shared_ptr<data> direct_text(std::uint64_t user, std::uint64_t mentioned = 0)
-    {
-        auto request = fresh<user_add_text_request>();
-        request->user_id = user;
-        request->text = "hi";
-        request->files = 1;
-        if (mentioned != 0)
-            request->mentions = mentioning(mentioned);
-        return request;
-    }
-
-    static std::shared_ptr<data> room_text(std::uint64_t channel, std::uint64_t room, std::uint64_t mentioned = 0)
-    {
-        auto request = fresh<room_add_text_request>();
-        request->channel_id = channel;
-        request->room_id = room;
-        request->text = "hi";
-        request->files = 1;
-        if (mentioned != 0)
-            request->mentions = mentioning(mentioned);
-        return request;
-    }
-
-    static std::shared_ptr<data> server_text(std::uint64_t user, std::uint64_t mentioned = 0)
-    {
-        auto request = fresh<server_add_text_request>();
-        request->user_id = user;
-        request->text = "hi";
-        request->files = 1;
-        if (mentioned != 0)
-            request->mentions = mentioning(mentioned);
-        return request;
-    }
-
-    static std::shared_ptr<data> quantum_text(std::uint64_t mentioned)
-    {
-        auto request = fresh<quantum_add_text_request>();
-        request->quantum_id = 5;
-        request->text = "hi";
-        request->files = 1;
-        request->mentions = mentioning(mentioned);
-        return request;
-    }
-
-    std::shared_ptr<data> room_file(std::uint64_t room, const std::string& content) const
-    {
-        auto request = fresh<room_add_file_request>();
-        request->channel_id = channel_id;
-        request->room_id = room;
-        request->hash = test::sha512(content);
-        request->name = "a.bin";
-        request->size = content.size();
-        request->upload_size = content.size();
-        return request;
-    }
-
-    std::shared_ptr<data> room_folder(std::uint64_t room) const
-    {
-        auto request = fresh<room_add_folder_request>();
-        request->channel_id = channel_id;
-        request->room_id = room;
-        request->name = "f";
-        return request;
-    }
-
-    static std::shared_ptr<data> room_in(std::uint64_t channel)
-    {
-        auto request = fresh<room_add_request>();
-        request->channel_id = channel;
-        request->name = "r";
-        request->room_type = 1;
-        return request;
+        request.mask = 1;
+        request.last_read_id = 1;
     }
 
     // The rows of every table these requests would write.
@@ -212,29 +102,93 @@ TEST_F(missing_rows, are_refused_with_invalid_object_before_any_work)
         std::shared_ptr<data> request;
         const char* command;
     } rows[] = {
-        {"an ordinary user's state of a missing user", &a, user_state(nobody), "user_edit_state_command"},
-        {"a role given to a missing user", &admin, user_role(nobody, 1), "user_add_role_command"},
-        {"a missing role given to a user", &admin, user_role(a_id, nobody), "user_add_role_command"},
-        {"a direct text to a missing user", &admin, direct_text(nobody), "user_add_text_command"},
-        {"a direct text mentioning a missing user", &admin, direct_text(a_id, nobody), "user_add_text_command"},
-        {"the state of a missing channel", &admin, channel_state(nobody), "channel_edit_state_command"},
-        {"a role granted on a missing channel", &admin, channel_role(nobody, 1), "channel_add_role_command"},
-        {"a missing role granted on a channel", &admin, channel_role(secret_channel_id, nobody),
+        {"an ordinary user's state of a missing user", &a, fresh<user_edit_state_request>([](auto& r) {
+             r.user_id = nobody;
+             marks_read(r);
+         }),
+         "user_edit_state_command"},
+        {"a role given to a missing user", &admin, fresh<user_add_role_request>([](auto& r) {
+             r.user_id = nobody;
+             r.role_id = 1;
+         }),
+         "user_add_role_command"},
+        {"a missing role given to a user", &admin, fresh<user_add_role_request>([&](auto& r) {
+             r.user_id = a_id;
+             r.role_id = nobody;
+         }),
+         "user_add_role_command"},
+        {"a direct text to a missing user", &admin,
+         text<user_add_text_request>(0, [](auto& r) { r.user_id = nobody; }), "user_add_text_command"},
+        {"a direct text mentioning a missing user", &admin,
+         text<user_add_text_request>(nobody, [&](auto& r) { r.user_id = a_id; }), "user_add_text_command"},
+        {"the state of a missing channel", &admin, fresh<channel_edit_state_request>([](auto& r) {
+             r.channel_id = nobody;
+             marks_read(r);
+         }),
+         "channel_edit_state_command"},
+        {"a role granted on a missing channel", &admin, fresh<channel_add_role_request>([](auto& r) {
+             r.channel_id = nobody;
+             r.role_id = 1;
+         }),
          "channel_add_role_command"},
-        {"a member added to a missing channel", &admin, channel_user(nobody, a_id), "channel_add_user_command"},
-        {"a missing user added to a channel", &admin, channel_user(secret_channel_id, nobody),
+        {"a missing role granted on a channel", &admin, fresh<channel_add_role_request>([&](auto& r) {
+             r.channel_id = secret_channel_id;
+             r.role_id = nobody;
+         }),
+         "channel_add_role_command"},
+        {"a member added to a missing channel", &admin, fresh<channel_add_user_request>([&](auto& r) {
+             r.channel_id = nobody;
+             r.user_id = a_id;
+         }),
          "channel_add_user_command"},
-        {"the state of a missing room", &admin, state_of<room_edit_state_request>(channel_id, nobody),
+        {"a missing user added to a channel", &admin, fresh<channel_add_user_request>([&](auto& r) {
+             r.channel_id = secret_channel_id;
+             r.user_id = nobody;
+         }),
+         "channel_add_user_command"},
+        {"the state of a missing room", &admin, fresh<room_edit_state_request>([&](auto& r) {
+             r.channel_id = channel_id;
+             r.room_id = nobody;
+             marks_read(r);
+         }),
          "room_edit_state_command"},
-        {"a file uploaded into a missing room", &admin, room_file(nobody, content), "room_add_file_command"},
-        {"a folder made in a missing room", &admin, room_folder(nobody), "room_add_folder_command"},
-        {"a text posted into a missing room", &admin, room_text(channel_id, nobody), "room_add_text_command"},
-        {"a room text mentioning a missing user", &admin, room_text(channel_id, room_id, nobody),
+        {"a file uploaded into a missing room", &admin, fresh<room_add_file_request>([&](auto& r) {
+             r.channel_id = channel_id;
+             r.room_id = nobody;
+             r.hash = test::sha512(content);
+             r.name = "a.bin";
+             r.size = content.size();
+             r.upload_size = content.size();
+         }),
+         "room_add_file_command"},
+        {"a folder made in a missing room", &admin, fresh<room_add_folder_request>([&](auto& r) {
+             r.channel_id = channel_id;
+             r.room_id = nobody;
+             r.name = "f";
+         }),
+         "room_add_folder_command"},
+        {"a text posted into a missing room", &admin, text<room_add_text_request>(0, [&](auto& r) {
+             r.channel_id = channel_id;
+             r.room_id = nobody;
+         }),
          "room_add_text_command"},
-        {"a room made in a missing channel", &admin, room_in(nobody), "room_add_command"},
-        {"a server text about a missing user", &admin, server_text(nobody), "server_add_text_command"},
-        {"a server text mentioning a missing user", &admin, server_text(0, nobody), "server_add_text_command"},
-        {"a quantum text mentioning a missing user", &admin, quantum_text(nobody), "quantum_add_text_command"},
+        {"a room text mentioning a missing user", &admin, text<room_add_text_request>(nobody, [&](auto& r) {
+             r.channel_id = channel_id;
+             r.room_id = room_id;
+         }),
+         "room_add_text_command"},
+        {"a room made in a missing channel", &admin, fresh<room_add_request>([](auto& r) {
+             r.channel_id = nobody;
+             r.name = "r";
+             r.room_type = 1;
+         }),
+         "room_add_command"},
+        {"a server text about a missing user", &admin,
+         text<server_add_text_request>(0, [](auto& r) { r.user_id = nobody; }), "server_add_text_command"},
+        {"a server text mentioning a missing user", &admin, text<server_add_text_request>(nobody, [](auto&) {}),
+         "server_add_text_command"},
+        {"a quantum text mentioning a missing user", &admin,
+         text<quantum_add_text_request>(nobody, [](auto& r) { r.quantum_id = 5; }), "quantum_add_text_command"},
     };
     const std::string errors_before = log_text("error");
     const std::string written_before = written();

@@ -24,8 +24,8 @@ data_status resolve_id(command_call& call, std::uint64_t& id, const std::string&
 // `hash` when it is not empty, else the raw hash of the user whose id is `id`; 8 when that
 // user does not exist.
 data_status resolve_hash(command_call& call, std::string& hash, std::uint64_t id);
-// 8 when no user has the id (found by hash, it has one).
-data_status require_existing(command_call& call, std::uint64_t id);
+// Whether a user has the id.
+bool exists(command_call& call, std::uint64_t id);
 
 } // namespace user_target
 
@@ -48,8 +48,7 @@ verdict resolve_existing_user(Context& call)
 {
     if (const verdict found = resolve_user(call); found.refused())
         return found;
-    const data_status exists = user_target::require_existing(call, call.request->user_id);
-    return exists == data_status::none ? verdict::proceed() : verdict::refuse(exists);
+    return verdict::exists(user_target::exists(call, call.request->user_id));
 }
 
 // The profile edit's form: a request that names nobody names the caller.
