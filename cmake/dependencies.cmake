@@ -1,7 +1,9 @@
 # Third-party libraries, all from Debian 12's packages except the two that scripts/setup
 # places under deps/: the SQLite3 Multiple Ciphers amalgamation and msgpack-c's headers.
 find_package(Threads REQUIRED)
-find_package(Boost 1.81 EXACT REQUIRED COMPONENTS system filesystem program_options thread)
+# Boost's own CMake package (Debian ships it): the FindBoost module warns on every configure
+# that it does not know this version's dependencies.
+find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS system filesystem program_options thread)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)

@@ -87,6 +87,8 @@ public:
     static verdict refuse(data_status status) { return {status, false}; }
     // Refuses with 3 unless the condition holds.
     static verdict require(bool condition) { return condition ? proceed() : refuse(data_status::invalid_access); }
+    // Refuses with 8 unless the row the request names exists.
+    static verdict exists(bool found) { return found ? proceed() : refuse(data_status::invalid_object); }
 
     data_status status() const { return status_; }
     bool refused() const { return status_ != data_status::none; }

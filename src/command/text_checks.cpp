@@ -5,9 +5,12 @@
 #include "core/entity.h"
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
+#include "db/table/user_table.h"
 #include "message/mention_data.h"
 #include "net/tcp_async_socket.h"
 #include "server/user_component.h"
+
+#include <set>
 
 namespace tav {
 
@@ -59,12 +62,15 @@ data_status check_signature(const entity& caller, std::string_view text, std::st
     return verified ? data_status::none : data_status::invalid_signature;
 }
 
-data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions)
+data_status check_mentions(command_call& call, const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    for (const auto& mention : mentions)
+    std::set<std::uint64_t> users;
+    for (const auto& mention : mentions) {
         if (!mention)
             return data_status::invalid_request;
-    return data_status::none;
+        users.insert(mention->user_id);
+    }
+    return user_all_exist(&call.connection(), users) ? data_status::none : data_status::invalid_object;
 }
 
 data_status check_new_text(command_call& call, std::string_view text, std::string_view signature,
@@ -74,7 +80,7 @@ data_status check_new_text(command_call& call, std::string_view text, std::strin
     return first_refusal([&] { return check_text_limit(call, text, slack_bytes); },
                          [&] { return check_attachment_count(call, files); },
                          [&] { return check_signature(*call.user(), text, signature); },
-                         [&] { return check_mentions(mentions); });
+                         [&] { return check_mentions(call, mentions); });
 }
 
 std::uint64_t private_upload_limit(command_call& call)

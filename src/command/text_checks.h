@@ -1,6 +1,6 @@
 // The checks every text-posting command shares: the role limits on a text's length and
 // attachment count, a signature over the text by the caller's own keys, and mention lists
-// without null entries. Each answers the status a refusal carries (0 when the check holds).
+// without null entries that name existing users. Each answers the status a refusal carries (0 when the check holds).
 // The thread running the call's check; the limit reads use the call's own lease and throw
 // what the database throws.
 #pragma once
@@ -39,8 +39,9 @@ data_status check_attachment_count(command_call& call, std::uint64_t count);
 // Empty: 0. 64 bytes: Ed25519, 4,595 bytes: Dilithium5, both with the caller's keys; any
 // other length or a signature that does not verify: 12.
 data_status check_signature(const entity& caller, std::string_view text, std::string_view signature);
-// A null entry cannot be stored: 9.
-data_status check_mentions(const std::vector<std::shared_ptr<mention_data>>& mentions);
+// A null entry cannot be stored: 9. A user no row has: 8, asked before anything is stored or
+// uploaded, since the mention's row could not be written.
+data_status check_mentions(command_call& call, const std::vector<std::shared_ptr<mention_data>>& mentions);
 // The checks of a new text in this order: its length (with that slack), its attachment
 // count, its signature and its mentions. The first refusal's status, or 0.
 data_status check_new_text(command_call& call, std::string_view text, std::string_view signature,

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -199,66 +200,121 @@ TEST_F(text_push, a_secret_room_reaches_only_those_who_see_it)
     EXPECT_FALSE(got.count("c"));
 }
 
-// Only who may use the server now hears of a text: not a removed (inactive) user, not a
-// blacklisted one, and on a private server only administrators and whitelisted users.
-TEST_F(text_push, only_users_the_server_admits_are_pushed)
+// The server's admission lists, with one gateway connection so that pushes keep their order.
+class text_push_admission : public text_push
 {
-    // One connection keeps the order, so the marker pushed last comes last.
-    gateway->connection_limit = 1;
-    gateway->init();
-    const auto admins = owner->add<user_admin_set_component>();
-    const auto whitelist = owner->add<user_whitelist_component>();
-    const auto blacklist = owner->add<user_blacklist_component>();
+protected:
+    void SetUp() override
+    {
+        text_push::SetUp();
+        gateway->connection_limit = 1;
+        gateway->init();
+        admins = owner->add<user_admin_set_component>();
+        whitelist = owner->add<user_whitelist_component>();
+        blacklist = owner->add<user_blacklist_component>();
+    }
+
     struct row
     {
         const char* name;
         std::function<void()> arrange;
         std::set<std::string> tokens;
     };
-    const row rows[] = {
-        {"everybody in", [] {}, {"a", "d", "shared"}},
-        {"alice removed", [&] { db->execute("UPDATE user SET active = 0 WHERE id = 1"); }, {"d", "shared"}},
-        {"alice blacklisted", [&] { blacklist->add("\xa1"); }, {"d", "shared"}},
-        {"blacklisted but whitelisted", [&] {
-             blacklist->add("\xa1");
-             whitelist->add("\xa1");
-         }, {"a", "d", "shared"}},
-        {"private, alice an administrator", [&] {
-             config->set_private(true);
-             admins->add("\xa1");
-         }, {"a"}},
-        {"private, bob whitelisted", [&] {
-             config->set_private(true);
-             whitelist->add("\xa4");
-         }, {"d", "shared"}},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        db->execute("UPDATE user SET active = 1 WHERE id <> 3");
-        config->set_private(false);
-        admins->clear();
-        whitelist->clear();
-        blacklist->clear();
-        r.arrange();
-        const auto before = stand_in.request_count();
-        send_room_text_push(sender, room_text(1, "hello"));
-        auto marker = std::make_shared<fcm_add_request>();
-        marker->payload = "marker";
-        marker->user_hash = std::string(64, 'h');
-        marker->token = "marker";
-        marker->platform = 1;
-        marker->payload_type = fcm_add_request::room_payload;
-        gateway->add(marker);
-        ASSERT_TRUE(eventually([&] {
+
+    // Each row from everybody admitted on a public server: the tokens `send` reaches. A marker
+    // pushed after it comes last on the one connection, so nothing that was to come is missed.
+    void expect_reached(const std::vector<row>& rows, const std::function<void()>& send)
+    {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            db->execute("UPDATE user SET active = 1 WHERE id <> 3");
+            config->set_private(false);
+            admins->clear();
+            whitelist->clear();
+            blacklist->clear();
+            r.arrange();
+            const auto before = stand_in.request_count();
+            send();
+            auto marker = std::make_shared<fcm_add_request>();
+            marker->payload = "marker";
+            marker->user_hash = std::string(64, 'h');
+            marker->token = "marker";
+            marker->platform = 1;
+            marker->payload_type = fcm_add_request::room_payload;
+            gateway->add(marker);
+            ASSERT_TRUE(eventually([&] {
+                const auto all = stand_in.requests();
+                return all.size() > before && all.back()->token == "marker";
+            }));
+            std::set<std::string> got;
             const auto all = stand_in.requests();
-            return all.size() > before && all.back()->token == "marker";
-        }));
-        std::set<std::string> got;
-        const auto all = stand_in.requests();
-        for (std::size_t i = before; i + 1 < all.size(); ++i)
-            got.insert(all[i]->token);
-        EXPECT_EQ(got, r.tokens);
+            for (std::size_t i = before; i + 1 < all.size(); ++i)
+                got.insert(all[i]->token);
+            EXPECT_EQ(got, r.tokens);
+        }
     }
+
+    std::shared_ptr<user_admin_set_component> admins;
+    std::shared_ptr<user_whitelist_component> whitelist;
+    std::shared_ptr<user_blacklist_component> blacklist;
+};
+
+// Only who may use the server now hears of a text: not a removed (inactive) user, not a
+// blacklisted one, and on a private server only administrators and whitelisted users.
+TEST_F(text_push_admission, only_users_the_server_admits_are_pushed)
+{
+    expect_reached({
+                       {"everybody in", [] {}, {"a", "d", "shared"}},
+                       {"alice removed", [&] { db->execute("UPDATE user SET active = 0 WHERE id = 1"); },
+                        {"d", "shared"}},
+                       {"alice blacklisted", [&] { blacklist->add("\xa1"); }, {"d", "shared"}},
+                       {"blacklisted but whitelisted", [&] {
+                            blacklist->add("\xa1");
+                            whitelist->add("\xa1");
+                        }, {"a", "d", "shared"}},
+                       {"private, alice an administrator", [&] {
+                            config->set_private(true);
+                            admins->add("\xa1");
+                        }, {"a"}},
+                       {"private, bob whitelisted", [&] {
+                            config->set_private(true);
+                            whitelist->add("\xa4");
+                        }, {"d", "shared"}},
+                   },
+                   [&] { send_room_text_push(sender, room_text(1, "hello")); });
+}
+
+// A direct text goes through the same filter: its one receiver (alice, tokens a and shared)
+// hears of it only while the server would let her in.
+TEST_F(text_push_admission, a_direct_text_reaches_its_receiver_only_while_the_server_admits_her)
+{
+    auto request = std::make_shared<user_add_text_request>();
+    request->user_id = 1;
+    request->text_id = 5;
+    request->text = "to alice";
+    expect_reached({
+                       {"public, admitted", [] {}, {"a", "shared"}},
+                       {"public, blacklisted", [&] { blacklist->add("\xa1"); }, {}},
+                       {"public, blacklisted but whitelisted", [&] {
+                            blacklist->add("\xa1");
+                            whitelist->add("\xa1");
+                        }, {"a", "shared"}},
+                       {"public, another user blacklisted", [&] { blacklist->add("\xa4"); }, {"a", "shared"}},
+                       {"private, not whitelisted", [&] { config->set_private(true); }, {}},
+                       {"private, another user whitelisted", [&] {
+                            config->set_private(true);
+                            whitelist->add("\xa4");
+                        }, {}},
+                       {"private, whitelisted", [&] {
+                            config->set_private(true);
+                            whitelist->add("\xa1");
+                        }, {"a", "shared"}},
+                       {"private, an administrator", [&] {
+                            config->set_private(true);
+                            admins->add("\xa1");
+                        }, {"a", "shared"}},
+                   },
+                   [&] { send_user_text_push(sender, request, 6); });
 }
 
 TEST_F(text_push, a_direct_text_carries_the_recipients_cipher_copy)

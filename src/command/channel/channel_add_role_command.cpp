@@ -3,9 +3,17 @@
 #include "command/command_frame.ipp"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
+#include "db/table/role_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 
 namespace tav {
+
+verdict channel_add_role_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    return first_refusal([&] { return existing_channel_guard(call, channel_right::members, request.channel_id); },
+                         [&] { return verdict::exists(role_exists(&call.connection(), request.role_id)); });
+}
 
 void channel_add_role_command::apply(context& call, sql_connection& connection) const
 {

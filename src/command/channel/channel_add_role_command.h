@@ -16,6 +16,8 @@ class channel_add_role_command final
                                       channel_add_role_response>
 {
 public:
+    // The members guard, then 8 for a channel or role no row has.
+    verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

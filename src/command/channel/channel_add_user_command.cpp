@@ -3,9 +3,17 @@
 #include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "db/table/channel_table.h"
+#include "db/table/user_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 
 namespace tav {
+
+verdict channel_add_user_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    return first_refusal([&] { return existing_channel_guard(call, channel_right::members, request.channel_id); },
+                         [&] { return verdict::exists(user_exists(&call.connection(), request.user_id)); });
+}
 
 void channel_add_user_command::apply(context& call, sql_connection& connection) const
 {

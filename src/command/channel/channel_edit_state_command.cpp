@@ -12,7 +12,7 @@ namespace tav {
 
 verdict channel_edit_state_command::check(context& call) const
 {
-    return channel_guard(call, channel_right::see, call.request->channel_id);
+    return existing_channel_guard(call, channel_right::see, call.request->channel_id);
 }
 
 void channel_edit_state_command::apply(context& call, sql_connection& connection) const

@@ -35,6 +35,13 @@ verdict channel_guard(command_call& call, channel_right right, std::uint64_t cha
     return verdict::refuse(data_status::invalid_access);
 }
 
+verdict existing_channel_guard(command_call& call, channel_right right, std::uint64_t channel_id)
+{
+    if (const verdict allowed = channel_guard(call, right, channel_id); allowed.refused())
+        return allowed;
+    return verdict::exists(channel_exists(&call.connection(), channel_id));
+}
+
 void stamp_membership_change(command_call& call, sql_connection& connection, std::uint64_t channel_id, int rows,
                              channel_membership_state& state)
 {

@@ -31,6 +31,10 @@ enum class channel_right
 
 // Refuses with 3 unless the caller holds the right on the channel.
 verdict channel_guard(command_call& call, channel_right right, std::uint64_t channel_id);
+// The guard, then 8 when no channel has the id: an administrator passes the guard without
+// asking the database, so a command that writes a row of the channel asks this, where the
+// row's foreign key would fail.
+verdict existing_channel_guard(command_call& call, channel_right right, std::uint64_t channel_id);
 
 // What a membership change keeps for its notify: the stamp it wrote as `modified` (the
 // notify's timestamp) and, for a revoke, who saw the channel before it.

@@ -31,6 +31,14 @@ earlier_post earlier_text(sql_connection& connection, const quantum_add_text_req
             })};
 }
 
+// The quantum, and the poster's membership where it has one: the sweep would otherwise end
+// the one, or drop the other and tell the members that the poster left.
+void keep_post_alive(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t poster_id)
+{
+    quantum_upsert(connection, quantum_id);
+    quantum_user_touch(connection, quantum_id, poster_id, static_cast<std::uint64_t>(system_milliseconds()));
+}
+
 } // namespace
 
 verdict quantum_add_text_command::check(context& call) const
@@ -60,7 +68,8 @@ verdict quantum_add_text_command::check(context& call) const
 void quantum_add_text_command::attachment_accepted(context& call) const
 {
     try {
-        quantum_upsert(call.request->quantum_id);
+        sql_connection_proxy lease;
+        keep_post_alive(lease.get(), call.request->quantum_id, call.requester_id());
     } catch (const std::exception& e) {
         // The insert's transaction refreshes it again; the upload goes on.
         log_exception(log_level::error, e);
@@ -74,8 +83,9 @@ void quantum_add_text_command::apply(context& call, sql_connection& connection) 
     if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
         return;
     // In the insert's transaction, on the server strand where the sweep's deletion runs too:
-    // a quantum the sweep ended during the upload is made again with the rows that name it.
-    quantum_upsert(&connection, request.quantum_id);
+    // a quantum the sweep ended during the upload is made again with the rows that name it
+    // (without the poster's membership, which went with it: posting makes none).
+    keep_post_alive(&connection, request.quantum_id, owner);
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = quantum_text_insert(&connection,
                                                  {.created = now,

@@ -5,8 +5,9 @@
 // exchange, then the text, its mentions and attachment rows in one transaction (always one)
 // and the final answer with the new id. The quantum is refreshed in the checks, after each
 // accepted attachment and in the insert's transaction, so a long upload cannot let the sweep
-// end it under the post (one the sweep ended meanwhile is made again by the insert). Tells
-// every member. Posting makes no membership.
+// end it under the post (one the sweep ended meanwhile is made again by the insert); the
+// poster's membership, where it has one, is refreshed with it after each attachment and in
+// the insert. Tells every member. Posting makes no membership.
 #pragma once
 
 #include "command/attachment_exchange.h"
@@ -43,8 +44,8 @@ public:
     using post_attachments = attachment_exchange<quantum_add_text_file_request, quantum_add_text_file_response>;
 
     verdict check(context& call) const;
-    // Refreshes the quantum: an upload may outlast the expiry, and the poster can send nothing
-    // else meanwhile.
+    // Refreshes the quantum and the poster's membership: an upload may outlast the expiry, and
+    // the poster can send nothing else meanwhile.
     void attachment_accepted(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

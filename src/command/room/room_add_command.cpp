@@ -4,6 +4,7 @@
 #include "command/command_frame.ipp"
 #include "command/repeat_post.h"
 #include "core/clock.h"
+#include "db/table/channel_table.h"
 #include "db/table/room_table.h"
 #include "message/room/room_add_request.h"
 #include "message/room/room_fieldless_messages.h"
@@ -30,6 +31,10 @@ verdict room_add_command::check(context& call) const
         return verdict::answer();
     if (!channel_manageable(call, request.channel_id))
         return verdict::refuse(data_status::invalid_access);
+    // The administrator passes without the channel being asked for, and the room's row names it.
+    if (const verdict channel = verdict::exists(channel_exists(&call.connection(), request.channel_id));
+        channel.refused())
+        return channel;
     if (const auto earlier = earlier_room(call.connection(), request, call.requester_id()); earlier.id != 0)
         return repeat_verdict(earlier, call.response->room_id);
     if (request.image.empty())

@@ -20,6 +20,8 @@ verdict room_add_folder_command::check(context& call) const
         return verdict::answer();
     if (!room_visible(call, request.room_id, request.channel_id) || !call.allowed(permissions::room_file_write))
         return verdict::refuse(data_status::invalid_access);
+    if (const verdict room = require_room(call, request.room_id); room.refused())
+        return room;
     if (const auto placed = placement(call, true, request.name, true, request.parent_id, request.room_id);
         placed != data_status::none)
         return verdict::refuse(placed);

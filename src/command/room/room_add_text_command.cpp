@@ -41,7 +41,8 @@ verdict room_add_text_command::check(context& call) const
     if (request.text_id != 0)
         return verdict::answer();
     if (const verdict refused = first_refusal([&] { return room_access(call); },
-                                              [&] { return verdict::require(call.allowed(permissions::room_text)); });
+                                              [&] { return verdict::require(call.allowed(permissions::room_text)); },
+                                              [&] { return require_room(call, request.room_id); });
         refused.refused())
         return refused;
     // Before any check of what may have changed since (its quote removed, a lower limit).

@@ -37,6 +37,11 @@ bool channel_manageable(command_call& call, std::uint64_t channel_id)
     return call.is_admin() || channel_has_permission(&call.connection(), channel_id, call.requester_id());
 }
 
+verdict require_room(command_call& call, std::uint64_t room_id)
+{
+    return verdict::exists(room_exists(&call.connection(), room_id));
+}
+
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
 {
     notice told = notice::computed_users(std::move(notify), [room_id] { return room_get_user_ids(room_id); });

@@ -40,6 +40,11 @@ verdict room_manage(Context& call)
     return verdict::require(room_manageable(call, call.request->room_id, call.request->channel_id));
 }
 
+// 8 when no room has the id. The guards let an administrator through to a missing room; a
+// command that writes a row of the room asks this next, before it stores or asks for any
+// byte, where the row's foreign key would fail.
+verdict require_room(command_call& call, std::uint64_t room_id);
+
 // The users who may see the room, asked for in the fan-out task (room_get_user_ids); kept in
 // their devices' rings unless `store` is false (voice presence).
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store = true);

@@ -9,7 +9,8 @@ namespace tav {
 
 verdict room_edit_state_command::check(context& call) const
 {
-    return room_access(call);
+    return first_refusal([&] { return room_access(call); },
+                         [&] { return require_room(call, call.request->room_id); });
 }
 
 void room_edit_state_command::apply(context& call, sql_connection& connection) const

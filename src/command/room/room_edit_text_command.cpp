@@ -25,7 +25,7 @@ verdict room_edit_text_command::check(context& call) const
     if (const data_status refused =
             first_refusal([&] { return check_text_limit(call, request.text, room_text_limit_slack_bytes); },
                           [&] { return check_signature(*call.user(), request.text, request.signature); },
-                          [&] { return check_mentions(request.mentions); });
+                          [&] { return check_mentions(call, request.mentions); });
         refused != data_status::none)
         return verdict::refuse(refused);
     call.state.social = room_text_is_social(&call.connection(), request.text_id);

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/server_text_table.h"
+#include "db/table/user_table.h"
 #include "message/server/server_add_text_file_request.h"
 #include "message/server/server_add_text_file_response.h"
 #include "message/server/server_add_text_request.h"
@@ -38,6 +39,9 @@ verdict server_add_text_command::check(context& call) const
     }
     if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
+    // The text's row and its files' rows name the user.
+    if (request.user_id != 0 && !user_exists(&call.connection(), request.user_id))
+        return verdict::refuse(data_status::invalid_object);
     // Before any check of what may have changed since (a lower limit).
     if (const auto earlier = earlier_text(call.connection(), request, call.requester_id()); earlier.id != 0)
         return repeat_verdict(earlier, call.response->text_id);

@@ -20,7 +20,7 @@ verdict server_edit_text_command::check(context& call) const
     if (const data_status refused =
             first_refusal([&] { return check_text_limit(call, request.text); },
                           [&] { return check_signature(*call.user(), request.text, request.signature); },
-                          [&] { return check_mentions(request.mentions); });
+                          [&] { return check_mentions(call, request.mentions); });
         refused != data_status::none)
         return verdict::refuse(refused);
     return verdict::proceed();

@@ -12,7 +12,8 @@ namespace tav {
 
 verdict user_add_role_command::check(context& call) const
 {
-    return resolve_user(call);
+    return first_refusal([&] { return resolve_existing_user(call); },
+                         [&] { return verdict::exists(role_exists(&call.connection(), call.request->role_id)); });
 }
 
 void user_add_role_command::apply(context& call, sql_connection& connection) const

@@ -108,7 +108,7 @@ verdict user_add_text_command::check(context& call) const
         return verdict::answer();
     if (const auto refused = verdict::require(call.allowed(permissions::direct_text)); refused.refused())
         return refused;
-    if (const auto found = resolve_user(call); found.refused())
+    if (const auto found = resolve_existing_user(call); found.refused())
         return found;
     const std::uint64_t sender = call.requester_id();
     // Before any check of what may have changed since (its quote removed, a lower limit).

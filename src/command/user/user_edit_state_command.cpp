@@ -10,7 +10,7 @@ namespace tav {
 
 verdict user_edit_state_command::check(context& call) const
 {
-    return resolve_user(call);
+    return resolve_existing_user(call);
 }
 
 void user_edit_state_command::apply(context& call, sql_connection& connection) const

@@ -20,6 +20,11 @@ data_status resolve_id(command_call& call, std::uint64_t& id, const std::string&
     return id != 0 ? data_status::none : data_status::invalid_sql;
 }
 
+bool exists(command_call& call, std::uint64_t id)
+{
+    return user_exists(&call.connection(), id);
+}
+
 data_status resolve_hash(command_call& call, std::string& hash, std::uint64_t id)
 {
     if (!hash.empty())

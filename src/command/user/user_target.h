@@ -24,6 +24,8 @@ data_status resolve_id(command_call& call, std::uint64_t& id, const std::string&
 // `hash` when it is not empty, else the raw hash of the user whose id is `id`; 8 when that
 // user does not exist.
 data_status resolve_hash(command_call& call, std::string& hash, std::uint64_t id);
+// Whether a user has the id.
+bool exists(command_call& call, std::uint64_t id);
 
 } // namespace user_target
 
@@ -36,6 +38,17 @@ verdict resolve_user(Context& call, bool self_when_unnamed = false)
     const data_status found = user_target::resolve_id(call, request.user_id, request.user_hash, self_when_unnamed);
     call.response->user_id = request.user_id;
     return found == data_status::none ? verdict::proceed() : verdict::refuse(found);
+}
+
+// The form of the commands that write a row naming the user (a state, a role, a text): a user
+// named by an id no row has is refused with 8 before anything is stored or uploaded, where
+// the row's foreign key would fail.
+template <class Context>
+verdict resolve_existing_user(Context& call)
+{
+    if (const verdict found = resolve_user(call); found.refused())
+        return found;
+    return verdict::exists(user_target::exists(call, call.request->user_id));
 }
 
 // The profile edit's form: a request that names nobody names the caller.

@@ -24,6 +24,7 @@ void maria_connection::connect(std::string_view host, std::uint16_t port, std::s
                                std::string_view user, std::string_view password, std::uint32_t timeout_seconds)
 {
     close();
+    failed_ = false;
 
     mysql_ = mysql_init(nullptr);
     if (!mysql_)
@@ -69,28 +70,51 @@ int maria_connection::execute(std::string_view sql)
     if (!mysql_)
         throw maria_exception("MariaDB connection is closed");
     // The result as code, with the server's text so that the failure can be told apart.
-    maria_check(mysql_, mysql_real_query(mysql_, sql.data(), sql.size()));
+    if (const int result = mysql_real_query(mysql_, sql.data(), sql.size()); result != 0)
+    {
+        failed_ = true;
+        maria_check(mysql_, result);
+    }
     return static_cast<int>(mysql_affected_rows(mysql_));
 }
 
 bool maria_connection::ping()
 {
-    if (!mysql_ || mysql_real_query(mysql_, ping_sql.data(), ping_sql.size()) != 0)
+    if (!mysql_)
         return false;
+    if (mysql_real_query(mysql_, ping_sql.data(), ping_sql.size()) != 0)
+    {
+        note_client_error();
+        return false;
+    }
     // Read the probe's rows, or the next command would fail as out of sync.
     if (MYSQL_RES* result = mysql_store_result(mysql_))
         mysql_free_result(result);
+    else
+        note_client_error();
     return true;
 }
 
 bool maria_connection::try_execute(std::string_view sql)
 {
-    return mysql_ && mysql_real_query(mysql_, sql.data(), sql.size()) == 0;
+    if (!mysql_)
+        return false;
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) == 0)
+        return true;
+    // A refused text leaves the connection usable; a lost one does not.
+    note_client_error();
+    return false;
+}
+
+void maria_connection::note_client_error()
+{
+    if (maria_exception::is_client_code(mysql_errno(mysql_)))
+        failed_ = true;
 }
 
 bool maria_connection::has_error() const
 {
-    return mysql_ && mysql_errno(mysql_) != 0;
+    return mysql_ && (failed_ || mysql_errno(mysql_) != 0);
 }
 
 std::uint64_t maria_connection::last_insert_id() const
@@ -106,6 +130,12 @@ int maria_connection::error_code() const
 std::string maria_connection::error_message() const
 {
     return mysql_ ? mysql_error(mysql_) : "";
+}
+
+void maria_remember_failure(sql_connection* connection)
+{
+    if (auto* maria = dynamic_cast<maria_connection*>(connection))
+        maria->remember_failure();
 }
 
 } // namespace tav

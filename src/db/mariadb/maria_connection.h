@@ -2,6 +2,11 @@
 // opens it. Like every SQL connection it belongs to the thread that holds its lease. A lost
 // connection is never reopened behind the caller's back, since that would silently drop an
 // open transaction: the statement fails, `has_error` turns true and the lease drops it.
+// The connector forgets a failure as soon as the failed statement is closed (closing one on a
+// dead handle resets the handle's error number), so the connection remembers it itself: a
+// client-side error (2000 to 2999) however it was seen, and every exception the backend
+// raised for it or for a query, statement or transaction on it, until `connect` opens it
+// anew.
 #pragma once
 
 #include "db/sql_connection.h"
@@ -35,6 +40,7 @@ public:
     int execute(std::string_view sql) override;
     bool ping() override;
     bool try_execute(std::string_view sql) override;
+    // The handle's error number is not 0, or a failure is remembered.
     bool has_error() const override;
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
@@ -42,8 +48,19 @@ public:
     void* handle() const override { return mysql_; }
     sql_type type() const override { return sql_type::MariaDB; }
 
+    // Keeps `has_error` true until the next `connect`.
+    void remember_failure() { failed_ = true; }
+
 private:
+    // Remembers the handle's error when it is the connector's own.
+    void note_client_error();
+
     st_mysql* mysql_ = nullptr;
+    bool failed_ = false;
 };
+
+// What the queries, statements and transactions call when the backend raises for them: the
+// connection, when it is a maria_connection, remembers the failure.
+void maria_remember_failure(sql_connection* connection);
 
 } // namespace tav

@@ -39,9 +39,13 @@ public:
     }
     maria_exception(const maria_exception&) = default;
 
+    // The connector's own range: the connection itself failed (lost, out of step), not the
+    // statement.
+    static constexpr bool is_client_code(std::int64_t code) { return code >= 2000 && code < 3000; }
+
     std::int32_t code() const { return code_; }
     bool has_error() const { return code_ != 0; }
-    bool is_client_error() const { return code_ >= 2000 && code_ < 3000; }
+    bool is_client_error() const { return is_client_code(code_); }
     bool is_server_error() const { return code_ != 0 && !is_client_error(); }
 
 private:

@@ -3,6 +3,7 @@
 #include "db/mariadb/maria_bind.h"
 #include "db/mariadb/maria_check.h"
 #include "db/mariadb/maria_column.h"
+#include "db/mariadb/maria_connection.h"
 #include "db/mariadb/maria_exception.h"
 #include "db/sql_connection.h"
 
@@ -214,15 +215,6 @@ MYSQL* handle_of(const sql_connection* connection)
     return connection ? static_cast<MYSQL*>(connection->handle()) : nullptr;
 }
 
-// Points the statement's result at the buffers of the current row.
-void bind_results(std::string_view sql, MYSQL_STMT* stmt, std::vector<std::shared_ptr<maria_bind>>& results)
-{
-    std::vector<MYSQL_BIND> binds(results.size());
-    for (std::size_t i = 0; i < results.size(); ++i)
-        results[i]->mysql_bind(binds[i]);
-    maria_check_sql(sql, mysql_stmt_bind_result(stmt, binds.data()));
-}
-
 struct metadata_deleter
 {
     void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
@@ -252,9 +244,19 @@ maria_query::~maria_query()
     results_.clear();
     if (stmt_)
     {
+        remember_client_error();
         mysql_stmt_free_result(stmt_);
-        mysql_stmt_close(stmt_);
+        if (mysql_stmt_close(stmt_) != 0)
+            maria_remember_failure(connection_);
     }
+}
+
+void maria_query::remember_client_error() const
+{
+    // Closing the statement resets the handle's error number: a lost connection would pass
+    // for a sound one afterwards.
+    if (maria_exception::is_client_code(mysql_stmt_errno(stmt_)))
+        maria_remember_failure(connection_);
 }
 
 void maria_query::close()
@@ -267,9 +269,14 @@ void maria_query::close_native()
     if (stmt_)
     {
         results_.clear();
+        remember_client_error();
         const int result = mysql_stmt_close(stmt_);
         stmt_ = nullptr;
-        maria_check_sql(sql_, result);
+        if (result != 0)
+        {
+            maria_remember_failure(connection_);
+            maria_check_sql(sql_, result);
+        }
     }
     sql_ = {};
 }
@@ -288,14 +295,19 @@ void maria_query::prepare_native(std::string_view sql)
         throw maria_exception("MariaDB connection is closed");
     stmt_ = mysql_stmt_init(handle);
     if (!stmt_)
+    {
+        maria_remember_failure(connection_);
         throw maria_exception(handle);
+    }
 
     // Storing a result then computes each column's longest value, which sizes the buffers.
     const my_bool on = 1;
     mysql_stmt_attr_set(stmt_, STMT_ATTR_UPDATE_MAX_LENGTH, &on);
     if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0)
     {
-        // A statement that did not prepare is of no use: release it, keep the error.
+        // A statement that did not prepare is of no use: release it, keep the error (the
+        // connection too, since the close forgets it).
+        maria_remember_failure(connection_);
         try
         {
             maria_check_sql(sql_, stmt_);
@@ -329,20 +341,21 @@ int maria_query::execute_native()
     results_.clear();
     mysql_stmt_free_result(stmt_);
     if (mysql_stmt_execute(stmt_) != 0)
-    {
-        maria_check_sql(sql_, stmt_);
-        maria_check_sql(sql_, 1);
-    }
+        fail_native();
     const auto affected = mysql_affected_rows(handle_of(connection_));
 
     // The whole result goes to the client at once: the connection is free for the next
     // statement even when the caller reads only the first row, and truncation stays rare.
     if (mysql_stmt_field_count(stmt_) > 0 && mysql_stmt_store_result(stmt_) != 0)
-    {
-        maria_check_sql(sql_, stmt_);
-        maria_check_sql(sql_, 1);
-    }
+        fail_native();
     return static_cast<int>(affected);
+}
+
+void maria_query::fail_native(int code)
+{
+    maria_remember_failure(connection_);
+    maria_check_sql(sql_, stmt_);
+    maria_check_sql(sql_, code);
 }
 
 int maria_query::execute_sql(std::string_view sql)
@@ -371,7 +384,7 @@ bool maria_query::next()
         for (int i = 0; i < count; ++i)
             results_.push_back(std::make_shared<maria_bind>(*mysql_fetch_field_direct(meta.get(), i)));
         meta.reset();
-        bind_results(sql_, stmt_, results_);
+        bind_native_results();
     }
 
     const int result = mysql_stmt_fetch(stmt_);
@@ -391,22 +404,30 @@ bool maria_query::next()
             MYSQL_BIND native;
             bind.mysql_bind(native);
             if (mysql_stmt_fetch_column(stmt_, &native, static_cast<unsigned>(i), 0) != 0)
-            {
-                maria_check_sql(sql_, stmt_);
-                maria_check_sql(sql_, 1);
-            }
+                fail_native();
         }
-        bind_results(sql_, stmt_, results_);
+        bind_native_results();
     }
     else if (result != 0)
     {
-        maria_check_sql(sql_, stmt_);
-        maria_check_sql(sql_, result);
+        fail_native(result);
     }
     for (auto& bind : results_)
         if (has_bytes(*bind))
             bind->terminate();
     return true;
+}
+
+void maria_query::bind_native_results()
+{
+    std::vector<MYSQL_BIND> binds(results_.size());
+    for (std::size_t i = 0; i < results_.size(); ++i)
+        results_[i]->mysql_bind(binds[i]);
+    if (const int result = mysql_stmt_bind_result(stmt_, binds.data()); result != 0)
+    {
+        maria_remember_failure(connection_);
+        maria_check_sql(sql_, result);
+    }
 }
 
 bool maria_query::next_sql(std::string_view sql)

@@ -81,9 +81,18 @@ protected:
     void prepare_native(std::string_view sql);
     void close_native();
     int execute_native();
+    // A connector call on the statement failed with `code` (not 0): the connection remembers
+    // it, then the statement's error (or the code when it has none) is logged and thrown.
+    void fail_native(int code = 1);
 
     st_mysql_stmt* stmt_ = nullptr;
     std::vector<std::shared_ptr<maria_bind>> results_;
+
+private:
+    // Points the statement's result at the buffers of the current row.
+    void bind_native_results();
+    // Before the statement is closed, which resets the handle's error number.
+    void remember_client_error() const;
 };
 
 } // namespace tav

@@ -61,10 +61,7 @@ int maria_statement::execute()
         for (std::size_t i = 0; i < parameters_.size(); ++i)
             parameters_[i]->mysql_bind(binds[i]);
         if (mysql_stmt_bind_param(stmt_, binds.data()) != 0)
-        {
-            maria_check_sql(sql_, stmt_);
-            maria_check_sql(sql_, 1);
-        }
+            fail_native();
     }
     return execute_native();
 }

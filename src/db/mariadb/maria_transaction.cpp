@@ -1,6 +1,7 @@
 #include "db/mariadb/maria_transaction.h"
 
 #include "db/mariadb/maria_check.h"
+#include "db/mariadb/maria_connection.h"
 #include "db/mariadb/maria_exception.h"
 #include "db/sql_connection.h"
 
@@ -15,7 +16,11 @@ void run(sql_connection* connection, std::string_view sql)
     auto* handle = connection ? static_cast<MYSQL*>(connection->handle()) : nullptr;
     if (!handle)
         throw maria_exception("MariaDB connection is closed");
-    maria_check(handle, mysql_real_query(handle, sql.data(), sql.size()));
+    if (const int result = mysql_real_query(handle, sql.data(), sql.size()); result != 0)
+    {
+        maria_remember_failure(connection);
+        maria_check(handle, result);
+    }
 }
 
 } // namespace

@@ -389,6 +389,11 @@ std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id
         sql_update_column_where(connection, "channel", {modified, "modified"}, {channel_id, "id"}));
 }
 
+bool channel_exists(sql_connection* connection, std::uint64_t channel_id)
+{
+    return sql_exists_where(connection, "channel", {channel_id, "id"});
+}
+
 std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id)
 {
     const auto row = sql_select_row_where(connection, "channel", "secret", {channel_id, "id"});

@@ -107,6 +107,8 @@ struct channel_tree_weight
     std::uint64_t channel = 0;
 };
 channel_tree_weight channel_tree_weigh(sql_connection* connection, std::uint64_t channel_id);
+// Whether a channel has the id.
+bool channel_exists(sql_connection* connection, std::uint64_t channel_id);
 // Whether the channel is secret; empty when there is no such channel.
 std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id);
 // The raw digest of the channel's image; empty without an image or a channel.

@@ -261,6 +261,11 @@ std::shared_ptr<role_data> role_get(std::uint64_t role_id, std::uint64_t user_id
     return sql_pooled([&](sql_connection* connection) { return role_get(connection, role_id, user_id); });
 }
 
+bool role_exists(sql_connection* connection, std::uint64_t role_id)
+{
+    return sql_exists_where(connection, "role", {role_id, "id"});
+}
+
 std::shared_ptr<role_data> role_get_default(sql_connection* connection)
 {
     return role_get(connection, default_role_id, 0);

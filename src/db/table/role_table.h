@@ -63,6 +63,9 @@ std::uint64_t role_get_user_limit(std::uint64_t user_id, role_limit limit);
 std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id);
 std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id);
 
+// Whether a role has the id.
+bool role_exists(sql_connection* connection, std::uint64_t role_id);
+
 // Users by channel id.
 using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
 

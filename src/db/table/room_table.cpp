@@ -143,6 +143,11 @@ std::shared_ptr<room_data> room_from_row(sql_query* query, std::uint64_t user_id
     return room;
 }
 
+bool room_exists(sql_connection* connection, std::uint64_t id)
+{
+    return sql_exists_where(connection, "room", {id, "id"});
+}
+
 bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)
 {
     return query_has_row(connection, is_owner_sql, id, owner_id);

@@ -29,6 +29,8 @@ class room_edit_request;
 class sql_connection;
 class sql_query;
 
+// Whether a room has the id.
+bool room_exists(sql_connection* connection, std::uint64_t id);
 bool room_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id);
 bool room_is_owner(std::uint64_t id, std::uint64_t owner_id);
 // The room exists and has a social_id.

@@ -431,6 +431,26 @@ std::string user_get_hash(sql_connection* connection, std::uint64_t id)
     return select_string_by(connection, "user", "hash", {id, "id"});
 }
 
+bool user_exists(sql_connection* connection, std::uint64_t id)
+{
+    return sql_exists_where(connection, "user", {id, "id"});
+}
+
+bool user_all_exist(sql_connection* connection, const std::set<std::uint64_t>& ids)
+{
+    if (ids.empty())
+        return true;
+    // One query for the whole set: a text names at most a few dozen users.
+    std::string sql = "SELECT COUNT(*) FROM user WHERE id IN (?";
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        sql += ", ?";
+    sql += ")";
+    const auto statement = sql_prepare_statement(connection, sql);
+    for (const std::uint64_t id : ids)
+        statement->bind(id);
+    return first_uint64(statement.get()) == ids.size();
+}
+
 std::string user_get_image_hash(sql_connection* connection, std::uint64_t id)
 {
     return select_string_by(connection, "user", "image_hash", {id, "id"});

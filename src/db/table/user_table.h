@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,10 @@ std::uint64_t user_count_active(sql_connection* connection);
 std::uint64_t user_get_id(sql_connection* connection, std::string_view hash);
 // The user's raw hash, or the raw digest of its image; empty for none.
 std::string user_get_hash(sql_connection* connection, std::uint64_t id);
+// Whether a row has the id; every one of the ids (true for none): what a row that names users
+// must ask before it is written, or the foreign key refuses it.
+bool user_exists(sql_connection* connection, std::uint64_t id);
+bool user_all_exist(sql_connection* connection, const std::set<std::uint64_t>& ids);
 std::string user_get_image_hash(sql_connection* connection, std::uint64_t id);
 // What a text's push shows of its author: the raw Ed25519 public key and the name. Empty when
 // there is no such user.

@@ -60,6 +60,40 @@ protected:
         return final ? final->text_id : 0;
     }
 
+    // Opens a post of two attachments to quantum 1 and sends the first, running `meanwhile`
+    // while its bytes travel: the answer to the second header, which comes only once the
+    // first file was accepted (its bytes still to send).
+    std::shared_ptr<quantum_add_text_file_response> post_first_of_two(const std::string& first,
+                                                                      const std::string& second,
+                                                                      const std::function<void()>& meanwhile)
+    {
+        auto request = quantum_text(1, "slow");
+        request->files = 2;
+        const auto opening = a.ask<quantum_add_text_response>(*request);
+        EXPECT_TRUE(opening && opening->status == data_status::none && opening->text_id == 0);
+        const auto answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, first));
+        EXPECT_TRUE(answer && answer->status == data_status::none && answer->remaining != 0);
+        if (!answer)
+            return nullptr;
+        meanwhile();
+        a.send(first.substr(first.size() - answer->remaining));
+        const auto whole = a.read_as<quantum_add_text_file_response>();
+        EXPECT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
+        const auto next = a.ask<quantum_add_text_file_response>(*quantum_file(1, second));
+        EXPECT_TRUE(next && next->status == data_status::none && next->remaining != 0);
+        return next;
+    }
+
+    // Sends the rest of the second file: the post's final answer.
+    std::shared_ptr<quantum_add_text_response> finish_second(const std::string& second,
+                                                             const quantum_add_text_file_response& answer)
+    {
+        a.send(second.substr(second.size() - answer.remaining));
+        const auto whole = a.read_as<quantum_add_text_file_response>();
+        EXPECT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
+        return a.read_as<quantum_add_text_response>();
+    }
+
     std::uint64_t file_of(std::uint64_t text_id)
     {
         return count("SELECT MIN(id) FROM quantum_text_file WHERE text_id = " + std::to_string(text_id));
@@ -222,25 +256,12 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     const auto age = [&] { run("UPDATE quantum SET modified = 1 WHERE id = 1"); };
     const auto sweep = [] { expire_quanta(system_milliseconds()); };
     const auto quantum_rows = [&] { return count("SELECT COUNT(*) FROM quantum WHERE id = 1"); };
-    const auto send_file = [&](const std::string& content, const std::function<void()>& meanwhile) {
-        const auto answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, content));
-        ASSERT_TRUE(answer && answer->status == data_status::none && answer->remaining != 0);
-        meanwhile();
-        a.send(content.substr(content.size() - answer->remaining));
-        const auto whole = a.read_as<quantum_add_text_file_response>();
-        ASSERT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
-    };
     join(a, 1);
-    auto request = quantum_text(1, "slow");
-    request->files = 2;
-    const auto opening = a.ask<quantum_add_text_response>(*request);
-    ASSERT_TRUE(opening && opening->status == data_status::none && opening->text_id == 0);
 
     // Aged past expiry while the first file's bytes travel: its acceptance refreshes it, so
     // a sweep after it leaves the quantum be.
-    send_file(first, age);
-    const auto second_answer = a.ask<quantum_add_text_file_response>(*quantum_file(1, second));
-    ASSERT_TRUE(second_answer && second_answer->status == data_status::none);
+    const auto second_answer = post_first_of_two(first, second, age);
+    ASSERT_TRUE(second_answer);
     sweep();
     EXPECT_EQ(quantum_rows(), 1u) << "refreshed when the first file was accepted";
 
@@ -249,10 +270,7 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     age();
     sweep();
     ASSERT_EQ(quantum_rows(), 0u);
-    a.send(second.substr(second.size() - second_answer->remaining));
-    const auto whole = a.read_as<quantum_add_text_file_response>();
-    ASSERT_TRUE(whole && whole->status == data_status::none && whole->remaining == 0);
-    const auto final = a.read_as<quantum_add_text_response>();
+    const auto final = finish_second(second, *second_answer);
     ASSERT_TRUE(final);
     EXPECT_EQ(final->status, data_status::none);
     ASSERT_NE(final->text_id, 0u);
@@ -260,6 +278,41 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     EXPECT_EQ(quantum_rows(), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text_file WHERE text_id = " + std::to_string(final->text_id)), 2u);
     EXPECT_TRUE(stored(first) && stored(second));
+}
+
+// The poster's membership goes stale like the quantum itself: each accepted attachment and the
+// insert refresh it too, so the sweep neither drops the poster during a long upload nor tells
+// the other members that the poster left.
+TEST_F(quantum_attachments, a_post_keeps_its_poster_a_member_through_a_long_upload)
+{
+    const std::string first = file_bytes(300, 'm');
+    const std::string second = file_bytes(200, 'n');
+    const std::uint64_t poster = join(a, 1);
+    join(b, 1);
+    const std::string poster_row = " WHERE quantum_id = 1 AND user_id = " + std::to_string(poster);
+    const auto age = [&] { run("UPDATE quantum_user SET modified = 1" + poster_row); };
+    const auto sweep_keeps_the_poster = [&] {
+        expire_quanta(system_milliseconds());
+        return count("SELECT COUNT(*) FROM quantum_user" + poster_row) == 1;
+    };
+
+    // Aged while the first file's bytes travel.
+    const auto second_answer = post_first_of_two(first, second, age);
+    ASSERT_TRUE(second_answer);
+    EXPECT_TRUE(sweep_keeps_the_poster()) << "refreshed when the first file was accepted";
+    const auto final = finish_second(second, *second_answer);
+    ASSERT_TRUE(final && final->status == data_status::none && final->text_id != 0);
+
+    // The insert refreshes it as well: a post without attachments by a member gone stale.
+    age();
+    ASSERT_NE(post(a, quantum_text(1, "quick")), 0u);
+    EXPECT_TRUE(sweep_keeps_the_poster()) << "refreshed by the insert";
+    EXPECT_TRUE(heard<quantum_remove_user_notify>(b).empty()) << "nobody was told the poster left";
+
+    // The sweep still drops a member that did go stale.
+    age();
+    EXPECT_FALSE(sweep_keeps_the_poster());
+    EXPECT_TRUE(test::eventually([&] { return heard<quantum_remove_user_notify>(b).size() == 1; }));
 }
 
 // The sweep's quantum step: an expired quantum goes with its rows and the files no other row

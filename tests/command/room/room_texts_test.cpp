@@ -250,13 +250,13 @@ TEST_F(room_texts, edit_ownership_and_failures)
     EXPECT_EQ(edit(a, 1, elsewhere, text), 3) << "a text of another room is a missing one";
     EXPECT_EQ(count("SELECT COUNT(*) FROM room_text WHERE text = 'room three'"), 1u);
 
-    // An unknown user's mention fails the insert: the text change rolls back, and nobody hears.
+    // An unknown user's mention is refused before the change: nothing changes, and nobody hears.
     const auto unknown = [](auto& r) {
         r.mask = 10;
         r.text = "rolled back";
         r.mentions = {std::make_shared<mention_data>(0, 999)};
     };
-    EXPECT_EQ(edit(a, 1, own, unknown), 2);
+    EXPECT_EQ(edit(a, 1, own, unknown), 8);
     EXPECT_EQ(count("SELECT COUNT(*) FROM room_text WHERE text = 'edited'"), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM room_text WHERE text = 'rolled back'"), 0u);
     const auto edits_heard = [&] {

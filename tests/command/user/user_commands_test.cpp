@@ -409,8 +409,8 @@ TEST_F(user_commands, role_changes_and_channels)
 
     // A role not held: nothing changes and nobody hears; the next change is the next news.
     EXPECT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(bob.id, 12)), 0);
-    // A missing role fails on the schema's keys.
-    EXPECT_EQ(status_of(ada_client, *role_change<user_add_role_request>(bob.id, 999)), 2);
+    // A missing role is refused before the change.
+    EXPECT_EQ(status_of(ada_client, *role_change<user_add_role_request>(bob.id, 999)), 8);
     // (The fan-outs of two changes run side by side: collect the first's before the second.)
     EXPECT_EQ(status_of(ada_client, *role_change<user_add_role_request>(ada.id, 12)), 0);
     EXPECT_EQ(news(ada_client, 4), (std::vector<std::string>{"role+ 12 of Ada by Ada", "channel+ 5 by Ada",
@@ -668,7 +668,7 @@ TEST_F(user_commands, per_peer_state)
         {"marker backwards", 0, 0x1, 12, false, 0, "12 1"},
         {"both, unmuting, marker cleared", 0, 0x3, 0, false, 0, "NULL 0"},
         {"neither bit", 0, 0x4, 99, true, 0, "NULL 0"},
-        {"an unknown user", 999, 0x3, 5, true, 2, "NULL 0"},
+        {"an unknown user", 999, 0x3, 5, true, 8, "NULL 0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,7 @@
 #include "db/mariadb/maria_connection.h"
 #include "db/mariadb/maria_exception.h"
 #include "db/mariadb/maria_query.h"
+#include "db/mariadb/maria_statement.h"
 #include "db/mariadb/maria_transaction.h"
 #include "db/mariadb/maria_test_server.h"
 
@@ -88,6 +89,8 @@ TEST_F(maria_connection_test, executes_pings_and_counts_found_rows)
     EXPECT_TRUE(connection->has_error());
     EXPECT_EQ(connection->error_code(), 1064);
     EXPECT_NE(connection->error_message().find("SQL syntax"), std::string::npos);
+    EXPECT_TRUE(connection->try_execute("DO 1"));
+    EXPECT_FALSE(connection->has_error()) << "a text the server refused leaves the connection sound";
     try
     {
         connection->execute("SELEC nothing");
@@ -98,11 +101,12 @@ TEST_F(maria_connection_test, executes_pings_and_counts_found_rows)
         EXPECT_NE(e.code(), 0);
     }
     EXPECT_TRUE(connection->try_execute("DO 1"));
-    EXPECT_FALSE(connection->has_error()) << "a later success clears the error";
+    EXPECT_TRUE(connection->has_error()) << "a raised failure is kept until the connection is made again";
 
-    // Connecting again replaces the handle with a working one.
+    // Connecting again replaces the handle with a working one and forgets the failure.
     auto* again = static_cast<maria_connection*>(connection);
     again->connect(pool->host, pool->port, pool->database, pool->user, pool->password, pool->timeout);
+    EXPECT_FALSE(again->has_error());
     EXPECT_TRUE(again->ping());
 }
 
@@ -142,6 +146,73 @@ TEST_F(maria_connection_test, a_lost_connection_fails_instead_of_reconnecting_an
     count.reset();
     fresh->execute("DROP TABLE " + table);
     tables.clear();
+}
+
+std::uint64_t connection_id(sql_connection* connection)
+{
+    auto query = std::make_shared<maria_query>(connection, "SELECT CONNECTION_ID()");
+    query->run();
+    return query->next() ? query->get_uint64(0) : 0;
+}
+
+// The connector resets the handle's error number when a statement on a dead handle is closed,
+// so the connection must remember the failure itself, or the lease pools it and every later
+// lease gets the dead connection again.
+TEST_F(maria_connection_test, a_connection_killed_under_a_prepared_query_is_dropped_and_the_next_lease_works)
+{
+    const std::string_view sql = "SELECT ? + 1";
+    const struct
+    {
+        const char* name;
+        bool prepared_before_the_kill;
+    } cases[] = {
+        {"killed between the prepare and the run", true},
+        {"killed before the prepare", false},
+    };
+    auto killer = pool->create();
+    lease.reset();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::uint64_t doomed_id = 0;
+        const auto idle = pool->size();
+        ASSERT_GE(idle, 1u);
+        {
+            sql_connection_proxy doomed;
+            doomed_id = connection_id(doomed.get());
+            ASSERT_NE(doomed_id, 0u);
+            std::shared_ptr<maria_statement> statement;
+            if (c.prepared_before_the_kill)
+                statement = std::make_shared<maria_statement>(doomed.get(), sql);
+            killer->execute("KILL CONNECTION " + std::to_string(doomed_id));
+            try
+            {
+                if (!statement)
+                    statement = std::make_shared<maria_statement>(doomed.get(), sql);
+                statement->bind(std::int32_t{1});
+                statement->run();
+                ADD_FAILURE() << "a killed connection ran a statement";
+            }
+            catch (const maria_exception&)
+            {
+            }
+            statement.reset();
+            EXPECT_TRUE(doomed->has_error()) << "the failure outlives the statement";
+        }
+        EXPECT_EQ(pool->size(), idle - 1) << "the dead connection is not pooled";
+
+        sql_connection_proxy next;
+        const auto next_id = connection_id(next.get());
+        EXPECT_NE(next_id, 0u);
+        EXPECT_NE(next_id, doomed_id);
+        auto statement = std::make_shared<maria_statement>(next.get(), sql);
+        statement->bind(std::int32_t{41});
+        statement->run();
+        ASSERT_TRUE(statement->next());
+        EXPECT_EQ(statement->get_int64(0), 42);
+        statement.reset();
+        EXPECT_FALSE(next->has_error());
+    }
 }
 
 } // namespace

@@ -56,10 +56,15 @@ protected:
     {
         if (!pool)
             return;
-        if (lease && connection->valid() && !connection->has_error())
-            for (const auto& table : tables)
-                connection->try_execute("DROP TABLE IF EXISTS " + table);
+        // A test that made its connection fail leaves it to be dropped: the tables go
+        // through the next lease, a fresh connection then.
         lease.reset();
+        if (!tables.empty())
+        {
+            sql_connection_proxy cleanup;
+            for (const auto& table : tables)
+                cleanup->try_execute("DROP TABLE IF EXISTS " + table);
+        }
         sql_set_pool(std::shared_ptr<sql_connection_pool>());
     }
 
