@@ -387,11 +387,13 @@ TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
                   std::tie(seen_stored.status, seen_stored.remaining, seen_stored.after_bytes,
                            seen_stored.final_status));
 
-        // A table the held check reads, out of its reach: the check fails wherever it runs.
+        // A table the held check reads, out of its reach: the check fails wherever it runs. Not
+        // the kind's own table, which its request's checks read before the header.
+        const std::string aside = row.table == std::string("quantum_text_file") ? "note_file" : "quantum_text_file";
         const std::string now_stored = file_bytes(3000, seed++);
         const std::string now_unknown = file_bytes(3000, seed++);
         store_bytes(now_stored);
-        run("ALTER TABLE quantum_text_file RENAME TO quantum_text_file_aside");
+        run("ALTER TABLE " + aside + " RENAME TO " + aside + "_aside");
         for (const std::string* content : {&now_stored, &now_unknown}) {
             const auto client = again(b);
             outcome seen;
@@ -405,7 +407,7 @@ TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
             EXPECT_EQ(seen.status, 255) << "no answer to the header";
             EXPECT_TRUE(ended || client->closed_by_server());
         }
-        run("ALTER TABLE quantum_text_file_aside RENAME TO quantum_text_file");
+        run("ALTER TABLE " + aside + "_aside RENAME TO " + aside);
     }
 }
 
