@@ -497,6 +497,43 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
     EXPECT_TRUE(listed->users.empty());
 }
 
+TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_leave)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    ASSERT_TRUE(join(a));
+    const auto first = join(b);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, data_status::none);
+    // b's membership goes between the rejoin's check and its write, and the removal's own drop
+    // of b's voice has not run: the refused rejoin is the last to see b's record, so it tells
+    // the leave. The session goes on for a, under the same key.
+    set_room_voice_join_hook([&] {
+        sql_connection_proxy lease;
+        lease->execute("DELETE FROM channel_user WHERE user_id = " + std::to_string(ids[&b]));
+    });
+    const auto again = join(b);
+    set_room_voice_join_hook({});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, data_status::invalid_access);
+    EXPECT_TRUE(again->key.empty());
+    EXPECT_FALSE(loaded_room_voice(1).has_participant(ids[&b]));
+    EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
+    EXPECT_EQ(find_room_entity(1)->get<room_voip_component>()->key.bytes(), first->key);
+
+    std::shared_ptr<room_remove_voip_user_notify> left;
+    for (int i = 0; i < 8 && !left; ++i) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+    }
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->user_id, ids[&b]);
+    EXPECT_EQ(left->data_notify::user_id, ids[&b]);
+    EXPECT_EQ(left->channel_id, 1u);
+    EXPECT_EQ(left->room_id, 1u);
+}
+
 TEST_F(room_voice_test, a_datagram_for_a_room_not_loaded_reads_nothing)
 {
     const auto joined = join(a);
