@@ -83,6 +83,14 @@ protected:
         return ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>());
     }
 
+    // The key of a join that must go through; empty, and a failure recorded, otherwise.
+    std::string joined_key(test_client& client)
+    {
+        const auto answer = join(client);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
+        return answer ? answer->key : std::string();
+    }
+
     std::shared_ptr<room_remove_voip_user_response> leave(test_client& client, std::uint64_t room_id = 1,
                                                           std::uint64_t channel_id = 1)
     {
@@ -361,10 +369,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
         {"a moderator mutes b and b joins again: b is still reached where it spoke",
          [&] {
              mute(a, b, true);
-             const auto again = join(b);
-             ASSERT_TRUE(again);
-             EXPECT_EQ(again->status, data_status::none);
-             EXPECT_EQ(again->key, key);
+             EXPECT_EQ(joined_key(b), key);
              speak(a, pa, "to b", 2);
          },
          &pb, "to b", ids[&a], 0},
@@ -385,9 +390,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              const auto left = leave(a);
              ASSERT_TRUE(left);
              EXPECT_EQ(left->user_id, ids[&a]);
-             const auto again = join(a);
-             ASSERT_TRUE(again);
-             EXPECT_EQ(again->key, key);
+             EXPECT_EQ(joined_key(a), key);
              replayer.send(a_fifth);
              speak(a, pa, "fresh", 1);
          },
@@ -407,10 +410,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
          [&] {
              b_again.connect(port);
              ASSERT_EQ(b_again.handshake(), 0);
-             const auto again = join(b_again);
-             ASSERT_TRUE(again);
-             EXPECT_EQ(again->status, data_status::none);
-             EXPECT_EQ(again->key, key);
+             EXPECT_EQ(joined_key(b_again), key);
              speak(b_again, pb_again, "from the new connection", 1);
          },
          &pa, "from the new connection", ids[&b], 0},
@@ -426,9 +426,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              const auto left = leave(b_again);
              ASSERT_TRUE(left);
              EXPECT_EQ(left->user_id, ids[&b]);
-             const auto again = join(b_again);
-             ASSERT_TRUE(again);
-             EXPECT_EQ(again->status, data_status::none);
+             EXPECT_EQ(joined_key(b_again), key);
              speak(b_again, pb_again, "muted audio", 2);
              speak(b_again, pb_again, "", 3);
          },
@@ -444,12 +442,10 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              mute(a, b, true);
              for (auto* leaving : {&b_again, &a})
                  ASSERT_TRUE(leave(*leaving));
-             const auto next = join(a);
-             ASSERT_TRUE(next);
-             ASSERT_EQ(next->status, data_status::none);
-             EXPECT_NE(next->key, key);
-             key = next->key;
-             ASSERT_TRUE(join(b_again));
+             const std::string next = joined_key(a);
+             EXPECT_NE(next, key);
+             key = next;
+             EXPECT_EQ(joined_key(b_again), key);
              speak(a, pa, "", 1, room_add_voip_user_data_request::flag_echo);
              ASSERT_TRUE(heard(pa));
              speak(b_again, pb_again, "a new session", 1);
