@@ -55,9 +55,9 @@ sigset_t block_stop_signals()
     return signals;
 }
 
-// A stop signal closes the console as its exit key does. A console reading a terminal
-// notices at its next line; one whose input has ended (no terminal, as under CI or a
-// service manager) stops at once.
+// A stop signal closes the console as its exit key does, at once, whatever its input is
+// doing: waiting for a line at a terminal, on a pipe whose writer stays silent, or after the
+// end of its input (no terminal, as under CI or a service manager).
 void watch_stop_signals(sigset_t signals, std::shared_ptr<tav::window_component> window)
 {
     std::thread([signals, window] {

@@ -56,6 +56,13 @@ void refuse(const std::shared_ptr<command_call>& call, const char* command_name,
     write_then(call, command_name, std::move(bytes), [socket = call->socket()] { command::async_read(socket); });
 }
 
+void refuse_busy_writer(const std::shared_ptr<command_call>& call, const char* command_name,
+                        std::shared_ptr<std::string> bytes)
+{
+    frame::log_in_command(log_level::warning, "Writer slot wait ran out", command_name, *call);
+    write_then(call, command_name, std::move(bytes), [socket = call->socket()] { command::async_read(socket); });
+}
+
 bool past_size(const boost::system::error_code& ec)
 {
     return ec == socket_error::invalid_size;

@@ -32,6 +32,10 @@ void write_then(const std::shared_ptr<command_call>& call, const char* command_n
 // Writes a refusal, logs its "%s in %s (%s)" line and reads the next request.
 void refuse(const std::shared_ptr<command_call>& call, const char* command_name, data_status status,
             std::shared_ptr<std::string> bytes);
+// The refusal of an upload whose wait for the writer slot ran out: a busy slot, not a fault of
+// the server, so it is logged as what it is (a warning) and not as the status's exception line.
+void refuse_busy_writer(const std::shared_ptr<command_call>& call, const char* command_name,
+                        std::shared_ptr<std::string> bytes);
 // The upload task's answer to bytes past the announced size.
 bool past_size(const boost::system::error_code& ec);
 // Logs why the exchange cannot go on and closes the connection.
@@ -157,17 +161,20 @@ private:
     {
         // The other upload kept the slot past the step limit: a failure the client may retry.
         if (!slot) {
-            refuse(data_status::exception);
+            response->status = data_status::exception;
+            exchange::refuse_busy_writer(s.call, s.command_name, std::make_shared<std::string>(response->serialize()));
             return;
         }
         upload = std::make_unique<content_store::upload>(*store, slot, s.call->requester_id());
         s.call->note_stored(header->hash);
-        const data_status opened = upload->open(header->upload_size, [this] {
-            // Accepted earlier in this exchange: its bytes came from this caller.
-            const auto& done = *s.accepted;
-            return std::any_of(done.begin(), done.end(), [&](const auto& a) { return a.header->hash == header->hash; }) ||
-                   exchange::caller_holds(*s.call, header->hash, s.room_id);
-        });
+        // Asked of every upload before the store is looked at, so the work before the answer is
+        // the same whether or not the content is stored. Accepted earlier in this exchange: its
+        // bytes came from this caller.
+        const auto& done = *s.accepted;
+        const bool holds =
+            std::any_of(done.begin(), done.end(), [&](const auto& a) { return a.header->hash == header->hash; }) ||
+            exchange::caller_holds(*s.call, header->hash, s.room_id);
+        const data_status opened = upload->open(header->upload_size, holds);
         if (opened == data_status::error) {
             fail("the stored file could not be opened");
             return;

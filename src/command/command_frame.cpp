@@ -136,6 +136,11 @@ void log_refusal(data_status status, const char* command_name, const command_cal
                 command::format_string("%s in %s (%s)", status, command_name, escaped(call.user_name())));
 }
 
+void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)
+{
+    log_format(level, "%s in %s (%s)", std::string(what), command_name, escaped(call.user_name()));
+}
+
 void guarded(const char* command_name, const std::function<void()>& step)
 {
     try {

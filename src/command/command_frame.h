@@ -28,6 +28,7 @@
 #include "command/command.h"
 #include "command/command_call.h"
 #include "command/first_refusal.h"
+#include "core/log_level.h"
 #include "core/type_key.h"
 #include "message/data_status.h"
 
@@ -35,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -187,6 +189,9 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 // The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
 // status's level.
 void log_refusal(data_status status, const char* command_name, const command_call& call);
+// A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
+// outcome that is answered with a status but is not what that status's line says.
+void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call);
 // Runs one after-answer or fan-out step, logging what it throws.
 void guarded(const char* command_name, const std::function<void()>& step);
 

@@ -1,8 +1,9 @@
 // Listings cut to one answer frame. A page or search is a window of records (16 texts, 33
 // around an anchor, 128 matches, a whole folder), and nothing bounds a record so that one
 // frame always holds the whole window: the answer keeps the records that fit, in the
-// listing's order, so that the client continues from the last one it got and loses none.
-// Stateless; any thread may call it.
+// listing's order, so that the client continues from the last one it got and loses none. A
+// page around an anchor keeps the anchor, whose absence would read as a text that is gone,
+// and the records nearest to it. Stateless; any thread may call it.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,40 @@ void keep_what_fits(Response& response, std::vector<std::shared_ptr<Records>>&..
         }
     };
     std::apply([&](auto&... records) { (refill(lists, records), ...); }, taken);
+}
+
+// A page around an anchor: records in ascending id order, the anchor among them when it is a
+// record of the listing. Keeps the anchor and cuts from both ends, the end farther from it
+// first (the newer end on a tie), until the records' packed bounds fit the room the response
+// leaves once its list is empty; without the anchor the cut centres on where it would stand.
+// The anchor, or without it the record nearest to its place, is kept even when no frame holds
+// it alone, so that the frame answers 7 rather than a page that reads as the text being gone.
+template <class Response, class Record>
+void keep_around(Response& response, std::vector<std::shared_ptr<Record>>& list, std::uint64_t anchor_id)
+{
+    std::vector<std::uint64_t> bytes;
+    bytes.reserve(list.size());
+    std::uint64_t total = 0;
+    std::size_t centre = list.size();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        bytes.push_back(list[i] ? list[i]->packed_size() : 1);
+        total += bytes.back();
+        if (centre == list.size() && list[i] && list[i]->id >= anchor_id)
+            centre = i;
+    }
+    const std::size_t anchored = centre < list.size() && list[centre]->id == anchor_id ? 1 : 0;
+    const std::uint64_t room = listing_room(response, 1);
+    std::size_t first = 0;
+    std::size_t end = list.size();
+    while (total > room) {
+        const std::size_t older = centre - first;
+        const std::size_t newer = end - centre - anchored;
+        if (older + newer <= 1 - anchored)
+            break;
+        total -= newer >= older ? bytes[--end] : bytes[first++];
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(end), list.end());
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 } // namespace tav

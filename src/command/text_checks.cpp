@@ -6,6 +6,7 @@
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
 #include "message/mention_data.h"
+#include "net/tcp_async_socket.h"
 #include "server/user_component.h"
 
 namespace tav {
@@ -16,10 +17,16 @@ namespace {
 constexpr std::size_t ed25519_signature_bytes = 64;
 constexpr std::size_t dilithium_signature_bytes = 4595;
 
+// Two texts at the bound, one quoting the other, leave a frame this much for the rest of both
+// records and the answer around them.
+static_assert(tcp_async_socket::max_message_size - 2 * max_text_bytes >= 96 * 1024);
+
 } // namespace
 
 data_status check_text_limit(command_call& call, std::string_view text, std::uint64_t slack_bytes)
 {
+    if (text.size() > max_text_bytes)
+        return data_status::invalid_limit;
     const auto& caller = call.requester();
     if (caller.is_admin())
         return data_status::none;

@@ -22,7 +22,16 @@ class mention_data;
 // framing; an area may allow another slack); 0 is no limit. Administrators have none.
 inline constexpr std::uint64_t text_limit_slack_bytes = 60;
 inline constexpr std::uint64_t room_text_limit_slack_bytes = 28;
+// The most bytes any text stores, whoever posts it: a text travels in one record with the
+// text it quotes, so each leaves the other, and what a record carries beside its text (key
+// material, a signature, mentions, attachment rows), room in one answer frame.
+inline constexpr std::uint64_t max_text_bytes = 448 * 1024;
+// The largest `message_size` a role may grant: what it allows, with any area's slack, stays
+// within max_text_bytes.
+inline constexpr std::uint64_t max_role_message_size = max_text_bytes - text_limit_slack_bytes;
 
+// 7 for a text over max_text_bytes, or (unless the caller is an administrator) over the
+// caller's limit with that slack.
 data_status check_text_limit(command_call& call, std::string_view text,
                              std::uint64_t slack_bytes = text_limit_slack_bytes);
 // More attachments than the largest `attachments` of the caller's roles: 7.

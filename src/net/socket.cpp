@@ -4,6 +4,7 @@
 #include "crypto/key_bytes.h"
 #include "net/socket_state.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/strand.hpp>
 
 #include <algorithm>
@@ -36,7 +37,13 @@ void socket::stop_timer()
 
 void socket::timeout()
 {
+    deadline_expired_.store(true);
     close();
+}
+
+void socket::end_timer()
+{
+    boost::asio::dispatch(state_->strand, [this, self = shared_from_this()] { end_wait_timer(*state_); });
 }
 
 void socket::reset()

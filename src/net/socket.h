@@ -6,16 +6,19 @@
 // Every wait on the network has its own deadline of time_limit; an expired one
 // closes the connection, so a stalled operation ends with an error instead of hanging.
 // One operation at a time: `buffer` serves the writes and the reads, so the next one starts
-// from the completion of the previous one. Asynchronous completions run on the strand.
+// from the completion of the previous one. Asynchronous operations start on the strand
+// (queued there when called from another thread) and complete on it, so the deadline and
+// the buffers are only ever touched there.
 // Blocking operations run on the strand too and wait there, so the event loop must run on
 // another thread; they throw Boost.System system errors named by the failing call;
-// asynchronous ones report through their callback only.
+// asynchronous ones report through their callback only (bad_weak_ptr aside, thrown at once).
 #pragma once
 
 #include "crypto/aes_gcm.h"
 #include "net/async_socket_callback.h"
 #include "net/net_fwd.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +62,13 @@ public:
     // Throws std::bad_weak_ptr when no shared pointer owns the socket.
     void start_timer() override;
     void stop_timer() override;
-    // The deadline passed: closes the connection.
+    // The deadline passed: closes the connection, and remembers why.
     void timeout() override;
+    // Clears the deadline and cancels its pending wait, on the strand (queued there when
+    // called from elsewhere): a connection put aside idle then holds no wait that would keep
+    // its event loop running until the wait's old expiry. Throws std::bad_weak_ptr when no
+    // shared pointer owns the socket.
+    void end_timer();
 
     // Wipes and empties the scratch buffer and takes a new strand; keeps key, id and peer.
     virtual void reset();
@@ -113,6 +121,9 @@ public:
     bool has_key() const { return cipher.get_key_size() != 0; }
     bool has_time_limit() const { return time_limit != std::chrono::seconds::zero(); }
     bool is_closed() const { return !is_open(); }
+    // An expired deadline closed the connection (until it is connected again): an operation
+    // that failed since then failed for want of time, whatever code the close gave it.
+    bool deadline_expired() const { return deadline_expired_.load(); }
     // Only while nothing is in flight.
     void renew_strand();
 
@@ -131,6 +142,7 @@ protected:
     std::unique_ptr<state> state_;
     aes_gcm cipher;
     std::string buffer;
+    std::atomic<bool> deadline_expired_{false};
 };
 
 } // namespace tav

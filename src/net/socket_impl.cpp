@@ -65,24 +65,28 @@ void socket_impl<Protocol>::async_open(std::string_view host, std::uint16_t port
         return;
     }
     auto self = shared_from_this();
-    start_timer();
-    socket_->resolver.async_resolve(
-        text, std::to_string(port), boost::asio::ip::resolver_base::flags(),
-        boost::asio::bind_executor(state_->strand, [this, self, callback = std::move(callback)](
-                                                       const error_code& ec, const auto& results) {
-            stop_timer();
-            try {
-                if (ec)
-                    callback(ec);
-                else if (results.empty())
-                    callback(boost::asio::error::host_not_found);
-                else
-                    async_connect(*results.begin(), callback);
-            } catch (const std::exception& e) {
-                log_socket_exception("Invalid socket_impl async_open '%s' from %s", e, socket_->peer_endpoint);
-                callback(socket_failure_code);
-            }
-        }));
+    start_on_strand(*state_, std::move(callback), [this, self, text = std::move(text),
+                                                   port](const error_callback& callback) {
+        start_timer();
+        socket_->resolver.async_resolve(
+            text, std::to_string(port), boost::asio::ip::resolver_base::flags(),
+            boost::asio::bind_executor(state_->strand,
+                                       [this, self, callback](const error_code& ec, const auto& results) {
+                                           stop_timer();
+                                           try {
+                                               if (ec)
+                                                   callback(ec);
+                                               else if (results.empty())
+                                                   callback(boost::asio::error::host_not_found);
+                                               else
+                                                   async_connect(*results.begin(), callback);
+                                           } catch (const std::exception& e) {
+                                               log_socket_exception("Invalid socket_impl async_open '%s' from %s", e,
+                                                                    socket_->peer_endpoint);
+                                               callback(socket_failure_code);
+                                           }
+                                       }));
+    });
 }
 
 template <typename Protocol>
@@ -186,17 +190,21 @@ void socket_impl<Protocol>::async_write(const void* data, std::size_t size, coun
 {
     if (!data || size == 0)
         return;
-    if (!has_key()) {
-        async_write_frame(data, size, std::move(callback));
-        return;
-    }
-    const std::size_t sealed = cipher.encrypt(data, size, buffer);
-    // Nothing sealed: an empty frame would only be refused by the peer.
-    if (sealed == 0) {
-        callback(socket_error::invalid_encryption, 0);
-        return;
-    }
-    async_write_frame(buffer.data(), sealed, std::move(callback));
+    auto self = shared_from_this();
+    // Sealed on the strand: `buffer` is the strand's, as the read that may follow.
+    start_on_strand(*state_, std::move(callback), [this, self, data, size](const count_callback& callback) {
+        if (!has_key()) {
+            async_write_frame(data, size, callback);
+            return;
+        }
+        const std::size_t sealed = cipher.encrypt(data, size, buffer);
+        // Nothing sealed: an empty frame would only be refused by the peer.
+        if (sealed == 0) {
+            callback(socket_error::invalid_encryption, 0);
+            return;
+        }
+        async_write_frame(buffer.data(), sealed, callback);
+    });
 }
 
 template <typename Protocol>

@@ -105,8 +105,6 @@ std::string_view tcp_socket::read()
 void tcp_socket::async_read(view_callback callback)
 {
     auto self = shared_from_this();
-    read_buffer.resize(tcp_message_header::header_size());
-    start_timer();
 
     // A tag that does not verify, a failed allocation or a callback that throws: logged,
     // then the callback hears socket_failure_code.
@@ -119,73 +117,72 @@ void tcp_socket::async_read(view_callback callback)
         }
     };
 
-    boost::asio::async_read(
-        socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
-        boost::asio::bind_executor(
-            state_->strand, [this, self, report, callback = std::move(callback)](const error_code& ec, std::size_t got) {
-                stop_timer();
-                report(callback, [&] {
-                    if (ec || got == 0) {
-                        callback(ec, {});
-                        return;
-                    }
-                    const std::uint32_t size = tcp_message_header::parse(read_buffer.data(), got);
-                    if (tcp_message_header::invalid(size)) {
-                        callback(socket_failure_code, {});
-                        return;
-                    }
-                    read_buffer.resize(size);
-                    start_timer();
-                    boost::asio::async_read(
-                        socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
-                        boost::asio::bind_executor(state_->strand, [this, self, report, callback](
-                                                                       const error_code& ec, std::size_t count) {
-                            stop_timer();
-                            report(callback, [&] {
-                                if (ec || count == 0)
-                                    callback(ec, {});
-                                else
-                                    callback(ec, payload_view(count));
-                            });
-                        }));
-                });
-            }));
+    start_on_strand(*state_, std::move(callback), [this, self, report](const view_callback& callback) {
+        read_buffer.resize(tcp_message_header::header_size());
+        start_timer();
+        boost::asio::async_read(
+            socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
+            boost::asio::bind_executor(
+                state_->strand, [this, self, report, callback](const error_code& ec, std::size_t got) {
+                    stop_timer();
+                    report(callback, [&] {
+                        if (ec || got == 0) {
+                            callback(ec, {});
+                            return;
+                        }
+                        const std::uint32_t size = tcp_message_header::parse(read_buffer.data(), got);
+                        if (tcp_message_header::invalid(size)) {
+                            callback(socket_failure_code, {});
+                            return;
+                        }
+                        read_buffer.resize(size);
+                        start_timer();
+                        boost::asio::async_read(
+                            socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
+                            boost::asio::bind_executor(state_->strand, [this, self, report, callback](
+                                                                           const error_code& ec, std::size_t count) {
+                                stop_timer();
+                                report(callback, [&] {
+                                    if (ec || count == 0)
+                                        callback(ec, {});
+                                    else
+                                        callback(ec, payload_view(count));
+                                });
+                            }));
+                    });
+                }));
+    });
 }
 
 std::size_t tcp_socket::write_frame(const void* data, std::size_t size)
 {
     auto self = shared_from_this();
     return wait_on_strand<std::size_t>([this, self, data, size](const auto& done) {
-        auto header = std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
+        async_write_frame(data, size, [done](const error_code& ec, std::size_t count) {
+            if (ec)
+                return fail(*done, ec, "write");
+            done->set_value(count);
+        });
+    });
+}
+
+void tcp_socket::async_write_frame(const void* data, std::size_t size, count_callback callback)
+{
+    auto self = shared_from_this();
+    start_on_strand(*state_, std::move(callback), [this, self, data, size](const count_callback& callback) {
+        auto header =
+            std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
         const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(*header),
                                                                boost::asio::buffer(data, size)};
         start_timer();
         boost::asio::async_write(
             socket_->stream_socket, buffers,
             boost::asio::bind_executor(state_->strand,
-                                       [this, self, header, done](const error_code& ec, std::size_t count) {
+                                       [this, self, header, callback](const error_code& ec, std::size_t count) {
                                            stop_timer();
-                                           if (ec)
-                                               return fail(*done, ec, "write");
-                                           done->set_value(count);
+                                           callback(ec, count);
                                        }));
     });
-}
-
-void tcp_socket::async_write_frame(const void* data, std::size_t size, count_callback callback)
-{
-    auto header = std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
-    auto self = shared_from_this();
-    const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(*header),
-                                                           boost::asio::buffer(data, size)};
-    start_timer();
-    boost::asio::async_write(
-        socket_->stream_socket, buffers,
-        boost::asio::bind_executor(state_->strand, [this, self, header, callback = std::move(callback)](
-                                                       const error_code& ec, std::size_t count) {
-            stop_timer();
-            callback(ec, count);
-        }));
 }
 
 void tcp_socket::prepare_connect(const endpoint_type& endpoint)
@@ -197,6 +194,7 @@ void tcp_socket::prepare_connect(const endpoint_type& endpoint)
         stream.close(ignored);
     }
     socket_->peer_endpoint = endpoint;
+    deadline_expired_.store(false);
     stream.open(endpoint.protocol());
     stream.set_option(boost::asio::socket_base::reuse_address(true));
 }
@@ -220,16 +218,17 @@ void tcp_socket::connect(const endpoint_type& endpoint)
 
 void tcp_socket::async_connect(const endpoint_type& endpoint, error_callback callback)
 {
-    prepare_connect(endpoint);
     auto self = shared_from_this();
-    start_timer();
-    socket_->stream_socket.async_connect(
-        endpoint, boost::asio::bind_executor(state_->strand,
-                                             [this, self, callback = std::move(callback)](const error_code& ec) {
-                                                 stop_timer();
-                                                 connected_time = system_nanoseconds();
-                                                 callback(ec);
-                                             }));
+    start_on_strand(*state_, std::move(callback), [this, self, endpoint](const error_callback& callback) {
+        prepare_connect(endpoint);
+        start_timer();
+        socket_->stream_socket.async_connect(
+            endpoint, boost::asio::bind_executor(state_->strand, [this, self, callback](const error_code& ec) {
+                stop_timer();
+                connected_time = system_nanoseconds();
+                callback(ec);
+            }));
+    });
 }
 
 void tcp_socket::remote_endpoint()

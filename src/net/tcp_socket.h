@@ -38,8 +38,8 @@ public:
     std::size_t write_frame(const void* data, std::size_t size) override;
     void async_write_frame(const void* data, std::size_t size, count_callback callback) override;
 
-    // Throws "open", "set_option" or "connect". The async form throws "open" and
-    // "set_option" while starting; the connect's own outcome reaches the callback.
+    // Throws "open", "set_option" or "connect". The async form reports each of them through
+    // its callback, as the connect's own outcome.
     void connect(const endpoint_type& endpoint) override;
     void async_connect(const endpoint_type& endpoint, error_callback callback) override;
 

@@ -1,5 +1,6 @@
 #include "server/content_store.h"
 
+#include "core/clock.h"
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/file_util.h"
@@ -10,13 +11,18 @@
 #include "db/sql_connection_proxy.h"
 #include "db/table/file_reference_table.h"
 #include "db/table/purge_cache.h"
+#include "server/partial_ledger.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tav {
@@ -37,6 +43,9 @@ struct content_store::state
     std::map<std::string, int, std::less<>> transfers;
     // Makes the names of whole-byte temporaries unique within the process.
     std::atomic<std::uint64_t> next_temporary{0};
+    // The partials kept for a resume; the partials of an earlier run join once.
+    partial_ledger partials;
+    std::atomic<bool> adopted{false};
 };
 
 namespace {
@@ -71,6 +80,45 @@ std::string hash_bytes(std::string_view bytes)
 bool named_by_a_row(sql_connection* connection, std::string_view digest)
 {
     return hash_is_referenced(connection, digest) || image_hash_is_referenced(connection, digest);
+}
+
+constexpr std::string_view partial_suffix = ".part";
+
+// Per user: only the user who sent the bytes resumes them.
+path partial_file(const std::string& tmp_folder, const partial_ledger::key& partial)
+{
+    return path(tmp_folder) /
+           (base58_encode(partial.digest) + "." + std::to_string(partial.user_id) + std::string(partial_suffix));
+}
+
+// The partial a name of "tmp" is, when it is one: "<digest>.<user>.part".
+std::optional<partial_ledger::key> partial_named(const std::string& name)
+{
+    if (name.size() <= partial_suffix.size() || !name.ends_with(partial_suffix))
+        return std::nullopt;
+    const std::string stem = name.substr(0, name.size() - partial_suffix.size());
+    const auto dot = stem.rfind('.');
+    if (dot == std::string::npos)
+        return std::nullopt;
+    const std::string_view digits = std::string_view(stem).substr(dot + 1);
+    std::uint64_t user_id = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), user_id);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    std::string digest = base58_decode(stem.substr(0, dot));
+    if (!content_store::valid_digest(digest))
+        return std::nullopt;
+    return partial_ledger::key{user_id, std::move(digest)};
+}
+
+// Removes the partials' files, unless an upload claims one again meanwhile.
+std::size_t remove_partials(const std::string& tmp_folder, const std::vector<partial_ledger::key>& gone)
+{
+    std::size_t removed = 0;
+    for (const auto& partial : gone)
+        if (remove_unclaimed_file(partial_file(tmp_folder, partial)))
+            ++removed;
+    return removed;
 }
 
 } // namespace
@@ -119,8 +167,6 @@ data_status content_store::store_whole(std::string_view bytes, std::string_view 
         return data_status::invalid_hash;
     const std::string stored = stored_path(digest);
     claim = file_write_claim(stored);
-    if (file_exists(stored))
-        return data_status::none;
     // Written aside and renamed: a reader never sees a half-written file under the name.
     const std::string temporary = (path(folder(false)) / (base58_encode(digest) + ".whole." +
                                                           std::to_string(++state_->next_temporary)))
@@ -129,12 +175,12 @@ data_status content_store::store_whole(std::string_view bytes, std::string_view 
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out || !rename_file(temporary, stored)) {
-        remove_file(temporary);
-        claim.release();
-        return data_status::error;
-    }
-    return data_status::none;
+    // Written whether or not the file is stored: the caller's wait must not tell which.
+    if (out && (file_exists(stored) ? remove_file(temporary) : rename_file(temporary, stored)))
+        return data_status::none;
+    remove_file(temporary);
+    claim.release();
+    return data_status::error;
 }
 
 data_status content_store::read_whole(std::string_view digest, std::string& bytes) const
@@ -240,7 +286,28 @@ bool content_store::remove(std::string_view digest)
 
 std::uint64_t content_store::purge(std::ostream& out)
 {
+    // A partial it takes stays in the ledger until it expires or its user's bound drops it:
+    // older than any partial made since, it goes first, so it never costs a live one its place.
     return purge_cache(out);
+}
+
+std::size_t content_store::expire_partials(std::int64_t now)
+{
+    const std::string tmp = folder(false);
+    if (!state_->adopted.load()) {
+        // Taken in again should two passes meet here: adopting is idempotent.
+        for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
+            const auto partial = partial_named(entry.path().filename().string());
+            boost::system::error_code ec;
+            const auto written = boost::filesystem::last_write_time(entry.path(), ec);
+            if (!partial || ec)
+                continue;
+            const auto touched = std::chrono::nanoseconds(std::chrono::seconds(static_cast<std::int64_t>(written)));
+            state_->partials.adopt(*partial, tav::file_size(entry.path()), touched.count());
+        }
+        state_->adopted = true;
+    }
+    return remove_partials(tmp, state_->partials.expire(now - partial_expiry.load().count()));
 }
 
 std::shared_ptr<content_store::transfer> content_store::begin_transfer(const std::string& session_id)
@@ -270,42 +337,56 @@ content_store::transfer::~transfer()
 }
 
 content_store::upload::upload(const content_store& store, std::shared_ptr<writer> slot, std::uint64_t user_id)
-    : slot_(std::move(slot))
+    : owner_(store.state_), slot_(std::move(slot)), user_id_(user_id), tmp_folder_(store.folder(false)),
+      max_partials_(store.max_partials_per_user.load()), max_partial_bytes_(store.max_partial_bytes_per_user.load())
 {
-    const std::string name = base58_encode(slot_->digest());
     stored_ = store.stored_path(slot_->digest());
-    // Per user: only the user who sent the bytes resumes them.
-    partial_ = (path(store.folder(false)) / (name + "." + std::to_string(user_id) + ".part")).string();
+    partial_ = partial_file(tmp_folder_, {user_id_, slot_->digest()}).string();
     // Claimed before anything is looked at: a removal either finished before or waits.
     stored_claim_ = file_write_claim(stored_);
     partial_claim_ = file_write_claim(partial_);
 }
 
-data_status content_store::upload::open(std::uint64_t upload_size, const std::function<bool()>& caller_holds)
+content_store::upload::~upload()
+{
+    // Before the claim goes: what is left is kept, touched now, for the user's resume.
+    std::optional<std::uint64_t> left;
+    if (file_exists(partial_))
+        left = file_size(partial_);
+    owner_->partials.release({user_id_, slot_->digest()}, left, system_nanoseconds());
+}
+
+data_status content_store::upload::open(std::uint64_t upload_size, bool caller_holds)
 {
     size_ = upload_size;
     offset_ = 0;
     remaining_ = upload_size;
     // Trusted (only verified bytes are ever renamed into "obj"), but served without its bytes
     // only to whoever holds the content already: a digest is no proof of having the file.
-    if (file_exists(stored_) && file_size(stored_) == upload_size && caller_holds()) {
+    if (caller_holds && file_exists(stored_) && file_size(stored_) == upload_size) {
         remaining_ = 0;
         return data_status::none;
     }
-    if (!file_exists(partial_))
-        return data_status::none;
-    const std::uint64_t held = file_size(partial_);
-    if (held > upload_size) {
-        // Not this upload's bytes: start again.
-        if (!remove_file(partial_))
+    if (file_exists(partial_)) {
+        const std::uint64_t held = file_size(partial_);
+        if (held == upload_size)
+            return complete_partial(hash_file(partial_, held));
+        // Longer: not this upload's bytes, so it starts again.
+        if (held > upload_size && !remove_file(partial_))
             return data_status::error;
-        return data_status::none;
+        if (held < upload_size) {
+            offset_ = held;
+            remaining_ = upload_size - held;
+        }
     }
-    if (held == upload_size)
-        return complete_partial(hash_file(partial_, held));
-    offset_ = held;
-    remaining_ = upload_size - held;
+    make_room();
     return data_status::none;
+}
+
+void content_store::upload::make_room()
+{
+    remove_partials(tmp_folder_, owner_->partials.reserve({user_id_, slot_->digest()}, size_,
+                                                          {max_partials_, max_partial_bytes_}));
 }
 
 data_status content_store::upload::finish(std::string_view digest_of_partial)

@@ -11,6 +11,10 @@
 // next waits for it without holding a thread. The store also counts, per session, the
 // transfers in progress, which the sweep never takes for idleness.
 //
+// A partial left by a broken upload is kept for its user's resume, within a bound per user
+// (the least recently touched go first when a new upload would pass it) and until the sweep
+// finds it untouched for `partial_expiry`.
+//
 // One component on the owner entity; every member may be called from any thread. Disk
 // failures are answered as data_status::error (the caller ends the exchange); database
 // failures of a removal throw sql_exception.
@@ -50,6 +54,12 @@ public:
 
     // How long an exchange waits for one frame of a transfer; tests shorten it.
     std::atomic<std::chrono::nanoseconds> step_time_limit{std::chrono::seconds(5)};
+    // What one user may keep in partials: an upload counts at its announced size while it
+    // runs, a partial at rest at its length. Tests lower them.
+    std::atomic<std::size_t> max_partials_per_user{8};
+    std::atomic<std::uint64_t> max_partial_bytes_per_user{512ULL * 1024 * 1024};
+    // A partial untouched this long is removed by the sweep (a resume within it goes on).
+    std::atomic<std::chrono::nanoseconds> partial_expiry{std::chrono::hours(1)};
 
     static bool valid_digest(std::string_view digest) { return digest.size() == digest_bytes; }
     // True when the digest is a valid one and the SHA-512 of the bytes: lets a caller check
@@ -61,7 +71,8 @@ public:
     std::string stored_path(std::string_view digest) const;
 
     // Whole bytes: the store hashes them (mismatch or a digest of the wrong length: 4), then
-    // writes them in "tmp" and renames them into "obj" unless the file is there. `claim`
+    // writes them in "tmp" and renames them into "obj", or drops them when the file is
+    // there: the same work either way, so its time does not tell what is stored. `claim`
     // then holds the stored file; keep it until the row naming it is committed. A failed
     // write answers data_status::error.
     data_status store_whole(std::string_view bytes, std::string_view digest, file_write_claim& claim);
@@ -88,6 +99,10 @@ public:
     // The console's purge: every unclaimed file of "tmp", then every stored file no row names
     // and no writer claims. Writes "<n> file(s) purged" and answers n.
     std::uint64_t purge(std::ostream& out);
+    // The sweep's step, off the server strand: removes the partials untouched for
+    // `partial_expiry` before `now` (system-clock nanoseconds) and answers how many went.
+    // The first call also takes in the partials an earlier run left (one listing of "tmp").
+    std::size_t expire_partials(std::int64_t now);
 
     // Marks a transfer of the session in progress until the handle goes.
     std::shared_ptr<transfer> begin_transfer(const std::string& session_id);
@@ -119,19 +134,24 @@ private:
 
 // One upload of one digest by one user, holding the digest's writer slot and claims on the
 // stored file and the partial. Made by the exchange once the slot is its own; not shared
-// between threads.
+// between threads. When it goes, what is left of its partial is kept for a resume.
 class content_store::upload
 {
 public:
     upload(const content_store& store, std::shared_ptr<writer> slot, std::uint64_t user_id);
+    ~upload();
+    upload(const upload&) = delete;
+    upload& operator=(const upload&) = delete;
 
-    // Looks at what is stored for the expected length: 0 with `remaining()`, 4 for a partial
+    // Looks at what is there for the expected length: 0 with `remaining()`, 4 for a partial
     // of the full length whose digest does not match (it is deleted), error for a disk
-    // failure. A stored file of that length counts (remaining 0) only when `caller_holds`
-    // answers true, asked only then; for anyone else the upload goes on as if nothing were
-    // stored (and a stored file of another length is never looked at), so no answer tells
-    // what the store holds. `remaining()` is then the full size, less the user's own partial.
-    data_status open(std::uint64_t upload_size, const std::function<bool()>& caller_holds);
+    // failure. The stored file is looked at only when `caller_holds` (asked of every upload
+    // before this): one of that length then counts (remaining 0). For anyone else the
+    // upload goes on as if nothing were stored, so neither an answer nor the work before it
+    // tells what the store holds. `remaining()` is then the full size, less the user's own
+    // partial; the user's least recently touched partials go when this one would pass the
+    // bound.
+    data_status open(std::uint64_t upload_size, bool caller_holds);
     // After the last byte: the digest of the whole partial against the expected one. A match
     // is renamed into "obj", or dropped when the file is stored already (0); a mismatch
     // deletes the partial (4); error for a disk failure.
@@ -146,8 +166,14 @@ public:
 
 private:
     data_status complete_partial(std::string_view digest_of_partial);
+    void make_room();
 
+    std::shared_ptr<content_store::state> owner_;
     std::shared_ptr<writer> slot_;
+    std::uint64_t user_id_;
+    std::string tmp_folder_;
+    std::size_t max_partials_;
+    std::uint64_t max_partial_bytes_;
     std::string stored_;
     std::string partial_;
     file_write_claim stored_claim_;

@@ -211,9 +211,17 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
             auto socket = pool.pop(owner.lock(), [self = shared_from_this(), lane, item](const socket_ptr& socket) {
                 self->send(lane, item, socket);
             });
-            std::lock_guard hold(lock);
-            if (lanes[lane].turn == turn)
-                lanes[lane].socket = std::move(socket);
+            bool stopped = false;
+            {
+                std::lock_guard hold(lock);
+                if (lanes[lane].turn == turn)
+                    lanes[lane].socket = socket;
+                stopped = stopping;
+            }
+            // A stop that came while the socket was being taken did not see it: its exchange
+            // ends here, not at its time limit.
+            if (stopped)
+                socket->close();
         } catch (const std::exception& e) {
             log_exception(log_level::error, e);
             resume(lane);
@@ -272,10 +280,10 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
     {
         if (ec) {
             // The connection is spent; the push is not. An aborted exchange is one the
-            // deadline ended (a silent gateway) or one stop ended, and retry drops the
-            // latter.
+            // deadline ended (a silent gateway) or one stop ended, and fail drops the
+            // latter without a word.
             socket->close();
-            fail(item, {});
+            fail(item, exchange_failure(ec, *socket));
             return;
         }
         // A reply came back, so the connection is good whatever the reply says. The reply
@@ -284,6 +292,19 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
         handle_reply(reply);
         pool.push(socket);
         recovered();
+    }
+
+    // What ended an exchange without a reply: the line a run of failures opens with. Runs on
+    // the socket's strand, after the deadline's close if that is what ended it (which may
+    // show as an end of file as well as an abort).
+    static std::string exchange_failure(const boost::system::error_code& ec, const handshake_socket& socket)
+    {
+        if (socket.deadline_expired())
+            return "The gateway did not answer within its time limit of " +
+                   std::to_string(socket.time_limit.count()) + " s";
+        if (ec == socket_failure_code)
+            return "The gateway's reply was refused";
+        return "The gateway exchange failed: " + ec.message();
     }
 
     void handle_reply(std::string_view reply)
@@ -309,7 +330,7 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
         }
     }
 
-    // A failed attempt: the first of a run logs `line` (when there is one), and the push
+    // A failed attempt: the first of a run logs `line`, what failed, and the push
     // waits out its back-off unless that is exhausted or the retries are full; the first
     // push of a run dropped for either is told, the others counted.
     void fail(const item_ptr& item, std::string_view line)

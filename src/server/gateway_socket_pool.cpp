@@ -54,6 +54,9 @@ void gateway_socket_pool::push(pointer&& item)
 {
     if (!item || !item->is_open())
         return;
+    // The last exchange's deadline wait would stay pending until its old expiry, and with it
+    // the gateway's loop, which a stop then waits out.
+    item->end_timer();
     {
         std::unique_lock hold(lock());
         if (items().size() < max_size) {

@@ -47,7 +47,8 @@ public:
     // caller can close it to end the attempt early. The pool keeps nothing it hands out.
     pointer pop(const std::shared_ptr<entity>& keys, socket_callback callback);
     // Keeps only a socket that is still open, and only while fewer than max_size are kept:
-    // one beyond that is closed, so idle connections never outnumber the limit.
+    // one beyond that is closed, so idle connections never outnumber the limit. A kept
+    // socket's deadline wait is ended: an idle connection holds no work on the loop.
     void push(pointer&& item) override;
     void push(const pointer& item) override;
 

@@ -37,6 +37,17 @@ std::shared_ptr<entity> room_map_component::find_loaded(std::uint64_t room_id) c
     return it == end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<entity>> room_map_component::loaded() const
+{
+    std::vector<std::shared_ptr<entity>> rooms;
+    auto lock = read_lock();
+    rooms.reserve(size());
+    for (const auto& [id, room] : *this)
+        if (room)
+            rooms.push_back(room);
+    return rooms;
+}
+
 std::shared_ptr<entity> room_map_component::remove(std::uint64_t room_id)
 {
     auto lock = write_lock();

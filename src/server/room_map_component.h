@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tav {
 
@@ -30,6 +31,8 @@ public:
     std::shared_ptr<entity> get(std::uint64_t room_id);
     // The room entity only when it is loaded already: never reads the database.
     std::shared_ptr<entity> find_loaded(std::uint64_t room_id) const;
+    // Every loaded room entity, copied out under the read lock; in no fixed order.
+    std::vector<std::shared_ptr<entity>> loaded() const;
 
     // Takes the room out of the map, loaded or not, once its row is gone: a load of the room
     // that read the row before this call does not store it afterwards. The entity taken out,

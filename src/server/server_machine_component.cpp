@@ -3,6 +3,7 @@
 #include "db/table/config_component.h"
 #include "core/entity.h"
 #include "server/socket_session_map_component.h"
+#include "server/user_admitted.h"
 #include "server/user_ban_set_component.h"
 #include "server/user_component.h"
 
@@ -22,13 +23,9 @@ bool server_machine_component::authorized(const std::shared_ptr<entity>& user) c
     const auto profile = user ? user->get<user_component>() : nullptr;
     if (!profile)
         return false;
-    if (profile->is_admin())
-        return true;
     const auto owner = get_entity();
     const auto config = owner ? owner->get<config_component>() : nullptr;
-    if (config && config->is_private())
-        return profile->is_whitelisted();
-    return !profile->is_blacklisted();
+    return user_admitted(*profile, config.get());
 }
 
 std::shared_ptr<socket_session> server_machine_component::get_session(std::string_view id) const

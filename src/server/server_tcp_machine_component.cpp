@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "db/table/config_component.h"
+#include "core/context_component.h"
 #include "core/entity.h"
 #include "core/file_util.h"
 #include "core/hex.h"
@@ -33,6 +34,7 @@
 #include "net/pqc_socket.h"
 #include "net/socket_session.h"
 #include "server/command_component.h"
+#include "server/content_store.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_blacklist_component.h"
@@ -530,6 +532,19 @@ void server_tcp_machine_component::sweep()
     step([&] { sweep_voice(owner, system_nanoseconds(), idle); });
     step([&] {
         boost::asio::post(find_strand(owner), [machine = self()] { machine->expire_quanta(); });
+    });
+    // On a worker, off every strand: it removes files, and its first pass lists "tmp".
+    step([&] {
+        const auto store = owner->get<content_store>();
+        if (!store)
+            return;
+        boost::asio::post(find_io_context(owner), [store, now = system_nanoseconds()] {
+            try {
+                store->expire_partials(now);
+            } catch (const std::exception& e) {
+                log_exception(log_level::error, e);
+            }
+        });
     });
     step([&] { async_wait(); });
 }

@@ -81,8 +81,8 @@ public:
     // Arms the timer for one sweep_period; a wait still pending is cancelled.
     void async_wait();
     // One pass: idle sessions, devices and voice participants, then the quantum expiry
-    // posted to the server strand; a step that throws is logged and the others still run,
-    // and the next pass is always armed.
+    // posted to the server strand and the expiry of partial uploads posted to a worker; a
+    // step that throws is logged and the others still run, and the next pass is always armed.
     void sweep();
     // The quantum expiry, on the server strand; what it throws is logged.
     void expire_quanta() const;

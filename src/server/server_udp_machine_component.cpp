@@ -154,6 +154,7 @@ void server_udp_machine_component::close()
         }
         socket_->buffer.fill(0);
         socket_->sender = udp_endpoint();
+        log_held_back(bad_datagram_log_.take());
         run_stop_handler();
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
@@ -233,14 +234,16 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
     const auto session = get_session(view.session_id());
     if (!session) {
         async_write(sender, socket_error::invalid_session);
-        log_format(log_level::error, "UDP invalid session '%s' from %s (%llu bytes)",
-                   to_hex(view.session_id().data(), view.session_id().size()), text(sender), size);
+        if (admit_bad_datagram())
+            log_format(log_level::error, "UDP invalid session '%s' from %s (%llu bytes)",
+                       to_hex(view.session_id().data(), view.session_id().size()), text(sender), size);
         return;
     }
 
     const std::string plaintext = open_datagram(session->cipher, datagram);
     if (plaintext.empty()) {
-        log_format(log_level::error, "UDP invalid decryption from %s (%llu bytes)", text(sender), size);
+        if (admit_bad_datagram())
+            log_format(log_level::error, "UDP invalid decryption from %s (%llu bytes)", text(sender), size);
         return;
     }
 
@@ -282,6 +285,20 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
     const std::string bytes = reply->serialize();
     if (auto packet = make_encrypted_packet(session->cipher, bytes.data(), bytes.size()))
         async_write(sender, std::move(packet));
+}
+
+bool server_udp_machine_component::admit_bad_datagram() const
+{
+    const auto verdict = bad_datagram_log_.admit();
+    log_held_back(verdict.held_back);
+    return verdict.log;
+}
+
+void server_udp_machine_component::log_held_back(std::uint64_t count)
+{
+    if (count != 0)
+        log_format(log_level::error, "UDP invalid session or decryption: %llu more datagrams dropped without a line",
+                   static_cast<unsigned long long>(count));
 }
 
 void server_udp_machine_component::async_write(const udp_endpoint& endpoint,

@@ -128,16 +128,8 @@ std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     if (!rooms)
         return 0;
-    std::vector<std::shared_ptr<entity>> loaded;
-    {
-        auto lock = rooms->read_lock();
-        loaded.reserve(rooms->size());
-        for (const auto& [id, room] : *rooms)
-            loaded.push_back(room);
-    }
-
     std::size_t dropped = 0;
-    for (const auto& room : loaded) {
+    for (const auto& room : rooms->loaded()) {
         const auto voice = room ? room->get<room_voip_session_map_component>() : nullptr;
         if (!voice)
             continue;

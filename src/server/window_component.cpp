@@ -6,6 +6,7 @@
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/hex.h"
+#include "core/line_reader.h"
 #include "core/log.h"
 #include "core/time_component.h"
 #include "core/version.h"
@@ -25,6 +26,8 @@
 #include "server/user_whitelist_component.h"
 
 #include <boost/format.hpp>
+
+#include <unistd.h>
 
 #include <iostream>
 #include <sstream>
@@ -110,14 +113,21 @@ void list(std::ostream& out, std::string_view title, const std::shared_ptr<T>& s
 } // namespace
 
 window_component::window_component(const std::shared_ptr<entity>& owner)
-    : window_component(owner, std::cin, std::cout)
+    : window_component(owner, STDIN_FILENO, std::cout)
+{
+}
+
+window_component::window_component(const std::shared_ptr<entity>& owner, int input, std::ostream& out)
+    : component(owner), reader_(std::make_unique<line_reader>(input)), out_(out)
 {
 }
 
 window_component::window_component(const std::shared_ptr<entity>& owner, std::istream& in, std::ostream& out)
-    : component(owner), in_(in), out_(out)
+    : component(owner), in_(&in), out_(out)
 {
 }
+
+window_component::~window_component() = default;
 
 void window_component::run()
 {
@@ -132,7 +142,7 @@ void window_component::run()
                 if (closed_)
                     break;
             }
-            if (!std::getline(in_, line)) {
+            if (!next_line(line)) {
                 wait_for_close();
                 break;
             }
@@ -188,6 +198,15 @@ void window_component::close()
     }
     running_.exchange(false);
     closed_changed_.notify_all();
+    if (reader_)
+        reader_->stop();
+}
+
+bool window_component::next_line(std::string& line)
+{
+    if (reader_)
+        return reader_->read(line) == line_reader::result::line;
+    return static_cast<bool>(std::getline(*in_, line));
 }
 
 std::shared_ptr<entity> window_component::owner() const
@@ -200,6 +219,11 @@ std::shared_ptr<entity> window_component::owner() const
 
 void window_component::wait_for_close()
 {
+    {
+        std::lock_guard hold(close_mutex_);
+        if (closed_)
+            return;
+    }
     // Prompting again would only spin: no further line will come.
     log_message(log_level::info, "The console's input has ended; the server runs on until it is stopped");
     out_ << std::endl;

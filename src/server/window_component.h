@@ -4,8 +4,10 @@
 // a help screen; it regenerates the server keys, purges the file cache, restarts the server,
 // reloads the admin and ban folders and ends. One per process, on the owner entity; run and
 // the screens belong to the main thread, which they hold until the loop ends; close may come
-// from any thread. Every screen reads the components it shows at the moment it is drawn. A
-// standard exception from a command ends the loop (logged); run itself never throws.
+// from any thread. On a descriptor (standard input in the server) close ends the loop at
+// once, even while it waits for a line. Every screen reads the components it shows at the
+// moment it is drawn. A standard exception from a command ends the loop (logged); run itself
+// never throws.
 #pragma once
 
 #include "core/component.h"
@@ -15,24 +17,31 @@
 #include <condition_variable>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace tav {
 
+class line_reader;
+
 class window_component : public component
 {
 public:
-    // On standard input and output.
+    // On standard input and output. Throws tav::exception when the input cannot be watched.
     explicit window_component(const std::shared_ptr<entity>& owner);
+    // Reads the descriptor, which stays the caller's; the same throw.
+    window_component(const std::shared_ptr<entity>& owner, int input, std::ostream& out);
+    // Reads the stream: close is seen before the next line is read, not during a read.
     window_component(const std::shared_ptr<entity>& owner, std::istream& in, std::ostream& out);
+    ~window_component() override;
 
     // The program information, the prompt, then one command per line until the exit key, a
     // failing command or close. When the input ends the console stops reading and waits
     // for close, so that a server without a terminal keeps serving.
     void run();
-    // Ends the loop as the exit key does and wakes a console waiting after the end of its
-    // input; a console blocked reading a line notices once the line comes.
+    // Ends the loop as the exit key does: wakes a console waiting for a line on its
+    // descriptor, or after the end of its input.
     void close();
 
     void prompt();
@@ -52,8 +61,12 @@ public:
 private:
     std::shared_ptr<entity> owner() const;
     void wait_for_close();
+    // The next line; false when the input has ended or close came.
+    bool next_line(std::string& line);
 
-    std::istream& in_;
+    // One of the two is set: the stream, or the reader of the descriptor.
+    std::istream* in_ = nullptr;
+    std::unique_ptr<line_reader> reader_;
     std::ostream& out_;
     std::atomic<bool> running_{false};
     std::atomic<bool> waiting_{false};

@@ -60,6 +60,15 @@ public:
     aes_gcm& session_cipher() { return cipher; }
 };
 
+// How often the text holds the line (a log file's lines, say); overlapping finds count.
+inline std::size_t count_of(const std::string& text, const std::string& line)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
 // Keys of one client: its own Dilithium5, Ed25519 and Kyber-1024 pairs.
 inline std::shared_ptr<shared_entity> make_client_keys()
 {

@@ -111,6 +111,38 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     udp_ping(c, peer);
 }
 
+// Datagrams anyone can send, with a session id nobody holds or a seal that does not verify:
+// a burst of lines, then only a count, told in one line when the machine closes.
+TEST_F(udp_fixture, unauthenticated_datagrams_write_a_bounded_number_of_lines)
+{
+    start_server();
+    test_client c;
+    c.connect(port);
+    ASSERT_EQ(c.handshake(), 0);
+    udp_peer peer(udp_port);
+    const std::size_t each = 3 * server_udp_machine_component::bad_datagram_lines;
+    for (std::size_t i = 0; i < each; ++i) {
+        std::string stranger = seal(c, ping_frame());
+        stranger[0] = static_cast<char>(stranger[0] ^ 0xff);
+        peer.send(stranger);
+        std::string forged = seal(c, ping_frame());
+        forged.back() = static_cast<char>(forged.back() ^ 0x01);
+        peer.send(forged);
+    }
+    ASSERT_TRUE(test::eventually([&] { return udp->bad_datagrams() == 2 * each; })) << udp->bad_datagrams();
+
+    std::promise<void> closed;
+    udp->async_stop_with([&closed] { closed.set_value(); });
+    ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const std::string held_back = std::to_string(2 * each - server_udp_machine_component::bad_datagram_lines);
+    EXPECT_TRUE(logged("error", "UDP invalid session or decryption: " + held_back +
+                                    " more datagrams dropped without a line"));
+    const std::string errors = log_text("error");
+    const std::size_t own_lines =
+        test::count_of(errors, "UDP invalid session '") + test::count_of(errors, "UDP invalid decryption from");
+    EXPECT_EQ(own_lines, server_udp_machine_component::bad_datagram_lines) << errors;
+}
+
 // A fan-out larger than one system call's batch, with addresses the kernel refuses among
 // them (port 0): each refused one is logged, and every other receiver gets the packet once.
 TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)

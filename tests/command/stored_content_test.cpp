@@ -31,7 +31,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <set>
+#include <tuple>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -236,6 +240,38 @@ public:
         return announce<note_add_file_response>(client, *request, bytes);
     }
 
+    // Every upload kind: the table its rows go to, whether a room's readers hold what its rows
+    // name, and the command that logs for it.
+    struct kind
+    {
+        const char* name;
+        upload send;
+        const char* table;
+        bool room_kind;
+        const char* command;
+    };
+    static const std::vector<kind>& kinds()
+    {
+        static const std::vector<kind> all = {
+            {"server text", server_text, "server_text_file", false, "server_add_text_command"},
+            {"direct text", direct_text, "user_text_file", false, "user_add_text_command"},
+            {"room text", room_text, "room_text_file", true, "room_add_text_command"},
+            {"quantum text", quantum_text, "quantum_text_file", false, "quantum_add_text_command"},
+            {"room file", room_file, "room_file", true, "room_add_file_command"},
+            {"note file", note_file, "note_file", false, "note_add_file_command"},
+        };
+        return all;
+    }
+
+    // A second connection of the client's user.
+    std::unique_ptr<text_client> again(const text_client& client)
+    {
+        auto other = std::make_unique<text_client>();
+        other->keys = client.keys;
+        connect(*other);
+        return other;
+    }
+
     std::string obj_folder() const { return owner->get<paths_component>()->obj_folder; }
 
     // Every digest stored in obj.
@@ -277,23 +313,8 @@ public:
 // are not the content get the digest refusal and no row.
 TEST_F(stored_content, a_digest_alone_never_spares_the_bytes)
 {
-    const struct
-    {
-        const char* name;
-        upload send;
-        const char* table;
-        // The room's readers hold what its rows name.
-        bool room_kind;
-    } rows[] = {
-        {"server text", stored_content::server_text, "server_text_file", false},
-        {"direct text", stored_content::direct_text, "user_text_file", false},
-        {"room text", stored_content::room_text, "room_text_file", true},
-        {"quantum text", stored_content::quantum_text, "quantum_text_file", false},
-        {"room file", stored_content::room_file, "room_file", true},
-        {"note file", stored_content::note_file, "note_file", false},
-    };
     char seed = 'A';
-    for (const auto& row : rows) {
+    for (const auto& row : kinds()) {
         SCOPED_TRACE(row.name);
         const std::string content = file_bytes(5000, seed++);
         const std::string other = file_bytes(5000, '0');
@@ -338,6 +359,85 @@ TEST_F(stored_content, a_digest_alone_never_spares_the_bytes)
         }
     }
     EXPECT_EQ(tmp_files(), 0u);
+}
+
+// Whether the caller holds the content is asked of every upload before the store is looked
+// at, so nothing before the header's answer depends on what is stored: with that check unable
+// to answer, an upload of unknown content ends just as one of stored content does (it never
+// got as far as the store), and with it answering, a caller who holds nothing is led through
+// the same steps for both.
+TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
+{
+    char seed = 'a';
+    for (const auto& row : kinds()) {
+        SCOPED_TRACE(row.name);
+        const std::string stored = file_bytes(3000, seed++);
+        const std::string unknown = file_bytes(3000, seed++);
+        store_bytes(stored);
+        place = other_room_id;
+
+        const auto seen_stored = row.send(*this, b, stored, stored);
+        const auto seen_unknown = row.send(*this, b, unknown, unknown);
+        EXPECT_EQ(seen_stored.status, 0);
+        EXPECT_EQ(seen_stored.remaining, 3000u);
+        EXPECT_EQ(seen_stored.after_bytes, 0);
+        EXPECT_EQ(seen_stored.final_status, 0);
+        EXPECT_EQ(std::tie(seen_unknown.status, seen_unknown.remaining, seen_unknown.after_bytes,
+                           seen_unknown.final_status),
+                  std::tie(seen_stored.status, seen_stored.remaining, seen_stored.after_bytes,
+                           seen_stored.final_status));
+
+        // A table the held check reads, out of its reach: the check fails wherever it runs.
+        const std::string now_stored = file_bytes(3000, seed++);
+        const std::string now_unknown = file_bytes(3000, seed++);
+        store_bytes(now_stored);
+        run("ALTER TABLE quantum_text_file RENAME TO quantum_text_file_aside");
+        for (const std::string* content : {&now_stored, &now_unknown}) {
+            const auto client = again(b);
+            outcome seen;
+            bool ended = false;
+            try {
+                seen = row.send(*this, *client, *content, *content);
+            } catch (const std::exception&) {
+                // The server ended the connection while the header's answer was awaited.
+                ended = true;
+            }
+            EXPECT_EQ(seen.status, 255) << "no answer to the header";
+            EXPECT_TRUE(ended || client->closed_by_server());
+        }
+        run("ALTER TABLE quantum_text_file_aside RENAME TO quantum_text_file");
+    }
+}
+
+// One user's stalled writer of some content holds back only that user's other upload of it:
+// another user's upload of the same content is answered at once and completes, while the
+// stalled user's own is refused with 2 at the step limit, on a warning line of its own rather
+// than the error line of an exception.
+TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
+{
+    store->step_time_limit = std::chrono::milliseconds(300);
+    char seed = 'K';
+    for (const auto& row : kinds()) {
+        SCOPED_TRACE(row.name);
+        const std::string content = file_bytes(4000, seed++);
+        std::promise<std::shared_ptr<content_store::writer>> taken;
+        ASSERT_EQ(store->acquire_writer(sha512(content), a_id, [&taken](auto slot) { taken.set_value(slot); }), 0u);
+        auto slot = taken.get_future().get();
+        place = room_id;
+
+        const auto other = row.send(*this, b, content, content);
+        EXPECT_EQ(other.status, 0);
+        EXPECT_EQ(other.remaining, 4000u);
+        EXPECT_EQ(other.final_status, 0);
+
+        const auto stalled = row.send(*this, a, content, content);
+        EXPECT_EQ(stalled.status, code(data_status::exception));
+        EXPECT_TRUE(a.reads_requests());
+        const std::string line = std::string("Writer slot wait ran out in ") + row.command + " (Al)";
+        EXPECT_NE(log_text("warning").find(line), std::string::npos) << line;
+        EXPECT_EQ(log_text("error").find(std::string("Exception in ") + row.command), std::string::npos);
+        slot.reset();
+    }
 }
 
 // A picture always comes with its bytes: a digest that is not theirs is refused and changes

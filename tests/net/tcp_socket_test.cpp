@@ -11,6 +11,8 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 
+#include <atomic>
+
 namespace tav::test {
 namespace {
 
@@ -262,6 +264,90 @@ TEST(client_socket, opens_numeric_addresses_and_names)
         blocking->close();
         async->close();
     }
+}
+
+// Counts the deadline's uses, and those off the socket's strand: the timer and the deadline
+// are the strand's alone, where the expiry's handler touches them too.
+class strand_checked_socket : public tcp_socket
+{
+public:
+    using tcp_socket::tcp_socket;
+    void start_timer() override
+    {
+        note();
+        tcp_socket::start_timer();
+    }
+    void stop_timer() override
+    {
+        note();
+        tcp_socket::stop_timer();
+    }
+    std::atomic<int> uses{0};
+    std::atomic<int> off_strand{0};
+
+private:
+    void note()
+    {
+        ++uses;
+        if (!running_in_strand())
+            ++off_strand;
+    }
+};
+
+// Each asynchronous operation started from a thread that is not the socket's (as a pooled
+// gateway connection is taken up on the gateway's loop) starts on the strand.
+TEST(client_socket, asynchronous_operations_started_elsewhere_start_on_the_strand)
+{
+    event_loop loop;
+    boost::asio::io_context peer_io;
+    tcp::resolver resolver(peer_io);
+    tcp::acceptor by_name(peer_io, tcp::endpoint(resolver.resolve("localhost", "0").begin()->endpoint().address(), 0));
+    tcp::acceptor by_address(peer_io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    auto client = std::make_shared<strand_checked_socket>(loop.io);
+    const auto connected = [&](tcp::acceptor& acceptor, auto&& open) {
+        auto promise = std::make_shared<std::promise<error_code>>();
+        auto opened = promise->get_future();
+        open(acceptor.local_endpoint().port(), [promise](const error_code& ec) { promise->set_value(ec); });
+        EXPECT_FALSE(wait(opened));
+        tcp::socket peer(peer_io);
+        acceptor.accept(peer);
+        return peer;
+    };
+
+    // By name (resolved from the strand), then by address.
+    tcp::socket first = connected(by_name, [&](std::uint16_t port, auto callback) {
+        client->async_open("localhost", port, callback);
+    });
+    tcp::socket peer = connected(by_address, [&](std::uint16_t port, auto callback) {
+        client->async_open(boost::asio::ip::address_v4::loopback(), port, callback);
+    });
+
+    client->set_key(session_key);
+    aes_gcm cipher(session_key);
+    auto exchanged = std::make_shared<std::promise<read_result>>();
+    auto reply = exchanged->get_future();
+    client->async_write_read("question", [exchanged](const error_code& ec, std::string_view payload) {
+        exchanged->set_value({ec, std::string(payload)});
+    });
+    EXPECT_EQ(cipher.decrypt(std::string_view(receive_frame(peer))), "question");
+    boost::asio::write(peer, boost::asio::buffer(frame(cipher.encrypt(std::string_view("answer")))));
+    EXPECT_EQ(wait(reply).payload, "answer");
+
+    auto read = start_client_read(client);
+    boost::asio::write(peer, boost::asio::buffer(frame(cipher.encrypt(std::string_view("more")))));
+    EXPECT_EQ(wait(read).payload, "more");
+
+    auto sent = std::make_shared<std::promise<write_result>>();
+    auto written = sent->get_future();
+    const std::string raw = "raw";
+    client->async_write_frame(raw.data(), raw.size(),
+                              [sent](const error_code& ec, std::size_t count) { sent->set_value({ec, count}); });
+    EXPECT_EQ(wait(written).count, 7u);
+    EXPECT_EQ(receive_frame(peer), "raw");
+
+    EXPECT_GT(client->uses.load(), 0);
+    EXPECT_EQ(client->off_strand.load(), 0);
+    client->close();
 }
 
 TEST(client_socket, needs_a_shared_owner_and_takes_the_event_loop_of_its_entity)

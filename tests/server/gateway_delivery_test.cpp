@@ -138,7 +138,8 @@ TEST_F(gateway_delivery, refused_or_foreign_replies_drop_the_push_and_keep_the_c
         gateway->start();
         gateway->add(push("t"));
         ASSERT_TRUE(eventually([&] { return log->count(log_level::error, r.line) == 1; }));
-        EXPECT_EQ(gateway->size(), 1u);
+        // The reply is read, and told, before its connection goes back to the pool.
+        EXPECT_TRUE(eventually([&] { return gateway->size() == 1; }));
         EXPECT_EQ(gateway->timer_count(), 0u);
         EXPECT_EQ(stand_in.request_count(), 1u);
         gateway->get_pool().clear();
@@ -296,6 +297,39 @@ TEST_F(gateway_delivery, a_silent_gateway_is_retried)
         << log->count(log_level::error, null_socket) << " without a socket";
     EXPECT_EQ(stand_in.request_count(), 2u);
     EXPECT_EQ(stand_in.handshakes(), 2u);
+}
+
+// A gateway that takes every push and never answers: each exchange ends at its time limit
+// and is retried, and the run of failures is told once, naming what failed.
+TEST_F(gateway_delivery, a_silent_gateway_is_told_once_per_run)
+{
+    gateway_stand_in stand_in([](const auto&) -> std::optional<std::string> { return std::nullopt; });
+    gateway->retry_unit = std::chrono::microseconds(100);
+    gateway->get_pool().time_limit = std::chrono::seconds(1);
+    start(stand_in.port());
+    gateway->add(push("t1"));
+    gateway->add(push("t2"));
+    // Both pushes failed and came back at least once.
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() >= 4; })) << stand_in.request_count();
+    EXPECT_EQ(log->count(log_level::error, "The gateway did not answer within its time limit of 1 s"), 1u)
+        << log->text();
+    EXPECT_EQ(log->count(log_level::error), 1u) << log->text();
+}
+
+// A connection back in the pool holds no deadline wait: stop and join after a push end at
+// once, not when the last exchange's time limit would have passed.
+TEST_F(gateway_delivery, stop_after_a_push_does_not_wait_out_the_time_limit)
+{
+    gateway_stand_in stand_in([](const auto& request) { return gateway_stand_in::reply(request); });
+    gateway->get_pool().time_limit = std::chrono::seconds(60);
+    start(stand_in.port());
+    gateway->add(push("t"));
+    ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }));
+    auto stopped = std::async(std::launch::async, [&] {
+        gateway->stop();
+        gateway->join();
+    });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 TEST_F(gateway_delivery, stop_ends_pending_retries_and_exchanges_in_flight)

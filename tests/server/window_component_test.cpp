@@ -8,6 +8,7 @@
 #include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
+#include "core/pipe_ends.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
 #include "core/time_component.h"
@@ -38,9 +39,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <cstdio>
+#include <future>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -339,73 +339,28 @@ TEST_F(window_component_test, end_of_input_stops_reading_until_closed)
     EXPECT_FALSE(window.is_waiting());
 }
 
-// The console reads the process's standard input; here that is a pipe, as when the server
-// runs under a supervisor.
-class standard_input_pipe
-{
-public:
-    standard_input_pipe()
-    {
-        // -1 when the process has no standard input (as under CI); the pipe then takes
-        // descriptor 0 itself.
-        saved_ = ::dup(STDIN_FILENO);
-        int ends[2];
-        EXPECT_EQ(::pipe(ends), 0);
-        if (ends[0] != STDIN_FILENO) {
-            ::dup2(ends[0], STDIN_FILENO);
-            ::close(ends[0]);
-        }
-        write_ = ends[1];
-        reset_stream();
-    }
-    ~standard_input_pipe()
-    {
-        end();
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDIN_FILENO);
-            ::close(saved_);
-        } else {
-            ::close(STDIN_FILENO);
-        }
-        reset_stream();
-    }
-    void write(const std::string& text) { EXPECT_EQ(::write(write_, text.data(), text.size()), ssize_t(text.size())); }
-    void end()
-    {
-        if (write_ >= 0)
-            ::close(write_);
-        write_ = -1;
-    }
-
-private:
-    static void reset_stream()
-    {
-        std::cin.clear();
-        std::clearerr(stdin);
-    }
-
-    int saved_ = -1;
-    int write_ = -1;
-};
+// The console reads a descriptor (standard input in the server); here a pipe, as when the
+// server runs under a supervisor.
+using test::pipe_ends;
 
 TEST_F(window_component_test, driven_from_a_pipe)
 {
     {
-        standard_input_pipe pipe;
+        pipe_ends pipe;
         pipe.write("a\n?\nx\n");
         std::ostringstream out;
-        window_component window(owner, std::cin, out);
+        window_component window(owner, pipe.input(), out);
         window.run();
         EXPECT_EQ(count(out.str(), "Whitelisted\n"), 1u);
         EXPECT_EQ(count(out.str(), "   Functions\n"), 1u);
         EXPECT_EQ(count(out.str(), prompt), 3u);
     }
     {
-        standard_input_pipe pipe;
+        pipe_ends pipe;
         pipe.write("s\n");
         pipe.end();
         std::ostringstream out;
-        window_component window(owner, std::cin, out);
+        window_component window(owner, pipe.input(), out);
         std::thread console([&] { window.run(); });
         EXPECT_TRUE(test::eventually([&] { return window.is_waiting(); }));
         window.close();
@@ -413,6 +368,32 @@ TEST_F(window_component_test, driven_from_a_pipe)
         EXPECT_EQ(count(out.str(), "Session Id"), 1u);
         EXPECT_EQ(count(out.str(), prompt), 2u);
     }
+}
+
+// A writer that holds the pipe open and says nothing: close ends the wait for the next line
+// at once, with no line and no end of input.
+TEST_F(window_component_test, close_ends_a_wait_for_a_line)
+{
+    pipe_ends pipe;
+    pipe.write("i\n");
+    std::ostringstream out;
+    window_component window(owner, pipe.input(), out);
+    std::promise<void> ended;
+    auto run = ended.get_future();
+    std::thread console([&] {
+        window.run();
+        ended.set_value();
+    });
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "waits for the next line";
+    window.close();
+    const bool in_time = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(in_time);
+    if (!in_time)
+        pipe.write("x\n"); // lets the console go, so that the failure above is all that shows
+    console.join();
+    EXPECT_EQ(count(out.str(), prompt), 2u);
+    EXPECT_FALSE(window.is_running());
+    EXPECT_FALSE(window.is_waiting());
 }
 
 TEST(format_uptime, hours_of_the_day_minutes_and_seconds)

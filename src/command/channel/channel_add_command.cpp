@@ -1,7 +1,9 @@
 #include "command/channel/channel_add_command.h"
 
 #include "command/channel/channel_guard.h"
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
+#include "command/repeat_post.h"
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/channel_access_table.h"
@@ -12,6 +14,19 @@
 
 namespace tav {
 
+namespace {
+
+// The owner's channel under the request's nonce: the same post has the same name and kind.
+earlier_post earlier_channel(sql_connection& connection, const channel_add_request& request, std::uint64_t owner)
+{
+    const auto stored = channel_find_by_nonce(&connection, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, stored->name == request.name && stored->secret == request.secret()};
+}
+
+} // namespace
+
 verdict channel_add_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -21,11 +36,8 @@ verdict channel_add_command::check(context& call) const
     if (!call.allowed(request.secret() ? permissions::secret_channel : permissions::public_channel))
         return verdict::refuse(data_status::invalid_access);
 
-    const auto earlier = channel_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp);
-    if (earlier != 0) {
-        call.response->channel_id = earlier;
-        return verdict::answer();
-    }
+    if (const auto earlier = earlier_channel(call.connection(), request, call.requester_id()); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->channel_id);
     if (request.image.empty())
         return verdict::proceed();
     if (!content_store::matches(request.image, request.image_hash))
@@ -37,8 +49,16 @@ verdict channel_add_command::check(context& call) const
 void channel_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    const auto id = channel_insert(&connection, request, call.requester_id(),
-                                   static_cast<std::uint64_t>(system_milliseconds()), !request.image.empty());
+    if (ends_at_repeat(call, earlier_channel(connection, request, call.requester_id()), call.response->channel_id,
+                       call.response->status))
+        return;
+    std::uint64_t id = 0;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, 0, [&] {
+            id = channel_insert(&connection, request, call.requester_id(),
+                                static_cast<std::uint64_t>(system_milliseconds()), !request.image.empty());
+            return id;
+        }))
+        return;
     call.set_changed(id != 0);
     // The notify is built from the request, so it carries the new id too.
     request.channel_id = id;
@@ -49,7 +69,7 @@ notice channel_add_command::notify(context& call) const
 {
     const auto channel_id = call.request->channel_id;
     return notice::computed_users(std::make_shared<channel_add_notify>(call.request),
-                                  [channel_id] { return channel_get_user_ids(channel_id); });
+                                  [channel_id] { return channel_audience(channel_id); });
 }
 
 void channel_add_command::after(context& call) const

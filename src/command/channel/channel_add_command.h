@@ -1,9 +1,11 @@
 // Creates a channel owned by the caller. Needs the secret-channel role bit for a secret
 // channel, the public-channel bit for a public one, or the admin flag. A request naming a
-// channel already, or repeating an earlier one of the same owner and timestamp, is answered
-// with that channel's id and creates nothing. The image is verified and stored before the
+// channel already, or repeating an earlier one of the same owner and timestamp (the same
+// name and kind), is answered with that channel's id and creates nothing; another channel
+// under that timestamp is refused with 2. The image is verified and stored before the
 // row is written (its claim held until then); the row is written on the server strand, and
-// every user who can see the new channel hears of it.
+// every user who can see the new channel hears of it, the administrators too. A channel that
+// would take the channel tree past its bound is refused with 7 (channel_bounds.h).
 #pragma once
 
 #include "command/command_frame.h"
@@ -21,7 +23,8 @@ public:
     // Run at once when the strand is free: a creation is a user's own first step.
     static constexpr command_settings settings{.work = command_work::change, .dispatch = true};
 
-    // 4 for an image whose digest is not the one sent; 2 when it cannot be stored.
+    // 2 for another channel under the request's timestamp; 4 for an image whose digest is not
+    // the one sent; 2 when it cannot be stored.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

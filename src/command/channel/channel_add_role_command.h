@@ -1,7 +1,7 @@
 // Grants a role sight of a secret channel (a repeated grant refreshes it), stamping the
 // channel's `modified`. Needs the right to change the channel's members
 // (channel_right::members) or the admin flag. Everyone who sees the channel after the grant
-// hears of it.
+// hears of it, the administrators too.
 #pragma once
 
 #include "command/channel/channel_guard.h"

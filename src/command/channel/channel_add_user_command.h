@@ -1,6 +1,7 @@
 // Makes a user a direct member of a channel (a repeat refreshes it), stamping the channel's
 // `modified`. Needs the right to change the channel's members (channel_right::members) or
-// the admin flag. The added user hears of it, even where it saw the channel already.
+// the admin flag. The added user hears of it, even where it saw the channel already. A secret
+// channel holds at most `channel_member_limit` direct members: the next is refused with 7.
 #pragma once
 
 #include "command/channel/channel_guard.h"

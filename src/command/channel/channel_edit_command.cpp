@@ -1,6 +1,7 @@
 #include "command/channel/channel_edit_command.h"
 
 #include "command/channel/channel_guard.h"
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/channel_access_table.h"
@@ -26,12 +27,26 @@ verdict channel_edit_command::check(context& call) const
 void channel_edit_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
+    // A channel made secret lists its direct members in its read: no more than one frame holds.
+    if (request.edit_secret() && request.secret() &&
+        channel_user_count(&connection, request.channel_id) > channel_member_limit) {
+        refuse_past_bound(call, *call.response, name);
+        return;
+    }
     // Read on the strand, beside the write, so no other change comes between the two.
     const std::string before = request.edit_image() ? channel_get_image_hash(&connection, request.channel_id) : "";
-    if (request.edit_secret())
-        call.state.seen_before = channel_get_user_ids(&connection, request.channel_id);
+    // Only a public channel made secret costs sight, and its audience was every user: no
+    // audience is read here, only the stored flag.
+    call.state.made_secret = request.edit_secret() && request.secret() &&
+                             channel_is_secret(&connection, request.channel_id) == false;
     call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
-    call.set_changed(channel_update(&connection, request, call.state.modified) != 0);
+    bool changed = false;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, request.channel_id, [&] {
+            changed = channel_update(&connection, request, call.state.modified) != 0;
+            return changed ? request.channel_id : 0;
+        }))
+        return;
+    call.set_changed(changed);
     const std::string now = request.image.empty() ? std::string() : request.image_hash;
     if (call.changed() && !before.empty() && before != now)
         call.state.replaced = before;
@@ -43,12 +58,14 @@ notice channel_edit_command::notify(context& call) const
     const auto channel_id = call.request->channel_id;
     auto after = std::make_shared<std::set<std::uint64_t>>();
     notice told = notice::computed_users(std::make_shared<channel_edit_notify>(call.request), [channel_id, after] {
-        *after = channel_get_user_ids(channel_id);
+        *after = channel_audience(channel_id);
         return *after;
     });
-    if (call.state.seen_before)
-        told.then = [channel_id, modified = call.state.modified, before = std::move(*call.state.seen_before),
-                     after] { return sight_lost_notices(channel_id, modified, lost_sight(before, *after)); };
+    // Every user saw the public channel: whoever could be told and no longer sees it lost it.
+    if (call.state.made_secret)
+        told.then = [channel_id, modified = call.state.modified, after] {
+            return sight_lost_notices(channel_id, modified, lost_sight(known_user_ids(), *after));
+        };
     return told;
 }
 

@@ -6,10 +6,12 @@
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/global_entity.h"
+#include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "server/content_store.h"
+#include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
 
@@ -57,6 +59,43 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
     return ids;
 }
 
+std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids)
+{
+    const auto owner = global_entity;
+    const auto users = owner ? owner->get<user_map_component>() : nullptr;
+    const auto admins = owner ? owner->get<user_admin_set_component>() : nullptr;
+    if (!users || !admins)
+        return ids;
+    std::vector<std::string> hashes;
+    admins->for_each([&](const std::string& hash) { hashes.push_back(hash); });
+    // The set's lock and the map's are never held together.
+    for (const auto& hash : hashes) {
+        const auto user = users->get_by_hash(hash);
+        const auto profile = user ? user->get<user_component>() : nullptr;
+        if (profile && profile->is_admin())
+            ids.insert(profile->id);
+    }
+    return ids;
+}
+
+std::set<std::uint64_t> channel_audience(std::uint64_t channel_id)
+{
+    return with_administrators(channel_get_user_ids(channel_id));
+}
+
+std::set<std::uint64_t> known_user_ids()
+{
+    std::set<std::uint64_t> ids;
+    const auto users = global_entity ? global_entity->get<user_map_component>() : nullptr;
+    if (!users)
+        return ids;
+    users->for_each([&](const std::shared_ptr<entity>& user) {
+        if (const auto profile = user ? user->get<user_component>() : nullptr)
+            ids.insert(ids.end(), profile->id);
+    });
+    return ids;
+}
+
 std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after)
 {
     std::set<std::uint64_t> lost;
@@ -72,6 +111,27 @@ std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t m
     std::vector<notice> told{notice::user_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost)};
     for (auto& leave : leave_channel_voice(channel_id, lost))
         told.push_back(std::move(leave));
+    return told;
+}
+
+std::vector<notice> sight_lost_notices(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw,
+                                       std::uint64_t modified)
+{
+    std::vector<notice> told;
+    if (saw.empty())
+        return told;
+    std::map<std::uint64_t, std::set<std::uint64_t>> lost;
+    {
+        // One lease for every test, given back before the voice is left.
+        sql_connection_proxy lease;
+        for (const auto& [channel_id, users] : saw)
+            for (const auto user_id : without_administrators(users))
+                if (!channel_can_access(lease.get(), channel_id, user_id))
+                    lost[channel_id].insert(user_id);
+    }
+    for (const auto& [channel_id, users] : lost)
+        for (auto& one : sight_lost_notices(channel_id, modified, users))
+            told.push_back(std::move(one));
     return told;
 }
 

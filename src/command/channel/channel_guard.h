@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -71,6 +72,15 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
 // a lost sight never concerns them. The user map's lock is held for each lookup alone.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
+// Adds the ids of the connected administrators, who see every channel and so hear of its
+// news. Looked up by the administrators' hashes, never by a walk of every user.
+std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids);
+// Who hears of a channel's news: those its rows let see it, and the administrators. Asked
+// in the fan-out task.
+std::set<std::uint64_t> channel_audience(std::uint64_t channel_id);
+// The ids of every user known since start-up: whoever could be told anything. For the
+// audience a public channel had, which is every user.
+std::set<std::uint64_t> known_user_ids();
 
 // Those of `before` not in `after`, administrators left out: who lost sight of a channel.
 std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after);
@@ -80,6 +90,14 @@ std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const 
 // here (leave_channel_voice).
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost);
+
+// The same for a change that may have cost sight of several channels (a role's removal, or of
+// its secret-channel bit): `saw` holds, by channel, who saw it through what the change took
+// (read before it). Those of them who no longer see the channel, administrators aside, are
+// told as above, channel by channel in ascending id. Called in the fan-out task, on a lease
+// of its own.
+std::vector<notice> sight_lost_notices(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw,
+                                       std::uint64_t modified);
 
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
 // channel's remove notify to those `lost` gives in the fan-out task, after the change

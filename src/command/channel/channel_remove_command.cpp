@@ -31,7 +31,9 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
 
 notice channel_remove_command::notify(context& call) const
 {
-    return notice::user_set(std::make_shared<channel_remove_notify>(call.request), call.state.audience);
+    // The administrators see every channel, so they hear of its end too.
+    return notice::user_set(std::make_shared<channel_remove_notify>(call.request),
+                            with_administrators(call.state.audience));
 }
 
 void channel_remove_command::after(context& call) const

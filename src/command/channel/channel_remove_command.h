@@ -1,9 +1,9 @@
 // Removes a channel; its rooms and every row of theirs go with it by cascade. Needs the right
 // to manage the channel (channel_right::manage) or the admin flag. Everyone who could see the
-// channel just before the removal hears of it, and the channel's image and the stored files
-// of its rooms go after the answer, each unless a row still names it. The voice session of
-// each of its rooms ends as a room removal ends it (the participants' leaves told to the
-// channel's former audience, the room out of the room map).
+// channel just before the removal hears of it (the administrators too), and the channel's
+// image and the stored files of its rooms go after the answer, each unless a row still names
+// it. The voice session of each of its rooms ends as a room removal ends it (the
+// participants' leaves told to the channel's former audience, the room out of the room map).
 #pragma once
 
 #include "command/command_frame.h"

@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
+#include "command/repeat_post.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
@@ -12,6 +13,20 @@
 
 namespace tav {
 
+namespace {
+
+// The owner's note under the request's nonce: the same post has the same name and texts.
+earlier_post earlier_note(sql_connection& connection, const note_add_request& request, std::uint64_t owner)
+{
+    const auto stored = note_find_nonce(&connection, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, stored->name == request.name && stored->text == request.text &&
+                            stored->cipher_text == request.cipher_text};
+}
+
+} // namespace
+
 verdict note_add_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -19,13 +34,9 @@ verdict note_add_command::check(context& call) const
         return verdict::answer();
     if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
-    const auto& caller = call.requester();
-    // The timestamp is the note's nonce: a repeated create gets the first one's id, before
-    // any check of what may have changed since (a lower limit).
-    if (const auto id = note_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
-        call.response->note_id = id;
-        return verdict::answer();
-    }
+    // Before any check of what may have changed since (a lower limit).
+    if (const auto earlier = earlier_note(call.connection(), request, call.requester_id()); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->note_id);
     if (const data_status refused =
             first_refusal([&] { return check_text_limit(call, request.text, note_text_slack_bytes); },
                           [&] { return check_signature(*call.user(), request.text, request.signature); });
@@ -38,6 +49,9 @@ verdict note_add_command::check(context& call) const
 void note_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
+    if (ends_at_repeat(call, earlier_note(connection, request, call.requester_id()), call.response->note_id,
+                       call.response->status))
+        return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = note_insert(&connection, request, call.requester_id(), now, !request.image.empty());
     call.set_changed(id != 0);

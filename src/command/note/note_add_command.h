@@ -1,5 +1,6 @@
-// Creates a note of the caller. A request with a note id is answered at once with it; one
-// whose timestamp (its nonce) the caller used before gets that note's id and stores nothing.
+// Creates a note of the caller. A request with a note id is answered at once with it. The
+// timestamp is the note's nonce: the same note (name, text and cipher text) sent again gets
+// its id and stores nothing, another note under that nonce is refused with 2.
 // Needs permission bit 19 or the admin flag; the text is limited to the caller's message
 // size + 28 (administrators have no limit) and a signature must verify over it. The picture
 // is verified and stored before the row is written, on the server strand.

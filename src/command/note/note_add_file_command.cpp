@@ -25,12 +25,15 @@ verdict note_add_file_command::check(context& call) const
         return refused;
     const auto& caller = call.requester();
     // The timestamp is the upload's nonce: the same file sent again gets the first row's id.
-    // The same nonce with another file goes on, and the note's key refuses its row.
+    // The same nonce with another file is refused as the note's key would refuse its row,
+    // before any byte is asked for.
     const auto [id, hash] = note_file_find_nonce(&call.connection(), request.note_id, caller.id, request.timestamp);
     if (id != 0 && hash == request.hash) {
         call.response->file_id = id;
         return verdict::answer();
     }
+    if (id != 0)
+        return verdict::refuse(data_status::exception);
     call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());
     return verdict::proceed();
 }

@@ -2,6 +2,7 @@
 
 #include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
+#include "command/repeat_post.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -17,6 +18,21 @@
 
 namespace tav {
 
+namespace {
+
+// The poster's text of the conversation under the request's nonce.
+earlier_post earlier_text(sql_connection& connection, const quantum_add_text_request& request, std::uint64_t owner)
+{
+    const auto stored = quantum_text_find_nonce(&connection, request.quantum_id, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, same_text_post(*stored, request.text, request.files, request.quoted_id, [&] {
+                return !quantum_text_exists(&connection, request.quoted_id, request.quantum_id);
+            })};
+}
+
+} // namespace
+
 verdict quantum_add_text_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -27,13 +43,9 @@ verdict quantum_add_text_command::check(context& call) const
     if (const verdict alive = keep_quantum_alive(call, request.quantum_id); alive.refused())
         return alive;
     const auto& caller = call.requester();
-    // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
-    // check of what may have changed since (its quote removed, a lower limit).
-    if (const auto id = quantum_text_find_nonce(&call.connection(), request.quantum_id, caller.id, request.timestamp);
-        id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
-    }
+    // Before any check of what may have changed since (its quote removed, a lower limit).
+    if (const auto earlier = earlier_text(call.connection(), request, caller.id); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->text_id);
     if (const data_status refused = check_new_text(call, request.text, request.signature, request.files,
                                                    request.mentions, quantum_text_slack_bytes);
         refused != data_status::none)
@@ -59,6 +71,8 @@ void quantum_add_text_command::apply(context& call, sql_connection& connection) 
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
+    if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
+        return;
     // In the insert's transaction, on the server strand where the sweep's deletion runs too:
     // a quantum the sweep ended during the upload is made again with the rows that name it.
     quantum_upsert(&connection, request.quantum_id);

@@ -1,5 +1,6 @@
-// Posts a text to a quantum. A request with a text id is answered at once with it; one whose
-// timestamp (its nonce) the caller used in that quantum before gets that text's id. With
+// Posts a text to a quantum. A request with a text id is answered at once with it. The
+// timestamp is the post's nonce in that quantum: the same post sent again gets its text's id
+// and stores nothing, another post under that nonce is refused with 2. With
 // attachments the connection is taken over: a first answer with text id 0, the attachment
 // exchange, then the text, its mentions and attachment rows in one transaction (always one)
 // and the final answer with the new id. The quantum is refreshed in the checks, after each

@@ -29,7 +29,8 @@ void quantum_get_texts_command::read(context& call) const
         break;
     case quantum_get_texts_request::both:
         texts = quantum_text_get_both(connection, request.text_id, request.quantum_id, reader);
-        break;
+        keep_around(*call.response, texts, request.text_id);
+        return;
     default:
         break;
     }

@@ -1,6 +1,8 @@
 #include "command/room/room_add_command.h"
 
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
+#include "command/repeat_post.h"
 #include "core/clock.h"
 #include "db/table/room_table.h"
 #include "message/room/room_add_request.h"
@@ -10,13 +12,13 @@ namespace tav {
 
 namespace {
 
-// A repeat answers the first room; one that names another channel is no repeat but a fault.
-verdict repeat_verdict(room_add_command::context& call, const room_created& earlier)
+// The owner's room under the request's nonce: the same post names the same channel and name.
+earlier_post earlier_room(sql_connection& connection, const room_add_request& request, std::uint64_t owner)
 {
-    if (earlier.channel_id != call.request->channel_id)
-        return verdict::refuse(data_status::invalid_request);
-    call.response->room_id = earlier.id;
-    return verdict::answer();
+    const auto stored = room_find_by_nonce(&connection, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, stored->channel_id == request.channel_id && stored->name == request.name};
 }
 
 } // namespace
@@ -28,8 +30,8 @@ verdict room_add_command::check(context& call) const
         return verdict::answer();
     if (!channel_manageable(call, request.channel_id))
         return verdict::refuse(data_status::invalid_access);
-    if (const auto earlier = room_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp))
-        return repeat_verdict(call, *earlier);
+    if (const auto earlier = earlier_room(call.connection(), request, call.requester_id()); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->room_id);
     if (request.image.empty())
         return verdict::proceed();
     return store_room_picture(call, request.image, request.image_hash, call.state);
@@ -38,17 +40,17 @@ verdict room_add_command::check(context& call) const
 void room_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    // Checked again on the strand, where no other creation runs between this test and the insert.
-    if (const auto earlier = room_find_by_nonce(&connection, call.requester_id(), request.timestamp)) {
-        const verdict repeat = repeat_verdict(call, *earlier);
-        if (repeat.refused())
-            call.response->status = repeat.status();
-        call.set_changed(false);
+    if (ends_at_repeat(call, earlier_room(connection, request, call.requester_id()), call.response->room_id,
+                       call.response->status))
         return;
-    }
 
-    const std::uint64_t id = room_insert(&connection, request, call.requester_id(),
-                                         static_cast<std::uint64_t>(system_milliseconds()), call.state.stored);
+    std::uint64_t id = 0;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, request.channel_id, [&] {
+            id = room_insert(&connection, request, call.requester_id(),
+                             static_cast<std::uint64_t>(system_milliseconds()), call.state.stored);
+            return id != 0 ? request.channel_id : 0;
+        }))
+        return;
     call.set_changed(id != 0);
     request.room_id = id;
     call.response->room_id = id;

@@ -1,8 +1,10 @@
 // Creates a room in a channel: needs the right to manage the channel (or the admin flag).
-// The request's timestamp is the room's nonce: a repeat by the same owner answers the room
-// the first one made, with no second row and no notify, and a repeat naming another channel
-// is refused with 9. A picture is verified and stored before anything is written; a picture
-// that cannot be stored leaves the room without one. The room's audience hears of it.
+// The request's timestamp is the room's nonce: the same request by the same owner (its
+// channel and name) answers the room the first one made, with no second row and no notify;
+// another room under that nonce is refused with 2. A picture is verified and stored before
+// anything is written; a picture that cannot be stored leaves the room without one. The
+// room's audience hears of it. A room that would take the channel tree past its bound is
+// refused with 7 (channel_bounds.h).
 #pragma once
 
 #include "command/room/room_command.h"
@@ -19,8 +21,8 @@ class room_add_command final
 public:
     static constexpr command_settings settings{.work = command_work::change, .dispatch = true};
 
-    // An early answer for a request that names a room, or for a repeat; 4 for a picture
-    // whose digest is not the one sent.
+    // An early answer for a request that names a room, or for a repeat; 2 for another room
+    // under its nonce; 4 for a picture whose digest is not the one sent.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

@@ -42,11 +42,14 @@ verdict room_add_file_command::check(context& call) const
         if (limit != 0 && request.upload_size > limit + exchange::limit_slack_bytes)
             return verdict::refuse(data_status::invalid_limit);
     }
-    if (!named)
-        return verdict::proceed();
-    if (!may_change_owned(call, named->owner_id))
+    if (named && !may_change_owned(call, named->owner_id))
         return verdict::refuse(data_status::invalid_access);
-    call.state.replaced = named->id;
+    const std::uint64_t replaced = named ? named->id : 0;
+    // The row's key would refuse it after every byte was received: refused here, with the
+    // same status, before any is asked for.
+    if (room_file_key_taken(&call.connection(), request, call.requester_id(), replaced))
+        return verdict::refuse(data_status::exception);
+    call.state.replaced = replaced;
     return verdict::proceed();
 }
 

@@ -5,8 +5,8 @@
 // is replaced in place (its id and name kept), which for another user's file needs what
 // editing it needs, and the content it named goes unless another row names it. A repeated
 // request is answered by that rule (its folder, name and digest), before the size limit; a
-// request that reuses another's timestamp in the same folder is refused by the table's key
-// with 2. Needs bit 4;
+// row the table's key would refuse (a timestamp another file of the caller holds in that
+// folder) is refused with 2 before any byte is asked for. Needs bit 4;
 // a folder not of the room is refused with 8 and a name trimmed to nothing with 9, before
 // any byte is stored.
 #pragma once

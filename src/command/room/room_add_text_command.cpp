@@ -2,6 +2,7 @@
 
 #include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
+#include "command/repeat_post.h"
 #include "command/room/room_command.h"
 #include "command/room/room_text_push.h"
 #include "command/text_checks.h"
@@ -18,6 +19,21 @@
 
 namespace tav {
 
+namespace {
+
+// The poster's text of the room under the request's nonce.
+earlier_post earlier_text(sql_connection& connection, const room_add_text_request& request, std::uint64_t owner)
+{
+    const auto stored = room_text_find_nonce(&connection, request.room_id, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, same_text_post(*stored, request.text, request.files, request.quoted_id, [&] {
+                return !room_text_exists(&connection, request.quoted_id, request.room_id);
+            })};
+}
+
+} // namespace
+
 verdict room_add_text_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -28,14 +44,9 @@ verdict room_add_text_command::check(context& call) const
                                               [&] { return verdict::require(call.allowed(permissions::room_text)); });
         refused.refused())
         return refused;
-    const auto& caller = call.requester();
-    // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
-    // check of what may have changed since (its quote removed, a lower limit).
-    if (const auto id = room_text_find_nonce(&call.connection(), request.room_id, caller.id, request.timestamp);
-        id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
-    }
+    // Before any check of what may have changed since (its quote removed, a lower limit).
+    if (const auto earlier = earlier_text(call.connection(), request, call.requester_id()); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->text_id);
     if (const data_status refused = check_new_text(call, request.text, request.signature, request.files,
                                                     request.mentions, room_text_limit_slack_bytes);
         refused != data_status::none)
@@ -51,6 +62,8 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
+    if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
+        return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = room_text_insert(&connection,
                                               {.anonymous = request.anonymous(),

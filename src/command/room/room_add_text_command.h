@@ -1,6 +1,7 @@
 // Posts a room text with its mentions, a quote of a text of the same room and attachments.
-// A request with a text id is answered at once with its own ids; one whose timestamp (its
-// nonce) the caller used in the room before gets that text's id and stores nothing. With
+// A request with a text id is answered at once with its own ids. The timestamp is the post's
+// nonce in the room: the same post sent again gets its text's id and stores nothing, another
+// post under that nonce is refused with 2. With
 // attachments the connection is taken over: a first answer with text id 0, the attachment
 // exchange, then the text, its mentions, the poster's read marker and the attachment rows in
 // one transaction and the final answer with the new id. Needs room access and permission

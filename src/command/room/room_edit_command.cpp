@@ -1,5 +1,6 @@
 #include "command/room/room_edit_command.h"
 
+#include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "core/clock.h"
 #include "db/table/room_table.h"
@@ -30,8 +31,17 @@ void room_edit_command::apply(context& call, sql_connection& connection) const
     // Read on the strand, so that no other edit runs between these reads and the update.
     const std::string before = room_get_image_hash(&connection, request.room_id);
     const bool social = room_is_social(&connection, request.room_id);
-    call.set_changed(room_update(&connection, request, social, call.state.stored,
-                                 static_cast<std::uint64_t>(system_milliseconds())) != 0);
+    // Weighed by the channel the room lies in, whatever channel the request names.
+    const auto placed = room_get_name_channel(&connection, request.room_id);
+    const std::uint64_t channel_id = placed ? placed->channel_id : 0;
+    bool changed = false;
+    if (!keep_within_channel_bounds(call, *call.response, name, connection, channel_id, [&] {
+            changed = room_update(&connection, request, social, call.state.stored,
+                                  static_cast<std::uint64_t>(system_milliseconds())) != 0;
+            return changed ? channel_id : 0;
+        }))
+        return;
+    call.set_changed(changed);
     const bool picture_written = request.has_image() && (request.image.empty() || call.state.stored);
     const std::string named = request.image.empty() ? std::string() : request.image_hash;
     if (call.changed() && picture_written && !before.empty() && before != named)

@@ -4,6 +4,8 @@
 // picture clear their columns. A new picture is verified and stored before anything is
 // written; one that cannot be stored leaves the room's picture as it was. The room's audience
 // hears of a change; the replaced picture goes after the answer unless a row still names it.
+// An edit that would take the channel tree past its bound is refused with 7
+// (channel_bounds.h).
 #pragma once
 
 #include "command/room/room_command.h"

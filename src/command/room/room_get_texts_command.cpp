@@ -29,7 +29,8 @@ void room_get_texts_command::read(context& call) const
         break;
     case room_get_texts_request::both:
         call.response->texts = room_text_get_both(connection, request.text_id, request.room_id, reader);
-        break;
+        keep_around(*call.response, call.response->texts, request.text_id);
+        return;
     default:
         break;
     }

@@ -3,6 +3,7 @@
 #include "core/entity.h"
 #include "core/global_entity.h"
 #include "db/table/channel_table.h"
+#include "db/table/config_component.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
@@ -11,6 +12,7 @@
 #include "server/room_voip_component.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
+#include "server/user_admitted.h"
 #include "server/user_component.h"
 
 #include <mutex>
@@ -55,6 +57,34 @@ room_voice voice_of(std::shared_ptr<entity> room)
         found.sessions = found.room->get<room_voip_session_map_component>();
     }
     return found;
+}
+
+// Takes the participants `leaves` picks out of the room's voice session, as their own leaves
+// would (a session left empty has its key wiped), and adds one notice per leave for the
+// users who may see the room when it is delivered (not stored).
+void leave_room_voice(const room_voice& voice, std::uint64_t channel_id, std::uint64_t room_id,
+                      const voice_leaver& leaves, std::vector<notice>& told)
+{
+    const auto& key = voice.key;
+    const auto& sessions = voice.sessions;
+    if (!key || !sessions)
+        return;
+    std::vector<std::uint64_t> left;
+    {
+        auto lock = sessions->write_lock();
+        for (auto it = sessions->begin(); it != sessions->end();) {
+            if (it->second && leaves(it->first, *it->second)) {
+                left.push_back(it->first);
+                it = sessions->erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!left.empty() && sessions->empty())
+            key->shutdown();
+    }
+    for (const auto user_id : left)
+        told.push_back(room_voice_leave_notice(channel_id, room_id, user_id));
 }
 
 } // namespace
@@ -166,30 +196,36 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set
     std::vector<notice> told;
     if (users.empty())
         return told;
-    for (const auto room_id : channel_get_room_ids(channel_id)) {
-        const auto voice = loaded_room_voice(room_id);
-        const auto& key = voice.key;
-        const auto& sessions = voice.sessions;
-        if (!key || !sessions)
-            continue;
-        std::vector<std::uint64_t> left;
-        {
-            auto lock = sessions->write_lock();
-            for (auto it = sessions->begin(); it != sessions->end();) {
-                if (users.contains(it->first)) {
-                    left.push_back(it->first);
-                    it = sessions->erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            if (!left.empty() && sessions->empty())
-                key->shutdown();
-        }
-        for (const auto user_id : left)
-            told.push_back(room_voice_leave_notice(channel_id, room_id, user_id));
+    for (const auto room_id : channel_get_room_ids(channel_id))
+        leave_room_voice(loaded_room_voice(room_id), channel_id, room_id,
+                         [&](std::uint64_t user_id, const room_voip_session&) { return users.contains(user_id); },
+                         told);
+    return told;
+}
+
+std::vector<notice> leave_server_voice(const voice_leaver& leaves)
+{
+    std::vector<notice> told;
+    const auto owner = global_entity;
+    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    if (!rooms)
+        return told;
+    for (const auto& room : rooms->loaded()) {
+        const auto row = room->get<room_component>();
+        if (row)
+            leave_room_voice(voice_of(room), row->channel_id, row->id, leaves, told);
     }
     return told;
+}
+
+std::vector<notice> leave_voice_of_shut_out()
+{
+    const auto owner = global_entity;
+    const auto config = owner ? owner->get<config_component>() : nullptr;
+    return leave_server_voice([&](std::uint64_t, const room_voip_session& participant) {
+        const auto profile = participant.entity ? participant.entity->get<user_component>() : nullptr;
+        return profile && !user_admitted(*profile, config.get());
+    });
 }
 
 } // namespace tav

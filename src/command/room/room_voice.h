@@ -103,4 +103,15 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::
 // the channel; called in a fan-out task, it reads the channel's rooms on a leased connection.
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users);
 
+// Picks a participant to leave, by its user id and its record; called under the session
+// map's write lock, so it must take no lock of that map.
+using voice_leaver = std::function<bool(std::uint64_t user_id, const room_voip_session& participant)>;
+
+// The same in every loaded room, for the participants `leaves` picks: for users shut out of
+// the whole server (a removed user). Reads no database; called in a fan-out task.
+std::vector<notice> leave_server_voice(const voice_leaver& leaves);
+// leave_server_voice for every participant whom the server no longer admits (user_admitted):
+// after a blacklisting, an unlisting from the whitelist, or the server made private.
+std::vector<notice> leave_voice_of_shut_out();
+
 } // namespace tav

@@ -1,6 +1,8 @@
 #include "command/server/server_add_role_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/repeat_post.h"
+#include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/role_table.h"
@@ -8,6 +10,19 @@
 #include "message/server/server_fieldless_messages.h"
 
 namespace tav {
+
+namespace {
+
+// The owner's role under the request's nonce: the same post has the same name.
+earlier_post earlier_role(sql_connection& connection, const server_add_role_request& request, std::uint64_t owner)
+{
+    const auto stored = role_find_by_nonce(&connection, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, stored->name == request.name};
+}
+
+} // namespace
 
 verdict server_add_role_command::check(context& call) const
 {
@@ -17,17 +32,19 @@ verdict server_add_role_command::check(context& call) const
     if (!call.allowed(permissions::server_roles))
         return verdict::refuse(data_status::invalid_access);
 
-    const auto first = role_find_by_nonce(&call.connection(), call.requester_id(), request.timestamp);
-    if (first != 0) {
-        call.response->role_id = first;
-        return verdict::answer();
-    }
+    if (const auto earlier = earlier_role(call.connection(), request, call.requester_id()); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->role_id);
+    if (request.message_size > max_role_message_size)
+        return verdict::refuse(data_status::invalid_limit);
     return verdict::proceed();
 }
 
 void server_add_role_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
+    if (ends_at_repeat(call, earlier_role(connection, request, call.requester_id()), call.response->role_id,
+                       call.response->status))
+        return;
     const auto id =
         role_insert(&connection, request, call.requester_id(), static_cast<std::uint64_t>(system_milliseconds()));
     call.set_changed(id != 0);

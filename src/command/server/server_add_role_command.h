@@ -1,7 +1,8 @@
 // Creates a role owned by the caller. Needs permission bit 9 or the admin flag. A request
 // that already names a role is answered at once, untouched; a repeated timestamp from the
-// same user is answered with the role the first one created. Every device hears of a role
-// that was written.
+// same user is answered with the role the first one created when it names the same role,
+// and refused with 2 when it names another. A `message_size` over what any text may store
+// (less the slack) is refused with 7. Every device hears of a role that was written.
 #pragma once
 
 #include "command/command_frame.h"
@@ -19,7 +20,8 @@ public:
     static constexpr command_settings settings{.work = command_work::change, .dispatch = true};
 
     // An early answer for a request that names a role or repeats a timestamp; 3 without the
-    // right.
+    // right; 2 for another role under the request's timestamp; 7 for a message size over the
+    // bound.
     verdict check(context& call) const;
     // A name taken by another role, case aside, fails the insert: status 2.
     void apply(context& call, sql_connection& connection) const;

@@ -2,6 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "command/attachment_exchange.ipp"
+#include "command/repeat_post.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
@@ -14,6 +15,20 @@
 
 namespace tav {
 
+namespace {
+
+// The owner's text under the request's nonce: the same post is toward the same user.
+earlier_post earlier_text(sql_connection& connection, const server_add_text_request& request, std::uint64_t owner)
+{
+    const auto stored = server_text_find_nonce(&connection, owner, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, stored->user_id == request.user_id &&
+                            same_text_post(*stored, request.text, request.files, 0, [] { return false; })};
+}
+
+} // namespace
+
 verdict server_add_text_command::check(context& call) const
 {
     const auto& request = *call.request;
@@ -23,13 +38,9 @@ verdict server_add_text_command::check(context& call) const
     }
     if (const auto refused = verdict::require(call.allowed(permissions::note_and_server_text)); refused.refused())
         return refused;
-    const auto& caller = call.requester();
-    // The timestamp is the post's nonce: a repeated post gets the first one's id, before any
-    // check of what may have changed since (a lower limit).
-    if (const auto id = server_text_find_nonce(&call.connection(), caller.id, request.timestamp); id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
-    }
+    // Before any check of what may have changed since (a lower limit).
+    if (const auto earlier = earlier_text(call.connection(), request, call.requester_id()); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->text_id);
     if (const data_status refused =
             check_new_text(call, request.text, request.signature, request.files, request.mentions);
         refused != data_status::none)
@@ -42,6 +53,8 @@ void server_add_text_command::apply(context& call, sql_connection& connection) c
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
+    if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
+        return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = server_text_insert(&connection,
                                                 {.created = now,

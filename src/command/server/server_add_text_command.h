@@ -1,5 +1,6 @@
-// Posts a server text. A request with a text id is answered at once with it; one whose
-// timestamp (its nonce) the caller used before gets that text's id and stores nothing. With
+// Posts a server text. A request with a text id is answered at once with it. The timestamp
+// is the post's nonce: the same post (toward the same user) sent again gets its text's id and
+// stores nothing, another post under that nonce is refused with 2. With
 // attachments the connection is taken over: a first answer with text id 0, the attachment
 // exchange, then the text, its mentions and its attachment rows in one transaction and the
 // final answer with the new id. Needs permission bit 19 or the admin flag.

@@ -9,7 +9,9 @@ namespace tav {
 
 void server_add_token_command::apply(context& call, sql_connection& connection) const
 {
-    fcm_token_upsert(&connection, call.request->token, call.requester_id(), call.request->platform);
+    const auto& request = *call.request;
+    // The device is the id every message of it carries.
+    fcm_token_upsert(&connection, request.token, call.requester_id(), request.id, request.platform);
 }
 
 template class command_frame<server_add_token_command, server_add_token_request, server_add_token_response>;

@@ -1,5 +1,7 @@
-// Registers the push token of the caller's device: the (token, user) row is made, or its
-// platform and time refreshed. Answered after the write, so a failure reaches the client.
+// Registers the push token of the caller's device (the request's id): the (token, user) row
+// is made, or its platform, device and time refreshed; the device's older tokens past its
+// bound go, never another device's. Answered after the write, so a failure reaches the
+// client.
 #pragma once
 
 #include "command/command_frame.h"

@@ -1,6 +1,7 @@
 #include "command/server/server_edit_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/room/room_voice.h"
 #include "core/clock.h"
 #include "core/entity.h"
 #include "core/exception.h"
@@ -122,8 +123,10 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
     }
     if (request.has_name())
         config.set_name(request.name);
-    if (request.has_secret())
+    if (request.has_secret()) {
+        call.state.made_private = request.secret() && !config.is_private();
         config.set_private(request.secret());
+    }
     if (request.has_icon()) {
         config.set_icon_hash(icon_now);
         config.icon_height = icon_now.empty() ? 0 : request.icon_height;
@@ -136,7 +139,11 @@ void server_edit_command::apply(context& call, sql_connection& connection) const
 
 notice server_edit_command::notify(context& call) const
 {
-    return notice::every_device(std::make_shared<server_edit_notify>(call.request));
+    notice told = notice::every_device(std::make_shared<server_edit_notify>(call.request));
+    // Whom a private server no longer admits leaves every voice session at once.
+    if (call.state.made_private)
+        told.then = [] { return leave_voice_of_shut_out(); };
+    return told;
 }
 
 void server_edit_command::after(context& call) const

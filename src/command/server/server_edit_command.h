@@ -2,7 +2,8 @@
 // the admin flag. New pictures are verified and stored in `execute`, before anything is
 // written; the row is written on the server strand, the cached copy follows it only once the
 // row changed, every device hears of the change, and the files of replaced pictures go
-// after the answer unless a row still names them.
+// after the answer unless a row still names them. Made private, the server stops serving
+// users neither administrators nor whitelisted: they leave every voice session at once.
 #pragma once
 
 #include "command/command_frame.h"
@@ -26,6 +27,8 @@ struct server_edit_pictures
     std::string replaced_image;
     // The new pictures were refused on the strand: they would not fit one answer.
     bool unfit = false;
+    // The edit made a public server private.
+    bool made_private = false;
 };
 
 class server_edit_command final

@@ -1,6 +1,7 @@
 #include "command/server/server_edit_role_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/text_checks.h"
 #include "core/clock.h"
 #include "db/table/role_table.h"
 #include "message/server/server_edit_role_request.h"
@@ -8,18 +9,34 @@
 
 namespace tav {
 
+verdict server_edit_role_command::check(context& call) const
+{
+    const auto& request = *call.request;
+    return request.has_message_size() && request.message_size > max_role_message_size
+               ? verdict::refuse(data_status::invalid_limit)
+               : verdict::proceed();
+}
+
 void server_edit_role_command::apply(context& call, sql_connection& connection) const
 {
+    const auto& request = *call.request;
+    constexpr auto secret = permissions::secret_channel;
+    // Only clearing a bit the stored role holds costs sight: the stored bits are compared
+    // first, so that no other edit reads who sees what.
+    if (request.has_permissions() && (request.permissions & secret) == 0 &&
+        role_has_permission(&connection, request.role_id, secret))
+        role_add_owner_viewers(&connection, request.role_id, call.state.saw);
+    call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
     // A limit is written as sent: 0 here stores 0, unlike a creation.
-    call.set_changed(
-        role_update(&connection, *call.request, static_cast<std::uint64_t>(system_milliseconds())) > 0);
+    call.set_changed(role_update(&connection, request, call.state.modified) > 0);
 }
 
 notice server_edit_role_command::notify(context& call) const
 {
-    return notice::every_device(std::make_shared<server_edit_role_notify>(call.request));
+    return role_change_notice(std::make_shared<server_edit_role_notify>(call.request), call.state);
 }
 
-template class command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response>;
+template class command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response,
+                             role_sight_state>;
 
 } // namespace tav

@@ -1,9 +1,14 @@
 // Edits the fields of a role that the request's mask names, and stamps its modified time.
-// Needs permission bit 9 or the admin flag. An unknown id changes nothing and is answered
-// with status 0; every device hears of an edit that changed a row.
+// Needs permission bit 9 or the admin flag. A `message_size` over what any text may store
+// (less the slack) is refused with 7. An unknown id changes nothing and is answered with
+// status 0; every device hears of an edit that changed a row. An edit that clears the role's
+// secret-channel bit takes from each owner of a secret channel who relied on it (on role 1,
+// any owner) the sight of that channel: who no longer sees it then hears of its removal and
+// leaves the voice of its rooms, administrators aside.
 #pragma once
 
 #include "command/command_frame.h"
+#include "command/server/role_sight.h"
 #include "core/permissions.h"
 
 namespace tav {
@@ -12,12 +17,15 @@ class server_edit_role_request;
 class server_edit_role_response;
 
 class server_edit_role_command final
-    : public command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response>
+    : public command_frame<server_edit_role_command, server_edit_role_request, server_edit_role_response,
+                           role_sight_state>
 {
 public:
     static constexpr command_settings settings{
         .work = command_work::change, .required_permission = permissions::server_roles};
 
+    // 7 for a message size over the bound.
+    verdict check(context& call) const;
     // A name taken by another role, case aside, fails the update: status 2.
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

@@ -80,7 +80,7 @@ void server_join_command::apply(context& call, sql_connection& connection) const
     // The user row is written: a token that cannot be stored costs the device its pushes,
     // never the other devices the news of the join.
     try {
-        fcm_token_upsert(&connection, call.request->token, requester.id, call.request->platform);
+        fcm_token_upsert(&connection, call.request->token, requester.id, call.request->id, call.request->platform);
     } catch (const std::exception& e) {
         log_message(log_level::error, format_text("Push token not stored in %s: %s", name, e.what()));
     }

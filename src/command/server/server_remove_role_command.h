@@ -1,9 +1,14 @@
 // Removes a role; its user and channel memberships go with it through the schema's cascades.
 // Needs permission bit 9 or the admin flag. Role 1 never reaches the command; an unknown id
-// changes nothing and is answered with status 0; every device hears of a removal.
+// changes nothing and is answered with status 0; every device hears of a removal. Whoever
+// the role let see a secret channel (by its link, or as an owner through its secret-channel
+// bit) and no longer sees it then hears of the channel's removal and leaves the voice of its
+// rooms, administrators aside; who they are is read on the server strand right before the
+// removal.
 #pragma once
 
 #include "command/command_frame.h"
+#include "command/server/role_sight.h"
 #include "core/permissions.h"
 
 namespace tav {
@@ -12,7 +17,8 @@ class server_remove_role_request;
 class server_remove_role_response;
 
 class server_remove_role_command final
-    : public command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response>
+    : public command_frame<server_remove_role_command, server_remove_role_request, server_remove_role_response,
+                           role_sight_state>
 {
 public:
     static constexpr command_settings settings{

@@ -1,6 +1,7 @@
 #include "command/server/server_search_users_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/frame_listing.h"
 #include "core/permissions.h"
 #include "db/table/user_table.h"
 #include "db/table/user_with_roles_table.h"
@@ -24,6 +25,9 @@ void server_search_users_command::read(context& call) const
         users = user_search_with_roles(&connection, request.text, viewer, call.allowed(permissions::server_roles));
     else
         users = user_search(&connection, request.text, viewer);
+    // Up to 128 users with their public keys (about 4.3 KB each) and roles need not fit one
+    // frame.
+    keep_what_fits(*call.response, users);
 }
 
 template class command_frame<server_search_users_command, server_search_users_request, server_search_users_response>;

@@ -4,7 +4,8 @@
 // hash of the user its id names (8 when none): a hash that names no user is listed all the
 // same. The table changes on the server strand; once the caller has its answer, and only when
 // the table changed, the in-memory set follows and so does the flag of the user when
-// connected, whose next request the access check then judges. Nobody is notified.
+// connected, whose next request the access check then judges. Nobody is notified, but a
+// user the change shuts out leaves every voice session at once, told to each room's users.
 #pragma once
 
 #include "command/command_frame.h"
@@ -27,7 +28,8 @@ namespace access_list {
 // True when the write took effect: a listing (also of a listed hash), or an unlisting that
 // removed a row.
 bool write(sql_connection& connection, user_access_list list, bool adds, const std::string& hash);
-// The set, then the connected user's flag.
+// The set, then the connected user's flag; a user it shuts out then leaves every voice
+// session (leave_voice_of_shut_out, in a fan-out task).
 void follow(const command_call& call, user_access_list list, bool adds, const std::string& hash);
 
 } // namespace access_list

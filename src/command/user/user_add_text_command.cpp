@@ -2,6 +2,7 @@
 
 #include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
+#include "command/repeat_post.h"
 #include "command/text_checks.h"
 #include "command/user/user_target.h"
 #include "command/user/user_text_checks.h"
@@ -87,6 +88,17 @@ void require_changed(std::uint32_t changed, const char* what)
         throw exception(std::string("Unlinked ") + what);
 }
 
+// The sender's copy posted toward the receiver under the request's nonce.
+earlier_post earlier_text(sql_connection& connection, const user_add_text_request& request, std::uint64_t sender)
+{
+    const auto stored = user_text_find_nonce(&connection, sender, request.user_id, request.timestamp);
+    if (!stored)
+        return {};
+    return {stored->id, same_text_post(*stored, request.text, request.files, request.quoted_id, [&] {
+                return !user_text_in_conversation(&connection, request.quoted_id, sender, request.user_id);
+            })};
+}
+
 } // namespace
 
 verdict user_add_text_command::check(context& call) const
@@ -99,13 +111,9 @@ verdict user_add_text_command::check(context& call) const
     if (const auto found = resolve_user(call); found.refused())
         return found;
     const std::uint64_t sender = call.requester_id();
-    // The timestamp is the text's nonce: a repeated post gets the first one's id, before any
-    // check of what may have changed since (its quote removed, a lower limit).
-    if (const auto id = user_text_find_nonce(&call.connection(), sender, request.user_id, request.timestamp);
-        id != 0) {
-        call.response->text_id = id;
-        return verdict::answer();
-    }
+    // Before any check of what may have changed since (its quote removed, a lower limit).
+    if (const auto earlier = earlier_text(call.connection(), request, sender); earlier.id != 0)
+        return repeat_verdict(earlier, call.response->text_id);
     if (const auto refused =
             check_direct_text(call, request.text, request.signature, request.mentions, request.files);
         refused.refused())
@@ -122,6 +130,9 @@ verdict user_add_text_command::check(context& call) const
 void user_add_text_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
+    if (ends_at_repeat(call, earlier_text(connection, request, call.requester_id()), call.response->text_id,
+                       call.response->status))
+        return;
     const copy_values sender{.owner_id = call.requester_id(),
                              .user_id = request.user_id,
                              .sent = true,

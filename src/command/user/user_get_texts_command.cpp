@@ -32,7 +32,10 @@ void user_get_texts_command::read(context& call) const
     switch (request.direction) {
     case older: call.response->texts = user_text_get_older(connection, request.text_id, owner, request.user_id); break;
     case newer: call.response->texts = user_text_get_newer(connection, request.text_id, owner, request.user_id); break;
-    case around: call.response->texts = user_text_get_both(connection, request.text_id, owner, request.user_id); break;
+    case around:
+        call.response->texts = user_text_get_both(connection, request.text_id, owner, request.user_id);
+        keep_around(*call.response, call.response->texts, request.text_id);
+        return;
     default: break;
     }
     keep_what_fits(*call.response, call.response->texts);

@@ -1,6 +1,7 @@
 #include "command/user/user_remove_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/room/room_voice.h"
 #include "command/user/user_target.h"
 #include "core/entity.h"
 #include "db/table/fcm_token_table.h"
@@ -30,7 +31,12 @@ void user_remove_command::apply(context& call, sql_connection& connection) const
 
 notice user_remove_command::notify(context& call) const
 {
-    return notice::every_device(std::make_shared<user_remove_notify>(call.request));
+    notice told = notice::every_device(std::make_shared<user_remove_notify>(call.request));
+    // Its voice ends at once in every room, not when the sweep finds it silent.
+    told.then = [user_id = call.request->user_id] {
+        return leave_server_voice([user_id](std::uint64_t id, const room_voip_session&) { return id == user_id; });
+    };
+    return told;
 }
 
 void user_remove_command::after(context& call) const

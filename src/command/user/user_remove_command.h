@@ -3,8 +3,9 @@
 // keys, roles, texts and image, and drops out of the listings; its push tokens are deleted in
 // the same transaction (a device registers again); the user's sessions stay open,
 // and its next request (or join) makes it active again. After a change every device hears of
-// it, the connected user's live flag is cleared and the image's file goes unless a row still
-// names it (the user's own row does, so it stays).
+// it, the user leaves every voice session (each room's users hear of the leave), the
+// connected user's live flag is cleared and the image's file goes unless a row still names
+// it (the user's own row does, so it stays).
 #pragma once
 
 #include "command/command_frame.h"

@@ -62,6 +62,29 @@ constexpr std::string_view users_sql =
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0 FROM user AS u INNER "
     "JOIN channel_user AS cu ON cu.user_id = u.id WHERE cu.channel_id = ? ORDER BY u.name";
 
+constexpr std::string_view count_users_sql = "SELECT COUNT(*) FROM channel_user WHERE channel_id = ? AND user_id <> ?";
+
+// The bytes of a channel's or room's texts, as stored: text and blob alike.
+#define TAV_RECORD_TEXT_BYTES                                                                                       \
+    "IFNULL(SUM(IFNULL(octet_length(category), 0) + IFNULL(octet_length(description), 0) + "                      \
+    "IFNULL(octet_length(glyph), 0) + IFNULL(octet_length(image_hash), 0) + IFNULL(octet_length(name), 0)), 0)"
+// Records and their texts' bytes: every channel, every room, then the channel asked for and
+// its rooms.
+constexpr std::string_view weigh_sql =
+    "SELECT (SELECT COUNT(*) FROM channel), (SELECT " TAV_RECORD_TEXT_BYTES " FROM channel), (SELECT COUNT(*) FROM "
+    "room), (SELECT " TAV_RECORD_TEXT_BYTES " FROM room), (SELECT COUNT(*) FROM channel WHERE id = ?), (SELECT "
+    TAV_RECORD_TEXT_BYTES " FROM channel WHERE id = ?), (SELECT COUNT(*) FROM room WHERE channel_id = ?), (SELECT "
+    TAV_RECORD_TEXT_BYTES " FROM room WHERE channel_id = ?)";
+#undef TAV_RECORD_TEXT_BYTES
+
+// What a record weighs besides its texts' bytes: its packed bound with every text empty and
+// every list empty, then each text's and list's header at its widest (5 bytes, 1 counted).
+std::uint64_t record_bytes_without_texts(const data_object& empty, std::uint64_t texts_and_lists)
+{
+    constexpr std::uint64_t header_growth = 4;
+    return empty.packed_size() + header_growth * texts_and_lists;
+}
+
 // 16 columns: id, owner_id, category, color, created, description, glyph, image_hash,
 // image_height, image_size, image_width, modified, name, rank, secret, muted.
 std::shared_ptr<channel_data> channel_row(sql_query* query)
@@ -293,9 +316,14 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_
     return sql_pooled([&](sql_connection* c) { return channel_get_users(c, channel_id); });
 }
 
-std::uint64_t channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<channel_created> channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                      std::uint64_t nonce)
 {
-    return select_uint64(connection, "channel", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto row =
+        sql_select_row_where_all(connection, "channel", "id, name, secret", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    return channel_created{row->get_uint64("id"), std::string(row->get_string_view("name")), row->get_bool("secret")};
 }
 
 std::uint64_t channel_insert(sql_connection* connection, const channel_add_request& add, std::uint64_t owner_id,
@@ -367,6 +395,29 @@ std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t 
     if (!row)
         return std::nullopt;
     return row->get_bool("secret");
+}
+
+std::uint64_t channel_user_count(sql_connection* connection, std::uint64_t channel_id, std::uint64_t except_user_id)
+{
+    return query_uint64(connection, count_users_sql, channel_id, except_user_id);
+}
+
+channel_tree_weight channel_tree_weigh(sql_connection* connection, std::uint64_t channel_id)
+{
+    // Five texts each; a channel's three lists (its rooms, and its roles and members, which
+    // are weighed apart).
+    static const std::uint64_t channel_bytes = record_bytes_without_texts(channel_data{}, 5 + 3);
+    static const std::uint64_t room_bytes = record_bytes_without_texts(room_data{}, 5);
+    const auto statement = sql_prepare_statement(connection, weigh_sql);
+    bind_values(statement.get(), channel_id, channel_id, channel_id, channel_id);
+    statement->run();
+    if (!statement->next())
+        return {};
+    const auto weight = [&](int column, std::uint64_t record_bytes) {
+        return statement->get_uint64(column) * record_bytes + statement->get_uint64(column + 1);
+    };
+    return {.whole = weight(0, channel_bytes) + weight(2, room_bytes),
+            .channel = weight(4, channel_bytes) + weight(6, room_bytes)};
 }
 
 std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id)

@@ -70,8 +70,16 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_
 std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id);
 std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id);
 
-// The channel an owner created with a request of that timestamp (its nonce); 0 for none.
-std::uint64_t channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// The channel an owner created with a request of that timestamp (its nonce): its id, name
+// and secret flag. Empty when there is none.
+struct channel_created
+{
+    std::uint64_t id = 0;
+    std::string name;
+    bool secret = false;
+};
+std::optional<channel_created> channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                      std::uint64_t nonce);
 // Writes a new channel of the owner from a creation request: the request's timestamp is the
 // nonce; an empty category, description or glyph and a rank of 0 leave their columns
 // unwritten, and the image columns are written only `with_image`. Answers the new id (0 when
@@ -86,6 +94,19 @@ sql_column_values channel_edit_assignments(const channel_edit_request& edit, std
 std::uint32_t channel_update(sql_connection* connection, const channel_edit_request& edit, std::uint64_t modified);
 // Stamps `modified`; answers the rows changed.
 std::uint32_t channel_touch(sql_connection* connection, std::uint64_t channel_id, std::uint64_t modified);
+// The channel's direct members, `except_user_id` left out (0 leaves out nobody).
+std::uint64_t channel_user_count(sql_connection* connection, std::uint64_t channel_id,
+                                 std::uint64_t except_user_id = 0);
+// What the channel tree takes in an answer at most, as the sum of its records' packed bounds
+// (each text and list header at its widest, the reader's own fields at their widest; the
+// roles and members a channel's read adds are not counted): `whole`, every channel and every
+// room, as the channel overview lists them; `channel`, the one channel and its rooms.
+struct channel_tree_weight
+{
+    std::uint64_t whole = 0;
+    std::uint64_t channel = 0;
+};
+channel_tree_weight channel_tree_weigh(sql_connection* connection, std::uint64_t channel_id);
 // Whether the channel is secret; empty when there is no such channel.
 std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id);
 // The raw digest of the channel's image; empty without an image or a channel.

@@ -12,18 +12,21 @@ namespace tav {
 namespace {
 
 constexpr std::string_view maria_upsert_sql =
-    "INSERT INTO fcm_token(user_id, created, modified, platform, token) VALUES(?,?,?,?,?) ON DUPLICATE KEY UPDATE "
-    "modified = ?, platform = ? RETURNING id";
+    "INSERT INTO fcm_token(user_id, created, device_id, modified, platform, token) VALUES(?,?,?,?,?,?) ON DUPLICATE "
+    "KEY UPDATE device_id = ?, modified = ?, platform = ? RETURNING id";
 constexpr std::string_view sqlite_upsert_sql =
-    "INSERT INTO fcm_token(user_id, created, modified, platform, token) VALUES(?,?,?,?,?) ON CONFLICT(token, "
-    "user_id) DO UPDATE SET modified = ?, platform = ? RETURNING id";
+    "INSERT INTO fcm_token(user_id, created, device_id, modified, platform, token) VALUES(?,?,?,?,?,?) ON "
+    "CONFLICT(token, user_id) DO UPDATE SET device_id = ?, modified = ?, platform = ? RETURNING id";
 constexpr std::string_view remove_sql = "DELETE FROM fcm_token WHERE token = ?";
 constexpr std::string_view remove_user_sql = "DELETE FROM fcm_token WHERE user_id = ?";
-// The inner list is a derived table: MariaDB takes no LIMIT in an IN subquery, nor the
-// table it deletes from.
-constexpr std::string_view trim_sql =
-    "DELETE FROM fcm_token WHERE user_id = ? AND id NOT IN (SELECT id FROM (SELECT id FROM fcm_token WHERE user_id = ? "
-    "ORDER BY modified DESC, id DESC LIMIT ?) AS kept)";
+// The inner lists are derived tables: MariaDB takes no LIMIT in an IN subquery, nor the
+// table it deletes from. Both read the user's own rows only, which these trims keep few.
+constexpr std::string_view trim_device_sql =
+    "DELETE FROM fcm_token WHERE user_id = ? AND device_id = ? AND id NOT IN (SELECT id FROM (SELECT id FROM "
+    "fcm_token WHERE user_id = ? AND device_id = ? ORDER BY modified DESC, id DESC LIMIT ?) AS kept)";
+constexpr std::string_view trim_devices_sql =
+    "DELETE FROM fcm_token WHERE user_id = ? AND device_id NOT IN (SELECT device_id FROM (SELECT device_id FROM "
+    "fcm_token WHERE user_id = ? GROUP BY device_id ORDER BY MAX(modified) DESC, MAX(id) DESC LIMIT ?) AS kept)";
 constexpr std::string_view user_tokens_sql =
     "SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash FROM fcm_token AS ft INNER JOIN user AS u ON "
     "u.id = ft.user_id WHERE u.id = ? AND u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM "
@@ -44,9 +47,9 @@ constexpr std::string_view secret_room_tokens_sql =
     "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
     "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1) AND (SELECT 1 FROM room AS r "
     "INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND ( r.owner_id = u.id OR c.owner_id = u.id OR ( "
-    "c.secret = 0 OR ( c.secret = 1 AND ( ( SELECT 1 FROM channel_user WHERE channel_id = r.channel_id AND user_id "
-    "= u.id ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
-    "cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
+    "c.secret = 0 OR ( c.secret = 1 AND ( EXISTS ( SELECT 1 FROM channel_user WHERE channel_id = r.channel_id AND "
+    "user_id = u.id ) OR EXISTS ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = "
+    "cr.role_id WHERE cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
 
 // Columns 0-4 of every token list: platform, token, the user's id, Ed25519 key and hash.
 std::vector<push_token> fetch(sql_statement* statement)
@@ -66,7 +69,7 @@ std::vector<push_token> fetch(sql_statement* statement)
 } // namespace
 
 std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
-                               std::uint8_t platform)
+                               std::uint32_t device_id, std::uint8_t platform)
 {
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     std::uint64_t id = 0;
@@ -75,11 +78,17 @@ std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view toke
         const auto statement = sql_prepare_statement(connection, connection->is_maria() ? maria_upsert_sql
                                                                                         : sqlite_upsert_sql);
         const auto platform_value = static_cast<std::int32_t>(platform);
-        bind_values(statement.get(), user_id, now, now, platform_value, token, now, platform_value);
+        bind_values(statement.get(), user_id, now, device_id, now, platform_value, token, device_id, now,
+                    platform_value);
         id = first_uint64(statement.get());
     }
-    const auto trim = sql_prepare_statement(connection, trim_sql);
-    bind_values(trim.get(), user_id, user_id, fcm_tokens_per_user);
+    {
+        const auto trim = sql_prepare_statement(connection, trim_device_sql);
+        bind_values(trim.get(), user_id, device_id, user_id, device_id, fcm_tokens_per_device);
+        trim->execute();
+    }
+    const auto trim = sql_prepare_statement(connection, trim_devices_sql);
+    bind_values(trim.get(), user_id, user_id, fcm_devices_per_user);
     trim->execute();
     return id;
 }
@@ -124,9 +133,10 @@ std::vector<push_token> fcm_token_get_secret_room_tokens(sql_connection* connect
 
 // Pooled forms.
 
-std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint8_t platform)
+std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint32_t device_id,
+                               std::uint8_t platform)
 {
-    return sql_pooled([&](sql_connection* c) { return fcm_token_upsert(c, token, user_id, platform); });
+    return sql_pooled([&](sql_connection* c) { return fcm_token_upsert(c, token, user_id, device_id, platform); });
 }
 
 std::int32_t fcm_token_remove(std::string_view token)

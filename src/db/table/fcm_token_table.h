@@ -25,16 +25,23 @@ struct push_token
     std::uint8_t platform = 0;
 };
 
-// The most tokens a user keeps: one per device the user is likely to own, so that one user
-// cannot grow the table or the pushes of every text without bound.
-inline constexpr std::uint64_t fcm_tokens_per_user = 8;
+// The most tokens one device of a user keeps: its push service replaces a device's token now
+// and then, and the replaced one is dead; two leave room for a device registered with two
+// services. The device is the id that every message of it carries.
+inline constexpr std::uint64_t fcm_tokens_per_device = 2;
+// The most devices of a user whose tokens are kept: the device ids are the client's own
+// choice, so one user cannot grow the table or the pushes of every text without bound.
+inline constexpr std::uint64_t fcm_devices_per_user = 8;
 
-// Registers the token for the user, or refreshes its `modified` and platform, then drops the
-// user's tokens beyond the `fcm_tokens_per_user` most recently registered or refreshed;
-// answers the row id (0 when none comes back).
+// Registers the token of the user's device, or refreshes its `modified`, platform and device;
+// then drops that device's tokens beyond the `fcm_tokens_per_device` most recently
+// registered or refreshed, and the tokens of the user's devices beyond the
+// `fcm_devices_per_user` most recently heard of, so one device's tokens never push out
+// another's while the user keeps few devices. Answers the row id (0 when none comes back).
 std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
+                               std::uint32_t device_id, std::uint8_t platform);
+std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint32_t device_id,
                                std::uint8_t platform);
-std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint8_t platform);
 // For every user that registered it; answers the rows deleted.
 std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token);
 std::int32_t fcm_token_remove(std::string_view token);

@@ -217,9 +217,14 @@ sql_variant text_or_null(const std::string& text, bool blob = false)
 
 } // namespace
 
-std::uint64_t note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<note_created> note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
 {
-    return select_uint64(connection, "note", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto row = sql_select_row_where_all(connection, "note", "id, name, text, cipher_text",
+                                              {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    return note_created{row->get_uint64("id"), std::string(row->get_string_view("name")),
+                        std::string(row->get_string_view("text")), std::string(row->get_string_view("cipher_text"))};
 }
 
 std::uint64_t note_insert(sql_connection* connection, const note_add_request& add, std::uint64_t owner_id,

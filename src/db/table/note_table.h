@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,16 @@ std::shared_ptr<note_data> note_get(std::uint64_t note_id);
 std::vector<std::shared_ptr<note_data>> note_get_notes(sql_connection* connection, std::uint64_t owner_id);
 std::vector<std::shared_ptr<note_data>> note_get_notes(std::uint64_t owner_id);
 
-// The owner's note made from a request with that timestamp (its nonce); 0 when none.
-std::uint64_t note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// The owner's note made from a request with that timestamp (its nonce): its id and the
+// contents that tell it from another note (name, text, cipher text). Empty when none.
+struct note_created
+{
+    std::uint64_t id = 0;
+    std::string name;
+    std::string text;
+    std::string cipher_text;
+};
+std::optional<note_created> note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
 // Inserts the note of a create request: the columns that are always written, then each
 // optional one the request fills, texts as bytes when it is encrypted; the image columns only
 // with `with_image`. Answers the new id.

@@ -3,12 +3,14 @@
 namespace tav {
 namespace {
 
-// A direct member of the channel `c` or the holder of a role linked to it.
+// A direct member of the channel `c` or the holder of a role linked to it. Tests of
+// existence, never scalar subqueries: a user holding two roles linked to one channel makes
+// the second one yield two rows, which MariaDB refuses as a scalar.
 std::string member_sql(const std::string& user)
 {
-    return "( SELECT 1 FROM channel_user WHERE channel_id = c.id AND user_id = " + user +
-           " ) OR ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
-           "cr.channel_id = c.id AND ur.user_id = " +
+    return "EXISTS ( SELECT 1 FROM channel_user WHERE channel_id = c.id AND user_id = " + user +
+           " ) OR EXISTS ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id "
+           "WHERE cr.channel_id = c.id AND ur.user_id = " +
            user + " )";
 }
 

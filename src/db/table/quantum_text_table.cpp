@@ -27,6 +27,9 @@ constexpr std::string_view search_bound_sql = "SELECT MIN(id) FROM (SELECT id fr
                                               "AND text LIKE ? ORDER BY id DESC LIMIT ?) AS s";
 constexpr std::string_view unquote_sql = "UPDATE quantum_text set quote_removed = 1 WHERE quantum_id = ? AND quoted_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM quantum_text WHERE quantum_id = ? AND id = ?";
+constexpr std::string_view find_nonce_sql =
+    "SELECT qt.id, qt.quoted_id, (SELECT COUNT(*) FROM quantum_text_file AS f WHERE f.text_id = qt.id), 0, "
+    "qt.text FROM quantum_text AS qt WHERE qt.quantum_id = ? AND qt.owner_id = ? AND qt.nonce = ?";
 
 // 35 columns: the text (0-8), its quoted text (9-17), a file (18-30), a mention (31-34).
 constexpr std::string_view branches[] = {
@@ -118,11 +121,12 @@ std::uint64_t quantum_text_insert(sql_connection* connection, const quantum_text
     return id;
 }
 
-std::uint64_t quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t owner_id,
-                                      std::uint64_t nonce)
+std::optional<posted_text> quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id,
+                                                   std::uint64_t owner_id, std::uint64_t nonce)
 {
-    return select_uint64(connection, "quantum_text", "id",
-                         {{quantum_id, "quantum_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
+    bind_values(statement.get(), quantum_id, owner_id, nonce);
+    return read_posted_text(statement.get());
 }
 
 bool quantum_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id)
@@ -223,6 +227,8 @@ std::uint64_t quantum_text_get_older_bound(sql_connection* connection, std::uint
 std::uint64_t quantum_text_get_search_bound(sql_connection* connection, std::string_view text,
                                             std::uint64_t quantum_id)
 {
+    if (!like_pattern_fits(text))
+        return 0;
     const auto pattern = like_pattern(text);
     return query_uint64(connection, search_bound_sql, quantum_id, std::string_view{pattern}, quantum_text_search_limit);
 }

@@ -6,6 +6,8 @@
 // for the call. A database failure throws sql_exception.
 #pragma once
 
+#include "db/table/posted_text.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,9 +40,10 @@ struct quantum_text_values
 // present: callers refuse null ones first). Atomic only inside the caller's transaction.
 std::uint64_t quantum_text_insert(sql_connection* connection, const quantum_text_values& values,
                                   const std::vector<std::shared_ptr<mention_data>>& mentions);
-// The owner's text of that conversation posted with that nonce; 0 for none.
-std::uint64_t quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id, std::uint64_t owner_id,
-                                      std::uint64_t nonce);
+// The owner's text of that conversation posted with that nonce, as posted_text tells it;
+// empty for none.
+std::optional<posted_text> quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id,
+                                                   std::uint64_t owner_id, std::uint64_t nonce);
 bool quantum_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
 // What an edit writes: `modified` always; text and signature with `replace_text` (both
 // NULL for an empty text); `urgent` with `replace_urgent`.
@@ -98,7 +101,8 @@ std::uint64_t quantum_text_get_min_id(sql_connection* connection, std::uint64_t 
 // The highest of the 16 lowest ids above id; the lowest of the 16 highest below it.
 std::uint64_t quantum_text_get_newer_bound(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
 std::uint64_t quantum_text_get_older_bound(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
-// The lowest id among the 128 newest texts containing the text ('%' and '_' are wildcards).
+// The lowest id among the 128 newest texts containing the text ('%' and '_' are wildcards);
+// 0 for none, and for a text longer than the database takes as a pattern.
 std::uint64_t quantum_text_get_search_bound(sql_connection* connection, std::string_view text,
                                             std::uint64_t quantum_id);
 

@@ -4,6 +4,7 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/sql_row.h"
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
 #include "db/table/table_rows.h"
@@ -26,6 +27,23 @@ constexpr std::string_view user_permissions_sql =
     "SELECT r.permissions FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ?";
 constexpr std::string_view channel_ids_sql =
     "SELECT DISTINCT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ?";
+// Who sees a secret channel through the role: by its link, its holders; by ownership, an
+// owner who holds it (role 1 counts for every user, so every secret channel's owner).
+constexpr std::string_view linked_secret_sql =
+    "SELECT cr.channel_id, ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER "
+    "JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE cr.role_id = ? AND c.secret = 1";
+constexpr std::string_view owned_secret_sql =
+    "SELECT c.id, c.owner_id FROM user_role AS ur INNER JOIN channel AS c ON c.owner_id = ur.user_id WHERE "
+    "ur.role_id = ? AND c.secret = 1";
+constexpr std::string_view every_owned_secret_sql = "SELECT id, owner_id FROM channel WHERE secret = 1";
+
+// Runs a bound query of (channel, user) rows into the map.
+void read_viewers(sql_query* query, channel_viewers& viewers)
+{
+    query->run();
+    while (query->next())
+        viewers[query->get_uint64(0)].insert(query->get_uint64(1));
+}
 
 constexpr std::string_view role_sql =
     "SELECT id, owner_id, color, created, modified, name, permissions, rank, visible, attachment_size, "
@@ -212,6 +230,24 @@ std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id)
     return sql_pooled([&](sql_connection* connection) { return role_get_channel_ids(connection, role_id); });
 }
 
+void role_add_link_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers)
+{
+    const auto statement = sql_prepare_statement(connection, linked_secret_sql);
+    statement->bind(role_id);
+    read_viewers(statement.get(), viewers);
+}
+
+void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers)
+{
+    if (role_id == default_role_id) {
+        read_viewers(sql_prepare_statement(connection, every_owned_secret_sql).get(), viewers);
+        return;
+    }
+    const auto statement = sql_prepare_statement(connection, owned_secret_sql);
+    statement->bind(role_id);
+    read_viewers(statement.get(), viewers);
+}
+
 std::shared_ptr<role_data> role_get(sql_connection* connection, std::uint64_t role_id, std::uint64_t user_id)
 {
     const auto statement = sql_prepare_statement(connection, role_sql);
@@ -299,9 +335,14 @@ std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, st
     return sql_pooled([&](sql_connection* connection) { return role_get_users(connection, role_id, user_id); });
 }
 
-std::uint64_t role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t nonce)
 {
-    return select_uint64(connection, "role", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto row =
+        sql_select_row_where_all(connection, "role", "id, name", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    return role_created{row->get_uint64("id"), std::string(row->get_string_view("name"))};
 }
 
 std::uint64_t role_insert(sql_connection* connection, const server_add_role_request& add, std::uint64_t owner_id,

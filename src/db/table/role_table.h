@@ -9,8 +9,11 @@
 #include "core/permissions.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -60,6 +63,19 @@ std::uint64_t role_get_user_limit(std::uint64_t user_id, role_limit limit);
 std::set<std::uint64_t> role_get_channel_ids(sql_connection* connection, std::uint64_t role_id);
 std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id);
 
+// Users by channel id.
+using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
+
+// Who sees a secret channel through the role, added by channel: what a change of the role
+// may cost. Others who see those channels are left out, as the change cannot cost them their
+// sight. Each reads the rows through the indexes on the role's links and holdings (and on
+// `secret`), never the whole user or channel table.
+// The holders of the role, for each secret channel linked to it.
+void role_add_link_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
+// The owner of each secret channel who holds the role; for role 1, which counts for every
+// user, the owner of every secret channel. They see it through the role's secret-channel bit.
+void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
+
 // Role 1 as a record, owned by nobody; empty when it is missing.
 std::shared_ptr<role_data> role_get_default(sql_connection* connection);
 std::shared_ptr<role_data> role_get_default();
@@ -87,8 +103,15 @@ std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connectio
                                                        std::uint64_t user_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id);
 
-// The role an owner created with a request of that timestamp (its nonce); 0 for none.
-std::uint64_t role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// The role an owner created with a request of that timestamp (its nonce): its id and name.
+// Empty when there is none.
+struct role_created
+{
+    std::uint64_t id = 0;
+    std::string name;
+};
+std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t nonce);
 // Writes a new role of the owner from a creation request: the request's timestamp is the
 // nonce, and a limit of 0 (none) leaves its column NULL. Answers the new id (0 when no row
 // was inserted).

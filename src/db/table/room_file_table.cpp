@@ -26,6 +26,14 @@ constexpr std::string_view file_is_social_sql = "SELECT 1 FROM room_file WHERE i
 constexpr std::string_view folder_is_owner_sql = "SELECT 1 FROM room_folder WHERE id = ? AND owner_id = ?";
 constexpr std::string_view folder_is_social_sql = "SELECT 1 FROM room_folder WHERE id = ? AND social_id IS NOT NULL";
 
+// The upload's key (nonce, owner, room, folder) on another file of the folder: the nonce of a
+// new file's request, or the one a replacement keeps.
+constexpr std::string_view new_file_key_taken_sql =
+    "SELECT 1 FROM room_file WHERE folder_id = ? AND room_id = ? AND owner_id = ? AND nonce = ? LIMIT 1";
+constexpr std::string_view replacing_key_taken_sql =
+    "SELECT 1 FROM room_file WHERE folder_id = ? AND room_id = ? AND owner_id = ? AND id <> ? AND nonce = (SELECT "
+    "nonce FROM room_file WHERE id = ?) LIMIT 1";
+
 constexpr std::string_view file_head =
     "SELECT id, folder_id, owner_id, social_id, animation, created, hash, height, image_hash, image_height, "
     "image_size, image_width, modified, name, size, width FROM room_file WHERE ";
@@ -194,6 +202,17 @@ std::optional<room_file_named> room_file_find_by_name(sql_connection* connection
     if (!row)
         return std::nullopt;
     return room_file_named{row->get_uint64("id"), row->get_string("hash"), row->get_uint64("owner_id")};
+}
+
+bool room_file_key_taken(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
+                         std::uint64_t replaced)
+{
+    // NULLs are distinct in a unique key: at the top level it never refuses a row.
+    if (add.folder_id == 0)
+        return false;
+    if (replaced == 0)
+        return query_has_row(connection, new_file_key_taken_sql, add.folder_id, add.room_id, owner_id, add.timestamp);
+    return query_has_row(connection, replacing_key_taken_sql, add.folder_id, add.room_id, owner_id, replaced, replaced);
 }
 
 std::uint64_t room_file_insert(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,

@@ -80,6 +80,12 @@ struct room_file_named
     std::uint64_t owner_id = 0;
 };
 std::optional<room_file_named> room_file_find_by_name(sql_connection* connection, const room_add_file_request& add);
+// Whether the row the upload writes as the owner's would meet the table's key (nonce, owner,
+// room, folder) on another file of its folder: with the request's timestamp as a new file's
+// nonce (`replaced` 0), or with the nonce the replaced file keeps. Never at the top level,
+// where the key holds no folder.
+bool room_file_key_taken(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
+                         std::uint64_t replaced);
 // Writes a new file of the owner from an upload: the request's timestamp is the nonce; the
 // preview columns are written only with preview bytes, the social id and folder only when not
 // 0; name is a blob with a social id. Answers the new id (0 when no row was inserted).

@@ -236,11 +236,12 @@ std::optional<room_name_channel> room_get_name_channel(sql_connection* connectio
 std::optional<room_created> room_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
                                                 std::uint64_t nonce)
 {
-    const auto row =
-        sql_select_row_where_all(connection, "room", "id, channel_id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto row = sql_select_row_where_all(connection, "room", "id, channel_id, name",
+                                              {{owner_id, "owner_id"}, {nonce, "nonce"}});
     if (!row)
         return std::nullopt;
-    return room_created{row->get_uint64("id"), row->get_uint64("channel_id")};
+    return room_created{row->get_uint64("id"), row->get_uint64("channel_id"),
+                        std::string(row->get_string_view("name"))};
 }
 
 std::uint64_t room_insert(sql_connection* connection, const room_add_request& add, std::uint64_t owner_id,

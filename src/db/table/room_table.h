@@ -90,12 +90,13 @@ struct room_name_channel
 };
 std::optional<room_name_channel> room_get_name_channel(sql_connection* connection, std::uint64_t id);
 
-// The room an owner created with a request of that timestamp (its nonce): its id and channel
-// (0 for none). Empty when there is none.
+// The room an owner created with a request of that timestamp (its nonce): its id, channel (0
+// for none) and name. Empty when there is none.
 struct room_created
 {
     std::uint64_t id = 0;
     std::uint64_t channel_id = 0;
+    std::string name;
 };
 std::optional<room_created> room_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
                                                 std::uint64_t nonce);

@@ -26,6 +26,9 @@ constexpr std::string_view search_bound_sql =
 // A quote is only ever of a text of the same room.
 constexpr std::string_view unquote_sql = "UPDATE room_text set quote_removed = 1 WHERE room_id = ? AND quoted_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM room_text WHERE room_id = ? AND id = ?";
+constexpr std::string_view find_nonce_sql =
+    "SELECT rt.id, rt.quoted_id, (SELECT COUNT(*) FROM room_text_file AS f WHERE f.text_id = rt.id), 0, rt.text "
+    "FROM room_text AS rt WHERE rt.room_id = ? AND rt.owner_id = ? AND rt.nonce = ?";
 
 // 40 columns: the text (0-10), its quoted text (11-21), a file (22-35), a mention (36-39). A
 // quote, its files and its mentions are folded only from the text's own room: a quoted id
@@ -131,11 +134,12 @@ std::uint64_t room_text_insert(sql_connection* connection, const room_text_value
     return id;
 }
 
-std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t room_id, std::uint64_t owner_id,
-                                   std::uint64_t nonce)
+std::optional<posted_text> room_text_find_nonce(sql_connection* connection, std::uint64_t room_id,
+                                                std::uint64_t owner_id, std::uint64_t nonce)
 {
-    return select_uint64(connection, "room_text", "id",
-                         {{room_id, "room_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
+    bind_values(statement.get(), room_id, owner_id, nonce);
+    return read_posted_text(statement.get());
 }
 
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
@@ -239,6 +243,8 @@ std::uint64_t room_text_get_older_bound(sql_connection* connection, std::uint64_
 
 std::uint64_t room_text_get_search_bound(sql_connection* connection, std::string_view text, std::uint64_t room_id)
 {
+    if (!like_pattern_fits(text))
+        return 0;
     const auto pattern = like_pattern(text);
     return query_uint64(connection, search_bound_sql, room_id, std::string_view{pattern}, room_text_search_limit);
 }

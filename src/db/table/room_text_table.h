@@ -9,6 +9,7 @@
 // throws sql_exception.
 #pragma once
 
+#include "db/table/posted_text.h"
 #include "db/table/text_change.h"
 
 #include <cstdint>
@@ -46,9 +47,9 @@ struct room_text_values
 // present: callers refuse null ones first).
 std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
                                const std::vector<std::shared_ptr<mention_data>>& mentions);
-// The owner's text of the room posted with that nonce; 0 for none.
-std::uint64_t room_text_find_nonce(sql_connection* connection, std::uint64_t room_id, std::uint64_t owner_id,
-                                   std::uint64_t nonce);
+// The owner's text of the room posted with that nonce, as posted_text tells it; empty for none.
+std::optional<posted_text> room_text_find_nonce(sql_connection* connection, std::uint64_t room_id,
+                                                std::uint64_t owner_id, std::uint64_t nonce);
 // Answers the rows changed (0 for a text not of that room).
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
                                const text_change& change);
@@ -106,7 +107,8 @@ std::uint64_t room_text_get_newer_bound(sql_connection* connection, std::uint64_
 std::uint64_t room_text_get_newer_bound(std::uint64_t id, std::uint64_t room_id);
 std::uint64_t room_text_get_older_bound(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 std::uint64_t room_text_get_older_bound(std::uint64_t id, std::uint64_t room_id);
-// The lowest id among the 128 newest texts that match.
+// The lowest id among the 128 newest texts that match; 0 for none, and for a text longer than
+// the database takes as a pattern.
 std::uint64_t room_text_get_search_bound(sql_connection* connection, std::string_view text, std::uint64_t room_id);
 std::uint64_t room_text_get_search_bound(std::string_view text, std::uint64_t room_id);
 

@@ -19,6 +19,9 @@ namespace {
 constexpr std::string_view is_owner_sql = "SELECT 1 FROM server_text WHERE id = ? AND owner_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM server_text WHERE id = ?";
 constexpr std::string_view remove_all_sql = "DELETE FROM server_text WHERE owner_id = ?";
+constexpr std::string_view find_nonce_sql =
+    "SELECT st.id, 0, (SELECT COUNT(*) FROM server_text_file AS f WHERE f.text_id = st.id), st.user_id, st.text "
+    "FROM server_text AS st WHERE st.owner_id = ? AND st.nonce = ?";
 constexpr std::string_view first_id_sql = "SELECT MIN(id) FROM server_text WHERE owner_id = ?";
 constexpr std::string_view older_bound_sql = "SELECT MIN(id) FROM (SELECT id from server_text WHERE owner_id = ? AND "
                                              "id < ? ORDER BY id DESC LIMIT ?) AS s";
@@ -281,9 +284,12 @@ std::uint64_t server_text_file_insert(sql_connection* connection, const server_t
     return sql_insert(connection, "server_text_file", columns);
 }
 
-std::uint64_t server_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<posted_text> server_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                  std::uint64_t nonce)
 {
-    return select_uint64(connection, "server_text", "id", {{owner_id, "owner_id"}, {nonce, "nonce"}});
+    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
+    bind_values(statement.get(), owner_id, nonce);
+    return read_posted_text(statement.get());
 }
 
 std::uint32_t server_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t modified,

@@ -360,6 +360,7 @@ CREATE TABLE IF NOT EXISTS fcm_token (
 
 	-- Fields
 	created INTEGER NOT NULL,
+	device_id INTEGER NOT NULL DEFAULT 0, -- the id every message of the device carries
 	modified INTEGER NOT NULL, -- NOTE: SQL assumes NOT NULL
 	platform INTEGER,
 	token TEXT NOT NULL,
@@ -1293,6 +1294,13 @@ constexpr std::pair<std::string_view, std::string_view> ordered_scripts[] = {
     {"user_user_state", user_user_state_script},
 };
 
+// Columns a table gained after databases with that table were made: a table the file already
+// has gets each that it lacks, so the statements that name it run on the file. Each
+// definition holds a default, which the rows already there take.
+constexpr sql_added_column added_columns[] = {
+    {"fcm_token", "device_id", "device_id INTEGER NOT NULL DEFAULT 0"},
+};
+
 std::string to_crlf(std::string_view script)
 {
     // The literal opens with a line feed right after its delimiter.
@@ -1341,6 +1349,11 @@ std::string_view sql_schema_script(std::string_view table)
     const auto& scripts = build_sql_schema().scripts;
     const auto it = scripts.find(table);
     return it == scripts.end() ? std::string_view{} : std::string_view{it->second};
+}
+
+std::span<const sql_added_column> sql_schema_added_columns()
+{
+    return added_columns;
 }
 
 } // namespace tav

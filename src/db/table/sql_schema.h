@@ -1,9 +1,11 @@
 // The database schema: one creation script per table and the fixed order in which they run.
 // Immutable after first use and safe to read from any thread; nothing here throws.
 // Each script drops its table if it exists, so it must only ever run for a table the
-// database lacks (sql_util_component makes sure of that).
+// database lacks (sql_util_component makes sure of that); a column added to a script later
+// is listed apart, for the tables that older files hold.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,5 +18,16 @@ const std::vector<std::string_view>& sql_schema_tables();
 // The script of a table: several SQL statements, lines ending in CR LF. Empty for a name
 // that is not a table of the schema.
 std::string_view sql_schema_script(std::string_view table);
+
+// A column that the table's script has but that a table made by an older script lacks: its
+// table, its name and its definition as ALTER TABLE ... ADD COLUMN takes it.
+struct sql_added_column
+{
+    std::string_view table;
+    std::string_view column;
+    std::string_view definition;
+};
+// Every such column, in the order they were added.
+std::span<const sql_added_column> sql_schema_added_columns();
 
 } // namespace tav

@@ -41,9 +41,9 @@ constexpr std::string_view all_viewer_sql = TAV_USER_VIEWER_HEAD " ORDER BY name
 constexpr std::string_view recent_sql = TAV_USER_PLAIN_HEAD " WHERE modified > ? LIMIT ?";
 constexpr std::string_view recent_viewer_sql = TAV_USER_VIEWER_HEAD " WHERE u.modified > ? LIMIT ?";
 constexpr std::string_view search_sql =
-    TAV_USER_PLAIN_HEAD " WHERE active = 1 AND (name LIKE ? OR hash_base58 LIKE ?) ORDER BY name, id";
-constexpr std::string_view search_viewer_sql =
-    TAV_USER_VIEWER_HEAD " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) ORDER BY u.name, u.id";
+    TAV_USER_PLAIN_HEAD " WHERE active = 1 AND (name LIKE ? OR hash_base58 LIKE ?) ORDER BY name, id LIMIT ?";
+constexpr std::string_view search_viewer_sql = TAV_USER_VIEWER_HEAD
+    " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) ORDER BY u.name, u.id LIMIT ?";
 
 #undef TAV_USER_PLAIN_HEAD
 #undef TAV_USER_VIEWER_HEAD
@@ -150,6 +150,7 @@ user_list search(sql_connection* connection, std::string_view text, const std::u
     const auto pattern = like_pattern(text);
     statement->bind(std::string_view{pattern});
     statement->bind(std::string_view{pattern});
+    statement->bind(user_search_limit);
     return read_list(statement.get(), viewer ? *viewer : 0);
 }
 

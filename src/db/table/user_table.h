@@ -26,9 +26,11 @@ class user_edit_request;
 
 using user_list = std::vector<std::shared_ptr<user_data>>;
 
-// Users per page, and the most that the recent-users list holds.
+// Users per page, the most that the recent-users list holds, and the most a search finds
+// (in every form, the role forms included).
 inline constexpr std::uint64_t user_page_size = 16;
 inline constexpr std::uint64_t user_recent_limit = 256;
+inline constexpr std::uint64_t user_search_limit = 128;
 
 // Empty when no user has the id, or the raw hash (not its base-58 text).
 std::shared_ptr<user_data> user_get(sql_connection* connection, std::uint64_t id);
@@ -59,8 +61,9 @@ user_list user_get_recent();
 user_list user_get_recent(sql_connection* connection, std::uint64_t viewer_id);
 user_list user_get_recent(std::uint64_t viewer_id);
 
-// Active users whose name or base-58 hash contains the text; '%' and '_' in it are wildcards.
-// None for a text longer than the database takes as a pattern.
+// The first `user_search_limit` active users, by name, whose name or base-58 hash contains
+// the text; '%' and '_' in it are wildcards. None for a text longer than the database takes
+// as a pattern.
 user_list user_search(sql_connection* connection, std::string_view text);
 user_list user_search(std::string_view text);
 user_list user_search(sql_connection* connection, std::string_view text, std::uint64_t viewer_id);

@@ -26,6 +26,9 @@ constexpr std::string_view unquote_sql = "UPDATE user_text SET quote_removed = 1
 constexpr std::string_view remove_sql = "DELETE FROM user_text WHERE id = ?";
 constexpr std::string_view remove_conversation_sql = "DELETE FROM user_text WHERE owner_id = ? AND user_id = ?";
 constexpr std::string_view remove_all_sql = "DELETE FROM user_text WHERE owner_id = ?";
+constexpr std::string_view find_nonce_sql =
+    "SELECT ut.id, ut.quoted_id, (SELECT COUNT(*) FROM user_text_file AS f WHERE f.text_id = ut.id), 0, ut.text "
+    "FROM user_text AS ut WHERE ut.owner_id = ? AND ut.user_id = ? AND ut.nonce = ?";
 
 // 39 columns: the text (0-10), its quoted text (11-21), a file (22-34), a mention (35-38).
 // Columns 0 and 1 hold the text's id and quoted id in every branch. A quote, its files and
@@ -300,11 +303,12 @@ std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, con
         sql_update_where(connection, "user_text", text_change_assignments(change), {id, "id"}));
 }
 
-std::uint64_t user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
-                                   std::uint64_t nonce)
+std::optional<posted_text> user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t user_id, std::uint64_t nonce)
 {
-    return select_uint64(connection, "user_text", "id",
-                         {{owner_id, "owner_id"}, {user_id, "user_id"}, {nonce, "nonce"}});
+    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
+    bind_values(statement.get(), owner_id, user_id, nonce);
+    return read_posted_text(statement.get());
 }
 
 bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,

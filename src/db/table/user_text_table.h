@@ -7,6 +7,7 @@
 // call. A database failure throws sql_exception.
 #pragma once
 
+#include "db/table/posted_text.h"
 #include "db/table/text_change.h"
 
 #include <cstdint>
@@ -92,9 +93,9 @@ std::uint64_t user_text_insert(sql_connection* connection, const user_text_value
 std::uint32_t user_text_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id);
 // Answers the rows changed (0 for no such copy).
 std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const text_change& change);
-// The owner's copy posted to that user with that nonce; 0 for none.
-std::uint64_t user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
-                                   std::uint64_t nonce);
+// The owner's copy posted to that user with that nonce, as posted_text tells it; empty for none.
+std::optional<posted_text> user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
+                                                std::uint64_t user_id, std::uint64_t nonce);
 // The text is a copy of the owner's conversation with that user.
 bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
                                std::uint64_t user_id);

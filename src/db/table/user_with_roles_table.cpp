@@ -5,6 +5,8 @@
 #include "db/sql_statement.h"
 #include "db/table/role_table.h"
 #include "db/table/table_rows.h"
+#include "db/table/table_statement.h"
+#include "db/table/user_table.h"
 #include "message/atomic_bits.h"
 #include "message/role_data.h"
 #include "message/user/user_data.h"
@@ -54,10 +56,14 @@ std::string_view tail(lookup kind, bool top)
         return top ? " GROUP BY u.id ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, u.name"
                    : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank";
     case lookup::search:
+        // The first matches of each form's own order. The all-roles form cuts users, not role
+        // rows, so that no user is listed with part of his roles; MariaDB takes no LIMIT in an
+        // IN subquery, hence the derived table.
         return top ? " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) GROUP BY u.id ORDER BY r.rank "
-                     "IS NULL, r.rank, r.name, u.modified DESC, u.name"
-                   : " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) ORDER BY u.name, u.id, r.rank IS "
-                     "NULL, r.rank, r.name";
+                     "IS NULL, r.rank, r.name, u.modified DESC, u.name LIMIT ?"
+                   : " JOIN (SELECT id AS k_id FROM user WHERE active = 1 AND (name LIKE ? OR hash_base58 LIKE ?) "
+                     "ORDER BY name, id LIMIT ?) AS k ON k.k_id = u.id ORDER BY u.name, u.id, r.rank IS NULL, r.rank, "
+                     "r.name";
     }
     return {};
 }
@@ -155,9 +161,10 @@ std::shared_ptr<sql_query> prepare(sql_connection* connection, const request& r,
     case lookup::all:
         break;
     case lookup::search: {
-        const std::string pattern = "%" + std::string{r.text} + "%";
+        const std::string pattern = like_pattern(r.text);
         statement->bind(std::string_view{pattern});
         statement->bind(std::string_view{pattern});
+        statement->bind(user_search_limit);
         break;
     }
     }
@@ -217,6 +224,8 @@ std::shared_ptr<user_data> read_one(sql_connection* connection, const request& r
 
 user_list read_list(sql_connection* connection, const request& r)
 {
+    if (r.kind == lookup::search && !like_pattern_fits(r.text))
+        return {};
     const auto sql = build_sql(r);
     const auto query = prepare(connection, r, sql);
     query->run();

@@ -72,7 +72,9 @@ std::vector<std::shared_ptr<user_data>> user_get_all_with_roles(sql_connection* 
 std::vector<std::shared_ptr<user_data>> user_get_all_with_roles(bool all_roles);
 std::vector<std::shared_ptr<user_data>> user_get_all_with_roles(std::uint64_t viewer_id, bool all_roles);
 
-// Active users whose name or base-58 hash contains the text ('%' and '_' are wildcards).
+// The first `user_search_limit` active users whose name or base-58 hash contains the text
+// ('%' and '_' are wildcards): by top role as the page orders them, or by name with all
+// their roles. None for a text longer than the database takes as a pattern.
 std::vector<std::shared_ptr<user_data>> user_search_with_top_role(sql_connection* connection, std::string_view text,
                                                                   bool all_roles);
 std::vector<std::shared_ptr<user_data>> user_search_with_top_role(sql_connection* connection, std::string_view text,

@@ -6,6 +6,7 @@
 // channel. The administrator also holds the granted role, so that a revoke takes its sight
 // too.
 #include "../server_fixture.h"
+#include "command/channel_bounds.h"
 #include "core/paths_component.h"
 #include "crypto/base58.h"
 #include "crypto/hash_impl.h"
@@ -23,10 +24,17 @@
 #include "message/channel/channel_response.h"
 #include "message/channel_data.h"
 #include "message/data_status.h"
+#include "message/room/room_add_request.h"
+#include "message/room/room_edit_request.h"
+#include "message/room/room_fieldless_messages.h"
+#include "message/server/server_fieldless_messages.h"
+#include "message/server/server_get_channels_response.h"
 #include "message/role_data.h"
 #include "message/room_data.h"
+#include "message/server/server_edit_role_request.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
+#include "message/server/server_remove_role_request.h"
 #include "message/user/user_data.h"
 
 #include <gtest/gtest.h>
@@ -341,11 +349,14 @@ TEST_F(channel_commands, who_hears_of_what)
         {"public creation reaches every user", public_only, [] { return add(false, "everyone's"); },
          {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
           {&public_only, "add *"}}},
-        {"secret creation reaches its owner holding the bit", founder, [] { return add(true, "owner's"); },
-         {{&founder, "add *"}}},
-        {"secret creation without the bit reaches nobody", admin, [] { return add(true, "admin's"); }, {}},
+        {"secret creation reaches its owner holding the bit, and the administrator", founder,
+         [] { return add(true, "owner's"); }, {{&admin, "add *"}, {&founder, "add *"}}},
+        {"secret creation without the bit reaches the administrator, who sees every channel", admin,
+         [] { return add(true, "admin's"); }, {{&admin, "add *"}}},
         {"an edit reaches the audience", founder, [] { return edit_rank(2); },
          {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
+        {"an edit of a secret channel reaches the administrator, though no member", admin,
+         [] { return edit_rank(3); }, {{&admin, "edit 3"}}},
         {"an edit making the channel public reaches everyone", founder,
          [] {
              auto request = edit_rank(2);
@@ -383,8 +394,9 @@ TEST_F(channel_commands, who_hears_of_what)
          [&] { return with_user<channel_remove_user_request>(2, outsider.id); }, {{&outsider, "remove 2"}}},
         {"a removal of a non-member reaches nobody", founder,
          [&] { return with_user<channel_remove_user_request>(2, holder.id); }, {}},
-        {"a removal reaches the audience read before it", founder, [] { return on_channel<channel_remove_request>(2); },
-         {{&founder, "remove 2"}, {&member, "remove 2"}}},
+        {"a removal reaches the audience read before it, and the administrator", founder,
+         [] { return on_channel<channel_remove_request>(2); },
+         {{&admin, "remove 2"}, {&founder, "remove 2"}, {&member, "remove 2"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,7 +446,7 @@ std::shared_ptr<channel_edit_request> make_secret(std::uint64_t channel_id, bool
 
 // An edit naming the secret flag: the audience after it hears of the edit, those who saw the
 // channel before and no longer do hear of its removal, so that no client keeps a channel it
-// cannot open; an administrator sees every channel and loses nothing.
+// cannot open; an administrator sees every channel, loses nothing and hears of the edit.
 TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
 {
     const struct
@@ -445,10 +457,11 @@ TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
     } cases[] = {
         {"a secret channel kept secret: its audience alone", make_secret(2, true),
          {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}}},
-        {"a public channel made secret: the removal for who lost sight, the administrator aside",
+        {"a public channel made secret: the removal for who lost sight; the administrator, who still sees it, "
+         "hears of the edit",
          make_secret(1, true),
-         {{&founder, "edit 1"}, {&member, "remove 1"}, {&holder, "remove 1"}, {&outsider, "remove 1"},
-          {&public_only, "remove 1"}}},
+         {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "remove 1"}, {&holder, "remove 1"},
+          {&outsider, "remove 1"}, {&public_only, "remove 1"}}},
         {"made public again: everyone hears of the edit", make_secret(1, false),
          {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "edit 1"}, {&holder, "edit 1"}, {&outsider, "edit 1"},
           {&public_only, "edit 1"}}},
@@ -465,6 +478,74 @@ TEST_F(channel_commands, an_edit_to_secret_tells_who_lost_sight)
     ASSERT_EQ(status_of(founder, *make_secret(1, true)), 0);
     EXPECT_EQ(status_of(outsider, *on_channel<channel_get_request>(1)),
               code(data_status::invalid_access));
+}
+
+// A role's removal, or an edit clearing its secret-channel bit, takes sight like a revoke:
+// whom the role let see a secret channel (by its link, or as an owner through the bit) and
+// who no longer sees it hears of the channel's removal, the administrator aside; who sees
+// the channel otherwise hears nothing.
+TEST_F(channel_commands, a_role_change_tells_who_lost_sight)
+{
+    const auto edit_bits = [](std::uint64_t role_id, std::uint64_t bits) {
+        auto request = std::make_shared<server_edit_role_request>();
+        request->id = 1;
+        request->role_id = role_id;
+        request->mask = server_edit_role_request::mask_permissions;
+        request->permissions = bits;
+        return request;
+    };
+    const auto removal = [](std::uint64_t role_id) {
+        auto request = std::make_shared<server_remove_role_request>();
+        request->id = 1;
+        request->role_id = role_id;
+        return request;
+    };
+    const auto default_bits = [] { return std::stoull(value("SELECT permissions FROM role WHERE id = 1")); };
+    const struct
+    {
+        const char* name;
+        // Run before the request, straight on the database.
+        std::string setup;
+        std::function<std::shared_ptr<data_request>()> request;
+        std::vector<std::pair<person*, std::string>> heard;
+    } cases[] = {
+        {"an edit keeping the bit takes nothing", "", [&] { return edit_bits(both_bits_role, 384 | 1); }, {}},
+        {"an edit of the name alone takes nothing", "",
+         [] {
+             auto request = std::make_shared<server_edit_role_request>();
+             request->id = 1;
+             request->role_id = both_bits_role;
+             request->mask = server_edit_role_request::mask_name;
+             request->name = "Renamed";
+             return request;
+         },
+         {}},
+        {"a linked role removed: its holder, the administrator aside", "", [&] { return removal(granted_role); },
+         {{&holder, "remove 2"}}},
+        {"a linked role removed: a direct member keeps its sight",
+         "INSERT INTO channel_role(channel_id, role_id, created) VALUES (2, 21, 1); INSERT INTO user_role(user_id, "
+         "role_id, created) SELECT user_id, 21, 1 FROM channel_user WHERE channel_id = 2",
+         [&] { return removal(public_bit_role); }, {{&public_only, "remove 2"}}},
+        {"the owner's role loses the bit", "", [&] { return edit_bits(both_bits_role, 256); },
+         {{&founder, "remove 2"}}},
+        {"role 1 loses the bit: every owner that relied on it",
+         "UPDATE role SET permissions = permissions | 128 WHERE id = 1",
+         [&] { return edit_bits(1, default_bits() & ~std::uint64_t{128}); },
+         {{&founder, "remove 2"}, {&public_only, "remove 3"}}},
+        {"a role holding the bit removed: the owner that relied on it",
+         "UPDATE role SET permissions = 384 WHERE id = 20", [&] { return removal(both_bits_role); },
+         {{&founder, "remove 2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.setup.empty())
+            execute(c.setup);
+        ASSERT_EQ(status_of(admin, *c.request()), 0);
+        expect_heard(c.heard);
+    }
+    // Who was told can no longer open the channel.
+    EXPECT_EQ(status_of(founder, *on_channel<channel_get_request>(2)), code(data_status::invalid_access));
+    EXPECT_EQ(status_of(public_only, *on_channel<channel_get_request>(3)), code(data_status::invalid_access));
 }
 
 TEST_F(channel_commands, creation)
@@ -624,6 +705,159 @@ TEST_F(channel_commands, reads)
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, data_status::none);
     EXPECT_FALSE(missing->channel);
+}
+
+// `count` users of the test's own, each with full-size public keys, a 64-byte hash and
+// digest and a name of 32 bytes: the widest record a user has in an answer.
+void add_wide_users(int count, const std::string& prefix)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+            ") INSERT INTO user(active, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
+            "image_hash, kyber_public_key, modified, name) SELECT 1, 1, randomblob(2592), randomblob(32), "
+            "randomblob(64), '" + prefix + "' || i, randomblob(64), randomblob(1568), 1, printf('" + prefix +
+            "%031d', i) FROM n");
+}
+
+// A secret channel holds at most 128 direct members, so that its read, which lists every
+// member with its keys, fits one frame even beside the largest share of rooms a channel may
+// hold. The bound takes no other path by surprise: a member already listed is refreshed, a
+// public channel (whose read lists nobody) holds more, but is not made secret with them.
+TEST_F(channel_commands, a_secret_channel_at_its_member_bound)
+{
+    add_wide_users(static_cast<int>(channel_member_limit) - 1, "w");
+    execute("INSERT INTO channel_user(channel_id, user_id, created) SELECT 2, id, 1 FROM user WHERE name LIKE 'w%'");
+    execute("INSERT INTO channel_user(channel_id, user_id, created) SELECT 1, id, 1 FROM user WHERE name LIKE 'w%' "
+            "OR id = " + std::to_string(member.id));
+    // The channel and a room whose glyph takes its share to just under the bound.
+    execute("INSERT INTO room(channel_id, owner_id, created, name, type, glyph) VALUES (2, " +
+            std::to_string(founder.id) + ", 1, 'wide', 1, zeroblob(" +
+            std::to_string(channel_share_limit_bytes - 1024) + "))");
+
+    const status_case cases[] = {
+        {"the next member of the secret channel", admin,
+         [&] { return with_user<channel_add_user_request>(2, outsider.id); }, data_status::invalid_limit},
+        {"the same by one who may change its members", founder,
+         [&] { return with_user<channel_add_user_request>(2, holder.id); }, data_status::invalid_limit},
+        {"a member already listed is refreshed", founder,
+         [&] { return with_user<channel_add_user_request>(2, member.id); }, data_status::none},
+        {"a public channel holds more", admin, [&] { return with_user<channel_add_user_request>(1, outsider.id); },
+         data_status::none},
+        {"but is not made secret with them", founder, [] { return make_secret(1, true); },
+         data_status::invalid_limit},
+    };
+    expect_statuses(cases);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel_user WHERE channel_id = 2"), "128");
+    EXPECT_EQ(value("SELECT secret FROM channel WHERE id = 1"), "0");
+    EXPECT_NE(log_text("audit").find("Invalid Limit in channel_add_user_command (Admin)"), std::string::npos);
+
+    for (auto* reader : {&member, &admin}) {
+        SCOPED_TRACE(reader->name);
+        const auto read = ask<channel_get_response>(*reader, *on_channel<channel_get_request>(2));
+        ASSERT_TRUE(read && read->channel);
+        EXPECT_EQ(read->status, data_status::none);
+        EXPECT_EQ(read->channel->users.size(), channel_member_limit);
+        EXPECT_EQ(read->channel->rooms.size(), 1u);
+        EXPECT_EQ(read->channel->roles.size(), 1u);
+    }
+    // One member fewer, the next one is taken.
+    execute("DELETE FROM channel_user WHERE channel_id = 2 AND user_id = " + std::to_string(member.id));
+    EXPECT_EQ(status_of(admin, *with_user<channel_add_user_request>(2, outsider.id)), 0);
+}
+
+std::shared_ptr<room_add_request> add_room(std::uint64_t channel_id, const std::string& glyph)
+{
+    static std::uint64_t next_timestamp = 7'000;
+    auto request = std::make_shared<room_add_request>();
+    request->id = 1;
+    request->timestamp = ++next_timestamp;
+    request->channel_id = channel_id;
+    request->name = "room";
+    request->room_type = 1;
+    request->glyph = glyph;
+    return request;
+}
+
+std::shared_ptr<room_edit_request> edit_room_glyph(std::uint64_t channel_id, std::uint64_t room_id,
+                                                   const std::string& glyph)
+{
+    auto request = std::make_shared<room_edit_request>();
+    request->id = 1;
+    request->channel_id = channel_id;
+    request->room_id = room_id;
+    request->mask = 1u << 1;
+    request->glyph = glyph;
+    return request;
+}
+
+std::shared_ptr<channel_edit_request> edit_glyph(std::uint64_t channel_id, const std::string& glyph)
+{
+    auto request = edit_rank(channel_id);
+    request->mask = channel_edit_request::mask_glyph;
+    request->glyph = glyph;
+    return request;
+}
+
+// The channel overview lists every channel with every room, a channel's read the channel with
+// its rooms: a channel or room made or edited is refused with 7 where it would take the whole
+// tree or its channel's share past its bound, and nothing of it is kept. A change that adds
+// no weight passes even where the tree is past its bound. Each row runs on the rows before.
+TEST_F(channel_commands, the_channel_tree_stays_within_one_answer)
+{
+    const std::string kilobytes_100(100 * 1024, 'g');
+    execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (60, 2, " +
+            std::to_string(founder.id) + ", 1, 'r', 1)");
+    const auto rows = [] { return value("SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM channel) FROM room"); };
+    const status_case cases[] = {
+        {"a room within the share", founder, [&] { return add_room(2, kilobytes_100); }, data_status::none},
+        {"a second one", founder, [&] { return add_room(2, kilobytes_100); }, data_status::none},
+        {"a third one passes the channel's share", founder, [&] { return add_room(2, kilobytes_100); },
+         data_status::invalid_limit},
+        {"a room edited past it", founder, [&] { return edit_room_glyph(2, 60, kilobytes_100); },
+         data_status::invalid_limit},
+        {"the channel edited past it", founder, [&] { return edit_glyph(2, kilobytes_100); },
+         data_status::invalid_limit},
+        {"a room edited within it", founder, [&] { return edit_room_glyph(2, 60, std::string(1024, 'h')); },
+         data_status::none},
+        {"channels that fill the tree, each within its share; then a room past the tree's bound", founder,
+         [&] {
+             for (int n = 0; n < 4; ++n)
+                 execute("INSERT INTO channel(owner_id, created, name, secret, glyph) VALUES (" +
+                         std::to_string(founder.id) + ", 1, 'full', 0, zeroblob(204800))");
+             return add_room(1, std::string(30 * 1024, 'g'));
+         },
+         data_status::invalid_limit},
+        {"a channel past the tree's bound", founder,
+         [&] {
+             auto request = add(false, "late");
+             request->glyph = std::string(40 * 1024, 'g');
+             return request;
+         },
+         data_status::invalid_limit},
+        {"a small one still fits", founder, [] { return add(false, "small"); }, data_status::none},
+        {"past the bound, an edit that adds nothing passes", founder,
+         [&] {
+             execute("UPDATE channel SET glyph = zeroblob(300000) WHERE id = 1");
+             return edit_room_glyph(2, 60, "");
+         },
+         data_status::none},
+    };
+    expect_statuses(cases);
+    EXPECT_EQ(rows(), "3/8");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name = 'late'"), "0");
+    EXPECT_EQ(value("SELECT glyph FROM room WHERE id = 60"), "NULL");
+    EXPECT_EQ(value("SELECT glyph FROM channel WHERE id = 2"), "NULL");
+    execute("UPDATE channel SET glyph = NULL WHERE id = 1");
+
+    // What the bounds hold: every listing of the tree fits one answer.
+    const auto overview = ask<server_get_channels_response>(admin, server_get_channels_request());
+    ASSERT_TRUE(overview);
+    EXPECT_EQ(overview->status, data_status::none);
+    EXPECT_EQ(overview->channels.size(), 8u);
+    for (const std::uint64_t channel : {1, 2}) {
+        const auto read = ask<channel_get_response>(admin, *on_channel<channel_get_request>(channel));
+        ASSERT_TRUE(read && read->channel);
+        EXPECT_EQ(read->status, data_status::none);
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
-// Whoever loses sight of a channel leaves the voice of its rooms, end to end: the in-process
-// server, the project's client, real UDP sockets. For each way of losing sight, a, b and c
-// talk in the channel's room; the administrator's change takes the sight from b (or, for the
-// channel's removal, from everyone). Then b's voice record is gone, a's next packet reaches
-// c and not b, the room's users hear of b's leave, and b's device holds the channel's removal.
-// a, c and the listener see every channel as members; the administrator owns them all.
+// Whoever loses sight of a channel, or is shut out of the server, leaves the voice of its
+// rooms, end to end: the in-process server, the project's client, real UDP sockets. For each
+// way of losing sight, a, b and c talk in the channel's room; the administrator's change
+// takes the sight from b (or, for the channel's removal, from everyone). Then b's voice
+// record is gone, a's next packet reaches c and not b, the room's users hear of b's leave,
+// and b's device holds the channel's removal (when b lost sight of the channel itself). a, c
+// and the listener see every channel as members; the administrator owns them all, but for
+// the one b owns.
 #include "command/udp_fixture.h"
+#include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "message/channel/channel_edit_request.h"
@@ -16,8 +19,12 @@
 #include "message/room/room_add_voip_user_response.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_voip_users_response.h"
+#include "message/server/server_edit_request.h"
+#include "message/server/server_edit_role_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
+#include "message/server/server_remove_role_request.h"
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
@@ -27,6 +34,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -35,6 +44,16 @@ template <class Response>
 std::shared_ptr<Response> ask(test_client& client, const data& request)
 {
     return std::dynamic_pointer_cast<Response>(make_data(client.socket->write_read(request.serialize())));
+}
+
+// A user request naming the user by id.
+template <class Request>
+std::string on_user(std::uint64_t user_id)
+{
+    Request request;
+    request.id = 1;
+    request.user_id = user_id;
+    return request.serialize();
 }
 
 template <class Request>
@@ -51,8 +70,11 @@ Request in_room(std::uint64_t id)
 enum class sight
 {
     member,
+    // Through role k00, linked to the channel.
     role,
     public_channel,
+    // As its owner, through role k00's secret-channel bit.
+    owner,
 };
 
 class channel_voice_test : public udp_fixture
@@ -75,12 +97,14 @@ protected:
 
     std::string id_of(test_client& client) { return std::to_string(ids[&client]); }
 
-    // Channel and room `id`; b's sight as given (through role `id` for sight::role).
+    // Channel and room `id`; b's sight as given (through role `id`00 for sight::role and
+    // sight::owner).
     void seed(std::uint64_t id, sight way)
     {
         const std::string k = std::to_string(id);
-        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + k + ", " + id_of(admin) +
-                ", 1, 'c" + k + "', " + (way == sight::public_channel ? "0" : "1") + ")");
+        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + k + ", " +
+                id_of(way == sight::owner ? b : admin) + ", 1, 'c" + k + "', " +
+                (way == sight::public_channel ? "0" : "1") + ")");
         execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + k + ", " + k + ", " +
                 id_of(admin) + ", 1, 'r" + k + "', 1)");
         for (auto* member : {&a, &c, &listener})
@@ -88,11 +112,21 @@ protected:
                     ", 1)");
         if (way == sight::member)
             execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + k + ", " + id_of(b) + ", 1)");
-        if (way == sight::role) {
-            execute("INSERT INTO role(id, created, name, permissions) VALUES (" + k + "00, 1, 'r" + k + "', 0)");
-            execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + k + ", " + k + "00, 1)");
+        if (way == sight::role || way == sight::owner) {
+            execute("INSERT INTO role(id, created, name, permissions) VALUES (" + k + "00, 1, 'r" + k + "', " +
+                    (way == sight::owner ? "128" : "0") + ")");
             execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(b) + ", " + k + "00, 1)");
         }
+        if (way == sight::role)
+            execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + k + ", " + k + "00, 1)");
+    }
+
+    // The administrator's request, answered with status 0.
+    void by_admin(const std::string& request)
+    {
+        const auto response = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->write_read(request)));
+        ASSERT_TRUE(response);
+        ASSERT_EQ(response->status, data_status::none);
     }
 
     void speak(test_client& client, udp_peer& peer, std::uint64_t room, std::string data, std::uint32_t sequence,
@@ -178,15 +212,30 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         request.set_flag(channel_edit_request::flag_secret, true);
         return request.serialize();
     };
+    // How b stands after the change.
+    enum class outcome
+    {
+        // b lost sight of the channel: its device holds the channel's removal.
+        lost_sight,
+        // b was removed from the server: still served, but told nothing of the channel.
+        removed,
+        // b is no longer served at all: nothing it sends is answered.
+        shut_out,
+    };
     const struct
     {
         const char* name;
         sight way;
+        // The administrator's requests before the change.
+        std::function<std::vector<std::string>()> before;
         std::function<std::string(std::uint64_t)> change;
+        outcome then;
         // The whole channel goes: every participant leaves, the room with it.
         bool removed;
+        // The administrator's requests after the row, to serve b again.
+        std::function<std::vector<std::string>()> restore;
     } cases[] = {
-        {"a member removed", sight::member,
+        {"a member removed", sight::member, {},
          [&](std::uint64_t k) {
              channel_remove_user_request request;
              request.id = 1;
@@ -194,8 +243,8 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.user_id = ids[&b];
              return request.serialize();
          },
-         false},
-        {"the role revoked from the channel", sight::role,
+         outcome::lost_sight, false, {}},
+        {"the role revoked from the channel", sight::role, {},
          [](std::uint64_t k) {
              channel_remove_role_request request;
              request.id = 1;
@@ -203,24 +252,64 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.role_id = k * 100;
              return request.serialize();
          },
-         false},
-        {"the role taken from the user", sight::role,
+         outcome::lost_sight, false, {}},
+        {"the role taken from the user", sight::role, {},
          [&](std::uint64_t k) {
              user_remove_role_request request;
              request.user_id = ids[&b];
              request.role_id = k * 100;
              return request.serialize();
          },
-         false},
-        {"a public channel made secret", sight::public_channel, edit_to_secret, false},
-        {"the channel removed", sight::member,
+         outcome::lost_sight, false, {}},
+        {"the role removed from the server", sight::role, {},
+         [](std::uint64_t k) {
+             server_remove_role_request request;
+             request.id = 1;
+             request.role_id = k * 100;
+             return request.serialize();
+         },
+         outcome::lost_sight, false, {}},
+        {"the owner's role cut to the voice bit", sight::owner, {},
+         [](std::uint64_t k) {
+             server_edit_role_request request;
+             request.id = 1;
+             request.role_id = k * 100;
+             request.mask = server_edit_role_request::mask_permissions;
+             request.permissions = permissions::room_voice;
+             return request.serialize();
+         },
+         outcome::lost_sight, false, {}},
+        {"a public channel made secret", sight::public_channel, {}, edit_to_secret, outcome::lost_sight, false, {}},
+        {"the user blacklisted", sight::member, {},
+         [&](std::uint64_t) { return on_user<user_add_blacklist_request>(ids[&b]); }, outcome::shut_out,
+         false, [&] { return std::vector{on_user<user_remove_blacklist_request>(ids[&b])}; }},
+        {"the user removed from the server", sight::member, {},
+         [&](std::uint64_t) { return on_user<user_remove_request>(ids[&b]); }, outcome::removed, false,
+         {}},
+        {"the channel removed", sight::member, {},
          [](std::uint64_t k) {
              channel_remove_request request;
              request.id = 1;
              request.channel_id = k;
              return request.serialize();
          },
-         true},
+         outcome::lost_sight, true, {}},
+        // Last: the server stays private. The others are whitelisted and keep talking.
+        {"the server made private, b not whitelisted", sight::member,
+         [&] {
+             std::vector<std::string> listed;
+             for (auto* kept : {&a, &c, &listener})
+                 listed.push_back(on_user<user_add_whitelist_request>(ids[kept]));
+             return listed;
+         },
+         [](std::uint64_t) {
+             server_edit_request request;
+             request.id = 1;
+             request.mask = server_edit_request::mask_secret;
+             request.set_flag(server_edit_request::flag_secret, true);
+             return request.serialize();
+         },
+         outcome::shut_out, false, {}},
     };
     std::uint64_t k = 0;
     for (const auto& row : cases) {
@@ -251,13 +340,15 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         ASSERT_TRUE(heard(pc));
         ASSERT_EQ(others_in(k), (std::set<std::uint64_t>{ids[&b], ids[&c]}));
 
-        const auto answer = make_data(admin.socket->write_read(row.change(k)));
-        const auto response = std::dynamic_pointer_cast<data_response>(answer);
-        ASSERT_TRUE(response);
-        ASSERT_EQ(response->status, data_status::none);
+        if (row.before)
+            for (const auto& request : row.before())
+                ASSERT_NO_FATAL_FAILURE(by_admin(request));
+        ASSERT_NO_FATAL_FAILURE(by_admin(row.change(k)));
         settle();
 
-        EXPECT_TRUE(told_of_removal(b, k));
+        // b is asked only while it is served: a request of a shut-out user closes its connection.
+        if (row.then != outcome::shut_out)
+            EXPECT_EQ(told_of_removal(b, k), row.then == outcome::lost_sight);
         if (row.removed) {
             EXPECT_EQ(leaves(k, {ids[&a], ids[&b], ids[&c]}), (std::set<std::uint64_t>{ids[&a], ids[&b], ids[&c]}));
             // No room is left to list, even for the administrator.
@@ -275,10 +366,19 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
             ASSERT_TRUE(after);
             EXPECT_EQ(after->data, "after");
         }
-        // Every send of that packet was queued before the ping's answer: b's next datagram is
-        // the answer, not a's voice.
-        udp_ping(b, pb);
+        if (row.then == outcome::shut_out) {
+            // The relay sends a packet to every listener at once: c has it, so b's copy would be
+            // at b's port by now. Waited for a while longer all the same.
+            EXPECT_FALSE(pb.receive(500ms));
+        } else {
+            // Every send of that packet was queued before the ping's answer: b's next datagram is
+            // the answer, not a's voice.
+            udp_ping(b, pb);
+        }
         EXPECT_EQ(find_room_entity(k) == nullptr, row.removed);
+        if (row.restore)
+            for (const auto& request : row.restore())
+                ASSERT_NO_FATAL_FAILURE(by_admin(request));
     }
 }
 

@@ -205,7 +205,9 @@ TEST_F(note_commands, a_repeated_create_answers_the_first_id_and_a_note_id_is_an
     const std::uint64_t first = add(a, *note("one", "t", 555))->note_id;
     ASSERT_NE(first, 0u);
     EXPECT_TRUE(eventually([&] { return heard<note_add_notify>(second) == 1; }));
-    EXPECT_EQ(add(a, *note("other", "t", 555))->note_id, first);
+    EXPECT_EQ(add(a, *note("one", "t", 555))->note_id, first);
+    // Another note under that timestamp is no repeat.
+    EXPECT_EQ(add(a, *note("other", "t", 555))->status, data_status::exception);
     auto carrying = note();
     carrying->note_id = 7;
     const auto answer = add(a, *carrying);

@@ -104,13 +104,18 @@ TEST_F(note_files, repeats_by_nonce)
     EXPECT_EQ(again->file_id, id);
     EXPECT_EQ(rows_of("note_file"), 1u);
 
-    // The same nonce with another file: received, then refused by the note's key.
+    // The same nonce with another file: refused as the note's key would refuse its row,
+    // before any byte is asked for.
     const std::string other = file_bytes(100, 'o');
     auto clash = file_request(note_id, other);
     clash->timestamp = request->timestamp;
-    ASSERT_EQ(a.ask<note_add_file_response>(*clash)->remaining, 100u);
-    EXPECT_EQ(finish(a, other, 2), 0u);
+    const auto refused = a.ask<note_add_file_response>(*clash);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, data_status::exception);
+    EXPECT_EQ(refused->remaining, 0u);
+    EXPECT_TRUE(a.reads_requests());
     EXPECT_EQ(rows_of("note_file"), 1u);
+    EXPECT_EQ(tmp_files(), 0u);
     EXPECT_EQ(read_file(path(obj_path(content))), content);
 
     // One notify in all: a later change proves the fan-out ran past the repeats.

@@ -156,14 +156,17 @@ TEST_F(quantum_texts, posting_checks)
     }
 }
 
-TEST_F(quantum_texts, the_same_timestamp_answers_the_first_id_and_stores_nothing)
+TEST_F(quantum_texts, the_same_post_answers_the_first_id_and_another_is_refused)
 {
     auto first = quantum_text(1, "one");
     const std::uint64_t id = post(a, first);
     ASSERT_NE(id, 0u);
-    auto again = quantum_text(1, "other");
-    again->timestamp = first->timestamp;
-    EXPECT_EQ(post(a, again), id);
+    EXPECT_EQ(post(a, first), id);
+    auto other = quantum_text(1, "other");
+    other->timestamp = first->timestamp;
+    std::uint8_t status = 255;
+    EXPECT_EQ(post(a, other, &status), 0u);
+    EXPECT_EQ(status, 2);
     EXPECT_EQ(texts_stored(), 1u);
     // A text id in the request is answered at once, storing nothing.
     auto named = quantum_text(1, "named");

@@ -217,7 +217,7 @@ TEST_F(room_commands_test, creation)
     EXPECT_EQ(room->image_hash, add->image_hash);
     EXPECT_EQ(room->modified, 0u);
 
-    // A repeat answers the first room; one naming another channel is refused.
+    // A repeat answers the first room; one naming another channel is another room, refused.
     const auto again = ask<room_add_response>(m, add);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->room_id, made->room_id);
@@ -225,7 +225,7 @@ TEST_F(room_commands_test, creation)
     add->channel_id = 1;
     EXPECT_EQ(ask<room_add_response>(a, add)->status, data_status::none); // another owner: a room of its own
     execute("UPDATE role SET permissions = permissions | 256 WHERE id = 1");
-    EXPECT_EQ(ask<room_add_response>(m, add)->status, data_status::invalid_request);
+    EXPECT_EQ(ask<room_add_response>(m, add)->status, data_status::exception);
     EXPECT_EQ(number("SELECT COUNT(*) FROM room"), 4u);
 
     add->channel_id = 2;

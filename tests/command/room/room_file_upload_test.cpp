@@ -90,6 +90,8 @@ TEST_F(room_file_upload, a_new_file_then_the_same_name)
 
 // A repeat is known by what it asks for (its folder, name and digest), never by its
 // timestamp alone: clients stamp in milliseconds, so the files of one folder upload share one.
+// A row the table's key would refuse (the caller's timestamp on another file of the folder)
+// is refused at the request, before any byte is asked for.
 TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
 {
     const std::uint64_t folder = add_folder(room_id, "f", a_id);
@@ -110,7 +112,7 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
     {
         the_first,
         a_new_file,
-        refused_by_the_key,
+        refused_at_the_request,
     };
     const struct
     {
@@ -126,7 +128,14 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
          [] { run("UPDATE role SET file_size = 10 WHERE id = 1"); }, the_first},
         {"another name into another folder", "second.bin", folder, 's', [] {}, a_new_file},
         {"another name at the top level", "third.bin", 0, 't', [] {}, a_new_file},
-        {"another name in a folder that has the timestamp", "fourth.bin", folder, 'u', [] {}, refused_by_the_key},
+        {"another name in a folder that has the timestamp", "fourth.bin", folder, 'u', [] {}, refused_at_the_request},
+        {"another's file replaced that would take the caller's timestamp in the folder", "theirs.bin", folder, 'v',
+         [&] {
+             const auto theirs = add_file(room_id, test::sha512("theirs"), "theirs.bin", b_id, folder);
+             run("UPDATE room_file SET nonce = " + id(timestamp) + " WHERE id = " + id(theirs));
+             set_permissions(1, 0x8 | 0x10 | 0x20);
+         },
+         refused_at_the_request},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,6 +146,16 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
         request->timestamp = timestamp;
         request->folder_id = row.folder;
         const std::string rows_before = files();
+        if (row.expected == refused_at_the_request) {
+            const auto refused = a.ask<room_add_file_response>(*request);
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(refused->status, data_status::exception);
+            EXPECT_EQ(refused->remaining, 0u);
+            EXPECT_EQ(files(), rows_before);
+            EXPECT_EQ(tmp_files(), 0u);
+            EXPECT_TRUE(a.reads_requests());
+            continue;
+        }
         const auto answer = upload(request, bytes);
         ASSERT_TRUE(answer);
         switch (row.expected) {
@@ -153,9 +172,7 @@ TEST_F(room_file_upload, a_timestamp_alone_is_no_repeat)
                             id(answer->file_id)),
                       std::string(row.file) + "|" + id(row.folder));
             break;
-        case refused_by_the_key:
-            EXPECT_EQ(answer->status, data_status::exception);
-            EXPECT_EQ(files(), rows_before);
+        case refused_at_the_request:
             break;
         }
         EXPECT_TRUE(a.reads_requests());

@@ -164,8 +164,12 @@ TEST_F(room_texts, a_post_reaches_the_rooms_audience_the_read_marker_and_the_pus
 {
     const std::uint64_t first = post(a, room_text(2, "secret", 0, 4242));
     ASSERT_NE(first, 0u);
-    // The same nonce: the first id, no second row, notify or push.
-    EXPECT_EQ(post(a, room_text(2, "again", 0, 4242)), first);
+    // The same post again: the first id, no second row, notify or push; another text under
+    // that nonce is refused.
+    EXPECT_EQ(post(a, room_text(2, "secret", 0, 4242)), first);
+    std::uint8_t status = 255;
+    EXPECT_EQ(post(a, room_text(2, "again", 0, 4242), &status), 0u);
+    EXPECT_EQ(status, 2);
     EXPECT_EQ(texts(), 1u);
     EXPECT_TRUE(eventually([&] { return heard<room_add_text_notify>(a); }));
     drain_server_strand();

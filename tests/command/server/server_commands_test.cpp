@@ -192,39 +192,76 @@ TEST_F(server_commands, push_token)
     }
 }
 
-// A user keeps at most eight tokens: a new one replaces the one registered or refreshed
-// longest ago; another user's tokens are not counted.
-TEST_F(server_commands, push_tokens_per_user)
+// Tokens are bounded per device (the id its messages carry): a device keeps its two newest,
+// so one device's new tokens never push out another's; a user keeps the tokens of his eight
+// devices heard of last. Another user's tokens are not counted. Each row runs on the rows
+// before it.
+TEST_F(server_commands, push_tokens_per_device)
 {
     start_server();
     test_client client, other;
     connect(client);
     connect(other);
-    const auto add = [](test_client& device, const std::string& token) {
+    const auto joined = join(client, "Dee", "j1"); // device 1
+    ASSERT_TRUE(joined && joined->user);
+    const auto user = std::to_string(joined->user->id);
+    ASSERT_TRUE(eventually([&] { return count_rows("SELECT COUNT(*) FROM fcm_token") == 1; }));
+    const auto add = [](test_client& device, std::uint32_t device_id, const std::string& token) {
         server_add_token_request request;
+        request.id = device_id;
         request.token = token;
         request.platform = 1;
         const auto answer = exchange<server_add_token_response>(device, request);
         EXPECT_TRUE(answer && answer->status == data_status::none);
     };
-    const auto kept = [] {
+    const auto kept = [&user] {
         sql_connection_proxy lease;
         const auto query = sql_create_query(lease.get());
         std::string tokens;
-        for (bool row = query->next_sql("SELECT token FROM fcm_token WHERE token LIKE 't%' ORDER BY id"); row;
-             row = query->next())
+        for (bool row = query->next_sql("SELECT device_id || ':' || token FROM fcm_token WHERE user_id = " + user +
+                                        " ORDER BY device_id, id");
+             row; row = query->next())
             tokens += query->column(0)->get_string() + " ";
         return tokens;
     };
-    add(other, "o1");
-    for (int n = 1; n <= 10; ++n)
-        add(client, "t" + std::to_string(n));
-    EXPECT_EQ(kept(), "t3 t4 t5 t6 t7 t8 t9 t10 ");
-    // Refreshed, t3 is newer than all the others: t4 is the oldest now.
-    execute("UPDATE fcm_token SET modified = 1");
-    add(client, "t3");
-    add(client, "t11");
-    EXPECT_EQ(kept(), "t3 t5 t6 t7 t8 t9 t10 t11 ");
+    add(other, 2, "o1");
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> steps;
+        std::string tokens;
+    } rows[] = {
+        {"eight tokens of device 2 leave device 1's",
+         [&] {
+             for (int n = 1; n <= 8; ++n)
+                 add(client, 2, "t" + std::to_string(n));
+         },
+         "1:j1 2:t7 2:t8 "},
+        {"a refreshed token is the device's newest: its oldest other goes",
+         [&] {
+             execute("UPDATE fcm_token SET modified = 1");
+             add(client, 2, "t7");
+             add(client, 2, "t9");
+         },
+         "1:j1 2:t7 2:t9 "},
+        {"a token registered again from another device moves to it",
+         [&] { add(client, 3, "t9"); },
+         "1:j1 2:t7 3:t9 "},
+        {"past eight devices, those heard of longest ago go whole",
+         [&] {
+             execute("UPDATE fcm_token SET modified = 1");
+             execute("UPDATE fcm_token SET modified = 2 WHERE token = 'j1'");
+             for (std::uint32_t device = 4; device <= 10; ++device)
+                 add(client, device, "d" + std::to_string(device));
+         },
+         "1:j1 4:d4 5:d5 6:d6 7:d7 8:d8 9:d9 10:d10 "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.steps();
+        EXPECT_EQ(kept(), row.tokens);
+    }
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM fcm_token WHERE token = 'o1'"), 1u);
 }
 

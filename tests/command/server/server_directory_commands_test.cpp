@@ -2,6 +2,7 @@
 // chat and note overviews end to end: the in-process server in admin mode (its first client
 // is the administrator), the project's client, real SQLite files.
 #include "command/server_fixture.h"
+#include "command/text_checks.h"
 #include "core/eventually.h"
 #include "db/sql_column.h"
 #include "db/sql_connection.h"
@@ -82,14 +83,6 @@ std::vector<std::string> role_rows()
 {
     return column_of("SELECT id || '|' || name || '|' || IFNULL(color, '') || '|' || IFNULL(modified, '') || '|' || "
                      "IFNULL(permissions, '') FROM role ORDER BY id");
-}
-
-std::size_t count_of(const std::string& text, const std::string& line)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++count;
-    return count;
 }
 
 std::uint64_t now_ms()
@@ -361,10 +354,18 @@ TEST_F(server_directory, role_changes)
          [&](std::uint64_t) {
              auto again = std::make_shared<server_add_role_request>();
              again->timestamp = stamp;
-             again->name = "Other";
+             again->name = "First";
              return again;
          },
-         0, true, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Other'"; }, "0", false},
+         0, true, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'First'"; }, "1", false},
+        {"another role under a repeated timestamp", "Earlier",
+         [&](std::uint64_t) {
+             auto other = std::make_shared<server_add_role_request>();
+             other->timestamp = stamp;
+             other->name = "Other";
+             return other;
+         },
+         2, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Other'"; }, "0", false},
         {"a name differing only in case", "Crew",
          [&](std::uint64_t) {
              auto clash = std::make_shared<server_add_role_request>();
@@ -386,6 +387,37 @@ TEST_F(server_directory, role_changes)
              return "SELECT attachment_size || '/' || message_size FROM role WHERE id = " + role;
          },
          "0/0", true},
+        {"a message size past what a text may store", "",
+         [&](std::uint64_t) {
+             auto large = std::make_shared<server_add_role_request>();
+             large->timestamp = ++stamp;
+             large->name = "Large";
+             large->message_size = static_cast<std::uint32_t>(max_role_message_size + 1);
+             return large;
+         },
+         7, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Large'"; }, "0",
+         false},
+        {"an edit to a message size past the bound", "Bounded",
+         [](std::uint64_t role) {
+             auto edit = std::make_shared<server_edit_role_request>();
+             edit->role_id = role;
+             edit->mask = server_edit_role_request::mask_message_size;
+             edit->message_size = static_cast<std::uint32_t>(max_role_message_size + 1);
+             return edit;
+         },
+         7, true, 0,
+         [](const std::string& role) { return "SELECT IFNULL(message_size, 'null') FROM role WHERE id = " + role; },
+         "null", false},
+        {"an edit to the bound itself", "AtBound",
+         [](std::uint64_t role) {
+             auto edit = std::make_shared<server_edit_role_request>();
+             edit->role_id = role;
+             edit->mask = server_edit_role_request::mask_message_size;
+             edit->message_size = static_cast<std::uint32_t>(max_role_message_size);
+             return edit;
+         },
+         0, true, 0, [](const std::string& role) { return "SELECT message_size FROM role WHERE id = " + role; },
+         std::to_string(max_role_message_size), true},
         {"an edit renaming onto another name, case aside", "Renamed",
          [](std::uint64_t role) {
              auto edit = std::make_shared<server_edit_role_request>();
@@ -614,7 +646,7 @@ TEST_F(server_directory, user_listing_and_search)
 }
 
 // 300 users with full-size keys outgrow one frame: the recent listing stops at the last user
-// that fits, a search that would not fit answers 7.
+// that fits; a page is small whatever the keys.
 TEST_F(server_directory, lists_larger_than_a_frame)
 {
     const auto now = now_ms();
@@ -629,18 +661,77 @@ TEST_F(server_directory, lists_larger_than_a_frame)
     EXPECT_GT(listed->users.size(), 200u);
     EXPECT_LT(listed->users.size(), 256u);
 
-    server_search_users_request search;
-    search.text = "k1";
-    const auto found = exchange<server_search_users_response>(bob, search);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->status, data_status::invalid_limit);
-    EXPECT_TRUE(found->users.empty());
-
-    // A page is small whatever the keys.
     const auto page = exchange<server_get_users_response>(bob, server_get_users_request());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, data_status::none);
     EXPECT_EQ(page->users.size(), 16u);
+}
+
+// Every form of the search reads at most 128 matches and answers those that fit, whole users
+// in the form's order; a text too long to be a pattern finds nobody in every form, without a
+// failure. 260 users alike with full-size keys; then each holds twelve roles with long names,
+// so that 128 of them with all their roles outgrow one frame.
+TEST_F(server_directory, searches_over_many_matches)
+{
+    const auto now = now_ms();
+    for (int user = 1; user <= 260; ++user)
+        add_user("k" + std::to_string(1000 + user), true, now, /*full_keys=*/true);
+
+    using search = server_search_users_request;
+    const auto ask = [this](std::uint32_t flags, const std::string& text) {
+        search request;
+        request.text = text;
+        request.set_flag(flags, true);
+        return exchange<server_search_users_response>(bob, request);
+    };
+    const std::string too_long(60'000, 'k');
+    const struct
+    {
+        const char* name;
+        std::uint32_t flags;
+        std::string text;
+        std::size_t users;
+    } cases[] = {
+        {"plain", 0, "k1", 128},
+        {"top role", search::flag_top_role, "k1", 128},
+        {"all roles", search::flag_all_roles, "k1", 128},
+        {"plain, a text too long for a pattern", 0, too_long, 0},
+        {"top role, a text too long for a pattern", search::flag_top_role, too_long, 0},
+        {"all roles, a text too long for a pattern", search::flag_all_roles, too_long, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = ask(c.flags, c.text);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        ASSERT_EQ(answer->users.size(), c.users);
+        // Nobody has a role yet: every form comes by name.
+        for (std::size_t at = 0; at < answer->users.size(); ++at)
+            ASSERT_EQ(answer->users[at]->name, "k" + std::to_string(1001 + at));
+    }
+    EXPECT_EQ(log_text("error").find("pattern"), std::string::npos);
+
+    for (int role = 0; role < 12; ++role) {
+        const auto id = std::to_string(20 + role);
+        run_sql("INSERT INTO role(id, created, name, permissions, rank, visible) VALUES(" + id + ", 1, 'r" + id +
+                "' || hex(zeroblob(300)), 0, " + id + ", 1)");
+        run_sql("INSERT INTO user_role(role_id, user_id, created) SELECT " + id +
+                ", id, 1 FROM user WHERE name LIKE 'k1%'");
+    }
+    const auto cut = ask(search::flag_all_roles, "k1");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->status, data_status::none);
+    EXPECT_GT(cut->users.size(), 50u);
+    EXPECT_LT(cut->users.size(), 128u);
+    for (std::size_t at = 0; at < cut->users.size(); ++at) {
+        ASSERT_EQ(cut->users[at]->name, "k" + std::to_string(1001 + at));
+        EXPECT_EQ(cut->users[at]->roles.size(), 12u);
+    }
+    // The top role of each: still 128, which fit.
+    const auto top = ask(search::flag_top_role, "k1");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->status, data_status::none);
+    EXPECT_EQ(top->users.size(), 128u);
 }
 
 // Who sees which channel, each once, with the rooms of the seen ones only and the caller's

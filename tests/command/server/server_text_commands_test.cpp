@@ -58,11 +58,14 @@ protected:
     }
 };
 
-TEST_F(server_texts, the_same_timestamp_answers_the_first_id_and_stores_nothing)
+TEST_F(server_texts, the_same_post_answers_the_first_id_and_another_is_refused)
 {
     const std::uint64_t first = post(a, text_request(0, "one", 555));
     ASSERT_NE(first, 0u);
-    EXPECT_EQ(post(a, text_request(0, "other", 555)), first);
+    EXPECT_EQ(post(a, text_request(0, "one", 555)), first);
+    std::uint8_t status = 255;
+    EXPECT_EQ(post(a, text_request(0, "other", 555), &status), 0u);
+    EXPECT_EQ(status, 2);
     EXPECT_EQ(texts_stored(), 1u);
 }
 

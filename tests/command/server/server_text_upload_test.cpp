@@ -1,14 +1,20 @@
 // Attachment uploads end to end: resume, whole files, refusals, one writer per digest, the
-// step limit, and a removal racing an upload.
+// step limit, a removal racing an upload, and the bound and expiry of partials.
 #include "text_fixture.h"
 
+#include "core/clock.h"
+#include "core/eventually.h"
 #include "core/file_util.h"
 #include "core/file_write_claim.h"
 #include "db/table/server_text_table.h"
 #include "server/stored_file.h"
 
+#include <boost/filesystem/operations.hpp>
+
+#include <ctime>
 #include <functional>
 #include <future>
+#include <sstream>
 
 namespace tav {
 namespace {
@@ -39,6 +45,43 @@ protected:
         EXPECT_TRUE(final && final->status == data_status::none);
         return final ? final->text_id : 0;
     }
+
+    // The partial the client's user (the first row of the table) keeps of the content.
+    std::string partial_of(std::string_view content) const
+    {
+        return owner->get<paths_component>()->tmp_folder + "/" + base58_encode(test::sha512(content)) + ".1.part";
+    }
+
+    // A's upload of the content on a connection of its own, dropped after `sent` bytes; returns
+    // once the server has let the partial go.
+    void drop(std::string_view content, std::size_t sent)
+    {
+        test::text_client client;
+        client.keys = a.keys;
+        connect(client);
+        ASSERT_EQ(start(client, file_header(content))->remaining, content.size() - tav::file_size(path(partial_of(content))));
+        client.send(content.substr(0, sent));
+        client.socket->close();
+        const std::string partial = partial_of(content);
+        ASSERT_TRUE(test::eventually([&] { return !is_file_claimed(partial) && tav::file_size(path(partial)) == sent; }));
+    }
+
+    // A resumes the content on a connection of its own: the bytes it is asked for, the rest
+    // sent and the text posted.
+    std::uint64_t resume(std::string_view content)
+    {
+        test::text_client client;
+        client.keys = a.keys;
+        connect(client);
+        const auto asked = start(client, file_header(content));
+        EXPECT_TRUE(asked && asked->status == data_status::none);
+        if (!asked)
+            return 0;
+        EXPECT_NE(finish(client, content.substr(content.size() - asked->remaining)), 0u);
+        return asked->remaining;
+    }
+
+    bool kept(std::string_view content) const { return file_exists(path(partial_of(content))); }
 };
 
 // One header each: what it is answered, and that the connection then reads requests again.
@@ -227,6 +270,124 @@ TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_lon
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->remaining, 5000u);
     EXPECT_NE(finish(a, content), 0u);
+}
+
+// What a user keeps of broken uploads: within a count and a byte total (the least recently
+// touched going first), and until the sweep finds it untouched for the expiry; a resume
+// within the expiry goes on where it broke.
+TEST_F(server_text_upload, partials_are_bounded_per_user_and_expire)
+{
+    const std::int64_t expiry = store->partial_expiry.load().count();
+    const std::int64_t minute = 60'000'000'000;
+    const std::size_t count = store->max_partials_per_user;
+    const std::uint64_t bytes = store->max_partial_bytes_per_user;
+    char seed = 'a';
+    const auto content = [&] { return file_bytes(5000, seed++); };
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } rows[] = {
+        // Runs first: the first pass of the sweep takes in what an earlier run left.
+        {"left by an earlier run, untouched past the expiry",
+         [&] {
+             const std::string left = content();
+             write_file(path(partial_of(left)), left.substr(0, 700));
+             boost::filesystem::last_write_time(path(partial_of(left)), std::time(nullptr) - 2 * 3600);
+             const std::string other = owner->get<paths_component>()->tmp_folder + "/notes.txt";
+             write_file(path(other), "not a partial");
+             EXPECT_EQ(store->expire_partials(system_nanoseconds()), 1u);
+             EXPECT_FALSE(kept(left));
+             EXPECT_TRUE(file_exists(path(other)));
+             remove_file(path(other));
+         }},
+        {"over the count: the least recently touched goes",
+         [&] {
+             store->max_partials_per_user = 2;
+             const std::string first = content(), second = content(), third = content();
+             drop(first, 1000);
+             drop(second, 1000);
+             drop(third, 1000);
+             EXPECT_FALSE(kept(first));
+             EXPECT_TRUE(kept(second));
+             EXPECT_TRUE(kept(third));
+             EXPECT_EQ(resume(second), 4000u);
+         }},
+        {"over the bytes: an upload counts at its announced size",
+         [&] {
+             store->max_partial_bytes_per_user = 10'000;
+             const std::string first = content(), second = content(), third = content();
+             drop(first, 4000);
+             drop(second, 4000);
+             // 4,000 + 4,000 + 5,000 would pass 10,000: the first goes as the third begins.
+             test::text_client client;
+             client.keys = a.keys;
+             connect(client);
+             ASSERT_EQ(start(client, file_header(third))->remaining, 5000u);
+             EXPECT_FALSE(kept(first));
+             EXPECT_TRUE(kept(second));
+             EXPECT_NE(finish(client, third), 0u);
+             EXPECT_EQ(resume(second), 1000u);
+         }},
+        {"a running upload is neither counted out nor expired",
+         [&] {
+             store->max_partials_per_user = 1;
+             const std::string running = content(), other = content();
+             test::text_client client;
+             client.keys = a.keys;
+             connect(client);
+             ASSERT_EQ(start(client, file_header(running))->remaining, 5000u);
+             client.send(std::string_view(running).substr(0, 2000));
+             ASSERT_TRUE(test::eventually([&] { return tav::file_size(path(partial_of(running))) == 2000; }));
+             drop(other, 1000);
+             EXPECT_TRUE(kept(running));
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + expiry + minute), 1u) << "the dropped one";
+             EXPECT_TRUE(kept(running));
+             EXPECT_NE(finish(client, std::string_view(running).substr(2000)), 0u);
+         }},
+        {"expired by the sweep: the upload starts again",
+         [&] {
+             const std::string broken = content();
+             drop(broken, 3000);
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + expiry + minute), 1u);
+             EXPECT_FALSE(kept(broken));
+             EXPECT_EQ(resume(broken), 5000u);
+         }},
+        {"resumed in time: the sweep leaves it",
+         [&] {
+             const std::string broken = content();
+             const std::int64_t before = system_nanoseconds();
+             drop(broken, 3000);
+             EXPECT_EQ(store->expire_partials(before + expiry - minute), 0u);
+             EXPECT_TRUE(kept(broken));
+             EXPECT_EQ(resume(broken), 2000u);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run();
+        // Each row from an empty "tmp" and the usual bound.
+        std::ostringstream purged;
+        store->purge(purged);
+        store->max_partials_per_user = count;
+        store->max_partial_bytes_per_user = bytes;
+        EXPECT_EQ(tmp_files(), 0u);
+    }
+}
+
+class swept_upload : public server_text_upload
+{
+public:
+    swept_upload() { sweep_period = std::chrono::milliseconds(100); }
+};
+
+// The server's own sweep removes a partial left untouched past the expiry.
+TEST_F(swept_upload, the_sweep_removes_a_partial_left_untouched)
+{
+    const std::string content = file_bytes(5000, 'e');
+    drop(content, 1000);
+    store->partial_expiry = std::chrono::milliseconds(1);
+    EXPECT_TRUE(test::eventually([&] { return !kept(content); }));
 }
 
 // The upload's claim holds the stored file until its row is committed; a removal in

@@ -225,14 +225,18 @@ TEST_F(direct_texts, each_copy_is_ciphered_by_its_own_key)
     EXPECT_EQ(typed(partner_of(mine)), "text/null");
 }
 
-TEST_F(direct_texts, the_same_timestamp_answers_the_first_copy_and_stores_and_tells_nothing_more)
+TEST_F(direct_texts, the_same_post_answers_the_first_copy_and_stores_and_tells_nothing_more)
 {
     const std::uint64_t first = post(bob_client, text_to(cy, "one", 555));
     ASSERT_NE(first, 0u);
-    EXPECT_EQ(post(bob_client, text_to(cy, "other", 555)), first);
+    EXPECT_EQ(post(bob_client, text_to(cy, "one", 555)), first);
+    // Another text under that timestamp is no repeat: refused, so that it is stamped anew.
+    std::uint8_t status = 255;
+    EXPECT_EQ(post(bob_client, text_to(cy, "other", 555), &status), 0u);
+    EXPECT_EQ(status, 2);
     EXPECT_EQ(count_of("user_text"), 2u);
     // A text to oneself fails on the table's rule (2) and rolls back: nobody hears of it.
-    std::uint8_t status = 255;
+    status = 255;
     EXPECT_EQ(post(bob_client, text_to(bob, "self"), &status), 0u);
     EXPECT_EQ(status, 2);
     // A later text shows that the repeat and the failure told nobody anything.
@@ -662,10 +666,12 @@ protected:
 TEST_F(direct_text_push, each_stored_text_is_pushed_once)
 {
     ASSERT_NE(post(bob_client, text_to(cy, "one", 777)), 0u);
-    EXPECT_NE(post(bob_client, text_to(cy, "one again", 777)), 0u);
+    EXPECT_NE(post(bob_client, text_to(cy, "one", 777)), 0u);
+    std::uint8_t status = 255;
+    post(bob_client, text_to(cy, "another one", 777), &status);
+    EXPECT_EQ(status, 2);
     auto refused = text_to(cy, "unsigned");
     refused->signature = std::string(65, 'x');
-    std::uint8_t status = 255;
     post(bob_client, refused, &status);
     EXPECT_EQ(status, 12);
     post(bob_client, text_to(bob, "self"), &status);

@@ -53,14 +53,6 @@ std::string one_value(const std::string& sql)
     return query->column(0)->is_null() ? "NULL" : query->column(0)->get_string();
 }
 
-std::size_t count_of(const std::string& text, const std::string& line)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++count;
-    return count;
-}
-
 // A request naming its user by id, or by hash when the id is 0.
 template <class Request>
 std::shared_ptr<Request> naming(std::uint64_t id, const std::string& hash = {})

@@ -171,18 +171,18 @@ TEST_F(content_tables_test, notes_and_their_files)
 
 TEST_F(content_tables_test, push_tokens)
 {
-    const auto first = fcm_token_upsert(db, "device", 1, 1);
+    const auto first = fcm_token_upsert(db, "device", 1, 7, 1);
     EXPECT_NE(first, 0u);
     db->execute("UPDATE fcm_token SET created = 1, modified = 1");
-    EXPECT_EQ(fcm_token_upsert(db, "device", 1, 2), first);
+    EXPECT_EQ(fcm_token_upsert(db, "device", 1, 7, 2), first);
     EXPECT_EQ(value("SELECT COUNT(*) || '/' || created || '/' || platform || '/' || (modified > 1) FROM fcm_token"),
               "1/1/2/1");
-    fcm_token_upsert(db, "stale", 1, 3);
+    fcm_token_upsert(db, "stale", 1, 7, 3);
 
     // A shared token goes to whoever registered it last.
-    fcm_token_upsert(db, "shared", 3, 1);
+    fcm_token_upsert(db, "shared", 3, 7, 1);
     db->execute("UPDATE fcm_token SET modified = 10 WHERE token = 'shared'");
-    fcm_token_upsert(db, "shared", 4, 1);
+    fcm_token_upsert(db, "shared", 4, 7, 1);
     const auto holders = [&](const std::vector<push_token>& rows) {
         std::vector<std::string> result;
         for (const auto& row : rows)

@@ -78,6 +78,43 @@ TEST_F(role_server_table_test, role_lists)
     EXPECT_TRUE(role_get_users(db, 1).empty());
 }
 
+// Who sees a secret channel through a role: the holders of a linked role, and the owners who
+// hold the role (every secret channel's owner for role 1); public channels never.
+TEST_F(role_server_table_test, secret_viewers_through_a_role)
+{
+    using viewers = channel_viewers;
+    const struct
+    {
+        const char* name;
+        std::uint64_t role;
+        bool link;
+        viewers expected;
+    } cases[] = {
+        {"User's link: its holders alice and bob", 3, true, {{3, {1, 4}}}},
+        {"Hidden has no link", 4, true, {}},
+        {"Hidden's holder Bob owns channel 4", 4, false, {{4, {2}}}},
+        {"Admin's holder alice owns channel 2; channel 1 is public", 2, false, {{2, {1}}}},
+        {"role 1: every secret channel's owner", 1, false, {{2, {1}}, {3, {3}}, {4, {2}}, {5, {3}}}},
+        {"no such role", 99, false, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        viewers found;
+        if (row.link)
+            role_add_link_viewers(db, row.role, found);
+        else
+            role_add_owner_viewers(db, row.role, found);
+        EXPECT_EQ(found, row.expected);
+    }
+    // Both add into one map: User's holders own channel 2 (alice) and see channel 3 by its link.
+    viewers both;
+    role_add_link_viewers(db, 3, both);
+    role_add_owner_viewers(db, 3, both);
+    EXPECT_EQ(both, (viewers{{2, {1}}, {3, {1, 4}}}));
+    role_add_owner_viewers(db, 1, both);
+    EXPECT_EQ(both, (viewers{{2, {1}}, {3, {1, 3, 4}}, {4, {2}}, {5, {3}}}));
+}
+
 TEST_F(role_server_table_test, server_row_with_the_users_muted_flag)
 {
     db->execute("UPDATE config SET name = 'Home', motd = 'hi', icon_hash = x'0102', icon_size = 5, modified = 9");

@@ -1,5 +1,6 @@
 // Start-up's database creation: a new file gets every table, an existing one only those it
-// lacks, and no table that exists is ever dropped or changed.
+// lacks and the columns added since its tables were made, and no table that exists is ever
+// dropped.
 #include "db/table/sql_util_component.h"
 
 #include "core/file_util.h"
@@ -182,6 +183,31 @@ TEST_F(sql_util_component_test, a_failing_script_leaves_no_table_of_its_run)
     const auto after = tables();
     EXPECT_EQ(std::count(after.begin(), after.end(), "config"), 0);
     EXPECT_EQ(std::count(after.begin(), after.end(), "user"), 1);
+}
+
+// A file whose push token table was made before the device column gets the column, its rows
+// kept on device 0; started again, nothing changes.
+TEST_F(sql_util_component_test, a_table_made_before_a_column_was_added_gets_it)
+{
+    start(folder.path().string());
+    run("INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+        "VALUES(1, 1, x'01', x'02', x'03', 'x', x'04');"
+        "DROP TABLE fcm_token;"
+        "CREATE TABLE fcm_token (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, created INTEGER NOT NULL, "
+        "modified INTEGER NOT NULL, platform INTEGER, token TEXT NOT NULL, UNIQUE(token, user_id));"
+        "INSERT INTO fcm_token(user_id, created, modified, platform, token) VALUES(1, 1, 1, 1, 'old');");
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        start(folder.path().string());
+        EXPECT_EQ(value("SELECT group_concat(token || ':' || device_id) FROM fcm_token"), "old:0");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM pragma_table_info('fcm_token') WHERE name = 'device_id'"), "1");
+        sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    }
+    start(folder.path().string());
+    run("INSERT INTO fcm_token(user_id, created, modified, token) VALUES(1, 2, 2, 'new')");
+    EXPECT_EQ(value("SELECT device_id FROM fcm_token WHERE token = 'new'"), "0");
 }
 
 TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)

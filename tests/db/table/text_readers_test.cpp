@@ -239,6 +239,8 @@ TEST_F(text_readers_test, quantum_texts)
     }
     EXPECT_EQ(quantum_text_get_search_bound(db, "fill", 77), 4u);
     EXPECT_EQ(quantum_text_get_search_bound(db, "nothing", 77), 0u);
+    // Longer than the database takes as a pattern: nothing, as for no match, and no failure.
+    EXPECT_EQ(quantum_text_get_search_bound(db, std::string(60'000, 'f'), 77), 0u);
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#include "command/channel_bounds.h"
+
+#include "command/command_call.h"
+#include "command/command_frame.h"
+#include "db/sql_savepoint.h"
+#include "db/table/channel_table.h"
+#include "message/data_response.h"
+#include "net/tcp_async_socket.h"
+
+namespace tav {
+
+// A frame holds the overview's tree with its own fields and widest padding beside it, and a
+// secret channel's read with its members and its share beside it.
+static_assert(channel_tree_limit_bytes + 8 * 1024 <= tcp_async_socket::max_message_size);
+static_assert(channel_member_limit * 4'500 + channel_share_limit_bytes + 200 * 1024 <=
+              tcp_async_socket::max_message_size);
+
+void refuse_past_bound(command_call& call, data_response& response, const char* command_name)
+{
+    response.status = data_status::invalid_limit;
+    call.set_changed(false);
+    frame::log_refusal(data_status::invalid_limit, command_name, call);
+}
+
+bool keep_within_channel_bounds(command_call& call, data_response& response, const char* command_name,
+                                sql_connection& connection, std::uint64_t channel_id,
+                                const std::function<std::uint64_t()>& write)
+{
+    sql_savepoint change(&connection, "channel_tree");
+    const channel_tree_weight before = channel_tree_weigh(&connection, channel_id);
+    const std::uint64_t touched = write();
+    if (touched != 0) {
+        const channel_tree_weight after = channel_tree_weigh(&connection, touched);
+        const bool over = (after.whole > channel_tree_limit_bytes && after.whole > before.whole) ||
+                          (after.channel > channel_share_limit_bytes && after.channel > before.channel);
+        if (over) {
+            refuse_past_bound(call, response, command_name);
+            return false;
+        }
+    }
+    change.release();
+    return true;
+}
+
+} // namespace tav

@@ -1,0 +1,72 @@
+// The partial uploads each user keeps for a resume, how large and since when untouched: the
+// content store holds every user to a bound and the sweep drops what nobody resumed by
+// reading this, never by listing the folder. Bookkeeping only: the store removes the files
+// of what leaves it. Owned by the content store; any thread (one mutex, held for no disk work
+// and never for longer than one user's partials, or the expired ones, take).
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tav {
+
+class partial_ledger
+{
+public:
+    // What one user may keep in partials.
+    struct bound
+    {
+        std::size_t count = 0;
+        std::uint64_t bytes = 0;
+    };
+
+    // One partial: its user and the digest it is uploading.
+    struct key
+    {
+        std::uint64_t user_id = 0;
+        std::string digest;
+        auto operator<=>(const key&) const = default;
+    };
+
+    // An upload writes the partial, up to `bytes`: it counts at that size and is busy (never
+    // chosen to go) until `release`. Answers the user's partials that go so that what the
+    // user keeps fits the bound, the least recently touched first; they leave the ledger and
+    // the caller removes their files. Busy ones never go, so uploads running at once may
+    // pass the bound until they end.
+    std::vector<key> reserve(const key& partial, std::uint64_t bytes, bound limit);
+    // The upload of the partial ended: it stays, `bytes` long and touched at `now`
+    // (system-clock nanoseconds), or it is gone (no value).
+    void release(const key& partial, std::optional<std::uint64_t> bytes, std::int64_t now);
+    // A partial found on disk, touched at `touched`: entered unless it is known already.
+    void adopt(const key& partial, std::uint64_t bytes, std::int64_t touched);
+    // The partials not busy and untouched since `cutoff` (touched at or before it): they
+    // leave the ledger, oldest first.
+    std::vector<key> expire(std::int64_t cutoff);
+
+private:
+    struct entry
+    {
+        std::uint64_t bytes = 0;
+        std::int64_t touched = 0;
+        bool busy = false;
+    };
+    using order = std::tuple<std::int64_t, std::uint64_t, std::string>;
+
+    void erase(std::map<std::string, entry>& mine, std::map<std::string, entry>::iterator found,
+               std::uint64_t user_id);
+
+    std::mutex mutex_;
+    // Per user, per digest.
+    std::map<std::uint64_t, std::map<std::string, entry>> users_;
+    // The partials not busy, least recently touched first: the sweep reads only what expired.
+    std::set<order> idle_;
+};
+
+} // namespace tav

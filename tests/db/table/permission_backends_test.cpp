@@ -1,0 +1,252 @@
+// Every statement that decides rights, sight or an audience, run once over one world on
+// SQLite (the schema start-up makes) and on MariaDB (the same tables, as temporary ones, so
+// that test programs sharing the database never meet): both backends must give the same
+// answers. The world is the table fixture's, plus a second role linked to the secret channel
+// 3 that bob holds beside User, also linked there: two rows for one membership test, which a
+// scalar subquery would refuse on MariaDB. Only connection forms are run: a pooled fallback
+// would lease a connection that cannot see the temporary tables.
+#include "db/mariadb/maria_test_server.h"
+#include "db/sqlite/sqlite_connection_pool.h"
+#include "db/table/sql_util_component.h"
+#include "db/table/channel_access_table.h"
+#include "db/table/fcm_token_table.h"
+#include "db/table/role_table.h"
+#include "db/table/room_table.h"
+#include "db/table/user_permission_table.h"
+#include "message/channel_data.h"
+#include "message/role_data.h"
+
+#include "table_fixture.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+// The tables the statements read, as MariaDB holds them; the columns the server's schema
+// gives them, with MariaDB's types.
+constexpr const char* maria_tables[][2] = {
+    {"user", "id BIGINT UNSIGNED PRIMARY KEY, active BOOLEAN DEFAULT 1, avatar INT, created BIGINT UNSIGNED NOT "
+             "NULL, dilithium_public_key VARBINARY(64) NOT NULL, ed25519_public_key VARBINARY(64) NOT NULL, hash "
+             "VARBINARY(64) NOT NULL UNIQUE, hash_base58 VARCHAR(128) NOT NULL, image_hash VARBINARY(64), "
+             "image_height INT UNSIGNED, image_size INT UNSIGNED, image_width INT UNSIGNED, kyber_public_key "
+             "VARBINARY(64) NOT NULL, modified BIGINT UNSIGNED, name VARCHAR(64), online INT"},
+    {"role", "id BIGINT UNSIGNED PRIMARY KEY, owner_id BIGINT UNSIGNED, color INT UNSIGNED, created BIGINT "
+             "UNSIGNED NOT NULL, modified BIGINT UNSIGNED, name VARCHAR(64) NOT NULL UNIQUE, nonce BIGINT UNSIGNED, "
+             "permissions BIGINT UNSIGNED, rank INT UNSIGNED, visible BOOLEAN DEFAULT 1, attachment_size BIGINT "
+             "UNSIGNED, private_attachment_size BIGINT UNSIGNED, public_attachment_size BIGINT UNSIGNED, "
+             "attachment_storage_size BIGINT UNSIGNED, attachments INT UNSIGNED, file_size BIGINT UNSIGNED, "
+             "file_storage_size BIGINT UNSIGNED, message_size INT UNSIGNED"},
+    {"user_role", "role_id BIGINT UNSIGNED NOT NULL, user_id BIGINT UNSIGNED NOT NULL, created BIGINT UNSIGNED NOT "
+                  "NULL, PRIMARY KEY(user_id, role_id), INDEX(role_id)"},
+    {"channel", "id BIGINT UNSIGNED PRIMARY KEY, owner_id BIGINT UNSIGNED NOT NULL, room_id BIGINT UNSIGNED, "
+                "category VARCHAR(64), color INT UNSIGNED, created BIGINT UNSIGNED NOT NULL, description TEXT, glyph "
+                "VARCHAR(64), image_hash VARBINARY(64), image_height INT UNSIGNED, image_size INT UNSIGNED, "
+                "image_width INT UNSIGNED, modified BIGINT UNSIGNED, name VARCHAR(64) NOT NULL, nonce BIGINT "
+                "UNSIGNED, rank INT UNSIGNED, secret BOOLEAN NOT NULL DEFAULT 0, INDEX(owner_id), INDEX(secret)"},
+    {"channel_user", "channel_id BIGINT UNSIGNED NOT NULL, user_id BIGINT UNSIGNED NOT NULL, created BIGINT "
+                     "UNSIGNED NOT NULL, PRIMARY KEY(channel_id, user_id)"},
+    {"channel_role", "channel_id BIGINT UNSIGNED NOT NULL, role_id BIGINT UNSIGNED NOT NULL, created BIGINT "
+                     "UNSIGNED NOT NULL, PRIMARY KEY(channel_id, role_id), INDEX(role_id)"},
+    {"room", "id BIGINT UNSIGNED PRIMARY KEY, channel_id BIGINT UNSIGNED, owner_id BIGINT UNSIGNED NOT NULL, "
+             "social_id BIGINT UNSIGNED, category VARCHAR(64), color INT UNSIGNED, created BIGINT UNSIGNED NOT NULL, "
+             "description TEXT, glyph VARCHAR(64), image_hash VARBINARY(64), image_height INT UNSIGNED, image_size "
+             "INT UNSIGNED, image_width INT UNSIGNED, modified BIGINT UNSIGNED, name VARCHAR(64) NOT NULL, nonce "
+             "BIGINT UNSIGNED, rank INT UNSIGNED, status TINYINT UNSIGNED, type TINYINT UNSIGNED"},
+    {"user_channel_state", "owner_id BIGINT UNSIGNED NOT NULL, channel_id BIGINT UNSIGNED NOT NULL, last_read_id "
+                           "BIGINT UNSIGNED, muted BOOLEAN, PRIMARY KEY(owner_id, channel_id)"},
+    {"user_user_state", "owner_id BIGINT UNSIGNED NOT NULL, user_id BIGINT UNSIGNED NOT NULL, last_read_id BIGINT "
+                        "UNSIGNED, muted BOOLEAN, PRIMARY KEY(owner_id, user_id)"},
+    {"user_room_state", "owner_id BIGINT UNSIGNED NOT NULL, room_id BIGINT UNSIGNED NOT NULL, last_read_id BIGINT "
+                        "UNSIGNED, muted BOOLEAN, PRIMARY KEY(owner_id, room_id)"},
+    {"user_server_state", "owner_id BIGINT UNSIGNED PRIMARY KEY, muted BOOLEAN"},
+    {"fcm_token", "id BIGINT UNSIGNED PRIMARY KEY, user_id BIGINT UNSIGNED NOT NULL, created BIGINT UNSIGNED NOT "
+                  "NULL, modified BIGINT UNSIGNED NOT NULL, platform TINYINT UNSIGNED, token VARCHAR(255) NOT NULL, "
+                  "UNIQUE(token, user_id)"},
+};
+
+// The roles the SQLite schema seeds, as MariaDB gets them.
+constexpr const char* maria_seed_sql =
+    "INSERT INTO role(id, created, name, permissions, rank) VALUES (1, 1, 'Default', 483359, 100), (2, 1, 'Admin', "
+    "524287, 1), (3, 1, 'User', 485407, 4)";
+
+// Beside the fixture's world on both backends.
+constexpr const char* extra_sql[] = {
+    "INSERT INTO role(id, created, name, permissions) VALUES (5, 1, 'Second', 0)",
+    "INSERT INTO channel_role(channel_id, role_id, created) VALUES (3, 5, 1)",
+    "INSERT INTO user_role(user_id, role_id, created) VALUES (4, 5, 1)",
+    "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, 1, 1, 'r1', 1), (2, 2, 1, 1, "
+    "'r2', 1), (3, 3, 1, 1, 'r3', 1), (4, 4, 2, 1, 'r4', 1), (5, 5, 3, 1, 'r5', 1)",
+    "INSERT INTO fcm_token(id, user_id, created, modified, platform, token) VALUES (1, 1, 1, 1, 1, 't1'), (2, 2, 1, "
+    "1, 2, 't2'), (3, 4, 1, 1, 1, 't4')",
+};
+
+constexpr std::uint64_t users[] = {1, 2, 3, 4, 99};
+constexpr std::uint64_t channels[] = {1, 2, 3, 4, 5, 6};
+// Room r lies in channel r; room 6 does not exist.
+constexpr std::uint64_t rooms[] = {1, 2, 3, 4, 5, 6};
+
+// One statement at a time: a MariaDB connection runs no script.
+void run_world(sql_connection* connection)
+{
+    const std::string world = test::world_sql;
+    for (std::size_t start = 0, end; (end = world.find(';', start)) != std::string::npos; start = end + 1)
+        connection->execute(world.substr(start, end - start));
+    for (const char* sql : extra_sql)
+        connection->execute(sql);
+}
+
+std::string joined(const std::set<std::uint64_t>& ids)
+{
+    std::string text;
+    for (const auto id : ids)
+        text += std::to_string(id) + ",";
+    return text;
+}
+
+std::string joined(const std::map<std::uint64_t, std::set<std::uint64_t>>& viewers)
+{
+    std::string text;
+    for (const auto& [channel, ids] : viewers)
+        text += std::to_string(channel) + ":" + joined(ids) + " ";
+    return text;
+}
+
+// Every answer, each line naming its statement and arguments.
+std::vector<std::string> answers(sql_connection* c)
+{
+    std::vector<std::string> log;
+    const auto note = [&](const std::string& what, const std::string& answer) { log.push_back(what + " = " + answer); };
+    for (const auto channel : channels) {
+        const std::string ch = std::to_string(channel);
+        note("channel_get_user_ids " + ch, joined(channel_get_user_ids(c, channel)));
+        note("channel_role_has_permission " + ch, std::to_string(channel_role_has_permission(c, channel, 128)));
+        note("channel_get_permissions " + ch, std::to_string(channel_get_permissions(c, channel).get()));
+        for (const auto user : users) {
+            const std::string at = ch + " " + std::to_string(user);
+            note("channel_is_owner " + at, std::to_string(channel_is_owner(c, channel, user)));
+            note("channel_can_access " + at, std::to_string(channel_can_access(c, channel, user)));
+            note("channel_secret_has_permission " + at, std::to_string(channel_secret_has_permission(c, channel, user)));
+            note("channel_has_permission " + at, std::to_string(channel_has_permission(c, channel, user)));
+            note("channel_public_has_permission " + at, std::to_string(channel_public_has_permission(c, channel, user)));
+        }
+    }
+    for (const auto room : rooms) {
+        const std::string r = std::to_string(room);
+        note("room_get_user_ids " + r, joined(room_get_user_ids(c, room)));
+        // Through its own channel and through channel 1.
+        for (const auto channel : {room, std::uint64_t{1}}) {
+            const std::string through = r + " " + std::to_string(channel);
+            note("room_in_other_channel " + through, std::to_string(room_in_other_channel(c, room, channel)));
+            for (const auto user : users) {
+                const std::string at = through + " " + std::to_string(user);
+                note("room_can_access " + at, std::to_string(room_can_access(c, room, channel, user)));
+                note("room_has_permission " + at, std::to_string(room_has_permission(c, room, channel, user)));
+            }
+        }
+        for (const bool secret : {false, true}) {
+            std::vector<std::string> tokens;
+            const auto found = secret ? fcm_token_get_secret_room_tokens(c, room, room, 99)
+                                      : fcm_token_get_room_tokens(c, room, room, 99);
+            for (const auto& token : found)
+                tokens.push_back(token.token + "/" + std::to_string(token.user_id));
+            std::sort(tokens.begin(), tokens.end());
+            std::string text;
+            for (const auto& token : tokens)
+                text += token + ",";
+            note(std::string(secret ? "fcm_token_get_secret_room_tokens " : "fcm_token_get_room_tokens ") + r, text);
+        }
+    }
+    for (const auto user : users) {
+        const std::string u = std::to_string(user);
+        note("user_get_channel_ids " + u, joined(user_get_channel_ids(c, user)));
+        std::set<std::uint64_t> seen, muted;
+        for (const auto& channel : user_get_channels(c, user)) {
+            seen.insert(channel->id);
+            if ((channel->bits.load() & channel_data::bit_muted) != 0)
+                muted.insert(channel->id);
+        }
+        note("user_get_channels " + u, joined(seen) + " muted " + joined(muted));
+        std::set<std::uint64_t> held;
+        for (const auto& role : user_get_roles(c, user, 2))
+            held.insert(role->id);
+        note("user_get_roles " + u, joined(held));
+    }
+    // Users whose own roles answer, so that no fallback leases a second connection.
+    for (const auto& [user, mask] : {std::pair<std::uint64_t, std::uint64_t>{1, 128}, {2, 128}, {4, 1}}) {
+        const std::string at = std::to_string(user) + " " + std::to_string(mask);
+        note("user_has_permission " + at, std::to_string(user_has_permission(c, user, mask)));
+    }
+    for (const std::uint64_t user : {1, 2, 4})
+        note("user_get_permissions " + std::to_string(user), std::to_string(user_get_permissions(c, user).get()));
+    note("role_get_default_permissions", std::to_string(role_get_default_permissions(c).get()));
+    for (const std::uint64_t role : {1, 2, 3, 4, 5}) {
+        channel_viewers linked, owners;
+        role_add_link_viewers(c, role, linked);
+        role_add_owner_viewers(c, role, owners);
+        note("role_add_link_viewers " + std::to_string(role), joined(linked));
+        note("role_add_owner_viewers " + std::to_string(role), joined(owners));
+    }
+    return log;
+}
+
+std::vector<std::string> sqlite_answers()
+{
+    test::temp_folder folder;
+    auto pool = std::make_shared<sqlite_connection_pool>();
+    pool->set_path(folder.path() / "tavrine_server.db");
+    const std::shared_ptr<sql_connection_pool> installed = sql_get_pool();
+    sql_set_pool(pool);
+    std::vector<std::string> log;
+    {
+        sql_connection_proxy lease;
+        sql_create_schema(lease.get(), false);
+        run_world(lease.get());
+        log = answers(lease.get());
+    }
+    sql_set_pool(installed);
+    return log;
+}
+
+class permission_backends_test : public test::maria_test
+{
+protected:
+    void SetUp() override
+    {
+        maria_test::SetUp();
+        if (!pool)
+            return;
+        for (const auto& [name, columns] : maria_tables)
+            connection->execute(std::string("CREATE TEMPORARY TABLE ") + name + " (" + columns + ")");
+        connection->execute(maria_seed_sql);
+        run_world(connection);
+    }
+
+    void TearDown() override
+    {
+        if (pool && connection->valid() && !connection->has_error())
+            for (const auto& [name, columns] : maria_tables)
+                connection->try_execute(std::string("DROP TEMPORARY TABLE IF EXISTS ") + name);
+        maria_test::TearDown();
+    }
+};
+
+TEST_F(permission_backends_test, mariadb_answers_as_sqlite)
+{
+    const auto expected = sqlite_answers();
+    // Not two empty worlds: bob sees the secret channel 3 through either of his two roles.
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_can_access 3 4 = 1"), expected.end());
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_get_user_ids 3 = 1,4,"), expected.end());
+
+    const auto got = answers(connection);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]);
+}
+
+} // namespace
+} // namespace tav
