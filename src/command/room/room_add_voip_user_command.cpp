@@ -1,11 +1,27 @@
 #include "command/room/room_add_voip_user_command.h"
 
 #include "command/command_frame.ipp"
+#include "core/entity.h"
+#include "db/table/config_component.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
 #include "message/room/room_fieldless_messages.h"
+#include "server/user_admitted.h"
 
 namespace tav {
+
+namespace {
+
+// What let the join in, asked again: the server admits the caller (as the request loop asked
+// before the command ran), the voice bit, sight of the room.
+bool still_allowed(room_add_voip_user_command::context& call)
+{
+    const auto config = call.user()->find<config_component>();
+    return user_admitted(call.requester(), config.get()) && call.allowed(permissions::room_voice) &&
+           !room_access(call).refused();
+}
+
+} // namespace
 
 verdict room_add_voip_user_command::check(context& call) const
 {
@@ -28,7 +44,7 @@ void room_add_voip_user_command::read(context& call) const
     // The check read the rows before the record was there: a loss of sight committed since
     // may already have dropped the user's records and missed this one. Asked again now, a
     // loss either shows here or commits later, and its drop then finds the record.
-    if (call.allowed(permissions::room_voice) && !room_access(call).refused()) {
+    if (still_allowed(call)) {
         call.request->user_id = id;
         response.user_id = id;
         return;

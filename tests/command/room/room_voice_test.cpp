@@ -31,6 +31,7 @@
 #include "server/room_voip_component.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/sweep.h"
+#include "server/user_component.h"
 
 #include <functional>
 #include <initializer_list>
@@ -497,37 +498,55 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
 {
     udp_peer heard_by(udp_port);
     reachable(listener, heard_by);
-    ASSERT_TRUE(join(a));
-    const auto first = join(b);
-    ASSERT_TRUE(first);
-    ASSERT_EQ(first->status, data_status::none);
-    // b's membership goes between the rejoin's check and its write, and the removal's own drop
-    // of b's voice has not run: the refused rejoin is the last to see b's record, so it tells
-    // the leave. The session goes on for a, under the same key.
-    set_room_voice_join_hook([&] {
+    const auto execute = [](const std::string& sql) {
         sql_connection_proxy lease;
-        lease->execute("DELETE FROM channel_user WHERE user_id = " + std::to_string(ids[&b]));
-    });
-    const auto again = join(b);
-    set_room_voice_join_hook({});
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, data_status::invalid_access);
-    EXPECT_TRUE(again->key.empty());
-    EXPECT_FALSE(loaded_room_voice(1).has_participant(ids[&b]));
-    EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
-    EXPECT_EQ(find_room_entity(1)->get<room_voip_component>()->key.bytes(), first->key);
+        lease->execute(sql);
+    };
+    const std::string b_id = std::to_string(ids[&b]);
+    const auto b_profile = user_of(b)->get<user_component>();
+    // Each way of losing what let the join in, taken between the rejoin's checks and its
+    // write, its own drop of b's voice not yet run; then given back for the next row.
+    const struct
+    {
+        const char* name;
+        std::function<void()> take;
+        std::function<void()> give_back;
+    } cases[] = {
+        {"b's membership goes", [&] { execute("DELETE FROM channel_user WHERE user_id = " + b_id); },
+         [&] { execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_id + ", 1)"); }},
+        {"b is blacklisted", [&] { b_profile->set_blacklisted(true); }, [&] { b_profile->set_blacklisted(false); }},
+        {"b's role loses the voice bit", [&] { execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1"); },
+         [&] { execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1"); }},
+    };
+    const std::string first = joined_key(a);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(joined_key(b), first);
+        // The refused rejoin is the last to see b's record, so it tells the leave. The session
+        // goes on for a, under the same key.
+        set_room_voice_join_hook(row.take);
+        const auto again = join(b);
+        set_room_voice_join_hook({});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, data_status::invalid_access);
+        EXPECT_TRUE(again->key.empty());
+        EXPECT_FALSE(loaded_room_voice(1).has_participant(ids[&b]));
+        EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
+        EXPECT_EQ(find_room_entity(1)->get<room_voip_component>()->key.bytes(), first);
 
-    std::shared_ptr<room_remove_voip_user_notify> left;
-    for (int i = 0; i < 8 && !left; ++i) {
-        const auto packet = heard_by.receive();
-        ASSERT_TRUE(packet);
-        left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+        std::shared_ptr<room_remove_voip_user_notify> left;
+        for (int i = 0; i < 8 && !left; ++i) {
+            const auto packet = heard_by.receive();
+            ASSERT_TRUE(packet);
+            left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+        }
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->user_id, ids[&b]);
+        EXPECT_EQ(left->data_notify::user_id, ids[&b]);
+        EXPECT_EQ(left->channel_id, 1u);
+        EXPECT_EQ(left->room_id, 1u);
+        row.give_back();
     }
-    ASSERT_TRUE(left);
-    EXPECT_EQ(left->user_id, ids[&b]);
-    EXPECT_EQ(left->data_notify::user_id, ids[&b]);
-    EXPECT_EQ(left->channel_id, 1u);
-    EXPECT_EQ(left->room_id, 1u);
 }
 
 TEST_F(room_voice_test, a_datagram_for_a_room_not_loaded_reads_nothing)
