@@ -84,6 +84,7 @@ bool command_component_impl::execute_tcp(const std::shared_ptr<entity>& user, co
 }
 
 std::shared_ptr<data> command_component_impl::execute_udp(const std::shared_ptr<entity>& user,
+                                                          const std::shared_ptr<pqc_socket>& connection,
                                                           const udp_endpoint& sender,
                                                           const std::shared_ptr<data>& request)
 {
@@ -108,7 +109,7 @@ std::shared_ptr<data> command_component_impl::execute_udp(const std::shared_ptr<
         log_format(log_level::audit, unknown_type, code_text(data_type{request->type}), sender_text(sender));
         return nullptr;
     }
-    return route->execute(user, sender, request);
+    return route->execute(user, connection, sender, request);
 }
 
 } // namespace tav

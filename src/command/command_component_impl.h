@@ -20,8 +20,8 @@ public:
                      const std::shared_ptr<data>& request) override;
     // Two rows: the room voice data and the server ping; everything else is logged and
     // answered with nothing.
-    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
-                                      const std::shared_ptr<data>& request) override;
+    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
+                                      const udp_endpoint& sender, const std::shared_ptr<data>& request) override;
 };
 
 } // namespace tav

@@ -32,8 +32,8 @@ struct command_route
 
 struct udp_command_route
 {
-    using function = std::shared_ptr<data> (*)(const std::shared_ptr<entity>&, const udp_endpoint&,
-                                               const std::shared_ptr<data>&);
+    using function = std::shared_ptr<data> (*)(const std::shared_ptr<entity>&, const std::shared_ptr<pqc_socket>&,
+                                               const udp_endpoint&, const std::shared_ptr<data>&);
 
     std::uint16_t type;
     function execute;
@@ -81,11 +81,11 @@ constexpr udp_command_route route_udp_command()
 {
     using request_type = typename Command::request_type;
     return {code(request_type::message_type),
-            [](const std::shared_ptr<entity>& user, const udp_endpoint& sender,
-               const std::shared_ptr<data>& message) -> std::shared_ptr<data> {
+            [](const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
+               const udp_endpoint& sender, const std::shared_ptr<data>& message) -> std::shared_ptr<data> {
                 if (const auto request = checked_request<request_type>(message)) {
                     Command command;
-                    return command.execute_udp(user, sender, request);
+                    return command.execute_udp(user, connection, sender, request);
                 }
                 return nullptr;
             }};

@@ -31,9 +31,11 @@ public:
     // a command's exception through to the request loop.
     virtual bool execute_tcp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& socket,
                              const std::shared_ptr<data>& request) = 0;
-    // One decrypted datagram: the reply to send back to the sender, or null for none.
-    virtual std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
-                                              const std::shared_ptr<data>& request) = 0;
+    // One decrypted datagram of the session whose TCP connection is `connection`: the reply
+    // to send back to the sender, or null for none.
+    virtual std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user,
+                                              const std::shared_ptr<pqc_socket>& connection,
+                                              const udp_endpoint& sender, const std::shared_ptr<data>& request) = 0;
 };
 
 } // namespace tav

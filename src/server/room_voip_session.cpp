@@ -8,8 +8,9 @@ namespace tav {
 
 room_voip_session::room_voip_session() : last_active(system_nanoseconds()) {}
 
-room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms)
-    : entity(participant), joined_ms(joined_ms), last_active(system_nanoseconds())
+room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms,
+                                     const std::shared_ptr<pqc_socket>& connection)
+    : entity(participant), connection(connection), joined_ms(joined_ms), last_active(system_nanoseconds())
 {
 }
 
@@ -20,8 +21,8 @@ room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& partici
 }
 
 room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier)
-    : entity(participant), joined_ms(earlier.joined_ms), endpoint(earlier.endpoint.get()),
-      last_active(system_nanoseconds()), flags(earlier.flags.load())
+    : entity(participant), connection(earlier.connection), joined_ms(earlier.joined_ms),
+      endpoint(earlier.endpoint.get()), last_active(system_nanoseconds())
 {
     std::lock_guard lock(earlier.order_mutex_);
     heard_ = earlier.heard_;
@@ -34,6 +35,7 @@ void room_voip_session::clear()
     endpoint.reset();
     last_active.store(0, std::memory_order_relaxed);
     entity.reset();
+    connection.reset();
     std::lock_guard lock(order_mutex_);
     heard_ = false;
     newest_ = 0;
@@ -44,8 +46,18 @@ void room_voip_session::update()
     last_active.store(system_nanoseconds(), std::memory_order_relaxed);
 }
 
-bool room_voip_session::hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender)
+bool room_voip_session::held_by(const std::shared_ptr<pqc_socket>& other) const
 {
+    // A live connection is the only one at its address; an expired one matches nothing.
+    const auto holder = connection.lock();
+    return holder && holder == other;
+}
+
+bool room_voip_session::hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender,
+                             const std::shared_ptr<pqc_socket>& from)
+{
+    if (!held_by(from))
+        return false;
     std::lock_guard lock(order_mutex_);
     // Newer in serial-number order: ahead by less than half the counter's range.
     if (heard_ && static_cast<std::int32_t>(sequence - newest_) <= 0)

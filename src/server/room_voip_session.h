@@ -1,13 +1,15 @@
-// One participant of a room's voice conversation: the user entity it joined with, when it
-// joined by its own clock, where relayed voice for it goes (the sender of its newest voice
-// packet), when it was last heard and its mute flag. Held by shared pointer in the room's
-// voice session map. The endpoint, the time and the flags may be read and written from any
-// worker thread (the relay replaces the endpoint under the map's read lock, so a join's
-// carry-over under the write lock sees it whole): the endpoint is guarded, the others are
-// atomic. The entity pointer and the join time are set at construction; clear is for a
-// session no other thread reaches.
+// One participant of a room's voice conversation: the user entity it joined with, the
+// connection it joined over, when it joined by that client's clock, where relayed voice for
+// it goes (the sender of its newest voice packet from that connection's session), when it
+// was last heard and its mute flag (a copy of the room's mute of the user). Held by shared
+// pointer in the room's voice session map. The endpoint, the time and the flags may be read
+// and written from any worker thread (the relay replaces the endpoint under the map's read
+// lock, so a join's carry-over under the write lock sees it whole): the endpoint is guarded,
+// the others are atomic. The entity, the connection and the join time are set at
+// construction; clear is for a session no other thread reaches.
 #pragma once
 
+#include "net/net_fwd.h"
 #include "server/guarded_endpoint.h"
 
 #include <atomic>
@@ -26,18 +28,20 @@ public:
 
     // No entity, no endpoint; heard now.
     room_voip_session();
-    // A join: `joined_ms` is the join request's timestamp (the client's clock, as every voice
-    // packet carries it; 0 admits any packet).
-    explicit room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms = 0);
+    // A join over `connection`: `joined_ms` is the join request's timestamp (that client's
+    // clock, as every voice packet carries it; 0 admits any packet). Without a connection no
+    // datagram moves the endpoint.
+    explicit room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms = 0,
+                               const std::shared_ptr<pqc_socket>& connection = nullptr);
     room_voip_session(const std::shared_ptr<tav::entity>& participant, const guarded_endpoint::endpoint_type& endpoint);
-    // A join of a user who is a participant already: the earlier record's join time, endpoint,
-    // newest sequence and mute carry over, so neither a replayed packet nor the user's own
+    // A repeated join over the connection that holds `earlier`: its connection, join time,
+    // endpoint and newest sequence carry over, so neither a replayed packet nor the user's own
     // join undoes them. Call with the session map's write lock held.
     room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier);
     room_voip_session(const room_voip_session&) = delete;
     room_voip_session& operator=(const room_voip_session&) = delete;
 
-    // Flags to 0, endpoint emptied, time unset, entity dropped.
+    // Flags to 0, endpoint emptied, time unset, entity and connection dropped.
     void clear();
     // Heard now: every relayed voice packet calls it.
     void update();
@@ -51,11 +55,18 @@ public:
     // sealing key outlives a leave): it is neither relayed nor taken as a sign of life.
     bool admits(std::uint64_t packet_timestamp_ms) const { return packet_timestamp_ms >= joined_ms; }
 
-    // Takes a voice packet's sequence from `sender`: the endpoint moves there only for a packet
-    // newer (serial-number order over u32) than every one taken since the user joined (a
-    // repeated join keeps the newest), so a packet replayed from elsewhere cannot divert the
-    // participant's voice. True for the newest packet.
-    bool hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender);
+    // The record was made by a join over this live connection. Another connection of the same
+    // user counts its voice sequence on its own, and may be a client that started afresh.
+    bool held_by(const std::shared_ptr<pqc_socket>& connection) const;
+
+    // Takes a voice packet's sequence from `sender`, a datagram of `connection`'s session:
+    // only the connection that holds the record counts, and the endpoint moves there only for
+    // a packet newer (serial-number order over u32) than every one taken since the join (a
+    // repeated join over the same connection keeps the newest), so neither a packet replayed
+    // from elsewhere nor one of the user's other sessions can divert the participant's voice.
+    // True for the newest packet.
+    bool hear(std::uint32_t sequence, const guarded_endpoint::endpoint_type& sender,
+              const std::shared_ptr<pqc_socket>& connection);
 
     bool is_muted() const { return (flags.load() & bit_muted) != 0; }
     // One atomic step; the other bits stay.
@@ -65,6 +76,8 @@ public:
     std::int64_t get_last_active() const { return last_active.load(std::memory_order_relaxed); }
 
     std::shared_ptr<tav::entity> entity;
+    // Not kept alive by the record: a closed connection holds nothing.
+    std::weak_ptr<pqc_socket> connection;
     // Milliseconds since the Unix epoch by the client's clock; set at construction only.
     std::uint64_t joined_ms = 0;
     guarded_endpoint endpoint;

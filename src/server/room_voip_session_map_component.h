@@ -2,7 +2,8 @@
 // change it under the write lock (and make or wipe the room's voice key there); finds, lists
 // and the relay read it under the read lock; the sweep copies the sessions out under the
 // read lock before judging them. clear takes no lock. Once the room is removed the session
-// is ended for good: no join enters it.
+// is ended for good: no join enters it. The moderator mutes of the running session live here
+// too, apart from the records, so that a participant's leave and join keep them.
 #pragma once
 
 #include "server/shared_mutex_container.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tav {
 
@@ -26,6 +28,11 @@ public:
     // Set, under the write lock, when the room is removed: a join that found the room just
     // before then must not open a session nobody can end. Read under either lock.
     bool ended = false;
+    // The users a moderator muted in the running session: each was a participant when muted,
+    // so the set holds no more ids than have taken part. An unmute takes its id out; the mutes
+    // end with the session (emptied by the join that opens the next one). Guarded by the
+    // map's lock; a participant's record carries a copy of its bit for the relay.
+    std::unordered_set<std::uint64_t> muted;
 };
 
 } // namespace tav

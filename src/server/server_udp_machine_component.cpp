@@ -279,7 +279,7 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
     const auto dispatcher = owner ? owner->get<command_component>() : nullptr;
     if (!dispatcher)
         throw exception("Missing command_component");
-    const auto reply = dispatcher->execute_udp(user, sender, message);
+    const auto reply = dispatcher->execute_udp(user, session->connection, sender, message);
     if (!reply)
         return;
     const std::string bytes = reply->serialize();

@@ -202,10 +202,10 @@ public:
             return real.execute_tcp(user, socket, message);
         return true;
     }
-    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
-                                      const std::shared_ptr<data>& message) override
+    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
+                                      const udp_endpoint& sender, const std::shared_ptr<data>& message) override
     {
-        return real.execute_udp(user, sender, message);
+        return real.execute_udp(user, connection, sender, message);
     }
     test::quantum_dispatcher real{nullptr};
 };

@@ -326,11 +326,11 @@ TEST_F(server_fixture, dispatcher_routes_only_known_requests)
     EXPECT_EQ(log_text("audit"), before);
 
     const udp_endpoint sender(boost::asio::ip::make_address("127.0.0.1"), 5000);
-    const auto reply = dispatcher.execute_udp(user, sender, std::make_shared<server_ping_request>());
+    const auto reply = dispatcher.execute_udp(user, socket, sender, std::make_shared<server_ping_request>());
     ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(reply));
-    EXPECT_FALSE(dispatcher.execute_udp(user, sender, request_of(5, 1016)));
+    EXPECT_FALSE(dispatcher.execute_udp(user, socket, sender, request_of(5, 1016)));
     EXPECT_NE(log_text("audit").find("UDP invalid room type 'add_voip_user' from 127.0.0.1:5000"), std::string::npos);
-    EXPECT_FALSE(dispatcher.execute_udp(user, sender, request_of(9, 3)));
+    EXPECT_FALSE(dispatcher.execute_udp(user, socket, sender, request_of(9, 3)));
     EXPECT_NE(log_text("audit").find("UDP invalid category 'quantum' from 127.0.0.1:5000"), std::string::npos);
 }
 

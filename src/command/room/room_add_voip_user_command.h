@@ -1,8 +1,13 @@
 // Joins the caller to the room's voice session and answers the room's voice key: needs access
 // to the room and permission bit 13 (or the admin flag); 8 for a room that does not exist.
-// The first join into an empty session makes a new key; a repeated join keeps the caller's
-// endpoint, mute and newest sequence, and after a leave only voice stamped since the new
-// join counts. The users who may see the room hear of the join (not stored).
+// The first join into an empty session makes a new key; a repeated join over the same
+// connection keeps the caller's endpoint and newest sequence, one over another connection
+// starts afresh, and after a leave only voice stamped since the new join counts; a
+// moderator's mute of the session holds whatever the join. What let the join in (the server
+// admitting the caller, the voice bit, sight of the room) is asked again once the record is
+// written, so that a loss that the first checks missed either refuses the join (3, its
+// record taken back) or comes after it and drops the record. The users who may see the room
+// hear of the join (not stored).
 #pragma once
 
 #include "command/room/room_voice.h"
@@ -13,9 +18,16 @@ namespace tav {
 class room_add_voip_user_request;
 class room_add_voip_user_response;
 
+// The room's voice, and whether a join refused after its write took back a record that had
+// replaced the caller's earlier one: the caller then left the session, and is told gone.
+struct room_voice_join : room_voice
+{
+    bool left = false;
+};
+
 class room_add_voip_user_command final
     : public command_frame<room_add_voip_user_command, room_add_voip_user_request, room_add_voip_user_response,
-                           room_voice>
+                           room_voice_join>
 {
 public:
     static constexpr command_settings settings{.required_permission = permissions::room_voice};

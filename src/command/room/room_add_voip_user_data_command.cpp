@@ -17,7 +17,7 @@
 namespace tav {
 
 std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
-    const std::shared_ptr<entity>& user, const udp_endpoint& sender,
+    const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection, const udp_endpoint& sender,
     const std::shared_ptr<room_add_voip_user_data_request>& request) const
 {
     const auto profile = user ? user->get<user_component>() : nullptr;
@@ -39,7 +39,7 @@ std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
         speaker = it->second;
         // Under the lock, so that a repeated join carries the newest sequence and endpoint over.
         speaker->update();
-        speaker->hear(request->sequence, sender);
+        speaker->hear(request->sequence, sender, connection);
     }
     const bool muted = speaker->is_muted();
     if (muted && !request->data.empty())

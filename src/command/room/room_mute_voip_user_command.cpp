@@ -16,9 +16,20 @@ verdict room_mute_voip_user_command::check(context& call) const
 void room_mute_voip_user_command::read(context& call) const
 {
     const auto& request = *call.request;
-    auto lock = call.state.sessions->read_lock();
-    if (const auto it = call.state.sessions->find(request.user_id); it != call.state.sessions->end() && it->second)
-        it->second->set_muted(request.has_flag(room_mute_voip_user_request::flag_muted));
+    const bool on = request.has_flag(room_mute_voip_user_request::flag_muted);
+    auto& sessions = *call.state.sessions;
+    // The write lock: the session's mutes change beside the record, and a join reads both.
+    auto lock = sessions.write_lock();
+    const auto it = sessions.find(request.user_id);
+    const bool participant = it != sessions.end() && it->second;
+    // Only a participant is muted, so a moderator's ids cannot fill the set; an unmute always
+    // clears, also for one who left muted.
+    if (!on)
+        sessions.muted.erase(request.user_id);
+    else if (participant)
+        sessions.muted.insert(request.user_id);
+    if (participant)
+        it->second->set_muted(on);
 }
 
 template class command_frame<room_mute_voip_user_command, room_mute_voip_user_request, room_mute_voip_user_response,

@@ -11,14 +11,15 @@ namespace tav {
 
 verdict room_remove_voip_user_command::check(context& call) const
 {
-    // A participant leaves whatever it may see now, judged from the room map alone.
+    // A participant leaves whatever it may see now, judged from the room map alone, but only
+    // through the room's own channel: the room's audience hears the leave with that channel.
     if (room_voice loaded = loaded_room_voice(call.request->room_id);
-        loaded && loaded.has_participant(call.requester_id())) {
+        loaded && loaded.channel_id() == call.request->channel_id && loaded.has_participant(call.requester_id())) {
         call.state = std::move(loaded);
         return verdict::proceed();
     }
-    // Anyone else is checked as for the other voice commands: an outsider learns nothing,
-    // not even whether the room exists.
+    // Anyone else is checked as for the other voice commands (a room named through another
+    // channel is refused): an outsider learns nothing, not even whether the room exists.
     if (!call.allowed(permissions::room_voice))
         return verdict::refuse(data_status::invalid_access);
     return room_voice_access(call);

@@ -1,7 +1,8 @@
-// Takes the caller out of the room's voice session. A participant may always leave, also one
-// that lost access to the room or permission bit 13 meanwhile; anyone else needs access to
-// the room and bit 13 (or the admin flag), else 3 whether or not the room exists, and then
-// gets 8 for a room that does not exist. Nobody can take out another user. The users who may
+// Takes the caller out of the room's voice session. A participant may always leave through
+// the room's own channel, also one that lost access to the room or permission bit 13
+// meanwhile; anyone else, and a leave naming another channel, needs access to the room
+// through that channel and bit 13 (or the admin flag), else 3 whether or not the room
+// exists, and then gets 8 for a room that does not exist. Nobody can take out another user. The users who may
 // see the room hear of the leave (not stored); the leave that empties the session, or one
 // on an empty session, wipes the room's voice key.
 #pragma once

@@ -15,11 +15,26 @@
 #include "server/user_admitted.h"
 #include "server/user_component.h"
 
+#include <mutex>
 #include <vector>
 
 namespace tav {
 
 namespace {
+
+std::mutex join_hook_mutex;
+std::function<void()> join_hook; // guarded by join_hook_mutex
+
+void run_join_hook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(join_hook_mutex);
+        hook = join_hook;
+    }
+    if (hook)
+        hook();
+}
 
 // A participant's leave as its own leave tells it: the leaver is also the acting user.
 std::shared_ptr<room_remove_voip_user_notify> leave_notify(std::uint64_t channel_id, std::uint64_t room_id,
@@ -69,25 +84,47 @@ void leave_room_voice(const room_voice& voice, std::uint64_t channel_id, std::ui
             key->shutdown();
     }
     for (const auto user_id : left)
-        told.push_back(room_notice(leave_notify(channel_id, room_id, user_id), room_id, false));
+        told.push_back(room_voice_leave_notice(channel_id, room_id, user_id));
 }
 
 } // namespace
 
-bool room_voice::join(const std::shared_ptr<entity>& user, std::uint64_t user_id, std::uint64_t joined_ms,
-                      std::string& key_bytes, std::uint64_t& key_created) const
+room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
+                                   std::uint64_t user_id, std::uint64_t joined_ms, std::string& key_bytes,
+                                   std::uint64_t& key_created) const
 {
+    run_join_hook();
     auto lock = sessions->write_lock();
     if (sessions->ended)
-        return false;
+        return {};
     // Made under the lock: two joins into an empty session get one key.
-    if (sessions->empty())
+    if (sessions->empty()) {
         key->init();
+        sessions->muted.clear();
+    }
     auto& participant = (*sessions)[user_id];
-    participant = participant ? std::make_shared<room_voip_session>(user, *participant)
-                              : std::make_shared<room_voip_session>(user, joined_ms);
+    entry made;
+    made.replaced = participant != nullptr;
+    made.record = participant && participant->held_by(connection)
+                      ? std::make_shared<room_voip_session>(user, *participant)
+                      : std::make_shared<room_voip_session>(user, joined_ms, connection);
+    made.record->set_muted(sessions->muted.contains(user_id));
+    participant = made.record;
     key_bytes = key->key.bytes();
     key_created = key->key_created.load();
+    return made;
+}
+
+bool room_voice::withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const
+{
+    auto lock = sessions->write_lock();
+    const auto it = sessions->find(user_id);
+    // A drop, a leave or a later join may have taken or replaced it meanwhile.
+    if (it == sessions->end() || it->second != record)
+        return false;
+    sessions->erase(it);
+    if (sessions->empty())
+        key->shutdown();
     return true;
 }
 
@@ -95,6 +132,18 @@ bool room_voice::has_participant(std::uint64_t user_id) const
 {
     auto lock = sessions->read_lock();
     return sessions->contains(user_id);
+}
+
+std::uint64_t room_voice::channel_id() const
+{
+    const auto row = room ? room->get<room_component>() : nullptr;
+    return row ? row->channel_id : 0;
+}
+
+void set_room_voice_join_hook(std::function<void()> hook)
+{
+    const std::lock_guard lock(join_hook_mutex);
+    join_hook = std::move(hook);
 }
 
 room_voice find_room_voice(std::uint64_t room_id)
@@ -107,6 +156,11 @@ room_voice loaded_room_voice(std::uint64_t room_id)
     const auto owner = global_entity;
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     return voice_of(rooms ? rooms->find_loaded(room_id) : nullptr);
+}
+
+notice room_voice_leave_notice(std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id)
+{
+    return room_notice(leave_notify(channel_id, room_id, user_id), room_id, false);
 }
 
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience)

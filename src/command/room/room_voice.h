@@ -5,6 +5,7 @@
 #pragma once
 
 #include "command/room/room_command.h"
+#include "net/net_fwd.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,14 +29,37 @@ struct room_voice
 
     explicit operator bool() const { return room && key && sessions; }
 
-    // Puts the user into the session (a join into an empty one makes a new key) and copies the
-    // key out under the same lock. A user who is a participant already keeps its record's
-    // endpoint, newest sequence and mute. False, with nothing changed, once the room was
-    // removed.
-    bool join(const std::shared_ptr<entity>& user, std::uint64_t user_id, std::uint64_t joined_ms,
-              std::string& key_bytes, std::uint64_t& key_created) const;
+    // What a join wrote: the user's new record, and whether it replaced one of the user's.
+    struct entry
+    {
+        std::shared_ptr<room_voip_session> record;
+        bool replaced = false;
+
+        explicit operator bool() const { return record != nullptr; }
+    };
+
+    // Puts the user, joining over `connection`, into the session and copies the key out under
+    // the same lock. A join into an empty session opens a new one: a new key, and no mute of
+    // the session before. A repeated join over the connection that holds the user's record
+    // keeps its join time, endpoint and newest sequence; a join over another connection (a
+    // client that reconnected, or another device) starts afresh from `joined_ms`. The
+    // record's mute is the session's mute of the user. Empty, with nothing changed, once the
+    // room was removed.
+    entry join(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
+               std::uint64_t user_id, std::uint64_t joined_ms, std::string& key_bytes,
+               std::uint64_t& key_created) const;
+    // Takes back a join refused after its write: erases the user's record when it is still
+    // `record`, wiping the key when that empties the session. True when it erased it.
+    bool withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const;
     bool has_participant(std::uint64_t user_id) const;
+    // The channel the room lies in, as loaded.
+    std::uint64_t channel_id() const;
 };
+
+// Runs, when set, in each join after its checks and before its record is written, on the
+// joining request's thread: lets a test land a loss of sight in between. An empty hook
+// removes it. Any thread.
+void set_room_voice_join_hook(std::function<void()> hook);
 
 // The voice state of the room, loading the room on first use; empty when there is no such room.
 room_voice find_room_voice(std::uint64_t room_id);
@@ -62,6 +86,10 @@ verdict room_voice_access(Context& call)
     const verdict access = room_access(call);
     return access.refused() ? access : require_room_voice(call, call.state);
 }
+
+// A participant's leave as the users who may see the room hear it when it is delivered (not
+// stored); the leaver is also the acting user.
+notice room_voice_leave_notice(std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id);
 
 // Ends the voice session of a room whose row is gone and takes the room out of the room map:
 // every participant is dropped and its leave told to `audience` (not stored), the key is

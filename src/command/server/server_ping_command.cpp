@@ -38,7 +38,8 @@ void server_ping_command::read(context& call) const
 }
 
 std::shared_ptr<server_ping_response> server_ping_command::execute_udp(
-    const std::shared_ptr<entity>& user, const udp_endpoint& sender, const std::shared_ptr<server_ping_request>& request)
+    const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& /*connection*/, const udp_endpoint& sender,
+    const std::shared_ptr<server_ping_request>& request)
 {
     auto response = std::make_shared<server_ping_response>(request);
     collect(user, *request, *response)->endpoint.update(sender);

@@ -25,7 +25,9 @@ public:
     // Over TCP: collects the ring and clears the device's endpoint.
     void read(context& call) const;
     // Lets its exceptions through to the UDP machine.
-    std::shared_ptr<server_ping_response> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
+    std::shared_ptr<server_ping_response> execute_udp(const std::shared_ptr<entity>& user,
+                                                      const std::shared_ptr<pqc_socket>& connection,
+                                                      const udp_endpoint& sender,
                                                       const std::shared_ptr<server_ping_request>& request);
 };
 

@@ -43,10 +43,10 @@ public:
         return shipped.execute_tcp(user, socket, request);
     }
 
-    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const udp_endpoint& sender,
-                                      const std::shared_ptr<data>& request) override
+    std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
+                                      const udp_endpoint& sender, const std::shared_ptr<data>& request) override
     {
-        return shipped.execute_udp(user, sender, request);
+        return shipped.execute_udp(user, connection, sender, request);
     }
 
     std::atomic<bool> next_remove_texts{false};

@@ -1,6 +1,7 @@
 // Room voice end to end: joins over TCP answering one key, voice relayed over real UDP
 // sockets and opened with the room key, mutes, leaves, the sweep, who hears of joins and
-// leaves, and what old datagrams, rejoins, outsiders and removals cannot do. Room 1 lies in
+// leaves, and what old datagrams, rejoins (over the same connection or another), outsiders,
+// removals and a loss of sight racing a join cannot do. Room 1 lies in
 // the secret channel 1, whose members are a, b, c and the listener; the outsider is none.
 // Room 2 lies there too and is never used by a voice session. a is the administrator; role 1
 // may take part in room voice.
@@ -11,6 +12,7 @@
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "message/data_response.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_data_request.h"
 #include "message/room/room_add_voip_user_request.h"
@@ -29,6 +31,7 @@
 #include "server/room_voip_component.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/sweep.h"
+#include "server/user_component.h"
 
 #include <functional>
 #include <initializer_list>
@@ -81,10 +84,20 @@ protected:
         return ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>());
     }
 
-    std::shared_ptr<room_remove_voip_user_response> leave(test_client& client, std::uint64_t room_id = 1)
+    // The key of a join that must go through; empty, and a failure recorded, otherwise.
+    std::string joined_key(test_client& client)
+    {
+        const auto answer = join(client);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
+        return answer ? answer->key : std::string();
+    }
+
+    std::shared_ptr<room_remove_voip_user_response> leave(test_client& client, std::uint64_t room_id = 1,
+                                                          std::uint64_t channel_id = 1)
     {
         auto request = in_room<room_remove_voip_user_request>();
         request.room_id = room_id;
+        request.channel_id = channel_id;
         return ask<room_remove_voip_user_response>(client, request);
     }
 
@@ -338,7 +351,10 @@ void let_a_millisecond_pass()
 
 TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
 {
-    udp_peer pa(udp_port), pb(udp_port), elsewhere(udp_port), replayer(udp_port);
+    udp_peer pa(udp_port), pb(udp_port), elsewhere(udp_port), replayer(udp_port), pb_again(udp_port);
+    // b once more over a second connection, as a client that restarted: its sequence starts at 1.
+    test_client b_again;
+    b_again.keys = b.keys;
     const auto first = join(a);
     ASSERT_TRUE(first);
     key = first->key;
@@ -354,10 +370,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
         {"a moderator mutes b and b joins again: b is still reached where it spoke",
          [&] {
              mute(a, b, true);
-             const auto again = join(b);
-             ASSERT_TRUE(again);
-             EXPECT_EQ(again->status, data_status::none);
-             EXPECT_EQ(again->key, key);
+             EXPECT_EQ(joined_key(b), key);
              speak(a, pa, "to b", 2);
          },
          &pb, "to b", ids[&a], 0},
@@ -378,9 +391,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              const auto left = leave(a);
              ASSERT_TRUE(left);
              EXPECT_EQ(left->user_id, ids[&a]);
-             const auto again = join(a);
-             ASSERT_TRUE(again);
-             EXPECT_EQ(again->key, key);
+             EXPECT_EQ(joined_key(a), key);
              replayer.send(a_fifth);
              speak(a, pa, "fresh", 1);
          },
@@ -396,11 +407,146 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              speak(a, pa, "fresh again", 2);
          },
          &pb, "fresh again", ids[&a], 0},
+        {"b joins from a second connection and counts from 1: heard",
+         [&] {
+             b_again.connect(port);
+             ASSERT_EQ(b_again.handshake(), 0);
+             EXPECT_EQ(joined_key(b_again), key);
+             speak(b_again, pb_again, "from the new connection", 1);
+         },
+         &pa, "from the new connection", ids[&b], 0},
+        {"and a's voice follows b to the new connection's port", [&] { speak(a, pa, "to the new connection", 3); },
+         &pb_again, "to the new connection", ids[&a], 0},
+        {"the old connection, still open, is relayed as b's voice", [&] { speak(b, pb, "from the old connection", 100); },
+         &pa, "from the old connection", ids[&b], 0},
+        {"but moves nothing, however new its sequence", [&] { speak(a, pa, "still to the new connection", 4); },
+         &pb_again, "still to the new connection", ids[&a], 0},
+        {"a mutes b, b leaves and joins again: b's audio is still dropped, its empty packet marked",
+         [&] {
+             mute(a, b, true);
+             const auto left = leave(b_again);
+             ASSERT_TRUE(left);
+             EXPECT_EQ(left->user_id, ids[&b]);
+             EXPECT_EQ(joined_key(b_again), key);
+             speak(b_again, pb_again, "muted audio", 2);
+             speak(b_again, pb_again, "", 3);
+         },
+         &pa, "", ids[&b], voip_data::bit_output_muted},
+        {"an unmute ends it",
+         [&] {
+             mute(a, b, false);
+             speak(b_again, pb_again, "unmuted", 4);
+         },
+         &pa, "unmuted", ids[&b], 0},
+        {"and so does the session's end: muted, then everyone leaves; in the next session b is heard",
+         [&] {
+             mute(a, b, true);
+             for (auto* leaving : {&b_again, &a})
+                 ASSERT_TRUE(leave(*leaving));
+             const std::string next = joined_key(a);
+             EXPECT_NE(next, key);
+             key = next;
+             EXPECT_EQ(joined_key(b_again), key);
+             speak(a, pa, "", 1, room_add_voip_user_data_request::flag_echo);
+             ASSERT_TRUE(heard(pa));
+             speak(b_again, pb_again, "a new session", 1);
+         },
+         &pa, "a new session", ids[&b], 0},
+        {"b joins again while the administrator removes its membership: refused, and its record goes too",
+         [&] {
+             // Between the join's check and its write: the removal commits and its drop of b's
+             // voice runs, finding the record that this join is about to replace.
+             bool removed = false, dropped = false;
+             set_room_voice_join_hook([&] {
+                 set_room_voice_join_hook({});
+                 channel_remove_user_request removal;
+                 removal.id = 1;
+                 removal.channel_id = 1;
+                 removal.user_id = ids[&b];
+                 const auto answer = ask<channel_remove_user_response>(a, removal);
+                 removed = answer && answer->status == data_status::none;
+                 dropped = test::eventually([&] { return !loaded_room_voice(1).has_participant(ids[&b]); });
+             });
+             const auto raced = join(b_again);
+             set_room_voice_join_hook({});
+             EXPECT_TRUE(removed);
+             EXPECT_TRUE(dropped);
+             ASSERT_TRUE(raced);
+             EXPECT_EQ(raced->status, data_status::invalid_access);
+             EXPECT_TRUE(raced->key.empty());
+             EXPECT_FALSE(loaded_room_voice(1).has_participant(ids[&b]));
+             speak(b_again, pb_again, "after losing sight", 5);
+             speak(a, pa, "after the race", 2, room_add_voip_user_data_request::flag_echo);
+         },
+         &pa, "after the race", ids[&a], 0},
     };
     relay(cases);
     EXPECT_FALSE(replayer.receive(0ms));
     EXPECT_FALSE(elsewhere.receive(0ms));
     EXPECT_FALSE(pa.receive(0ms));
+    // Every relay of the rows was sent before these pings' answers: b's ports hear the answer
+    // first, so none of a's voice went to the old connection's port after b moved, and none to
+    // b at all after the race.
+    udp_ping(b, pb);
+    udp_ping(b_again, pb_again);
+    const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>());
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->users.empty());
+}
+
+TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_leave)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    const std::string b_id = std::to_string(ids[&b]);
+    const auto b_profile = user_of(b)->get<user_component>();
+    // Each way of losing what let the join in, taken between the rejoin's checks and its
+    // write, its own drop of b's voice not yet run; then given back for the next row.
+    const struct
+    {
+        const char* name;
+        std::function<void()> take;
+        std::function<void()> give_back;
+    } cases[] = {
+        {"b's membership goes", [&] { execute("DELETE FROM channel_user WHERE user_id = " + b_id); },
+         [&] { execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_id + ", 1)"); }},
+        {"b is blacklisted", [&] { b_profile->set_blacklisted(true); }, [&] { b_profile->set_blacklisted(false); }},
+        {"b's role loses the voice bit", [&] { execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1"); },
+         [&] { execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1"); }},
+    };
+    const std::string first = joined_key(a);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(joined_key(b), first);
+        // The refused rejoin is the last to see b's record, so it tells the leave. The session
+        // goes on for a, under the same key.
+        set_room_voice_join_hook(row.take);
+        const auto again = join(b);
+        set_room_voice_join_hook({});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, data_status::invalid_access);
+        EXPECT_TRUE(again->key.empty());
+        EXPECT_FALSE(loaded_room_voice(1).has_participant(ids[&b]));
+        EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
+        EXPECT_EQ(find_room_entity(1)->get<room_voip_component>()->key.bytes(), first);
+
+        std::shared_ptr<room_remove_voip_user_notify> left;
+        for (int i = 0; i < 8 && !left; ++i) {
+            const auto packet = heard_by.receive();
+            ASSERT_TRUE(packet);
+            left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+        }
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->user_id, ids[&b]);
+        EXPECT_EQ(left->data_notify::user_id, ids[&b]);
+        EXPECT_EQ(left->channel_id, 1u);
+        EXPECT_EQ(left->room_id, 1u);
+        row.give_back();
+    }
 }
 
 TEST_F(room_voice_test, a_datagram_for_a_room_not_loaded_reads_nothing)
@@ -431,7 +577,7 @@ TEST_F(room_voice_test, a_datagram_for_a_room_not_loaded_reads_nothing)
         request->room_id = row.room_id;
         request->data = "hello";
         const udp_endpoint from(boost::asio::ip::address_v4::loopback(), 9);
-        EXPECT_EQ(room_add_voip_user_data_command().execute_udp(user_of(a), from, request), nullptr);
+        EXPECT_EQ(room_add_voip_user_data_command().execute_udp(user_of(a), nullptr, from, request), nullptr);
         EXPECT_EQ(loaded(), (std::set<std::uint64_t>{1}));
     }
 }
@@ -446,6 +592,7 @@ TEST_F(room_voice_test, a_leave_tells_an_outsider_nothing_of_the_room)
         std::uint64_t room_id;
         data_status status;
         bool left;
+        std::uint64_t channel_id = 1;
     } cases[] = {
         {"an outsider, a room with a voice session", &outsider, 1, data_status::invalid_access, false},
         {"an outsider, a room without one", &outsider, 2, data_status::invalid_access, false},
@@ -453,11 +600,14 @@ TEST_F(room_voice_test, a_leave_tells_an_outsider_nothing_of_the_room)
         {"a member, no such room", &c, 99, data_status::invalid_access, false},
         {"a member who is no participant: nothing to leave", &c, 1, data_status::none, false},
         {"the administrator, no such room", &a, 99, data_status::invalid_object, false},
+        {"a participant naming another channel: refused, so no leave names it", &b, 1, data_status::invalid_access,
+         false, 2},
+        {"the administrator naming another channel", &a, 1, data_status::invalid_access, false, 2},
         {"a participant", &b, 1, data_status::none, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const auto answer = leave(*row.caller, row.room_id);
+        const auto answer = leave(*row.caller, row.room_id, row.channel_id);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, row.status);
         EXPECT_EQ(answer->user_id, row.left ? ids[row.caller] : 0u);
@@ -511,7 +661,8 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     std::string key_bytes;
     std::uint64_t key_created = 0;
     EXPECT_FALSE(
-        found.join(user_of(b), ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes, key_created));
+        found.join(user_of(b), nullptr, ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes,
+                   key_created));
     EXPECT_TRUE(key_bytes.empty());
     {
         auto lock = found.sessions->read_lock();
