@@ -199,6 +199,8 @@ TEST_F(room_commands_test, one_access_table)
 TEST_F(room_commands_test, creation)
 {
     secret_bit(true);
+    // a sees channel 2 as the administrator alone.
+    execute("UPDATE channel SET owner_id = " + ids[&m] + " WHERE id = 2");
     const std::string picture = "a room picture";
     auto add = in_room<room_add_request>(0, 2);
     add->timestamp = 424242;
@@ -349,8 +351,10 @@ TEST_F(room_commands_test, read_state_and_removal)
         EXPECT_EQ((room->bits.load() & room_data::bit_muted) != 0, row.muted_after);
     }
 
-    // The member with the bit removes the room: nothing of it is left, its users are told.
+    // The member with the bit removes the room: nothing of it is left, its users are told, and
+    // so is a, who sees channel 2 as the administrator alone.
     secret_bit(true);
+    execute("UPDATE channel SET owner_id = " + ids[&m] + " WHERE id = 2");
     const auto removed = ask<room_remove_response>(m, in_room<room_remove_request>(2, 2));
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->status, data_status::none);
