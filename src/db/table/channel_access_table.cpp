@@ -135,39 +135,30 @@ bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id
 
 std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id)
 {
-    const auto statement = sql_prepare_statement(connection, user_ids_sql());
-    bind_values(statement.get(), channel_id, secret, secret);
-    return read_id_set(statement.get());
+    return query_id_set(connection, user_ids_sql(), channel_id, secret, secret);
 }
 
 std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id)
 {
-    const auto statement = sql_prepare_statement(connection, secret_user_ids_sql());
-    bind_values(statement.get(), channel_id, channel_id, channel_id, channel_id, secret, secret);
-    return read_id_set(statement.get());
+    return query_id_set(connection, secret_user_ids_sql(), channel_id, channel_id, channel_id, channel_id, secret,
+                        secret);
 }
 
 std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,
                                                   std::uint64_t role_id)
 {
-    const auto statement = sql_prepare_statement(connection, role_user_ids_sql);
-    bind_values(statement.get(), channel_id, role_id);
-    return read_id_set(statement.get());
+    return query_id_set(connection, role_user_ids_sql, channel_id, role_id);
 }
 
 std::set<std::uint64_t> channel_get_role_sight_ids(sql_connection* connection, std::uint64_t user_id,
                                                    std::uint64_t role_id)
 {
-    const auto statement = sql_prepare_statement(connection, role_sight_ids_sql);
-    bind_values(statement.get(), role_id, role_id, user_id, secret, secret);
-    return read_id_set(statement.get());
+    return query_id_set(connection, role_sight_ids_sql, role_id, role_id, user_id, secret, secret);
 }
 
 std::set<std::uint64_t> channel_get_hidden_ids(sql_connection* connection, std::uint64_t user_id)
 {
-    const auto statement = sql_prepare_statement(connection, hidden_ids_sql());
-    bind_values(statement.get(), user_id, user_id, user_id, user_id, secret, secret);
-    return read_id_set(statement.get());
+    return query_id_set(connection, hidden_ids_sql(), user_id, user_id, user_id, user_id, secret, secret);
 }
 
 // Pooled forms.
