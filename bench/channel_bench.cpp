@@ -2,18 +2,25 @@
 // secret channel with 200 rooms, 50 granted roles and 1,000 direct members (every client is
 // one of them), with 1 and 8 clients. `edit_notify`: the notify task of an edit of a public
 // channel of 10,000 users, that is the audience query and the fan-out (to users that are
-// not connected, so it measures the walk, not the sending).
+// not connected, so it measures the walk, not the sending). `strand_reads`: what a role's
+// revoke, a public channel's removal and a role taken from a user read on the server strand
+// beside their writes, the audience or channel list they once read against the rows the
+// change touches that they read now, with 1,000 more public channels and a role of 100
+// holders granted on the secret channel.
 #include "load_client.h"
 #include "load_server.h"
 
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
+#include "db/table/channel_table.h"
+#include "db/table/user_permission_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "server/notify.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,7 +100,45 @@ void edit_notify(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// 1,000 public channels more, and role 1001 (granted on the secret channel) held by 100
+// users, the first of whom owns the channels.
+constexpr const char* strand_world_sql = R"sql(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
+INSERT INTO channel(id, owner_id, created, name, secret) SELECT 10 + i, 100001, 1, 'open ' || i, 0 FROM n;
+INSERT INTO user_role(user_id, role_id, created) SELECT id, 1001, 1 FROM user WHERE id BETWEEN 100001 AND 100100;
+)sql";
+
+void strand_reads(benchmark::State& state)
+{
+    the_server();
+    static std::once_flag seeded;
+    std::call_once(seeded, [] {
+        sql_connection_proxy lease;
+        lease->execute(strand_world_sql);
+    });
+    sql_connection_proxy lease;
+    auto* c = lease.get();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: rows = channel_get_user_ids(c, secret_channel).size(); break;
+        case 1: rows = channel_get_role_user_ids(c, secret_channel, 1001).size(); break;
+        case 2: rows = channel_get_user_ids(c, public_channel).size(); break;
+        case 3: rows = channel_is_secret(c, public_channel).value_or(true) ? 1 : 0; break;
+        case 4: rows = user_get_channel_ids(c, 100001).size(); break;
+        case 5: rows = channel_get_role_sight_ids(c, 100001, 1001).size(); break;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetLabel(std::array{"revoke before: the channel's audience", "revoke: the role's holders",
+                              "public removal before: its audience", "public removal: the flag",
+                              "role taken before: the user's channels",
+                              "role taken: what the role opens"}[static_cast<std::size_t>(state.range(0))]);
+}
+
 BENCHMARK(channel_reads)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(edit_notify)->UseRealTime()->MinTime(2.0);
+BENCHMARK(strand_reads)->DenseRange(0, 5)->MinTime(1.0);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "command/note/note_commands.h"
 #include "command/room/room_commands.h"
 #include "command/server/server_commands.h"
+#include "command/user/user_access_reload.h"
 #include "command/user/user_commands.h"
 #include "core/log_format.h"
 #include "message/data.h"
@@ -110,6 +111,11 @@ std::shared_ptr<data> command_component_impl::execute_udp(const std::shared_ptr<
         return nullptr;
     }
     return route->execute(user, connection, sender, request);
+}
+
+void command_component_impl::access_reloaded(std::vector<std::shared_ptr<entity>> demoted)
+{
+    follow_access_reload(std::move(demoted));
 }
 
 } // namespace tav

@@ -22,6 +22,8 @@ public:
     // answered with nothing.
     std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
                                       const udp_endpoint& sender, const std::shared_ptr<data>& request) override;
+    // follow_access_reload.
+    void access_reloaded(std::vector<std::shared_ptr<entity>> demoted) override;
 };
 
 } // namespace tav

@@ -132,8 +132,10 @@ void owner_entity::stop()
 void owner_entity::update()
 {
     const auto self = shared_from_this();
-    require<user_admin_set_component>(self)->update();
+    auto demoted = require<user_admin_set_component>(self)->reload();
     require<user_ban_set_component>(self)->update();
+    // What the reload took from connected users ends now, not when the sweep finds them silent.
+    require<command_component>(self)->access_reloaded(std::move(demoted));
 }
 
 } // namespace tav

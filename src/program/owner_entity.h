@@ -26,7 +26,8 @@ public:
     // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined, the server-wide maps
     // and sets emptied, then the gateway stopped.
     void stop() override;
-    // Reloads the admin and ban folders; nothing else.
+    // Reloads the admin and ban folders, then hands the dispatcher what the reload took from
+    // connected users (command_component::access_reloaded); nothing else.
     void update() override;
     void shutdown() override { stop(); }
 };

@@ -8,6 +8,7 @@
 #include "net/net_fwd.h"
 
 #include <memory>
+#include <vector>
 
 namespace boost::asio::ip {
 class udp;
@@ -36,6 +37,11 @@ public:
     virtual std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user,
                                               const std::shared_ptr<pqc_socket>& connection,
                                               const udp_endpoint& sender, const std::shared_ptr<data>& request) = 0;
+    // The console reloaded the admin and ban sets; `demoted` are the connected users whose
+    // admin flag the reload cleared. Ends at once what the reload took from connected users
+    // (their voice where they are no longer served, or no longer see the room) and tells them
+    // and the rooms, from a task of its own. Called on the console's thread; by default nothing.
+    virtual void access_reloaded(std::vector<std::shared_ptr<entity>> /*demoted*/) {}
 };
 
 } // namespace tav

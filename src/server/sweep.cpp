@@ -16,10 +16,12 @@
 #include "server/notify.h"
 #include "server/room_component.h"
 #include "server/room_map_component.h"
+#include "server/room_voip_component.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/socket_session_map_component.h"
 #include "server/stored_file.h"
+#include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
 #include <algorithm>
@@ -142,6 +144,7 @@ std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
             }
         }
         const auto row = room->get<room_component>();
+        const auto key = room->get<room_voip_component>();
         for (const auto& session : idle) {
             const auto profile = session->entity ? session->entity->get<user_component>() : nullptr;
             if (!profile)
@@ -153,6 +156,9 @@ std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
                 if (it == voice->end() || it->second != session)
                     continue;
                 voice->erase(it);
+                // As a leave does: the key of a session left empty goes with it.
+                if (voice->empty() && key)
+                    key->shutdown();
             }
             ++dropped;
             auto notify = std::make_shared<room_remove_voip_user_notify>();
@@ -160,9 +166,10 @@ std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
             notify->user_id = profile->id;
             notify->channel_id = row ? row->channel_id : 0;
             notify->room_id = row ? row->id : 0;
-            // Voice presence is told only to those who may see the room.
+            // Voice presence is told only to those who may see the room, the administrators too.
             const std::uint64_t room_id = notify->room_id;
-            post_notify_computed([room_id] { return room_get_user_ids(room_id); }, notify, true);
+            post_notify_computed([room_id] { return with_administrators(room_get_user_ids(room_id)); }, notify,
+                                 true);
         }
     }
     return dropped;

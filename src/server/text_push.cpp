@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -158,13 +157,9 @@ void send_room_text_push(const std::shared_ptr<entity>& sender, const std::share
     const auto author = user_get_author(lease.get(), user->id);
     if (!author)
         return;
-    auto rows = fcm_token_get_room_tokens(lease.get(), channel_id, request->room_id, user->id);
-    if (*secret) {
-        // Only those who may see the room: its audience, the owners included only while
-        // the channel's own rules let them in.
-        const auto audience = room_get_user_ids(lease.get(), request->room_id);
-        std::erase_if(rows, [&](const push_token& row) { return audience.count(row.user_id) == 0; });
-    }
+    // A secret channel's texts go only to those who may see the room, by the channel's rule.
+    auto rows = *secret ? fcm_token_get_secret_room_tokens(lease.get(), channel_id, request->room_id, user->id)
+                        : fcm_token_get_room_tokens(lease.get(), channel_id, request->room_id, user->id);
     keep_admitted(rows);
     if (rows.empty())
         return;

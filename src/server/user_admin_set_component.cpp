@@ -1,6 +1,7 @@
 #include "server/user_admin_set_component.h"
 
 #include "core/entity.h"
+#include "core/global_entity.h"
 #include "core/paths_component.h"
 #include "message/role_data.h"
 #include "server/access_folder.h"
@@ -49,6 +50,12 @@ void user_admin_set_component::start()
 
 void user_admin_set_component::update()
 {
+    reload();
+}
+
+std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
+{
+    std::vector<std::shared_ptr<entity>> demoted;
     const auto owner = get_entity();
     const auto users = owner ? owner->find<user_map_component>() : nullptr;
     const auto path = require_paths(get_entity())->admin_folder;
@@ -69,12 +76,33 @@ void user_admin_set_component::update()
     });
 
     if (previous.empty() || !users)
-        return;
+        return demoted;
     auto lock = users->read_lock();
     const auto& by_hash = users->get<user_map::hash>();
     for (const auto& hash : previous)
-        if (const auto it = by_hash.find(hash); it != by_hash.end())
+        if (const auto it = by_hash.find(hash); it != by_hash.end()) {
             set_admin_flag(*it, false);
+            demoted.push_back(*it);
+        }
+    return demoted;
+}
+
+std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids)
+{
+    const auto owner = global_entity;
+    const auto users = owner ? owner->get<user_map_component>() : nullptr;
+    const auto admins = owner ? owner->get<user_admin_set_component>() : nullptr;
+    if (!users || !admins)
+        return ids;
+    std::vector<std::string> hashes;
+    admins->for_each([&](const std::string& hash) { hashes.push_back(hash); });
+    for (const auto& hash : hashes) {
+        const auto user = users->get_by_hash(hash);
+        const auto profile = user ? user->get<user_component>() : nullptr;
+        if (profile && profile->is_admin())
+            ids.insert(profile->id);
+    }
+    return ids;
 }
 
 } // namespace tav

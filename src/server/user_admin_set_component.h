@@ -8,8 +8,11 @@
 
 #include "core/set_component.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -28,11 +31,20 @@ public:
     // and the admin flag of each connected user (user map) follows: set for a hash newly
     // listed, cleared for one no longer listed. The role record and admin mode stay.
     void update() override;
+    // update, answering the connected users whose admin flag it cleared: what they saw only
+    // as administrators is theirs no longer.
+    std::vector<std::shared_ptr<entity>> reload();
 
     // The same record every time.
     const std::shared_ptr<role_data>& get_role() const { return role; }
 
     std::shared_ptr<role_data> role;
 };
+
+// Adds the ids of the connected administrators (those of the owner's set the user map knows
+// with the admin flag), who see every channel and room and so hear of their news. Looked up
+// by the administrators' hashes, never by a walk of every user; the set's lock and the map's
+// are never held together. Any thread.
+std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids);
 
 } // namespace tav

@@ -1,7 +1,14 @@
 #include "server/user_admitted.h"
 
+#include "core/entity.h"
 #include "db/table/config_component.h"
+#include "server/device_component.h"
+#include "server/device_map_component.h"
+#include "server/user_ban_set_component.h"
 #include "server/user_component.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace tav {
 
@@ -12,6 +19,28 @@ bool user_admitted(const user_component& user, const config_component* config)
     if (config && config->is_private())
         return user.is_whitelisted();
     return !user.is_blacklisted();
+}
+
+bool user_has_banned_client(const std::shared_ptr<entity>& user)
+{
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    if (!profile || profile->is_admin() || profile->is_whitelisted())
+        return false;
+    const auto banned = user->find<user_ban_set_component>();
+    const auto devices = user->get<device_map_component>();
+    if (!banned || !devices)
+        return false;
+    std::vector<std::uint32_t> clients;
+    {
+        auto lock = devices->read_lock();
+        for (const auto& [key, device] : *devices)
+            if (const auto component = device ? device->get<device_component>() : nullptr)
+                clients.push_back(component->global_id);
+    }
+    for (const auto client : clients)
+        if (banned->contains(client))
+            return true;
+    return false;
 }
 
 } // namespace tav

@@ -4,12 +4,21 @@
 // and the server's privacy are atomic. Nothing throws.
 #pragma once
 
+#include <memory>
+
 namespace tav {
 
 class config_component;
+class entity;
 class user_component;
 
 // A missing configuration counts as a public server.
 bool user_admitted(const user_component& user, const config_component* config);
+
+// Whether a connected device of the user entity is a client the ban set names while the user
+// is neither whitelisted nor an administrator (whom a ban spares): that client's requests and
+// datagrams are refused. Takes the user's device map and the ban set's locks in turn, never
+// together.
+bool user_has_banned_client(const std::shared_ptr<entity>& user);
 
 } // namespace tav

@@ -23,6 +23,7 @@
 #include "server/room_component.h"
 #include "server/room_entity.h"
 #include "server/room_map_component.h"
+#include "server/room_voip_component.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/server_tcp_machine_component.h"
@@ -175,14 +176,20 @@ TEST_F(sweep_test, an_idle_voice_participant_goes_and_the_users_of_the_room_hear
     row->channel_id = 2;
     rooms->emplace(50, room);
     const auto voice = room->get<room_voip_session_map_component>();
+    const auto key = room->get<room_voip_component>();
+    key->init();
     auto silent = std::make_shared<room_voip_session>(user_with_id(3));
     silent->last_active = now - minute;
     voice->emplace(3, silent);
-    voice->emplace(4, std::make_shared<room_voip_session>(user_with_id(4)));
+    const auto last = std::make_shared<room_voip_session>(user_with_id(4));
+    voice->emplace(4, last);
 
     EXPECT_EQ(sweep_voice(owner, now, idle_limit), 1u);
     EXPECT_EQ(voice->count(3), 0u);
     EXPECT_EQ(voice->count(4), 1u);
+    // Someone still talks: the key stays.
+    EXPECT_NE(key->key_created.load(), 0u);
+    EXPECT_FALSE(key->key.bytes().empty());
 
     // The notify is posted; run it.
     auto& io = owner->get<context_component>()->get_io_context();
@@ -196,6 +203,13 @@ TEST_F(sweep_test, an_idle_voice_participant_goes_and_the_users_of_the_room_hear
     EXPECT_EQ(notify->room_id, 50u);
     EXPECT_EQ(notify->user_id, 3u);
     EXPECT_EQ(notify->data_notify::user_id, 3u);
+
+    // The last one goes silent: the key goes with the session, as after the last leave.
+    last->last_active = now - minute;
+    EXPECT_EQ(sweep_voice(owner, now, idle_limit), 1u);
+    EXPECT_TRUE(voice->empty());
+    EXPECT_EQ(key->key_created.load(), 0u);
+    EXPECT_TRUE(key->key.bytes().empty());
     sql_set_pool(std::shared_ptr<sql_connection_pool>());
 }
 

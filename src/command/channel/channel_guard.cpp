@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace tav {
 
@@ -66,25 +67,6 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
     return ids;
 }
 
-std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids)
-{
-    const auto owner = global_entity;
-    const auto users = owner ? owner->get<user_map_component>() : nullptr;
-    const auto admins = owner ? owner->get<user_admin_set_component>() : nullptr;
-    if (!users || !admins)
-        return ids;
-    std::vector<std::string> hashes;
-    admins->for_each([&](const std::string& hash) { hashes.push_back(hash); });
-    // The set's lock and the map's are never held together.
-    for (const auto& hash : hashes) {
-        const auto user = users->get_by_hash(hash);
-        const auto profile = user ? user->get<user_component>() : nullptr;
-        if (profile && profile->is_admin())
-            ids.insert(profile->id);
-    }
-    return ids;
-}
-
 std::set<std::uint64_t> channel_audience(std::uint64_t channel_id)
 {
     return with_administrators(channel_get_user_ids(channel_id));
@@ -110,6 +92,21 @@ std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const 
     return without_administrators(std::move(lost));
 }
 
+std::map<std::uint64_t, std::set<std::uint64_t>>
+no_longer_seeing(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw)
+{
+    std::map<std::uint64_t, std::set<std::uint64_t>> lost;
+    std::optional<sql_connection_proxy> lease;
+    for (const auto& [channel_id, users] : saw)
+        for (const auto user_id : without_administrators(users)) {
+            if (!lease)
+                lease.emplace();
+            if (!channel_can_access(lease->get(), channel_id, user_id))
+                lost[channel_id].insert(user_id);
+        }
+    return lost;
+}
+
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost)
 {
@@ -125,18 +122,8 @@ std::vector<notice> sight_lost_notices(const std::map<std::uint64_t, std::set<st
                                        std::uint64_t modified)
 {
     std::vector<notice> told;
-    if (saw.empty())
-        return told;
-    std::map<std::uint64_t, std::set<std::uint64_t>> lost;
-    {
-        // One lease for every test, given back before the voice is left.
-        sql_connection_proxy lease;
-        for (const auto& [channel_id, users] : saw)
-            for (const auto user_id : without_administrators(users))
-                if (!channel_can_access(lease.get(), channel_id, user_id))
-                    lost[channel_id].insert(user_id);
-    }
-    for (const auto& [channel_id, users] : lost)
+    // Its lease is given back before the voice is left.
+    for (const auto& [channel_id, users] : no_longer_seeing(saw))
         for (auto& one : sight_lost_notices(channel_id, modified, users))
             told.push_back(std::move(one));
     return told;

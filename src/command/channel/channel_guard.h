@@ -37,7 +37,7 @@ verdict channel_guard(command_call& call, channel_right right, std::uint64_t cha
 verdict existing_channel_guard(command_call& call, channel_right right, std::uint64_t channel_id);
 
 // What a membership change keeps for its notify: the stamp it wrote as `modified` (the
-// notify's timestamp) and, for a revoke, who saw the channel before it.
+// notify's timestamp) and, for a role's revoke, who saw the channel through the link before it.
 struct channel_membership_state
 {
     std::uint64_t modified = 0;
@@ -76,11 +76,8 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
 // a lost sight never concerns them. The user map's lock is held for each lookup alone.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
-// Adds the ids of the connected administrators, who see every channel and so hear of its
-// news. Looked up by the administrators' hashes, never by a walk of every user.
-std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids);
-// Who hears of a channel's news: those its rows let see it, and the administrators. Asked
-// in the fan-out task.
+// Who hears of a channel's news: those its rows let see it, and the administrators
+// (with_administrators). Asked in the fan-out task.
 std::set<std::uint64_t> channel_audience(std::uint64_t channel_id);
 // The ids of every user known since start-up: whoever could be told anything. For the
 // audience a public channel had, which is every user.
@@ -88,6 +85,12 @@ std::set<std::uint64_t> known_user_ids();
 
 // Those of `before` not in `after`, administrators left out: who lost sight of a channel.
 std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after);
+// Of `saw` (users by channel: who saw it through what a change took, read before it), those
+// who cannot see their channel now, administrators left out; empty sets are dropped. Asked
+// in the fan-out task, one query per pair on one lease of its own, taken only when there is
+// a pair to test: the cost follows what the change touched, not the user or channel tables.
+std::map<std::uint64_t, std::set<std::uint64_t>>
+no_longer_seeing(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
 // notify stamped `modified`, then the leaves of their voice in the channel's rooms, which end

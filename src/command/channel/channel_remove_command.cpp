@@ -8,6 +8,9 @@
 #include "db/table/room_file_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "server/stored_file.h"
+#include "server/user_admin_set_component.h"
+
+#include <functional>
 
 namespace tav {
 
@@ -24,25 +27,38 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     call.state.digests = channel_rooms_digests(&connection, channel_id);
     if (auto image = channel_get_image_hash(&connection, channel_id); !image.empty())
         call.state.digests.push_back(std::move(image));
-    call.state.audience = channel_get_user_ids(&connection, channel_id);
+    call.state.secret = channel_is_secret(&connection, channel_id).value_or(false);
+    if (call.state.secret)
+        call.state.audience = channel_get_secret_user_ids(&connection, channel_id);
     call.state.rooms = channel_get_room_ids(&connection, channel_id);
     call.set_changed(channel_remove(&connection, channel_id) > 0);
 }
 
+namespace {
+
+// Who saw the channel just before it went, asked in a fan-out task: the audience read beside
+// the removal, or every known user for a public channel; the administrators either way.
+std::function<std::set<std::uint64_t>()> former_audience(const channel_removal& removal)
+{
+    return [secret = removal.secret, audience = removal.audience] {
+        return secret ? with_administrators(audience) : known_user_ids();
+    };
+}
+
+} // namespace
+
 notice channel_remove_command::notify(context& call) const
 {
-    // The administrators see every channel, so they hear of its end too.
-    return notice::user_set(std::make_shared<channel_remove_notify>(call.request),
-                            with_administrators(call.state.audience));
+    return notice::computed_users(std::make_shared<channel_remove_notify>(call.request), former_audience(call.state));
 }
 
 void channel_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    // A room's users are its channel's: the audience read before the rows went.
+    // A room's users are its channel's.
     for (const auto room_id : call.state.rooms)
-        end_room_voice(call.request->channel_id, room_id, call.state.audience);
+        end_room_voice(call.request->channel_id, room_id, former_audience(call.state));
     remove_stored_files(call.state.digests);
 }
 

@@ -10,8 +10,9 @@ namespace tav {
 void channel_remove_role_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
-    // Who saw the channel is read beside the revoke, so no other change comes between.
-    call.state.seen_before = channel_get_user_ids(&connection, request.channel_id);
+    // Only the role's holders can lose sight by the revoke, and only of a secret channel: read
+    // beside it, through the link's rows, so no other change comes between.
+    call.state.seen_before = channel_get_role_user_ids(&connection, request.channel_id, request.role_id);
     stamp_membership_change(call, connection, request.channel_id,
                             channel_role_remove(&connection, request.channel_id, request.role_id), call.state);
 }
@@ -19,8 +20,10 @@ void channel_remove_role_command::apply(context& call, sql_connection& connectio
 notice channel_remove_role_command::notify(context& call) const
 {
     const auto channel_id = call.request->channel_id;
-    return sight_lost_notice(channel_id, call.state.modified, [channel_id, before = std::move(call.state.seen_before)] {
-        return lost_sight(before, channel_get_user_ids(channel_id));
+    // A holder may still see the channel otherwise (a membership, another role, ownership).
+    return sight_lost_notice(channel_id, call.state.modified, [channel_id, saw = std::move(call.state.seen_before)] {
+        auto lost = no_longer_seeing({{channel_id, saw}});
+        return lost.empty() ? std::set<std::uint64_t>{} : std::move(lost.begin()->second);
     });
 }
 

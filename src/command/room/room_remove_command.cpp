@@ -6,6 +6,7 @@
 #include "db/table/room_file_table.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/stored_file.h"
+#include "server/user_admin_set_component.h"
 
 namespace tav {
 
@@ -30,14 +31,16 @@ void room_remove_command::apply(context& call, sql_connection& connection) const
 
 notice room_remove_command::notify(context& call) const
 {
-    return notice::user_set(std::make_shared<room_remove_notify>(call.request), call.state.users);
+    return notice::computed_users(std::make_shared<room_remove_notify>(call.request),
+                                  [users = call.state.users] { return with_administrators(users); });
 }
 
 void room_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    end_room_voice(call.request->channel_id, call.request->room_id, call.state.users);
+    end_room_voice(call.request->channel_id, call.request->room_id,
+                   [users = call.state.users] { return with_administrators(users); });
     remove_stored_files(call.state.digests);
 }
 

@@ -1,6 +1,6 @@
 // Removes a room: needs the right to manage it (or the admin flag). The schema's cascades
 // take its texts, files, folders and read states; the users who could see it, read before
-// the delete, are told; its picture and the stored files of its folders, files and texts go
+// the delete, and the administrators are told; its picture and the stored files of its folders, files and texts go
 // after the answer, each unless a row still names it; a voice session of the room ends (its
 // participants' leaves told, the key wiped) and the room leaves the room map.
 #pragma once

@@ -6,7 +6,6 @@
 #include "db/table/config_component.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/find_room_entity.h"
-#include "server/notify.h"
 #include "server/room_component.h"
 #include "server/room_map_component.h"
 #include "server/room_voip_component.h"
@@ -15,7 +14,9 @@
 #include "server/user_admitted.h"
 #include "server/user_component.h"
 
+#include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tav {
@@ -163,7 +164,8 @@ notice room_voice_leave_notice(std::uint64_t channel_id, std::uint64_t room_id, 
     return room_notice(leave_notify(channel_id, room_id, user_id), room_id, false);
 }
 
-void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience)
+void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
+                    std::function<std::set<std::uint64_t>()> audience)
 {
     const auto owner = global_entity;
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
@@ -187,8 +189,19 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::
         sessions->ended = true;
         key->shutdown();
     }
-    for (const auto user_id : dropped)
-        post_notify_users(audience, leave_notify(channel_id, room_id, user_id), false);
+    if (dropped.empty())
+        return;
+    notice leaves;
+    leaves.then = [channel_id, room_id, dropped = std::move(dropped), audience = std::move(audience)] {
+        const auto users = audience();
+        std::vector<notice> told;
+        for (const auto user_id : dropped) {
+            told.push_back(notice::user_set(leave_notify(channel_id, room_id, user_id), users));
+            told.back().store = false;
+        }
+        return told;
+    };
+    frame::deliver(std::move(leaves), nullptr);
 }
 
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users)
@@ -200,6 +213,23 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set
         leave_room_voice(loaded_room_voice(room_id), channel_id, room_id,
                          [&](std::uint64_t user_id, const room_voip_session&) { return users.contains(user_id); },
                          told);
+    return told;
+}
+
+std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<std::uint64_t>& channels)
+{
+    std::vector<notice> told;
+    const auto owner = global_entity;
+    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    if (channels.empty() || !rooms)
+        return told;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<entity>> in_channels;
+    for (auto& room : rooms->loaded())
+        if (const auto row = room->get<room_component>(); row && channels.contains(row->channel_id))
+            in_channels.emplace(std::pair{row->channel_id, row->id}, std::move(room));
+    for (const auto& [where, room] : in_channels)
+        leave_room_voice(voice_of(room), where.first, where.second,
+                         [user_id](std::uint64_t id, const room_voip_session&) { return id == user_id; }, told);
     return told;
 }
 
@@ -224,7 +254,7 @@ std::vector<notice> leave_voice_of_shut_out()
     const auto config = owner ? owner->get<config_component>() : nullptr;
     return leave_server_voice([&](std::uint64_t, const room_voip_session& participant) {
         const auto profile = participant.entity ? participant.entity->get<user_component>() : nullptr;
-        return profile && !user_admitted(*profile, config.get());
+        return profile && (!user_admitted(*profile, config.get()) || user_has_banned_client(participant.entity));
     });
 }
 

@@ -92,10 +92,12 @@ verdict room_voice_access(Context& call)
 notice room_voice_leave_notice(std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id);
 
 // Ends the voice session of a room whose row is gone and takes the room out of the room map:
-// every participant is dropped and its leave told to `audience` (not stored), the key is
-// wiped and no later join enters the session. A load of the room that read the row before
-// the removal does not store it afterwards.
-void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id, const std::set<std::uint64_t>& audience);
+// every participant is dropped, the key is wiped and no later join enters the session. A
+// load of the room that read the row before the removal does not store it afterwards. The
+// leaves are told (not stored) to the users `audience` gives, asked once in a fan-out task
+// when anyone was dropped: the caller may be on the server strand.
+void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
+                    std::function<std::set<std::uint64_t>()> audience);
 
 // Takes `users` out of the voice sessions of the channel's loaded rooms, as their own leaves
 // would (a session left empty has its key wiped), and gives one notice per leave, for the
@@ -107,11 +109,18 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set
 // map's write lock, so it must take no lock of that map.
 using voice_leaver = std::function<bool(std::uint64_t user_id, const room_voip_session& participant)>;
 
+// The same for one user who lost sight of several channels at once, in the loaded rooms of
+// those channels, in ascending channel and room id. Reads no database; called in a fan-out
+// task.
+std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<std::uint64_t>& channels);
+
 // The same in every loaded room, for the participants `leaves` picks: for users shut out of
 // the whole server (a removed user). Reads no database; called in a fan-out task.
 std::vector<notice> leave_server_voice(const voice_leaver& leaves);
-// leave_server_voice for every participant whom the server no longer admits (user_admitted):
-// after a blacklisting, an unlisting from the whitelist, or the server made private.
+// leave_server_voice for every participant whom the server no longer serves: one it no
+// longer admits (user_admitted: after a blacklisting, an unlisting from the whitelist, the
+// server made private, a demotion), or one with a banned client connected
+// (user_has_banned_client: after the ban set's reload).
 std::vector<notice> leave_voice_of_shut_out();
 
 } // namespace tav

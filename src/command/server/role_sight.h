@@ -18,6 +18,10 @@ struct role_sight_state
 {
     // By channel, who saw it through what the change took.
     std::map<std::uint64_t, std::set<std::uint64_t>> saw;
+    // Role 1 lost the secret-channel bit, which it held for every user: the owner of every
+    // secret channel may have seen it through that. Found in the fan-out task, after the
+    // change (which leaves channels and owners alone), not on the server strand.
+    bool every_owner = false;
     // The change's time: the stamp of the channel removals it tells.
     std::uint64_t modified = 0;
 };

@@ -1,5 +1,6 @@
 // The channel notices a role change sends its user, one per channel in ascending id; the
-// frame sets their acting user. Used by the role commands' follow-ups, in the fan-out task.
+// frame sets their acting user. Used by the role commands' follow-ups, in the fan-out task,
+// and by the follow-up of a demotion.
 #pragma once
 
 #include "command/command_frame.h"
@@ -23,5 +24,10 @@ std::vector<notice> user_channel_notices(const std::set<std::uint64_t>& channels
     }
     return notices;
 }
+
+// What a user who lost sight of the channels is told: the removal of each, then its leaves
+// of the voice of their rooms, which end here (leave_channels_voice). Nothing for an
+// administrator, who sees every channel.
+std::vector<notice> user_lost_channels(std::uint64_t user_id, const std::set<std::uint64_t>& lost);
 
 } // namespace tav

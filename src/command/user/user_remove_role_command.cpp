@@ -2,16 +2,14 @@
 
 #include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
-#include "command/room/room_voice.h"
 #include "command/user/user_channel_notices.h"
 #include "command/user/user_target.h"
-#include "db/table/user_permission_table.h"
+#include "db/table/channel_access_table.h"
 #include "db/table/user_role_table.h"
-#include "message/channel/channel_fieldless_messages.h"
 #include "message/user/user_fieldless_messages.h"
 
-#include <algorithm>
-#include <iterator>
+#include <map>
+#include <set>
 
 namespace tav {
 
@@ -23,29 +21,26 @@ verdict user_remove_role_command::check(context& call) const
 void user_remove_role_command::apply(context& call, sql_connection& connection) const
 {
     const auto user_id = call.request->user_id;
+    const auto role_id = call.request->role_id;
     // Read on the strand right before the removal: a grant of the same role queued ahead of
-    // it has run by now, so the channels it opened count as seen.
-    call.state.channels = user_get_channel_ids(&connection, user_id);
-    call.set_changed(user_role_remove(&connection, user_id, call.request->role_id) > 0);
+    // it has run by now, so the channels it opened count as seen. Only the secret channels
+    // the role opens can be lost (a public one is seen by every user), never every channel.
+    call.state.channels = channel_get_role_sight_ids(&connection, user_id, role_id);
+    call.set_changed(user_role_remove(&connection, user_id, role_id) > 0);
 }
 
 notice user_remove_role_command::notify(context& call) const
 {
     const std::uint64_t user_id = call.request->user_id;
     notice told = notice::one_user(std::make_shared<user_remove_role_notify>(call.request), user_id);
-    told.then = [user_id, before = std::move(call.state.channels)] {
-        // An administrator sees every channel: nothing is lost.
-        if (without_administrators({user_id}).empty())
-            return std::vector<notice>{};
+    told.then = [user_id, saw = std::move(call.state.channels)] {
+        std::map<std::uint64_t, std::set<std::uint64_t>> pairs;
+        for (const auto channel_id : saw)
+            pairs[channel_id].insert(user_id);
         std::set<std::uint64_t> lost;
-        const auto after = user_get_channel_ids(user_id);
-        std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                            std::inserter(lost, lost.end()));
-        auto notices = user_channel_notices<channel_remove_notify>(lost, user_id);
-        for (const auto channel_id : lost)
-            for (auto& leave : leave_channel_voice(channel_id, {user_id}))
-                notices.push_back(std::move(leave));
-        return notices;
+        for (const auto& [channel_id, users] : no_longer_seeing(pairs))
+            lost.insert(channel_id);
+        return user_lost_channels(user_id, lost);
     };
     return told;
 }

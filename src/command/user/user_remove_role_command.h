@@ -2,7 +2,9 @@
 // admin flag. A role the user does not hold changes nothing and tells nobody. Otherwise the
 // user hears of the role, then, unless an administrator (who sees every channel), of each
 // channel it could see before and no longer can, in ascending id, and leaves the voice of
-// those channels' rooms. "Before" is read on the server strand right before the removal.
+// those channels' rooms. "Before" is read on the server strand right before the removal: the
+// secret channels the role lets the user see (linked to it, or owned while it holds the
+// secret-channel bit), each tested again after it.
 #pragma once
 
 #include "command/command_frame.h"
@@ -18,7 +20,7 @@ class user_remove_role_response;
 
 struct user_remove_role_sight
 {
-    // The channels the user could see right before the removal.
+    // The channels the user could see through the role right before the removal.
     std::set<std::uint64_t> channels;
 };
 

@@ -52,6 +52,34 @@ const std::string& user_ids_sql()
     return text;
 }
 
+// Binds the channel four times, then the secret-channel bit twice. The candidates are the
+// only users the rule can admit to a secret channel; the rule itself then decides.
+const std::string& secret_user_ids_sql()
+{
+    static const std::string text =
+        "SELECT DISTINCT u.id FROM ( SELECT user_id AS id FROM channel_user WHERE channel_id = ? UNION SELECT "
+        "ur.user_id FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
+        "cr.channel_id = ? UNION SELECT owner_id FROM channel WHERE id = ? ) AS k INNER JOIN user AS u ON u.id = k.id "
+        "INNER JOIN channel AS c ON c.id = ? WHERE c.secret = 1 AND " +
+        sees_channel_sql("u.id");
+    return text;
+}
+
+constexpr std::string_view role_user_ids_sql =
+    "SELECT DISTINCT ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER JOIN "
+    "user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = ? AND cr.role_id = ? AND c.secret = 1";
+constexpr std::string_view role_sight_ids_sql =
+    "SELECT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ? AND "
+    "c.secret = 1 UNION SELECT c.id FROM channel AS c INNER JOIN role AS r ON r.id = ? WHERE c.owner_id = ? AND "
+    "c.secret = 1 AND (r.permissions & ?) = ?";
+
+// Binds what sees_channel_sql binds.
+const std::string& hidden_ids_sql()
+{
+    static const std::string text = "SELECT c.id FROM channel AS c WHERE c.secret = 1 AND NOT " + sees_channel_sql("?");
+    return text;
+}
+
 constexpr auto secret = permissions::secret_channel;
 constexpr auto open = permissions::public_channel;
 
@@ -107,9 +135,30 @@ bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id
 
 std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id)
 {
-    const auto statement = sql_prepare_statement(connection, user_ids_sql());
-    bind_values(statement.get(), channel_id, secret, secret);
-    return read_id_set(statement.get());
+    return query_id_set(connection, user_ids_sql(), channel_id, secret, secret);
+}
+
+std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id)
+{
+    return query_id_set(connection, secret_user_ids_sql(), channel_id, channel_id, channel_id, channel_id, secret,
+                        secret);
+}
+
+std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,
+                                                  std::uint64_t role_id)
+{
+    return query_id_set(connection, role_user_ids_sql, channel_id, role_id);
+}
+
+std::set<std::uint64_t> channel_get_role_sight_ids(sql_connection* connection, std::uint64_t user_id,
+                                                   std::uint64_t role_id)
+{
+    return query_id_set(connection, role_sight_ids_sql, role_id, role_id, user_id, secret, secret);
+}
+
+std::set<std::uint64_t> channel_get_hidden_ids(sql_connection* connection, std::uint64_t user_id)
+{
+    return query_id_set(connection, hidden_ids_sql(), user_id, user_id, user_id, user_id, secret, secret);
 }
 
 // Pooled forms.

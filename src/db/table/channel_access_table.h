@@ -52,4 +52,22 @@ bool channel_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
 std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id);
 std::set<std::uint64_t> channel_get_user_ids(std::uint64_t channel_id);
 
+// The reads below find who may see a secret channel through its own rows and indexes (its
+// memberships, its roles' holders, its owner), never by a walk of the user table, for the
+// changes that take that sight away.
+// Ascending ids of the users who see the channel when it is secret; none for a public one,
+// which every user sees.
+std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id);
+// The holders of the role when the role is linked to the channel and the channel is secret:
+// who sees it through that link.
+std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,
+                                                  std::uint64_t role_id);
+// The secret channels the user may see through the role: those linked to it and, when the
+// role holds the secret-channel bit, those the user owns. What taking the role costs.
+std::set<std::uint64_t> channel_get_role_sight_ids(sql_connection* connection, std::uint64_t user_id,
+                                                   std::uint64_t role_id);
+// Ascending ids of the secret channels the user may not see: what an administrator stops
+// seeing once demoted. Walks the secret channels.
+std::set<std::uint64_t> channel_get_hidden_ids(sql_connection* connection, std::uint64_t user_id);
+
 } // namespace tav

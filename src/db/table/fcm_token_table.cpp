@@ -1,10 +1,12 @@
 #include "db/table/fcm_token_table.h"
 
 #include "core/clock.h"
+#include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/table/permission_sql.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 
@@ -39,17 +41,22 @@ constexpr std::string_view room_tokens_sql =
     "AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = "
     "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
     "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1)) AS sq WHERE rank = 1";
-constexpr std::string_view secret_room_tokens_sql =
-    "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
-    "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id WHERE "
-    "u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? "
-    "AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = "
-    "1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND "
-    "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1) AND (SELECT 1 FROM room AS r "
-    "INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND ( r.owner_id = u.id OR c.owner_id = u.id OR ( "
-    "c.secret = 0 OR ( c.secret = 1 AND ( EXISTS ( SELECT 1 FROM channel_user WHERE channel_id = r.channel_id AND "
-    "user_id = u.id ) OR EXISTS ( SELECT 1 FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = "
-    "cr.role_id WHERE cr.channel_id = r.channel_id AND ur.user_id = u.id ) ) ) ) ) )) as sq WHERE rank = 1";
+// Binds what room_tokens_sql binds, the room again, then the secret-channel bit twice. Only
+// who sees the room's channel by the rule of every channel check: a room's or a channel's
+// owner no more than anyone else.
+const std::string& secret_room_tokens_sql()
+{
+    static const std::string text =
+        "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
+        "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id "
+        "WHERE u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
+        "owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = "
+        "u.id AND room_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND "
+        "channel_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted "
+        "= 1) AND EXISTS (SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND " +
+        sees_channel_sql("u.id") + ")) AS sq WHERE rank = 1";
+    return text;
+}
 
 // Columns 0-4 of every token list: platform, token, the user's id, Ed25519 key and hash.
 std::vector<push_token> fetch(sql_statement* statement)
@@ -126,8 +133,9 @@ std::vector<push_token> fcm_token_get_room_tokens(sql_connection* connection, st
 std::vector<push_token> fcm_token_get_secret_room_tokens(sql_connection* connection, std::uint64_t channel_id,
                                                          std::uint64_t room_id, std::uint64_t sender_id)
 {
-    const auto statement = sql_prepare_statement(connection, secret_room_tokens_sql);
-    bind_values(statement.get(), sender_id, room_id, channel_id, room_id);
+    const auto statement = sql_prepare_statement(connection, secret_room_tokens_sql());
+    bind_values(statement.get(), sender_id, room_id, channel_id, room_id, permissions::secret_channel,
+                permissions::secret_channel);
     return fetch(statement.get());
 }
 

@@ -58,8 +58,8 @@ std::vector<push_token> fcm_token_get_room_tokens(sql_connection* connection, st
                                                   std::uint64_t room_id, std::uint64_t sender_id);
 std::vector<push_token> fcm_token_get_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,
                                                   std::uint64_t sender_id);
-// The same for a room of a secret channel, kept to the users who own the room or the
-// channel or are members of the channel.
+// The same kept to the users who may see the room's channel, by the rule of every channel
+// check (channel_access_table.h): for a room of a secret channel.
 std::vector<push_token> fcm_token_get_secret_room_tokens(sql_connection* connection, std::uint64_t channel_id,
                                                          std::uint64_t room_id, std::uint64_t sender_id);
 std::vector<push_token> fcm_token_get_secret_room_tokens(std::uint64_t channel_id, std::uint64_t room_id,

@@ -72,7 +72,8 @@ using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
 // Who sees a secret channel through the role, added by channel: what a change of the role
 // may cost. Others who see those channels are left out, as the change cannot cost them their
 // sight. Each reads the rows through the indexes on the role's links and holdings (and on
-// `secret`), never the whole user or channel table.
+// `secret`), never the whole user or channel table; but for role 1, which walks the secret
+// channels.
 // The holders of the role, for each secret channel linked to it.
 void role_add_link_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
 // The owner of each secret channel who holds the role; for role 1, which counts for every

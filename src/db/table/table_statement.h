@@ -62,7 +62,8 @@ inline std::set<std::uint64_t> read_id_set(sql_query* query)
 }
 
 // One statement prepared on the connection, bound with the values and run: whether a row
-// comes, column 0 of the first row (0 or false without one), or the rows a change changed.
+// comes, column 0 of the first row (0 or false without one), column 0 of every row as a set
+// of ids, or the rows a change changed.
 template <typename... Values>
 bool query_has_row(sql_connection* connection, std::string_view sql, const Values&... values)
 {
@@ -85,6 +86,14 @@ bool query_bool(sql_connection* connection, std::string_view sql, const Values&.
     const auto statement = sql_prepare_statement(connection, sql);
     bind_values(statement.get(), values...);
     return first_bool(statement.get());
+}
+
+template <typename... Values>
+std::set<std::uint64_t> query_id_set(sql_connection* connection, std::string_view sql, const Values&... values)
+{
+    const auto statement = sql_prepare_statement(connection, sql);
+    bind_values(statement.get(), values...);
+    return read_id_set(statement.get());
 }
 
 template <typename... Values>

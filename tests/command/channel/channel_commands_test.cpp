@@ -384,6 +384,12 @@ TEST_F(channel_commands, who_hears_of_what)
          [] { return with_role<channel_remove_role_request>(2, public_bit_role); }, {{&public_only, "remove 2"}}},
         {"a revoke of nothing reaches nobody", founder,
          [] { return with_role<channel_remove_role_request>(2, public_bit_role); }, {}},
+        {"a grant on a public channel reaches every user", admin,
+         [] { return with_role<channel_add_role_request>(1, unlinked_role); },
+         {{&admin, "add 1"}, {&founder, "add 1"}, {&member, "add 1"}, {&holder, "add 1"}, {&outsider, "add 1"},
+          {&public_only, "add 1"}}},
+        {"its revoke takes nobody's sight: every user still sees a public channel", admin,
+         [] { return with_role<channel_remove_role_request>(1, unlinked_role); }, {}},
         {"an added member hears of it", founder, [&] { return with_user<channel_add_user_request>(2, outsider.id); },
          {{&outsider, "add 2"}}},
         {"added on a public channel too", admin, [&] { return with_user<channel_add_user_request>(1, member.id); },
@@ -397,6 +403,9 @@ TEST_F(channel_commands, who_hears_of_what)
         {"a removal reaches the audience read before it, and the administrator", founder,
          [] { return on_channel<channel_remove_request>(2); },
          {{&admin, "remove 2"}, {&founder, "remove 2"}, {&member, "remove 2"}}},
+        {"a public channel's removal reaches every user", founder, [] { return on_channel<channel_remove_request>(1); },
+         {{&admin, "remove 1"}, {&founder, "remove 1"}, {&member, "remove 1"}, {&holder, "remove 1"},
+          {&outsider, "remove 1"}, {&public_only, "remove 1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

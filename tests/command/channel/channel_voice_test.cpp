@@ -1,12 +1,14 @@
 // Whoever loses sight of a channel, or is shut out of the server, leaves the voice of its
 // rooms, end to end: the in-process server, the project's client, real UDP sockets. For each
-// way of losing sight, a, b and c talk in the channel's room; the administrator's change
-// takes the sight from b (or, for the channel's removal, from everyone). Then b's voice
+// way of losing sight, a, b and c talk in the channel's room; the administrator's change, or
+// the console's reload of its lists, takes the sight from b (or, for the channel's removal,
+// from everyone). Then b's voice
 // record is gone, a's next packet reaches c and not b, the room's users hear of b's leave,
 // and b's device holds the channel's removal (when b lost sight of the channel itself). a, c
 // and the listener see every channel as members; the administrator owns them all, but for
 // the one b owns.
 #include "command/udp_fixture.h"
+#include "core/paths_component.h"
 #include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -29,7 +31,11 @@
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
+#include "server/user_component.h"
 
+#include <boost/filesystem/operations.hpp>
+
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +81,8 @@ enum class sight
     public_channel,
     // As its owner, through role k00's secret-channel bit.
     owner,
+    // As an administrator alone: no row lets it see the secret channel.
+    administrator,
 };
 
 class channel_voice_test : public udp_fixture
@@ -119,6 +127,21 @@ protected:
         }
         if (way == sight::role)
             execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + k + ", " + k + "00, 1)");
+        if (way == sight::administrator)
+            console_lists("admin", "b.txt", user_of(b)->get<user_component>()->get_hash_base58());
+    }
+
+    // Writes (or, given no line, deletes) a file of the admin or ban folder, then reloads the
+    // two sets as the console's update key does.
+    void console_lists(const std::string& folder, const std::string& file, const std::string& line)
+    {
+        const auto paths = owner->get<paths_component>();
+        const auto path = (folder == "admin" ? paths->admin_folder : paths->ban_folder) + "/" + file;
+        if (line.empty())
+            boost::filesystem::remove(path);
+        else
+            std::ofstream(path) << line;
+        owner->update();
     }
 
     // The administrator's request, answered with status 0.
@@ -219,7 +242,8 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         lost_sight,
         // b was removed from the server: still served, but told nothing of the channel.
         removed,
-        // b is no longer served at all: nothing it sends is answered.
+        // b is no longer served at all (nothing it sends is answered), or not on one of its
+        // clients: told nothing of the channel.
         shut_out,
     };
     const struct
@@ -234,6 +258,9 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         bool removed;
         // The administrator's requests after the row, to serve b again.
         std::function<std::vector<std::string>()> restore;
+        // In place of a request, a reload of the console's lists (undo false); then, after the
+        // row, what serves b again (undo true).
+        std::function<void(std::uint64_t, bool undo)> console;
     } cases[] = {
         {"a member removed", sight::member, {},
          [&](std::uint64_t k) {
@@ -243,7 +270,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.user_id = ids[&b];
              return request.serialize();
          },
-         outcome::lost_sight, false, {}},
+         outcome::lost_sight, false, {}, {}},
         {"the role revoked from the channel", sight::role, {},
          [](std::uint64_t k) {
              channel_remove_role_request request;
@@ -252,7 +279,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.role_id = k * 100;
              return request.serialize();
          },
-         outcome::lost_sight, false, {}},
+         outcome::lost_sight, false, {}, {}},
         {"the role taken from the user", sight::role, {},
          [&](std::uint64_t k) {
              user_remove_role_request request;
@@ -260,7 +287,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.role_id = k * 100;
              return request.serialize();
          },
-         outcome::lost_sight, false, {}},
+         outcome::lost_sight, false, {}, {}},
         {"the role removed from the server", sight::role, {},
          [](std::uint64_t k) {
              server_remove_role_request request;
@@ -268,7 +295,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.role_id = k * 100;
              return request.serialize();
          },
-         outcome::lost_sight, false, {}},
+         outcome::lost_sight, false, {}, {}},
         {"the owner's role cut to the voice bit", sight::owner, {},
          [](std::uint64_t k) {
              server_edit_role_request request;
@@ -278,14 +305,14 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.permissions = permissions::room_voice;
              return request.serialize();
          },
-         outcome::lost_sight, false, {}},
-        {"a public channel made secret", sight::public_channel, {}, edit_to_secret, outcome::lost_sight, false, {}},
+         outcome::lost_sight, false, {}, {}},
+        {"a public channel made secret", sight::public_channel, {}, edit_to_secret, outcome::lost_sight, false, {}, {}},
         {"the user blacklisted", sight::member, {},
          [&](std::uint64_t) { return on_user<user_add_blacklist_request>(ids[&b]); }, outcome::shut_out,
-         false, [&] { return std::vector{on_user<user_remove_blacklist_request>(ids[&b])}; }},
+         false, [&] { return std::vector{on_user<user_remove_blacklist_request>(ids[&b])}; }, {}},
         {"the user removed from the server", sight::member, {},
          [&](std::uint64_t) { return on_user<user_remove_request>(ids[&b]); }, outcome::removed, false,
-         {}},
+         {}, {}},
         {"the channel removed", sight::member, {},
          [](std::uint64_t k) {
              channel_remove_request request;
@@ -293,7 +320,26 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.channel_id = k;
              return request.serialize();
          },
-         outcome::lost_sight, true, {}},
+         outcome::lost_sight, true, {}, {}},
+        {"the administrator b demoted, seeing the channel through no row", sight::administrator, {}, {},
+         outcome::lost_sight, false, {},
+         [&](std::uint64_t, bool undo) {
+             if (!undo)
+                 console_lists("admin", "b.txt", "");
+         }},
+        // b's second client, client 9, is banned: the voice record, which no client owns, goes.
+        {"a client of b banned", sight::member, {}, {}, outcome::shut_out, false, {},
+         [&](std::uint64_t, bool undo) {
+             if (undo) {
+                 console_lists("ban", "b.txt", "");
+                 return;
+             }
+             server_ping_request second;
+             second.id = 2;
+             second.sender_id = 9;
+             ASSERT_TRUE(make_data(b.socket->write_read(second.serialize())));
+             console_lists("ban", "b.txt", "09000000");
+         }},
         // Last: the server stays private. The others are whitelisted and keep talking.
         {"the server made private, b not whitelisted", sight::member,
          [&] {
@@ -309,7 +355,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              request.set_flag(server_edit_request::flag_secret, true);
              return request.serialize();
          },
-         outcome::shut_out, false, {}},
+         outcome::shut_out, false, {}, {}},
     };
     std::uint64_t k = 0;
     for (const auto& row : cases) {
@@ -343,7 +389,10 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         if (row.before)
             for (const auto& request : row.before())
                 ASSERT_NO_FATAL_FAILURE(by_admin(request));
-        ASSERT_NO_FATAL_FAILURE(by_admin(row.change(k)));
+        if (row.change)
+            ASSERT_NO_FATAL_FAILURE(by_admin(row.change(k)));
+        else
+            ASSERT_NO_FATAL_FAILURE(row.console(k, false));
         settle();
 
         // b is asked only while it is served: a request of a shut-out user closes its connection.
@@ -379,6 +428,8 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         if (row.restore)
             for (const auto& request : row.restore())
                 ASSERT_NO_FATAL_FAILURE(by_admin(request));
+        if (row.console)
+            ASSERT_NO_FATAL_FAILURE(row.console(k, true));
     }
 }
 

@@ -1,7 +1,7 @@
 // Rooms end to end: the in-process server, the project's client, real SQLite files. Channel 1
 // is public, channel 2 secret with the members m and m2; room 1 lies in channel 1, room 2 in
-// channel 2. a is the administrator and no member; o is an outsider. Role 1, which the
-// others hold, gains the secret-channel bit where a case says so.
+// channel 2. a is the administrator and no member, who sees and hears of every room; o is an
+// outsider. Role 1, which the others hold, gains the secret-channel bit where a case says so.
 #include "command/room/room_edit_command.h"
 #include "command/server_fixture.h"
 #include "core/eventually.h"
@@ -199,6 +199,8 @@ TEST_F(room_commands_test, one_access_table)
 TEST_F(room_commands_test, creation)
 {
     secret_bit(true);
+    // a sees channel 2 as the administrator alone.
+    execute("UPDATE channel SET owner_id = " + ids[&m] + " WHERE id = 2");
     const std::string picture = "a room picture";
     auto add = in_room<room_add_request>(0, 2);
     add->timestamp = 424242;
@@ -235,9 +237,10 @@ TEST_F(room_commands_test, creation)
     EXPECT_EQ(number("SELECT COUNT(*) FROM room"), 4u);
 
     // One notify for the member's room, none for the outsider; both hear of a's room in the
-    // public channel.
+    // public channel. The administrator, no member but seeing every room, hears of both.
     EXPECT_EQ(heard<room_add_notify>(m2, 2), 2u);
     EXPECT_EQ(heard<room_add_notify>(o, 1), 1u);
+    EXPECT_EQ(heard<room_add_notify>(a, 2), 2u);
     const auto image = ask<room_get_image_response>(m2, in_room<room_get_image_request>(made->room_id, 2));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->image, picture);
@@ -348,8 +351,10 @@ TEST_F(room_commands_test, read_state_and_removal)
         EXPECT_EQ((room->bits.load() & room_data::bit_muted) != 0, row.muted_after);
     }
 
-    // The member with the bit removes the room: nothing of it is left, its users are told.
+    // The member with the bit removes the room: nothing of it is left, its users are told, and
+    // so is a, who sees channel 2 as the administrator alone.
     secret_bit(true);
+    execute("UPDATE channel SET owner_id = " + ids[&m] + " WHERE id = 2");
     const auto removed = ask<room_remove_response>(m, in_room<room_remove_request>(2, 2));
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->status, data_status::none);
@@ -359,6 +364,7 @@ TEST_F(room_commands_test, read_state_and_removal)
         EXPECT_EQ(number(std::string("SELECT COUNT(*) FROM ") + table), 0u);
     }
     EXPECT_EQ(heard<room_remove_notify>(m2, 1), 1u);
+    EXPECT_EQ(heard<room_remove_notify>(a, 1), 1u);
     EXPECT_EQ(heard<room_remove_notify>(o, 0), 0u);
     // Removed twice by the administrator: 0, and nobody is told again.
     EXPECT_EQ(ask<room_remove_response>(a, in_room<room_remove_request>(2, 2))->status, data_status::none);

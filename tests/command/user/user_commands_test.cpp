@@ -386,7 +386,8 @@ TEST_F(user_commands, guards)
 }
 
 // A role given: the user hears of it, then of each of the role's channels in ascending id.
-// A role taken: of it, then of the channels it no longer sees; an administrator of none.
+// A role taken: of it, then of the channels it no longer sees (linked to the role, or owned
+// through its secret-channel bit); an administrator of none.
 TEST_F(user_commands, role_changes_and_channels)
 {
     run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(12, 1, 'Reader', 0, 1)");
@@ -418,6 +419,16 @@ TEST_F(user_commands, role_changes_and_channels)
     EXPECT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(ada.id, 12)), 0);
     EXPECT_EQ(news(ada_client, 1), (std::vector<std::string>{"role- 12 of Ada by Ada"}));
     EXPECT_EQ(news(bob_client, 0), std::vector<std::string>{});
+
+    // An owner sees its secret channel while a role of its holds the secret-channel bit:
+    // taking the one such role takes the channel, though no link names it.
+    run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(13, 1, 'Owner', 128, 1)");
+    run_sql("INSERT INTO channel(id, owner_id, created, name, secret) VALUES(8, " + std::to_string(bob.id) +
+            ", 1, 'c8', 1)");
+    EXPECT_EQ(status_of(ada_client, *role_change<user_add_role_request>(bob.id, 13)), 0);
+    EXPECT_EQ(news(bob_client, 1), std::vector<std::string>{"role+ 13 of Bob by Ada"});
+    EXPECT_EQ(status_of(ada_client, *role_change<user_remove_role_request>(bob.id, 13)), 0);
+    EXPECT_EQ(news(bob_client, 2), (std::vector<std::string>{"role- 13 of Bob by Ada", "channel- 8 by Ada"}));
 }
 
 // A removal queued behind a grant of the same role reads what the user saw once the grant has

@@ -82,11 +82,60 @@ TEST_F(channel_room_access_test, truth_table)
     for (const auto& [channel, users] : audiences) {
         SCOPED_TRACE("audience of channel " + std::to_string(channel));
         EXPECT_EQ(channel_get_user_ids(db, channel), users);
+        // The same audience read through the channel's own rows, for a secret one only.
+        EXPECT_EQ(channel_get_secret_user_ids(db, channel), channel == 1 ? id_set{} : users);
         if (const auto room = room_of.find(channel); room != room_of.end()) {
             EXPECT_EQ(room_get_user_ids(db, room->second), users);
         }
     }
     EXPECT_EQ(room_get_user_ids(db, 99), id_set{});
+}
+
+// What a change can cost, read through the rows the change touches: who sees a secret channel
+// through one role's link, which secret channels a user sees through one role (its links, and
+// what the user owns while the role holds the secret-channel bit), and which secret channels a
+// user does not see at all.
+TEST_F(channel_room_access_test, what_a_change_can_cost)
+{
+    // Role User (3) is also linked to the public channel: a link there costs nobody sight.
+    db->execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 3, 1)");
+    const struct
+    {
+        std::uint64_t channel;
+        std::uint64_t role;
+        id_set users;
+    } links[] = {{3, 3, {1, 4}}, {1, 3, {}}, {2, 3, {}}, {3, 4, {}}, {99, 3, {}}};
+    for (const auto& link : links) {
+        SCOPED_TRACE("channel " + std::to_string(link.channel) + ", role " + std::to_string(link.role));
+        EXPECT_EQ(channel_get_role_user_ids(db, link.channel, link.role), link.users);
+    }
+    const struct
+    {
+        std::uint64_t user;
+        std::uint64_t role;
+        id_set channels;
+    } sights[] = {
+        // Linked to the secret channel 3 (and the public 1, which is nobody's to lose).
+        {4, 3, {3}},
+        // Admin holds the secret-channel bit: alice's own secret channel 2; no links.
+        {1, 2, {2}},
+        // Hidden holds the bit alone: Bob's channel 4.
+        {2, 4, {4}},
+        // A role without the bit costs an owner nothing: carol's channel 5 stays out (3 comes
+        // by the link).
+        {3, 3, {3}},
+        {3, 1, {}},
+    };
+    for (const auto& sight : sights) {
+        SCOPED_TRACE("user " + std::to_string(sight.user) + ", role " + std::to_string(sight.role));
+        EXPECT_EQ(channel_get_role_sight_ids(db, sight.user, sight.role), sight.channels);
+    }
+    const std::pair<std::uint64_t, id_set> hidden[] = {
+        {1, {4, 5}}, {2, {3, 5}}, {3, {2, 3, 4, 5}}, {4, {2, 4, 5}}, {99, {2, 3, 4, 5}}};
+    for (const auto& [user, channels] : hidden) {
+        SCOPED_TRACE("hidden from user " + std::to_string(user));
+        EXPECT_EQ(channel_get_hidden_ids(db, user), channels);
+    }
 }
 
 TEST_F(channel_room_access_test, a_room_is_reached_only_through_its_own_channel)
@@ -109,6 +158,7 @@ TEST_F(channel_room_access_test, granting_the_owner_the_secret_bit_opens_its_cha
     EXPECT_TRUE(channel_can_access(db, 5, 3));
     EXPECT_TRUE(room_can_access(db, 4, 5, 3));
     EXPECT_EQ(channel_get_user_ids(db, 5), id_set{3});
+    EXPECT_EQ(channel_get_secret_user_ids(db, 5), id_set{3});
     EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
     EXPECT_TRUE(channel_has_permission(db, 5, 3));
     EXPECT_TRUE(room_has_permission(db, 4, 5, 3));
@@ -123,7 +173,11 @@ TEST_F(channel_room_access_test, role_one_counts_for_every_user)
     EXPECT_TRUE(channel_can_access(db, 5, 3));
     EXPECT_TRUE(room_can_access(db, 4, 5, 3));
     EXPECT_EQ(channel_get_user_ids(db, 5), id_set{3});
+    EXPECT_EQ(channel_get_secret_user_ids(db, 5), id_set{3});
     EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
+    // Role 1's bit reaches every owner, so what it costs them is every secret channel they own.
+    EXPECT_EQ(channel_get_role_sight_ids(db, 3, 1), (id_set{3, 5}));
+    EXPECT_EQ(channel_get_hidden_ids(db, 3), (id_set{2, 4}));
     // carol owns channels 3 and 5.
     EXPECT_EQ(user_get_channel_ids(db, 3), (id_set{1, 3, 5}));
     EXPECT_EQ(user_get_channels(db, 3).size(), 3u);

@@ -22,6 +22,7 @@
 #include "content_fixture.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,42 @@ TEST_F(content_tables_test, push_tokens)
     EXPECT_EQ(fcm_token_remove(db, "shared"), 0);
     EXPECT_EQ(fcm_token_remove_user(db, 1), 2) << "device and stale";
     EXPECT_EQ(value("SELECT COUNT(*) FROM fcm_token"), "0");
+}
+
+// A secret channel's room texts are pushed only to those who see the channel, by the rule of
+// every channel check: owning the room, or the channel without the secret-channel bit, is not
+// seeing it.
+TEST_F(content_tables_test, secret_room_pushes_follow_the_sight_of_the_channel)
+{
+    db->execute("UPDATE user SET active = 1 WHERE id = 3");
+    db->execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (5, 4, 4, 1, 'Lent', 1)");
+    for (const std::uint64_t user : {1, 2, 3, 4})
+        fcm_token_upsert(db, "t" + std::to_string(user), user, 1);
+    const auto pushed = [&](std::uint64_t room, std::uint64_t channel) {
+        std::set<std::uint64_t> users;
+        for (const auto& row : fcm_token_get_secret_room_tokens(db, channel, room, 99))
+            users.insert(row.user_id);
+        return users;
+    };
+    const struct
+    {
+        const char* name;
+        std::uint64_t room;
+        std::uint64_t channel;
+        std::set<std::uint64_t> users;
+    } cases[] = {
+        {"a member, and the channel's owner holding the bit", 2, 2, {1, 2}},
+        {"the holders of the linked role, not the channel's owner without the bit", 3, 3, {1, 4}},
+        {"the room's and the channel's owner without the bit: nobody", 4, 5, {}},
+        {"the channel's owner with the bit, not the room's owner", 5, 4, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pushed(c.room, c.channel), c.users);
+    }
+    // Role 1's bit counts for every owner, as in every other check.
+    db->execute("UPDATE role SET permissions = permissions | 128 WHERE id = 1");
+    EXPECT_EQ(pushed(4, 5), std::set<std::uint64_t>{3});
 }
 
 TEST_F(content_tables_test, read_markers_only_move_forward)

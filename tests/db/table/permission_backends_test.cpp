@@ -126,6 +126,10 @@ std::vector<std::string> answers(sql_connection* c)
         note("channel_get_user_ids " + ch, joined(channel_get_user_ids(c, channel)));
         note("channel_role_has_permission " + ch, std::to_string(channel_role_has_permission(c, channel, 128)));
         note("channel_get_permissions " + ch, std::to_string(channel_get_permissions(c, channel).get()));
+        note("channel_get_secret_user_ids " + ch, joined(channel_get_secret_user_ids(c, channel)));
+        for (const std::uint64_t role : {3, 4, 5})
+            note("channel_get_role_user_ids " + ch + " " + std::to_string(role),
+                 joined(channel_get_role_user_ids(c, channel, role)));
         for (const auto user : users) {
             const std::string at = ch + " " + std::to_string(user);
             note("channel_is_owner " + at, std::to_string(channel_is_owner(c, channel, user)));
@@ -164,6 +168,10 @@ std::vector<std::string> answers(sql_connection* c)
     for (const auto user : users) {
         const std::string u = std::to_string(user);
         note("user_get_channel_ids " + u, joined(user_get_channel_ids(c, user)));
+        note("channel_get_hidden_ids " + u, joined(channel_get_hidden_ids(c, user)));
+        for (const std::uint64_t role : {2, 3, 4, 5})
+            note("channel_get_role_sight_ids " + u + " " + std::to_string(role),
+                 joined(channel_get_role_sight_ids(c, user, role)));
         std::set<std::uint64_t> seen, muted;
         for (const auto& channel : user_get_channels(c, user)) {
             seen.insert(channel->id);

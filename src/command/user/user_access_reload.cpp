@@ -1,0 +1,40 @@
+#include "command/user/user_access_reload.h"
+
+#include "command/command_frame.h"
+#include "command/room/room_voice.h"
+#include "command/user/user_channel_notices.h"
+#include "core/entity.h"
+#include "db/sql_connection_proxy.h"
+#include "db/table/channel_access_table.h"
+#include "server/user_component.h"
+
+#include <cstdint>
+#include <set>
+#include <utility>
+
+namespace tav {
+
+void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
+{
+    notice told;
+    told.then = [demoted = std::move(demoted)] {
+        auto notices = leave_voice_of_shut_out();
+        for (const auto& user : demoted) {
+            const auto profile = user ? user->get<user_component>() : nullptr;
+            // Listed again by a later reload: it sees every channel again.
+            if (!profile || profile->is_admin())
+                continue;
+            std::set<std::uint64_t> hidden;
+            {
+                sql_connection_proxy lease;
+                hidden = channel_get_hidden_ids(lease.get(), profile->id);
+            }
+            for (auto& one : user_lost_channels(profile->id, hidden))
+                notices.push_back(std::move(one));
+        }
+        return notices;
+    };
+    frame::deliver(std::move(told), nullptr);
+}
+
+} // namespace tav
