@@ -233,7 +233,7 @@ TEST_F(content_tables_test, secret_room_pushes_follow_the_sight_of_the_channel)
     db->execute("UPDATE user SET active = 1 WHERE id = 3");
     db->execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (5, 4, 4, 1, 'Lent', 1)");
     for (const std::uint64_t user : {1, 2, 3, 4})
-        fcm_token_upsert(db, "t" + std::to_string(user), user, 1);
+        fcm_token_upsert(db, "t" + std::to_string(user), user, 1, 1);
     const auto pushed = [&](std::uint64_t room, std::uint64_t channel) {
         std::set<std::uint64_t> users;
         for (const auto& row : fcm_token_get_secret_room_tokens(db, channel, room, 99))
