@@ -1,7 +1,7 @@
 // The attachment exchange a command runs when it takes its connection over (a command
 // declares `post_attachments`, see command_frame.h): after an opening answer, one header per attachment, each
-// checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
-// stored whole) and answered with the bytes still to send; then those bytes, received into
+// checked (still valid once trimmed, the upload limit + 28, its name and key material within
+// their bounds (record_bounds.h), a 64-byte digest, the preview stored whole) and answered with the bytes still to send; then those bytes, received into
 // the store's partial; then a second answer once their digest matches; then the next
 // header; after the last one the completion runs. The bytes are skipped only when the
 // caller already holds the content (a row it owns names the digest, or a row of `room_id`
