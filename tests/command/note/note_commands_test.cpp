@@ -109,6 +109,11 @@ TEST_F(note_commands, create_checks)
         request->signature = sign(request->text);
         return request;
     };
+    const auto filled = [&](const std::function<void(note_add_request&)>& fill) {
+        auto request = note();
+        fill(*request);
+        return request;
+    };
     const struct
     {
         const char* name;
@@ -153,40 +158,15 @@ TEST_F(note_commands, create_checks)
          [](auto& f) { f.make_admin(f.a_id, true); },
          [&] { return note("n", std::string(max_text_bytes + 1, 't')); }, 7},
         {"a cipher text at that bound", [](auto&) {},
-         [&] {
-             auto request = note();
-             request->cipher_text = std::string(max_text_bytes, 'c');
-             return request;
-         },
-         0},
+         [&] { return filled([](auto& n) { n.cipher_text = std::string(max_text_bytes, 'c'); }); }, 0},
         {"a cipher text one byte past it", [](auto&) {},
-         [&] {
-             auto request = note();
-             request->cipher_text = std::string(max_text_bytes + 1, 'c');
-             return request;
-         },
-         7},
+         [&] { return filled([](auto& n) { n.cipher_text = std::string(max_text_bytes + 1, 'c'); }); }, 7},
         {"a category and glyph at their bound", [](auto&) {},
-         [&] {
-             auto request = note();
-             request->category = request->glyph = std::string(max_note_label_bytes, 'g');
-             return request;
-         },
-         0},
+         [&] { return filled([](auto& n) { n.category = n.glyph = std::string(max_note_label_bytes, 'g'); }); }, 0},
         {"a category one byte past it", [](auto&) {},
-         [&] {
-             auto request = note();
-             request->category = std::string(max_note_label_bytes + 1, 'g');
-             return request;
-         },
-         7},
+         [&] { return filled([](auto& n) { n.category = std::string(max_note_label_bytes + 1, 'g'); }); }, 7},
         {"a glyph one byte past it", [](auto&) {},
-         [&] {
-             auto request = note();
-             request->glyph = std::string(max_note_label_bytes + 1, 'g');
-             return request;
-         },
-         7},
+         [&] { return filled([](auto& n) { n.glyph = std::string(max_note_label_bytes + 1, 'g'); }); }, 7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -337,6 +337,22 @@ TEST_F(server_directory, role_changes)
         return answer->role_id;
     };
 
+    // A new role at a fresh timestamp, and an edit of the role, each as `fill` leaves it.
+    const auto added_as = [&](const std::function<void(server_add_role_request&)>& fill) {
+        auto add = std::make_shared<server_add_role_request>();
+        add->timestamp = ++stamp;
+        fill(*add);
+        return add;
+    };
+    const auto edited_as = [](std::uint64_t role, std::uint32_t mask,
+                              const std::function<void(server_edit_role_request&)>& fill) {
+        auto edit = std::make_shared<server_edit_role_request>();
+        edit->role_id = role;
+        edit->mask = mask;
+        fill(*edit);
+        return edit;
+    };
+
     // Each row makes the role it acts on (none when its name is empty); the request, the
     // check and the answered id are given that role's id.
     const struct
@@ -420,50 +436,35 @@ TEST_F(server_directory, role_changes)
          0, true, 0, [](const std::string& role) { return "SELECT message_size FROM role WHERE id = " + role; },
          std::to_string(max_role_message_size), true},
         {"a name one byte past it", "",
-         [&](std::uint64_t) {
-             auto wider = std::make_shared<server_add_role_request>();
-             wider->timestamp = ++stamp;
-             wider->name = std::string(max_role_name_bytes + 1, 'w');
-             return wider;
-         },
+         [&](std::uint64_t) { return added_as([](auto& r) { r.name = std::string(max_role_name_bytes + 1, 'w'); }); },
          7, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE length(name) > 128"; }, "0",
          false},
         {"more attachments than a text carries", "",
          [&](std::uint64_t) {
-             auto many = std::make_shared<server_add_role_request>();
-             many->timestamp = ++stamp;
-             many->name = "Many";
-             many->attachments = static_cast<std::uint32_t>(max_text_attachments + 1);
-             return many;
+             return added_as([](auto& r) {
+                 r.name = "Many";
+                 r.attachments = static_cast<std::uint32_t>(max_text_attachments + 1);
+             });
          },
          7, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Many'"; }, "0", false},
         {"an edit to a name one byte past its bound", "Short",
-         [](std::uint64_t role) {
-             auto edit = std::make_shared<server_edit_role_request>();
-             edit->role_id = role;
-             edit->mask = server_edit_role_request::mask_name;
-             edit->name = std::string(max_role_name_bytes + 1, 'w');
-             return edit;
+         [&](std::uint64_t role) {
+             return edited_as(role, server_edit_role_request::mask_name,
+                              [](auto& r) { r.name = std::string(max_role_name_bytes + 1, 'w'); });
          },
          7, true, 0, [](const std::string& role) { return "SELECT name FROM role WHERE id = " + role; }, "Short",
          false},
         {"an edit to the most attachments a text carries", "Most",
-         [](std::uint64_t role) {
-             auto edit = std::make_shared<server_edit_role_request>();
-             edit->role_id = role;
-             edit->mask = server_edit_role_request::mask_attachments;
-             edit->attachments = static_cast<std::uint32_t>(max_text_attachments);
-             return edit;
+         [&](std::uint64_t role) {
+             return edited_as(role, server_edit_role_request::mask_attachments,
+                              [](auto& r) { r.attachments = static_cast<std::uint32_t>(max_text_attachments); });
          },
          0, true, 0, [](const std::string& role) { return "SELECT attachments FROM role WHERE id = " + role; },
          std::to_string(max_text_attachments), true},
         {"an edit to more attachments than a text carries", "Few",
-         [](std::uint64_t role) {
-             auto edit = std::make_shared<server_edit_role_request>();
-             edit->role_id = role;
-             edit->mask = server_edit_role_request::mask_attachments;
-             edit->attachments = static_cast<std::uint32_t>(max_text_attachments + 1);
-             return edit;
+         [&](std::uint64_t role) {
+             return edited_as(role, server_edit_role_request::mask_attachments,
+                              [](auto& r) { r.attachments = static_cast<std::uint32_t>(max_text_attachments + 1); });
          },
          7, true, 0,
          [](const std::string& role) { return "SELECT IFNULL(attachments, 'null') FROM role WHERE id = " + role; },
