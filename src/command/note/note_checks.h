@@ -1,8 +1,8 @@
 // What the note commands share: notes are private, so every command but create tests that
 // the caller owns the note (the admin flag does not stand in for it); a note's picture is
 // stored whole through the content store before its row names it; and a note stays small
-// enough to be read whole in one answer. Any thread; the owner
-// test uses the call's lease and throws what the database throws.
+// enough to be read whole in one answer. Any thread; the owner test uses the call's lease
+// and throws what the database throws.
 #pragma once
 
 #include "command/command_frame.h"

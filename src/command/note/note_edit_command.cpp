@@ -16,12 +16,12 @@ verdict note_edit_command::check(context& call) const
     if (const auto refused = require_note_owner(call, request.note_id); refused.refused())
         return refused;
     const auto written = [](bool edits, const std::string& field) { return edits ? &field : nullptr; };
-    if (const data_status limited = check_note_writes(call, {.text = written(request.edit_text(), request.text),
-                                                             .signature = written(request.edit_text(), request.signature),
-                                                             .cipher_text = written(request.edit_cipher_text(), request.cipher_text),
-                                                             .category = written(request.edit_category(), request.category),
-                                                             .glyph = written(request.edit_glyph(), request.glyph)});
-        limited != data_status::none)
+    const note_writes writes{.text = written(request.edit_text(), request.text),
+                             .signature = written(request.edit_text(), request.signature),
+                             .cipher_text = written(request.edit_cipher_text(), request.cipher_text),
+                             .category = written(request.edit_category(), request.category),
+                             .glyph = written(request.edit_glyph(), request.glyph)};
+    if (const data_status limited = check_note_writes(call, writes); limited != data_status::none)
         return verdict::refuse(limited);
     if (!request.edit_image())
         return verdict::proceed();

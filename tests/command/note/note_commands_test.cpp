@@ -355,8 +355,8 @@ TEST_F(note_commands, edits_keep_the_bounds_of_a_creation)
          [](auto& e) { e.category = std::string(max_note_label_bytes, 'g'); }, false, 0},
         {"a category one byte past it", r::mask_category,
          [](auto& e) { e.category = std::string(max_note_label_bytes + 1, 'g'); }, false, 7},
-        {"a glyph one byte past it", r::mask_glyph, [](auto& e) { e.glyph = std::string(max_note_label_bytes + 1, 'g'); },
-         false, 7},
+        {"a glyph one byte past it", r::mask_glyph,
+         [](auto& e) { e.glyph = std::string(max_note_label_bytes + 1, 'g'); }, false, 7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
