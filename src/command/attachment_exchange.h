@@ -1,19 +1,19 @@
 // The attachment exchange a command runs when it takes its connection over (a command
 // declares `post_attachments`, see command_frame.h): after an opening answer, one header per attachment, each
-// checked (still valid once trimmed, the upload limit + 28, a 64-byte digest, the preview
-// stored whole) and answered with the bytes still to send; then those bytes, received into
-// the store's partial; then a second answer once their digest matches; then the next
-// header; after the last one the completion runs. The bytes are skipped only when the
-// caller already holds the content (a row it owns names the digest, or a row of `room_id`
-// does); everyone else sends them all, whatever the store holds. Whether the caller holds it
-// is asked of every upload, and the store is looked at only for a holder, so the time of an
-// answer does not tell what is stored either. An upload that waits longer than the step
-// limit for the user's writer slot of the digest is refused with 2 and logged as a warning
-// "Writer slot wait ran out in %s (%s)". Written once, parameterised by the header
-// and response classes (which carry hash, image, image_hash, upload_size and remaining); the
-// limit and completion are the command's. A request may also announce one attachment itself
-// (`announced`): the exchange then starts at its checks and leaves the answer after the
-// bytes to the command.
+// checked (still valid once trimmed, the upload limit + 28, its name and key material within
+// their bounds (record_bounds.h), a 64-byte digest, the preview stored whole) and answered
+// with the bytes still to send; then those bytes, received into the store's partial; then a
+// second answer once their digest matches; then the next header; after the last one the
+// completion runs. The bytes are skipped only when the caller already holds the content (a
+// row it owns names the digest, or a row of `room_id` does); everyone else sends them all,
+// whatever the store holds. Whether the caller holds it is asked of every upload, and the
+// store is looked at only for a holder, so the time of an answer does not tell what is
+// stored either. An upload that waits longer than the step limit for the user's writer slot
+// of the digest is refused with 2 and logged as a warning "Writer slot wait ran out in %s
+// (%s)". Written once, parameterised by the header and response classes (which carry hash,
+// image, image_hash, upload_size and remaining); the limit and completion are the command's.
+// A request may also announce one attachment itself (`announced`): the exchange then starts
+// at its checks and leaves the answer after the bytes to the command.
 //
 // A refusal answers the header's response with its status, logs "%s in %s (%s)" and reads
 // the next request; a failure the protocol cannot tell (a read error or step timeout, an

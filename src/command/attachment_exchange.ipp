@@ -4,6 +4,7 @@
 
 #include "command/attachment_exchange.h"
 #include "command/command_call.h"
+#include "command/record_bounds.h"
 #include "message/data.h"
 #include "message/data_status.h"
 #include "server/content_store.h"
@@ -131,6 +132,11 @@ private:
         }
         if (s.limit != 0 && header->upload_size > s.limit + exchange::limit_slack_bytes) {
             refuse(data_status::invalid_limit);
+            return;
+        }
+        // What the file's record will carry, so that it is read in one answer with its text.
+        if (const data_status bounded = check_file_header(*header); bounded != data_status::none) {
+            refuse(bounded);
             return;
         }
         // Checked before a byte is stored: only a digest's full length names a file.

@@ -2,6 +2,7 @@
 
 #include "command/command_call.h"
 #include "command/command_frame.h"
+#include "command/server/role_checks.h"
 #include "db/sql_savepoint.h"
 #include "db/table/channel_table.h"
 #include "message/data_response.h"
@@ -14,13 +15,8 @@ namespace tav {
 static_assert(channel_tree_limit_bytes + 8 * 1024 <= tcp_async_socket::max_message_size);
 static_assert(channel_member_limit * 4'500 + channel_share_limit_bytes + 200 * 1024 <=
               tcp_async_socket::max_message_size);
-
-void refuse_past_bound(command_call& call, data_response& response, const char* command_name)
-{
-    response.status = data_status::invalid_limit;
-    call.set_changed(false);
-    frame::log_refusal(data_status::invalid_limit, command_name, call);
-}
+// That fifth holds every role at its widest, and the answer's own fields and widest padding.
+static_assert(max_roles * widest_role_record_bytes + 8 * 1024 <= 200 * 1024);
 
 bool keep_within_channel_bounds(command_call& call, data_response& response, const char* command_name,
                                 sql_connection& connection, std::uint64_t channel_id,

@@ -9,6 +9,8 @@
 // what the database throws.
 #pragma once
 
+#include "command/record_bounds.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -21,10 +23,6 @@ class sql_connection;
 inline constexpr std::uint64_t channel_member_limit = 128;
 inline constexpr std::uint64_t channel_tree_limit_bytes = 1'040'000;
 inline constexpr std::uint64_t channel_share_limit_bytes = 256 * 1024;
-
-// Refuses a change past a bound: 7 in the response, logged under `command_name`, and
-// nobody told.
-void refuse_past_bound(command_call& call, data_response& response, const char* command_name);
 
 // Runs `write`, a change of the channel tree (a channel or a room made or edited) in the
 // channel `channel_id` (0 for a channel it makes) that answers the channel it touched (0 when

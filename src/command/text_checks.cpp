@@ -2,11 +2,13 @@
 
 #include "command/command_call.h"
 #include "command/first_refusal.h"
+#include "command/record_bounds.h"
 #include "core/entity.h"
 #include "crypto/dilithium_verifier_component.h"
 #include "crypto/ed25519_verifier_component.h"
 #include "db/table/user_table.h"
 #include "message/mention_data.h"
+#include "message/server/server_join_request.h"
 #include "net/tcp_async_socket.h"
 #include "server/user_component.h"
 
@@ -18,11 +20,21 @@ namespace {
 
 // On the wire as signature lengths: never change them.
 constexpr std::size_t ed25519_signature_bytes = 64;
-constexpr std::size_t dilithium_signature_bytes = 4595;
+constexpr std::size_t dilithium_signature_bytes = max_signature_bytes;
 
-// Two texts at the bound, one quoting the other, leave a frame this much for the rest of both
-// records and the answer around them.
-static_assert(tcp_async_socket::max_message_size - 2 * max_text_bytes >= 96 * 1024);
+// A mention: its position, the user's id and the user's name, with their headers; as many as
+// every text request's rule allows.
+constexpr std::uint64_t widest_mention_bytes = 5 + 1 + 9 + 2 + server_join_request::max_name_bytes;
+constexpr std::uint64_t max_mentions = 32;
+// A text's record at every bound: its text, its two fields of key material, its signature,
+// its mentions and its attachments' records.
+constexpr std::uint64_t widest_text_record_bytes = max_text_bytes + record_numbers_bytes +
+                                                   2 * max_key_material_bytes +
+                                                   max_signature_bytes + max_mentions * widest_mention_bytes +
+                                                   max_text_attachments * widest_file_record_bytes;
+// A text at every bound quoting another leaves the answer around them its own fields and its
+// widest padding (a block of 1,024 bytes).
+static_assert(2 * widest_text_record_bytes + 4 * 1024 <= tcp_async_socket::max_message_size);
 
 } // namespace
 
@@ -40,6 +52,8 @@ data_status check_text_limit(command_call& call, std::string_view text, std::uin
 
 data_status check_attachment_count(command_call& call, std::uint64_t count)
 {
+    if (count > max_text_attachments)
+        return data_status::invalid_limit;
     const auto& caller = call.requester();
     if (caller.is_admin() || count == 0)
         return data_status::none;

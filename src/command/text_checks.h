@@ -29,12 +29,19 @@ inline constexpr std::uint64_t max_text_bytes = 448 * 1024;
 // The largest `message_size` a role may grant: what it allows, with any area's slack, stays
 // within max_text_bytes.
 inline constexpr std::uint64_t max_role_message_size = max_text_bytes - text_limit_slack_bytes;
+// The most attachments one text carries, whoever posts it: a text travels with the records of
+// its own attachments and of its quote's, each with a name and key material. No role may
+// grant more.
+inline constexpr std::uint64_t max_text_attachments = 8;
+// The longest signature a text carries (Dilithium5).
+inline constexpr std::uint64_t max_signature_bytes = 4'595;
 
 // 7 for a text over max_text_bytes, or (unless the caller is an administrator) over the
 // caller's limit with that slack.
 data_status check_text_limit(command_call& call, std::string_view text,
                              std::uint64_t slack_bytes = text_limit_slack_bytes);
-// More attachments than the largest `attachments` of the caller's roles: 7.
+// More than max_text_attachments, or (unless the caller is an administrator) more than the
+// largest `attachments` of the caller's roles: 7.
 data_status check_attachment_count(command_call& call, std::uint64_t count);
 // Empty: 0. 64 bytes: Ed25519, 4,595 bytes: Dilithium5, both with the caller's keys; any
 // other length or a signature that does not verify: 12.

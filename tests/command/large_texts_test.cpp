@@ -1,25 +1,36 @@
 // Large texts in every area that pages them: a window that outgrows one frame is cut to what
 // fits and the next page goes on from the last id received; a page around an anchor keeps the
-// anchor and the texts nearest to it; and a text at the bound that quotes another at the bound
-// is read whole, on a page and alone, while a text past the bound is never stored.
+// anchor and the texts nearest to it; a text at the bound that quotes another at the bound
+// is read whole, on a page and alone, also with the most attachments and mentions at their
+// widest, while a text past a bound is never stored.
 #include "command/every_area_fixture.h"
 
+#include "command/record_bounds.h"
 #include "command/text_checks.h"
 #include "crypto/dilithium_component.h"
+#include "message/file_data.h"
+#include "message/mention_data.h"
+#include "message/quantum/quantum_add_text_file_request.h"
+#include "message/quantum/quantum_add_text_file_response.h"
 #include "message/quantum/quantum_add_text_request.h"
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_text_response.h"
 #include "message/quantum/quantum_get_texts_request.h"
 #include "message/quantum/quantum_get_texts_response.h"
+#include "message/room/room_add_text_file_request.h"
+#include "message/room/room_add_text_file_response.h"
 #include "message/room/room_add_text_request.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_text_response.h"
 #include "message/room/room_get_texts_request.h"
 #include "message/room/room_get_texts_response.h"
+#include "message/server/server_add_text_file_response.h"
 #include "message/server/server_get_text_response.h"
 #include "message/server/server_get_texts_request.h"
 #include "message/server/server_get_texts_response.h"
 #include "message/text_data.h"
+#include "message/user/user_add_text_file_request.h"
+#include "message/user/user_add_text_file_response.h"
 #include "message/user/user_add_text_request.h"
 #include "message/user/user_fieldless_messages.h"
 #include "message/user/user_get_text_response.h"
@@ -53,11 +64,48 @@ struct listing
     }
 };
 
+// What a post carries beside its text: its attachments (one small file under each header,
+// with this name and, where the header has it, this key material) and its mentions of one
+// user at positions 0, 1, ...
+struct extras
+{
+    std::uint32_t files = 0;
+    std::string name = "a.bin";
+    std::string key;
+    std::uint32_t mentions = 0;
+    std::uint64_t mentioned = 0;
+};
+
+// The header of one attachment of `post`, in its place.
+template <class Header, class Request>
+Header attachment_of(const Request& post, const extras& with, const std::string& content)
+{
+    Header header;
+    header.id = 1;
+    header.hash = test::sha512(content);
+    header.name = with.name;
+    header.size = header.upload_size = content.size();
+    if constexpr (requires { header.user_id; })
+        header.user_id = post.user_id;
+    if constexpr (requires { header.room_id; }) {
+        header.channel_id = post.channel_id;
+        header.room_id = post.room_id;
+    }
+    if constexpr (requires { header.quantum_id; })
+        header.quantum_id = post.quantum_id;
+    if constexpr (requires { header.cipher_key; })
+        header.cipher_key = with.key;
+    if constexpr (requires { header.user_cipher_key; })
+        header.user_cipher_key = with.key;
+    return header;
+}
+
 // A text of the client's in the place `post` names, signed, quoting `quoted` where the area
-// quotes: the answer's status and id.
-template <class Response, class Request>
+// quotes, with those extras: the final answer's status and id. An attachment refused at its
+// header ends the post with that status; the text is then never answered.
+template <class Response, class Header, class FileResponse, class Request>
 std::pair<int, std::uint64_t> signed_post(test::text_client& client, Request post, const std::string& text,
-                                         std::uint64_t quoted)
+                                         std::uint64_t quoted, const extras& with)
 {
     static std::uint64_t stamp = 80'000;
     post.id = 1;
@@ -66,7 +114,25 @@ std::pair<int, std::uint64_t> signed_post(test::text_client& client, Request pos
     post.signature = client.keys->get<dilithium_component>()->sign(text);
     if constexpr (requires { post.quoted_id; })
         post.quoted_id = quoted;
-    const auto answer = client.ask<Response>(post);
+    post.files = with.files;
+    for (std::uint32_t at = 0; at < with.mentions; ++at)
+        post.mentions.push_back(std::make_shared<mention_data>(at, with.mentioned));
+    auto answer = client.ask<Response>(post);
+    if (!answer || answer->status != data_status::none || with.files == 0)
+        return {answer ? code(answer->status) : -1, answer ? answer->text_id : 0};
+    const std::string content = test::file_bytes(64);
+    for (std::uint32_t n = 0; n < with.files; ++n) {
+        auto asked = client.ask<FileResponse>(attachment_of<Header>(post, with, content));
+        if (asked && asked->status == data_status::none && asked->remaining != 0) {
+            client.send(std::string_view(content).substr(content.size() - asked->remaining));
+            asked = client.read_as<FileResponse>();
+        }
+        if (!asked || asked->status != data_status::none) {
+            EXPECT_TRUE(!asked || asked->remaining == 0) << "a refused attachment is asked for no byte";
+            return {asked ? code(asked->status) : -1, 0};
+        }
+    }
+    answer = client.read_as<Response>();
     return {answer ? code(answer->status) : -1, answer ? answer->text_id : 0};
 }
 
@@ -106,29 +172,43 @@ public:
     {
         const char* name;
         const char* table;
+        const char* file_table;
         // A text quoting `quoted` (0 for none), carrying as much beside its text as the area
-        // stores (a signature, key material): the answer's status and id.
-        std::function<std::pair<int, std::uint64_t>(test::text_client&, const std::string& text, std::uint64_t quoted)>
-            post;
+        // stores (a signature, key material) and those extras: the answer's status and id.
+        std::function<std::pair<int, std::uint64_t>(test::text_client&, const std::string& text, std::uint64_t quoted,
+                                                    const extras& with)>
+            post_with;
         std::function<listing(std::uint8_t direction, std::uint64_t anchor)> page;
         std::function<listing(std::uint64_t id)> read;
         // Server texts page older only.
         bool every_direction = true;
+        // The attachment headers carry key material.
+        bool keyed_files = false;
+        // The reads carry the texts' mentions (server texts keep theirs unread).
+        bool reads_mentions = true;
+
+        std::pair<int, std::uint64_t> post(test::text_client& client, const std::string& text,
+                                           std::uint64_t quoted) const
+        {
+            return post_with(client, text, quoted, {});
+        }
     };
 
     // The area whose requests are built from these, each naming its place.
-    template <class PostResponse, class PageResponse, class OneResponse, class Post, class Page, class One>
-    area area_of(const char* name, const char* table, const Post& post, const Page& page, const One& one,
-                 bool every_direction = true)
+    template <class PostResponse, class PageResponse, class OneResponse, class Header, class FileResponse, class Post,
+              class Page, class One>
+    area area_of(const char* name, const char* table, const char* file_table, const Post& post, const Page& page,
+                 const One& one, bool every_direction = true, bool reads_mentions = true)
     {
-        return {name, table,
-                [post](test::text_client& client, const std::string& text, std::uint64_t quoted) {
-                    return signed_post<PostResponse>(client, post, text, quoted);
+        return {name, table, file_table,
+                [post](test::text_client& client, const std::string& text, std::uint64_t quoted, const extras& with) {
+                    return signed_post<PostResponse, Header, FileResponse>(client, post, text, quoted, with);
                 },
                 [this, page](std::uint8_t direction, std::uint64_t anchor) {
                     return page_of<PageResponse>(a, page, direction, anchor);
                 },
-                [this, one](std::uint64_t id) { return one_of<OneResponse>(a, one, id); }, every_direction};
+                [this, one](std::uint64_t id) { return one_of<OneResponse>(a, one, id); }, every_direction,
+                requires(Header header) { header.cipher_key; }, reads_mentions};
     }
 
     std::vector<area> areas()
@@ -154,15 +234,19 @@ public:
         to_server.cipher_key = to_server.cipher_text = material;
 
         return {
-            area_of<user_add_text_response, user_get_texts_response, user_get_text_response>(
-                "direct texts", "user_text", to_bo, bo_page, bo_text),
-            area_of<room_add_text_response, room_get_texts_response, room_get_text_response>(
-                "room texts", "room_text", to_room, room_page, room_one),
-            area_of<quantum_add_text_response, quantum_get_texts_response, quantum_get_text_response>(
-                "quantum texts", "quantum_text", to_quantum, quantum_page, quantum_one),
-            area_of<server_add_text_response, server_get_texts_response, server_get_text_response>(
-                "server texts", "server_text", to_server, server_get_texts_request{}, server_get_text_request{},
-                false),
+            area_of<user_add_text_response, user_get_texts_response, user_get_text_response,
+                    user_add_text_file_request, user_add_text_file_response>(
+                "direct texts", "user_text", "user_text_file", to_bo, bo_page, bo_text),
+            area_of<room_add_text_response, room_get_texts_response, room_get_text_response,
+                    room_add_text_file_request, room_add_text_file_response>(
+                "room texts", "room_text", "room_text_file", to_room, room_page, room_one),
+            area_of<quantum_add_text_response, quantum_get_texts_response, quantum_get_text_response,
+                    quantum_add_text_file_request, quantum_add_text_file_response>(
+                "quantum texts", "quantum_text", "quantum_text_file", to_quantum, quantum_page, quantum_one),
+            area_of<server_add_text_response, server_get_texts_response, server_get_text_response,
+                    server_add_text_file_request, server_add_text_file_response>(
+                "server texts", "server_text", "server_text_file", to_server, server_get_texts_request{},
+                server_get_text_request{}, false, false),
         };
     }
 };
@@ -290,6 +374,84 @@ TEST_F(large_texts, a_text_and_its_quote_at_the_bound_are_read_whole_and_past_it
             EXPECT_EQ(id, 0u);
         }
         EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + area.table), rows);
+    }
+}
+
+// The quoting text as a read found it: answered 0, whole with the body of what it quotes where
+// the area carries quotes, and each with its attachments and (where the area reads them) its
+// mentions.
+void expect_whole(const listing& read, std::uint64_t quoting, const large_texts::area& area, const extras& with)
+{
+    ASSERT_EQ(read.status, 0);
+    const auto found = std::find_if(read.texts.begin(), read.texts.end(),
+                                    [&](const auto& text) { return text && text->id == quoting; });
+    ASSERT_NE(found, read.texts.end());
+    std::vector<std::shared_ptr<text_data>> whole = {*found};
+    if (area.every_direction) {
+        ASSERT_TRUE((*found)->quoted);
+        whole.push_back((*found)->quoted);
+    }
+    for (const auto& text : whole) {
+        EXPECT_EQ(text->text.size(), max_text_bytes);
+        EXPECT_EQ(text->mentions.size(), area.reads_mentions ? with.mentions : 0);
+        ASSERT_EQ(text->files.size(), with.files);
+        for (const auto& file : text->files) {
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->name, with.name);
+        }
+    }
+}
+
+// Each text carries the records of its attachments and of its quote's: a text at the bound
+// quoting another, both with the most attachments of the widest names and key material and
+// the most mentions of the widest name, is read whole alone and on every page. One attachment
+// more is refused with 7 before the exchange, for the administrator too; a name or key
+// material one byte past its bound is refused with 7 at its header, before any byte of the
+// file is asked for; and nothing of either is stored.
+TEST_F(large_texts, texts_with_the_most_attachments_at_their_widest_are_read_whole)
+{
+    const std::string widest_name(server_join_request::max_name_bytes, 'n');
+    run("UPDATE user SET name = '" + widest_name + "' WHERE id = " + id(a_id));
+    const extras widest{.files = static_cast<std::uint32_t>(max_text_attachments),
+                        .name = std::string(max_file_name_bytes, 'f'),
+                        .key = std::string(max_key_material_bytes, 'k'),
+                        .mentions = 32,
+                        .mentioned = a_id};
+    for (const auto& area : areas()) {
+        SCOPED_TRACE(area.name);
+        const auto first = area.post_with(a, std::string(max_text_bytes, 'q'), 0, widest);
+        ASSERT_EQ(first.first, 0);
+        const auto second = area.post_with(a, std::string(max_text_bytes, 'r'), first.second, widest);
+        ASSERT_EQ(second.first, 0);
+        const std::uint64_t quoting = second.second;
+
+        expect_whole(area.read(quoting), quoting, area, widest);
+        expect_whole(area.page(older, quoting + 1), quoting, area, widest);
+        if (area.every_direction) {
+            expect_whole(area.page(newer, first.second), quoting, area, widest);
+            expect_whole(area.page(around, quoting), quoting, area, widest);
+        }
+
+        const auto rows = [&] {
+            return value(std::string("SELECT COUNT(*) FROM ") + area.table) + "/" +
+                   value(std::string("SELECT COUNT(*) FROM ") + area.file_table);
+        };
+        const std::string before = rows();
+        extras more = widest;
+        ++more.files;
+        for (auto* poster : {&a, &admin}) {
+            const auto [status, id] = area.post_with(*poster, "x", 0, more);
+            EXPECT_EQ(status, code(data_status::invalid_limit));
+            EXPECT_EQ(id, 0u);
+        }
+        extras longer_name{.files = 1, .name = std::string(max_file_name_bytes + 1, 'f')};
+        EXPECT_EQ(area.post_with(a, "x", 0, longer_name).first, code(data_status::invalid_limit));
+        EXPECT_TRUE(a.reads_requests());
+        if (area.keyed_files) {
+            extras longer_key{.files = 1, .key = std::string(max_key_material_bytes + 1, 'k')};
+            EXPECT_EQ(area.post_with(a, "x", 0, longer_key).first, code(data_status::invalid_limit));
+        }
+        EXPECT_EQ(rows(), before) << "nothing of a refused post is stored";
     }
 }
 

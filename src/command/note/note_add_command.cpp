@@ -38,7 +38,10 @@ verdict note_add_command::check(context& call) const
     if (const auto earlier = earlier_note(call.connection(), request, call.requester_id()); earlier.id != 0)
         return repeat_verdict(earlier, call.response->note_id);
     if (const data_status refused =
-            first_refusal([&] { return check_text_limit(call, request.text, note_text_slack_bytes); },
+            first_refusal([&] { return check_note_writes(call, {.text = &request.text,
+                                                                .cipher_text = &request.cipher_text,
+                                                                .category = &request.category,
+                                                                .glyph = &request.glyph}); },
                           [&] { return check_signature(*call.user(), request.text, request.signature); });
         refused != data_status::none)
         return verdict::refuse(refused);

@@ -3,6 +3,7 @@
 #include "command/attachment_exchange.ipp"
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
+#include "command/record_bounds.h"
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/note_table.h"
@@ -34,6 +35,8 @@ verdict note_add_file_command::check(context& call) const
     }
     if (id != 0)
         return verdict::refuse(data_status::exception);
+    if (note_file_count(&call.connection(), request.note_id) >= max_note_files)
+        return verdict::refuse(data_status::invalid_limit);
     call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());
     return verdict::proceed();
 }
@@ -41,6 +44,11 @@ verdict note_add_file_command::check(context& call) const
 void note_add_file_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
+    // Counted again on the strand: another upload to the note may have ended since the check.
+    if (note_file_count(&connection, request.note_id) >= max_note_files) {
+        refuse_past_bound(call, *call.response, name);
+        return;
+    }
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = note_file_insert(&connection, request, call.requester_id(), now);
     call.set_changed(id != 0);

@@ -15,6 +15,14 @@ verdict note_edit_command::check(context& call) const
     const auto& request = *call.request;
     if (const auto refused = require_note_owner(call, request.note_id); refused.refused())
         return refused;
+    const auto written = [](bool edits, const std::string& field) { return edits ? &field : nullptr; };
+    const note_writes writes{.text = written(request.edit_text(), request.text),
+                             .signature = written(request.edit_text(), request.signature),
+                             .cipher_text = written(request.edit_cipher_text(), request.cipher_text),
+                             .category = written(request.edit_category(), request.category),
+                             .glyph = written(request.edit_glyph(), request.glyph)};
+    if (const data_status limited = check_note_writes(call, writes); limited != data_status::none)
+        return verdict::refuse(limited);
     if (!request.edit_image())
         return verdict::proceed();
     const data_status stored = store_note_picture(call, request.image, request.image_hash, call.state.claim);

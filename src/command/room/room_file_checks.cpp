@@ -2,6 +2,7 @@
 
 #include "command/attachment_exchange.ipp"
 #include "command/command_call.h"
+#include "command/record_bounds.h"
 #include "command/room/room_command.h"
 #include "core/exception.h"
 #include "core/permissions.h"
@@ -20,6 +21,8 @@ data_status placement(command_call& call, bool names, const std::string& name, b
 {
     if (names && name.empty())
         return data_status::invalid_request;
+    if (names && check_file_name(name) != data_status::none)
+        return data_status::invalid_limit;
     if (places && !folder_in_room(call, folder_id, room_id))
         return data_status::invalid_object;
     return data_status::none;

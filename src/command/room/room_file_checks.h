@@ -20,7 +20,7 @@ class command_call;
 // Folder 0, the room's top level, or a folder of the room.
 bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id);
 // Where a new or changed file or folder goes: 9 for a name (when `names`) trimmed to nothing,
-// 8 for a folder (when `places`) not of the room; else 0.
+// 7 for one over max_file_name_bytes, 8 for a folder (when `places`) not of the room; else 0.
 data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
                       std::uint64_t room_id);
 

@@ -1,8 +1,9 @@
 #include "command/server/server_add_role_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/record_bounds.h"
 #include "command/repeat_post.h"
-#include "command/text_checks.h"
+#include "command/server/role_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/role_table.h"
@@ -34,8 +35,10 @@ verdict server_add_role_command::check(context& call) const
 
     if (const auto earlier = earlier_role(call.connection(), request, call.requester_id()); earlier.id != 0)
         return repeat_verdict(earlier, call.response->role_id);
-    if (request.message_size > max_role_message_size)
-        return verdict::refuse(data_status::invalid_limit);
+    if (const data_status past = check_role_writes(
+            {.name = &request.name, .message_size = &request.message_size, .attachments = &request.attachments});
+        past != data_status::none)
+        return verdict::refuse(past);
     return verdict::proceed();
 }
 
@@ -45,6 +48,10 @@ void server_add_role_command::apply(context& call, sql_connection& connection) c
     if (ends_at_repeat(call, earlier_role(connection, request, call.requester_id()), call.response->role_id,
                        call.response->status))
         return;
+    if (role_count(&connection) >= max_roles) {
+        refuse_past_bound(call, *call.response, name);
+        return;
+    }
     const auto id =
         role_insert(&connection, request, call.requester_id(), static_cast<std::uint64_t>(system_milliseconds()));
     call.set_changed(id != 0);

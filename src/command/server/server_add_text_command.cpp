@@ -2,6 +2,8 @@
 
 #include "command/command_frame.ipp"
 #include "command/attachment_exchange.ipp"
+#include "command/first_refusal.h"
+#include "command/record_bounds.h"
 #include "command/repeat_post.h"
 #include "command/text_checks.h"
 #include "core/clock.h"
@@ -45,8 +47,10 @@ verdict server_add_text_command::check(context& call) const
     // Before any check of what may have changed since (a lower limit).
     if (const auto earlier = earlier_text(call.connection(), request, call.requester_id()); earlier.id != 0)
         return repeat_verdict(earlier, call.response->text_id);
-    if (const data_status refused =
-            check_new_text(call, request.text, request.signature, request.files, request.mentions);
+    if (const data_status refused = first_refusal(
+            [&] { return check_new_text(call, request.text, request.signature, request.files, request.mentions); },
+            [&] { return check_key_material(request.cipher_key); },
+            [&] { return check_key_material(request.cipher_text); });
         refused != data_status::none)
         return verdict::refuse(refused);
     call.state.upload_limit = private_upload_limit(call);

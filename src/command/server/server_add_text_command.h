@@ -3,7 +3,8 @@
 // stores nothing, another post under that nonce is refused with 2. With
 // attachments the connection is taken over: a first answer with text id 0, the attachment
 // exchange, then the text, its mentions and its attachment rows in one transaction and the
-// final answer with the new id. Needs permission bit 19 or the admin flag.
+// final answer with the new id. Needs permission bit 19 or the admin flag. Key material
+// past its bound (record_bounds.h) is refused with 7, as a text past its limit.
 #pragma once
 
 #include "command/command_frame.h"

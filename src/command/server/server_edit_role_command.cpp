@@ -1,7 +1,7 @@
 #include "command/server/server_edit_role_command.h"
 
 #include "command/command_frame.ipp"
-#include "command/text_checks.h"
+#include "command/server/role_checks.h"
 #include "core/clock.h"
 #include "db/table/role_table.h"
 #include "message/server/server_edit_role_request.h"
@@ -12,9 +12,11 @@ namespace tav {
 verdict server_edit_role_command::check(context& call) const
 {
     const auto& request = *call.request;
-    return request.has_message_size() && request.message_size > max_role_message_size
-               ? verdict::refuse(data_status::invalid_limit)
-               : verdict::proceed();
+    const data_status past =
+        check_role_writes({.name = request.has_name() ? &request.name : nullptr,
+                           .message_size = request.has_message_size() ? &request.message_size : nullptr,
+                           .attachments = request.has_attachments() ? &request.attachments : nullptr});
+    return past == data_status::none ? verdict::proceed() : verdict::refuse(past);
 }
 
 void server_edit_role_command::apply(context& call, sql_connection& connection) const

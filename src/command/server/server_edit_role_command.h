@@ -1,6 +1,6 @@
 // Edits the fields of a role that the request's mask names, and stamps its modified time.
-// Needs permission bit 9 or the admin flag. A `message_size` over what any text may store
-// (less the slack) is refused with 7. An unknown id changes nothing and is answered with
+// Needs permission bit 9 or the admin flag. A name, `message_size` or `attachments` past the
+// bounds of role_checks.h is refused with 7. An unknown id changes nothing and is answered with
 // status 0; every device hears of an edit that changed a row. An edit that clears the role's
 // secret-channel bit takes from each owner of a secret channel who relied on it (on role 1,
 // any owner) the sight of that channel: who no longer sees it then hears of its removal and
@@ -24,7 +24,7 @@ public:
     static constexpr command_settings settings{
         .work = command_work::change, .required_permission = permissions::server_roles};
 
-    // 7 for a message size over the bound.
+    // 7 for a value past its bound.
     verdict check(context& call) const;
     // A name taken by another role, case aside, fails the update: status 2.
     void apply(context& call, sql_connection& connection) const;

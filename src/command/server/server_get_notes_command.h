@@ -1,5 +1,6 @@
 // The caller's own notes by ascending id, each with its file records (contents are not
-// sent); every file is marked as the caller's.
+// sent); every file is marked as the caller's. Cut to the notes that fit one answer, in
+// their order.
 #pragma once
 
 #include "command/command_frame.h"

@@ -36,6 +36,7 @@ constexpr std::string_view notes_sql =
     "nf.social_id, nf.animation, nf.cipher_text, nf.created, nf.hash, nf.height, nf.image_hash, nf.image_height, "
     "nf.image_size, nf.image_width, nf.modified, nf.name, nf.size, nf.width FROM note AS n LEFT JOIN note_file AS "
     "nf ON nf.note_id = n.id WHERE n.owner_id = ? ORDER BY n.id";
+constexpr std::string_view file_count_sql = "SELECT COUNT(*) FROM note_file WHERE note_id = ?";
 constexpr std::string_view file_is_owner_sql = "SELECT 1 FROM note_file WHERE id = ? AND owner_id = ?";
 constexpr std::string_view file_is_ciphered_or_social_sql =
     "SELECT 1 FROM note_file WHERE id = ? AND (cipher_text IS NOT NULL OR social_id IS NOT NULL)";
@@ -316,6 +317,11 @@ std::vector<std::string> note_digests(sql_connection* connection, std::uint64_t 
 std::uint32_t note_remove(sql_connection* connection, std::uint64_t note_id)
 {
     return static_cast<std::uint32_t>(sql_remove_where(connection, "note", {note_id, "id"}));
+}
+
+std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id)
+{
+    return query_uint64(connection, file_count_sql, note_id);
 }
 
 std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,

@@ -71,6 +71,8 @@ std::shared_ptr<file_data> note_file_get(std::uint64_t file_id, std::uint64_t no
 std::vector<std::shared_ptr<file_data>> note_file_get_files(sql_connection* connection, std::uint64_t note_id);
 std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_id);
 
+// How many files the note has.
+std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id);
 // The note's file uploaded by the owner with that nonce: its id and digest; 0 and empty when none.
 std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
                                                            std::uint64_t owner_id, std::uint64_t nonce);

@@ -8,6 +8,7 @@
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
 #include "db/table/table_rows.h"
+#include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
 #include "message/channel_data.h"
 #include "message/role_data.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view has_permission_sql = "SELECT 1 FROM role WHERE id = ? AND (permissions & ?) = ?";
 constexpr std::string_view permissions_sql = "SELECT permissions FROM role WHERE id = ?";
+constexpr std::string_view count_sql = "SELECT COUNT(*) FROM role";
 constexpr std::string_view user_permissions_sql =
     "SELECT r.permissions FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ?";
 constexpr std::string_view channel_ids_sql =
@@ -348,6 +350,11 @@ std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::
     if (!row)
         return std::nullopt;
     return role_created{row->get_uint64("id"), std::string(row->get_string_view("name"))};
+}
+
+std::uint64_t role_count(sql_connection* connection)
+{
+    return query_uint64(connection, count_sql);
 }
 
 std::uint64_t role_insert(sql_connection* connection, const server_add_role_request& add, std::uint64_t owner_id,

@@ -116,6 +116,8 @@ struct role_created
 };
 std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
                                                 std::uint64_t nonce);
+// How many roles there are.
+std::uint64_t role_count(sql_connection* connection);
 // Writes a new role of the owner from a creation request: the request's timestamp is the
 // nonce, and a limit of 0 (none) leaves its column NULL. Answers the new id (0 when no row
 // was inserted).

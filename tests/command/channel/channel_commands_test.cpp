@@ -7,6 +7,7 @@
 // too.
 #include "../server_fixture.h"
 #include "command/channel_bounds.h"
+#include "command/server/role_checks.h"
 #include "core/paths_component.h"
 #include "crypto/base58.h"
 #include "crypto/hash_impl.h"
@@ -729,7 +730,7 @@ void add_wide_users(int count, const std::string& prefix)
 
 // A secret channel holds at most 128 direct members, so that its read, which lists every
 // member with its keys, fits one frame even beside the largest share of rooms a channel may
-// hold. The bound takes no other path by surprise: a member already listed is refreshed, a
+// hold and every role there may be. The bound takes no other path by surprise: a member already listed is refreshed, a
 // public channel (whose read lists nobody) holds more, but is not made secret with them.
 TEST_F(channel_commands, a_secret_channel_at_its_member_bound)
 {
@@ -759,6 +760,13 @@ TEST_F(channel_commands, a_secret_channel_at_its_member_bound)
     EXPECT_EQ(value("SELECT secret FROM channel WHERE id = 1"), "0");
     EXPECT_NE(log_text("audit").find("Invalid Limit in channel_add_user_command (Admin)"), std::string::npos);
 
+    // Every role there may be, each with the widest name, granted on the channel.
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(max_roles) + " - (SELECT COUNT(*) FROM role)) INSERT INTO role(created, name) SELECT 1, "
+            "printf('%0" + std::to_string(max_role_name_bytes) + "d', i) FROM n");
+    execute("INSERT INTO channel_role(channel_id, role_id, created) SELECT 2, id, 1 FROM role WHERE id NOT IN "
+            "(SELECT role_id FROM channel_role WHERE channel_id = 2)");
+
     for (auto* reader : {&member, &admin}) {
         SCOPED_TRACE(reader->name);
         const auto read = ask<channel_get_response>(*reader, *on_channel<channel_get_request>(2));
@@ -766,7 +774,7 @@ TEST_F(channel_commands, a_secret_channel_at_its_member_bound)
         EXPECT_EQ(read->status, data_status::none);
         EXPECT_EQ(read->channel->users.size(), channel_member_limit);
         EXPECT_EQ(read->channel->rooms.size(), 1u);
-        EXPECT_EQ(read->channel->roles.size(), 1u);
+        EXPECT_EQ(read->channel->roles.size(), max_roles);
     }
     // One member fewer, the next one is taken.
     execute("DELETE FROM channel_user WHERE channel_id = 2 AND user_id = " + std::to_string(member.id));

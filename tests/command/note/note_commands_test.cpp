@@ -3,6 +3,9 @@
 // the owner's devices hearing of each change.
 #include "note_fixture.h"
 
+#include "command/note/note_checks.h"
+#include "command/record_bounds.h"
+#include "command/text_checks.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "db/sql_write.h"
@@ -15,6 +18,8 @@
 #include "message/note/note_get_image_response.h"
 #include "message/note/note_get_response.h"
 #include "message/note_data.h"
+#include "message/server/server_fieldless_messages.h"
+#include "message/server/server_get_notes_response.h"
 
 #include <functional>
 
@@ -104,6 +109,11 @@ TEST_F(note_commands, create_checks)
         request->signature = sign(request->text);
         return request;
     };
+    const auto filled = [&](const std::function<void(note_add_request&)>& fill) {
+        auto request = note();
+        fill(*request);
+        return request;
+    };
     const struct
     {
         const char* name;
@@ -144,6 +154,19 @@ TEST_F(note_commands, create_checks)
              return request;
          },
          4},
+        {"the admin flag: a text one byte past any text's bound",
+         [](auto& f) { f.make_admin(f.a_id, true); },
+         [&] { return note("n", std::string(max_text_bytes + 1, 't')); }, 7},
+        {"a cipher text at that bound", [](auto&) {},
+         [&] { return filled([](auto& n) { n.cipher_text = std::string(max_text_bytes, 'c'); }); }, 0},
+        {"a cipher text one byte past it", [](auto&) {},
+         [&] { return filled([](auto& n) { n.cipher_text = std::string(max_text_bytes + 1, 'c'); }); }, 7},
+        {"a category and glyph at their bound", [](auto&) {},
+         [&] { return filled([](auto& n) { n.category = n.glyph = std::string(max_note_label_bytes, 'g'); }); }, 0},
+        {"a category one byte past it", [](auto&) {},
+         [&] { return filled([](auto& n) { n.category = std::string(max_note_label_bytes + 1, 'g'); }); }, 7},
+        {"a glyph one byte past it", [](auto&) {},
+         [&] { return filled([](auto& n) { n.glyph = std::string(max_note_label_bytes + 1, 'g'); }); }, 7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -292,6 +315,119 @@ TEST_F(note_commands, edit_refusals_change_nothing)
     EXPECT_EQ(column_of("note", "modified", id), before);
     EXPECT_EQ(column_of("note", "name", id), "n");
     EXPECT_FALSE(file_exists(path(obj_path("picture"))));
+}
+
+// An edit keeps the bounds a creation keeps, for each field it writes; a refused edit changes
+// nothing, not even the modified time. Each row edits a fresh note.
+TEST_F(note_commands, edits_keep_the_bounds_of_a_creation)
+{
+    using r = note_edit_request;
+    const struct
+    {
+        const char* name;
+        std::uint32_t mask;
+        std::function<void(note_edit_request&)> fill;
+        bool admin;
+        std::uint8_t status;
+    } rows[] = {
+        {"message size 100: 128 bytes", r::mask_text, [](auto& e) { e.text = std::string(128, 't'); }, false, 0},
+        {"message size 100: 129 bytes", r::mask_text, [](auto& e) { e.text = std::string(129, 't'); }, false, 7},
+        {"the admin flag: 129 bytes", r::mask_text, [](auto& e) { e.text = std::string(129, 't'); }, true, 0},
+        {"the admin flag: one byte past any text's bound", r::mask_text,
+         [](auto& e) { e.text = std::string(max_text_bytes + 1, 't'); }, true, 7},
+        {"a text past the limit, not written", r::mask_name, [](auto& e) { e.text = std::string(129, 't'); }, false,
+         0},
+        {"the longest signature", r::mask_text,
+         [](auto& e) {
+             e.text = "t";
+             e.signature = std::string(max_signature_bytes, 's');
+         },
+         false, 0},
+        {"a signature one byte longer", r::mask_text,
+         [](auto& e) {
+             e.text = "t";
+             e.signature = std::string(max_signature_bytes + 1, 's');
+         },
+         false, 7},
+        {"a cipher text one byte past a text's bound", r::mask_cipher_text,
+         [](auto& e) { e.cipher_text = std::string(max_text_bytes + 1, 'c'); }, true, 7},
+        {"a category at its bound", r::mask_category,
+         [](auto& e) { e.category = std::string(max_note_label_bytes, 'g'); }, false, 0},
+        {"a category one byte past it", r::mask_category,
+         [](auto& e) { e.category = std::string(max_note_label_bytes + 1, 'g'); }, false, 7},
+        {"a glyph one byte past it", r::mask_glyph,
+         [](auto& e) { e.glyph = std::string(max_note_label_bytes + 1, 'g'); }, false, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        set_note_role(true, 0, 0);
+        make_admin(a_id, false);
+        const std::uint64_t id = add_note(a);
+        set_note_role(true, 100, 0);
+        make_admin(a_id, row.admin);
+        auto request = edit(id, row.mask);
+        row.fill(*request);
+        EXPECT_EQ(edited(a, *request), row.status);
+        EXPECT_EQ(type_of("note", "modified", id), row.status == 0 ? "integer" : "null");
+    }
+}
+
+// A note at every bound, with the most files of the widest names and key material, is read
+// whole; the file past the most is refused before its bytes and stored nowhere; and the
+// listing of every note keeps the notes that fit one answer, in their order.
+TEST_F(note_commands, a_note_at_every_bound_is_read_whole_and_the_listing_keeps_what_fits)
+{
+    const auto widest_note = [&] {
+        auto request = note(std::string(note_request::max_name_bytes, 'n'), std::string(max_text_bytes, 't'));
+        request->signature = a.keys->get<dilithium_component>()->sign(request->text);
+        request->cipher_text = std::string(max_text_bytes, 'c');
+        request->description = std::string(note_request::max_description_bytes, 'd');
+        request->category = request->glyph = std::string(max_note_label_bytes, 'g');
+        const auto answer = add(a, *request);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
+        return answer ? answer->note_id : 0;
+    };
+    const auto widest_file = [&](std::uint64_t note_id, const std::string& content) {
+        auto request = file_request(note_id, content);
+        request->name = std::string(max_file_name_bytes, 'f');
+        request->cipher_text = std::string(max_key_material_bytes, 'k');
+        return upload(a, *request, content);
+    };
+    const std::uint64_t first = widest_note();
+    const std::string content = file_bytes(32);
+    for (std::uint64_t n = 0; n < max_note_files; ++n) {
+        const auto stored = widest_file(first, content);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->status, data_status::none);
+    }
+    const auto refused = widest_file(first, file_bytes(32, 'z'));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, data_status::invalid_limit);
+    EXPECT_EQ(refused->remaining, 0u);
+    EXPECT_EQ(rows_of("note_file"), max_note_files);
+    EXPECT_FALSE(stored(file_bytes(32, 'z')));
+
+    note_get_request get;
+    get.id = 1;
+    get.note_id = first;
+    const auto read = a.ask<note_get_response>(get);
+    ASSERT_TRUE(read && read->note);
+    EXPECT_EQ(read->status, data_status::none);
+    EXPECT_EQ(read->note->text.size(), max_text_bytes);
+    EXPECT_EQ(read->note->cipher_text.size(), max_text_bytes);
+    ASSERT_EQ(read->note->files.size(), max_note_files);
+    EXPECT_EQ(read->note->files[0]->name.size(), max_file_name_bytes);
+
+    const std::uint64_t second = widest_note();
+    ASSERT_NE(second, 0u);
+    server_get_notes_request every;
+    every.id = 1;
+    const auto listing = a.ask<server_get_notes_response>(every);
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->status, data_status::none);
+    ASSERT_EQ(listing->notes.size(), 1u);
+    EXPECT_EQ(listing->notes[0]->id, first);
+    EXPECT_EQ(listing->notes[0]->files.size(), max_note_files);
 }
 
 TEST_F(note_commands, a_replaced_picture_goes_after_the_answer_unless_a_row_names_it)

@@ -2,6 +2,7 @@
 // nonce, digest mismatches, limits, names, and streams from an offset.
 #include "note_fixture.h"
 
+#include "command/record_bounds.h"
 #include "message/note/note_fieldless_messages.h"
 #include "message/note/note_get_file_data_request.h"
 #include "message/note/note_get_file_data_response.h"
@@ -167,6 +168,13 @@ TEST_F(note_files, upload_checks)
          },
          4, 0},
         {"a plain name of blanks", [](auto&, auto& r) { r.name = " \t "; }, 9, 0},
+        {"a name at its bound", [](auto&, auto& r) { r.name = std::string(max_file_name_bytes, 'n'); }, 0, 100},
+        {"a name one byte past it", [](auto&, auto& r) { r.name = std::string(max_file_name_bytes + 1, 'n'); }, 7,
+         0},
+        {"key material at its bound", [](auto&, auto& r) { r.cipher_text = std::string(max_key_material_bytes, 'k'); },
+         0, 100},
+        {"key material one byte past it",
+         [](auto&, auto& r) { r.cipher_text = std::string(max_key_material_bytes + 1, 'k'); }, 7, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,6 +3,7 @@
 // request's room, with their notifies and the stored files they free.
 #include "room_file_fixture.h"
 
+#include "command/record_bounds.h"
 #include "core/file_util.h"
 #include "message/room/room_add_folder_request.h"
 #include "message/room/room_edit_file_request.h"
@@ -85,6 +86,9 @@ TEST_F(room_file_change, editing_files)
         {"mask 2: to the top level", 2, "", 0, 0, "f|0|1"},
         {"into another room's folder", 2, "", elsewhere_folder, 8, "f|0|0"},
         {"a name of white space", 1, "", 0, 9, "f|0|0"},
+        {"a name at its bound", 1, std::string(max_file_name_bytes, 'n'), 0, 0,
+         std::string(max_file_name_bytes, 'n') + "|0|1"},
+        {"a name one byte past it", 1, std::string(max_file_name_bytes + 1, 'n'), 0, 7, "f|0|0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -130,11 +134,22 @@ TEST_F(room_file_change, making_folders)
     const std::uint64_t elsewhere = add_folder(other_room_id, "o", a_id);
     EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request("x", elsewhere))->status, data_status::invalid_object);
     EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request("  "))->status, data_status::invalid_request);
+    // A name past its bound, made or given by an edit: 7, nothing stored or renamed.
+    const auto widest = a.ask<room_add_folder_response>(*folder_request(std::string(max_file_name_bytes, 'w')));
+    ASSERT_TRUE(widest);
+    EXPECT_EQ(widest->status, data_status::none);
+    EXPECT_EQ(a.ask<room_add_folder_response>(*folder_request(std::string(max_file_name_bytes + 1, 'w')))->status,
+              data_status::invalid_limit);
+    auto rename = move_request(first->folder_id, 0);
+    rename->mask = 1u << 5;
+    rename->name = std::string(max_file_name_bytes + 1, 'w');
+    EXPECT_EQ(a.ask<room_edit_folder_response>(*rename)->status, data_status::invalid_limit);
+    EXPECT_EQ(value("SELECT name FROM room_folder WHERE id = " + id(first->folder_id)), "Docs");
     auto wrong = folder_request("pictured");
     wrong->image = "bytes";
     wrong->image_hash = test::sha512("other bytes");
     EXPECT_EQ(a.ask<room_add_folder_response>(*wrong)->status, data_status::invalid_hash);
-    EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder WHERE room_id = " + id(room_id)), "2");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM room_folder WHERE room_id = " + id(room_id)), "3");
 }
 
 // A repeat is known by its name under its parent, never by its timestamp alone: a folder

@@ -3,6 +3,7 @@
 // client that stops mid-upload.
 #include "room_file_fixture.h"
 
+#include "command/record_bounds.h"
 #include "core/file_util.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_file_response.h"
@@ -199,6 +200,9 @@ TEST_F(room_file_upload, refusals_before_any_byte)
         {"a folder of another room", [&](auto&, auto& r) { r.folder_id = elsewhere; }, 8, 0},
         {"a folder that is none", [](auto&, auto& r) { r.folder_id = 999; }, 8, 0},
         {"a name of white space", [](auto&, auto& r) { r.name = "  "; }, 9, 0},
+        {"a name at its bound", [](auto&, auto& r) { r.name = std::string(max_file_name_bytes, 'n'); }, 0, 100},
+        {"a name one byte past it", [](auto&, auto& r) { r.name = std::string(max_file_name_bytes + 1, 'n'); }, 7,
+         0},
         {"limit 1,000: 1,029 bytes", [](auto&, auto& r) {
              run("UPDATE role SET file_size = 1000 WHERE id = 1");
              r.upload_size = 1029;

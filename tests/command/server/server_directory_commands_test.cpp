@@ -1,6 +1,7 @@
 // The role commands, the access list views, the user listing and search and the channel,
 // chat and note overviews end to end: the in-process server in admin mode (its first client
 // is the administrator), the project's client, real SQLite files.
+#include "command/server/role_checks.h"
 #include "command/server_fixture.h"
 #include "command/text_checks.h"
 #include "core/eventually.h"
@@ -336,6 +337,22 @@ TEST_F(server_directory, role_changes)
         return answer->role_id;
     };
 
+    // A new role at a fresh timestamp, and an edit of the role, each as `fill` leaves it.
+    const auto added_as = [&](const std::function<void(server_add_role_request&)>& fill) {
+        auto add = std::make_shared<server_add_role_request>();
+        add->timestamp = ++stamp;
+        fill(*add);
+        return add;
+    };
+    const auto edited_as = [](std::uint64_t role, std::uint32_t mask,
+                              const std::function<void(server_edit_role_request&)>& fill) {
+        auto edit = std::make_shared<server_edit_role_request>();
+        edit->role_id = role;
+        edit->mask = mask;
+        fill(*edit);
+        return edit;
+    };
+
     // Each row makes the role it acts on (none when its name is empty); the request, the
     // check and the answered id are given that role's id.
     const struct
@@ -418,6 +435,40 @@ TEST_F(server_directory, role_changes)
          },
          0, true, 0, [](const std::string& role) { return "SELECT message_size FROM role WHERE id = " + role; },
          std::to_string(max_role_message_size), true},
+        {"a name one byte past it", "",
+         [&](std::uint64_t) { return added_as([](auto& r) { r.name = std::string(max_role_name_bytes + 1, 'w'); }); },
+         7, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE length(name) > 128"; }, "0",
+         false},
+        {"more attachments than a text carries", "",
+         [&](std::uint64_t) {
+             return added_as([](auto& r) {
+                 r.name = "Many";
+                 r.attachments = static_cast<std::uint32_t>(max_text_attachments + 1);
+             });
+         },
+         7, false, 0, [](const std::string&) { return "SELECT COUNT(*) FROM role WHERE name = 'Many'"; }, "0", false},
+        {"an edit to a name one byte past its bound", "Short",
+         [&](std::uint64_t role) {
+             return edited_as(role, server_edit_role_request::mask_name,
+                              [](auto& r) { r.name = std::string(max_role_name_bytes + 1, 'w'); });
+         },
+         7, true, 0, [](const std::string& role) { return "SELECT name FROM role WHERE id = " + role; }, "Short",
+         false},
+        {"an edit to the most attachments a text carries", "Most",
+         [&](std::uint64_t role) {
+             return edited_as(role, server_edit_role_request::mask_attachments,
+                              [](auto& r) { r.attachments = static_cast<std::uint32_t>(max_text_attachments); });
+         },
+         0, true, 0, [](const std::string& role) { return "SELECT attachments FROM role WHERE id = " + role; },
+         std::to_string(max_text_attachments), true},
+        {"an edit to more attachments than a text carries", "Few",
+         [&](std::uint64_t role) {
+             return edited_as(role, server_edit_role_request::mask_attachments,
+                              [](auto& r) { r.attachments = static_cast<std::uint32_t>(max_text_attachments + 1); });
+         },
+         7, true, 0,
+         [](const std::string& role) { return "SELECT IFNULL(attachments, 'null') FROM role WHERE id = " + role; },
+         "null", false},
         {"an edit renaming onto another name, case aside", "Renamed",
          [](std::uint64_t role) {
              auto edit = std::make_shared<server_edit_role_request>();
@@ -478,6 +529,10 @@ TEST_F(server_directory, role_changes)
                                std::to_string(role) + acting);
         EXPECT_EQ(role_notifies(watcher, expected.size()), expected);
     }
+
+    // A name at its bound is taken.
+    const std::uint64_t widest = make_role(std::string(max_role_name_bytes, 'w'));
+    EXPECT_NE(widest, 0u);
 
     // A last change that notifies: nothing stray came before it.
     server_edit_role_request last;
@@ -544,6 +599,50 @@ TEST_F(server_directory, role_reads)
         }
         EXPECT_EQ(names, list.names);
     }
+}
+
+// Every role there may be, each with the widest name: the next one is refused with 7 and
+// nothing stored, while the roles listing and a user holding every role are read whole; once
+// one goes, another is taken.
+TEST_F(server_directory, roles_at_their_bound)
+{
+    const auto roles = [] { return std::stoull(one_value("SELECT COUNT(*) FROM role")); };
+    run_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(max_roles - roles()) + ") INSERT INTO role(created, name, visible) SELECT 1, printf('%0" +
+            std::to_string(max_role_name_bytes) + "d', i), 1 FROM n");
+    ASSERT_EQ(roles(), max_roles);
+    run_sql("INSERT INTO user_role(role_id, user_id, created) SELECT id, " + std::to_string(bob_id) +
+            ", 1 FROM role WHERE id NOT IN (SELECT role_id FROM user_role WHERE user_id = " + std::to_string(bob_id) +
+            ")");
+
+    server_add_role_request next;
+    next.timestamp = 90'000;
+    next.name = "Next";
+    const auto refused = exchange<server_add_role_response>(admin, next);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, data_status::invalid_limit);
+    EXPECT_EQ(refused->role_id, 0u);
+    EXPECT_EQ(roles(), max_roles);
+
+    const auto listing = exchange<server_get_roles_response>(admin, server_get_roles_request());
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->status, data_status::none);
+    EXPECT_EQ(listing->roles.size(), max_roles);
+    server_search_users_request holder;
+    holder.text = "Bob";
+    holder.set_flag(server_search_users_request::flag_all_roles, true);
+    const auto found = exchange<server_search_users_response>(admin, holder);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->status, data_status::none);
+    ASSERT_EQ(found->users.size(), 1u);
+    EXPECT_EQ(found->users[0]->roles.size(), max_roles);
+
+    run_sql("DELETE FROM role WHERE id = (SELECT MAX(id) FROM role)");
+    next.timestamp = 90'001;
+    const auto taken = exchange<server_add_role_response>(admin, next);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, data_status::none);
+    EXPECT_NE(taken->role_id, 0u);
 }
 
 // The listing mode follows the flag bits in their order of precedence; roles follow the

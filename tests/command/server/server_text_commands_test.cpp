@@ -1,6 +1,7 @@
 // Server texts end to end: posting (repeats, limits, signatures, mentions), editing,
 // reading pages, ownership, removal with shared files, and who hears of a change.
 #include "text_fixture.h"
+#include "command/record_bounds.h"
 
 #include "core/file_util.h"
 #include "crypto/dilithium_component.h"
@@ -87,6 +88,28 @@ TEST_F(server_texts, posting_checks)
         {"text of limit + 60", [] { return text_request(0, std::string(160, 't')); }, 0},
         {"text of limit + 61", [] { return text_request(0, std::string(161, 't')); }, 7},
         {"four attachments of three", [] { return text_request(4); }, 7},
+        {"key material at its bound",
+         [] {
+             auto request = text_request(0);
+             request->cipher_key = request->cipher_text = std::string(max_key_material_bytes, 'k');
+             return request;
+         },
+         0},
+        {"a key one byte past it",
+         [] {
+             auto request = text_request(0);
+             request->cipher_key = std::string(max_key_material_bytes + 1, 'k');
+             return request;
+         },
+         7},
+        {"a cipher text one byte past it",
+         [] {
+             auto request = text_request(0);
+             request->cipher_key = "key";
+             request->cipher_text = std::string(max_key_material_bytes + 1, 'k');
+             return request;
+         },
+         7},
         {"Ed25519, 64 bytes", [&] { return signed_by("signed", ed25519); }, 0},
         {"Dilithium5, 4,595 bytes", [&] { return signed_by("signed", dilithium); }, 0},
         {"65 bytes", [&] { return signed_by("signed", [&](auto t) { return ed25519(t) + "x"; }); }, 12},

@@ -1,0 +1,30 @@
+#include "command/record_bounds.h"
+
+#include "command/command_call.h"
+#include "command/command_frame.h"
+#include "message/data_response.h"
+#include "message/user/user_add_text_request.h"
+
+namespace tav {
+
+static_assert(max_key_material_bytes == user_add_text_request::max_key_material_bytes,
+              "a text's copies and every other record carry key material of one bound");
+
+data_status check_file_name(std::string_view name)
+{
+    return name.size() > max_file_name_bytes ? data_status::invalid_limit : data_status::none;
+}
+
+data_status check_key_material(std::string_view bytes)
+{
+    return bytes.size() > max_key_material_bytes ? data_status::invalid_limit : data_status::none;
+}
+
+void refuse_past_bound(command_call& call, data_response& response, const char* command_name)
+{
+    response.status = data_status::invalid_limit;
+    call.set_changed(false);
+    frame::log_refusal(data_status::invalid_limit, command_name, call);
+}
+
+} // namespace tav
