@@ -38,7 +38,7 @@ void room_remove_command::after(context& call) const
     if (!call.changed())
         return;
     end_room_voice(call.request->channel_id, call.request->room_id, call.state.users);
-    remove_stored_files(call.state.digests);
+    remove_stored_files(std::move(call.state.digests));
 }
 
 template class command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>;
