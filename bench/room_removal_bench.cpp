@@ -1,13 +1,14 @@
 // A room removal with many stored files beside a stream of other users' changes, through the
 // real server and the project's client on loopback. Another room holds 20,000 file rows; the
-// removed room holds 1,000 or 5,000 files, each stored in "obj" under its own digest. One
-// client posts direct texts to a third user, one after another, while a second client
+// removed room holds 1,000, 5,000 or 20,000 files, each stored in "obj" under its own digest.
+// One client posts direct texts to a third user, one after another, while a second client
 // removes the room. Measured: the round trip of every text posted from the removal's request
 // until its stored files are gone (the worst is the longest the removal held another user's
 // change), the same before the removal for comparison, the removal's own answer and the time
 // until the last of its stored files is gone.
 //
-// Every client is an administrator (admin mode), so any of them may remove the room.
+// The remover is the server's administrator (the first to join in admin mode); the poster is
+// a user of the default role.
 #include "load_client.h"
 #include "load_server.h"
 
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -90,11 +92,14 @@ struct world
 {
     world()
     {
-        receiver.connect_and_handshake(server().port);
-        receiver_id = number("SELECT MAX(id) FROM user");
+        // The first to join the server in admin mode is its administrator.
         remover.connect_and_handshake(server().port);
         remover_id = number("SELECT MAX(id) FROM user");
+        receiver.connect_and_handshake(server().port);
+        receiver_id = number("SELECT MAX(id) FROM user");
         poster.connect_and_handshake(server().port);
+        // A change held up by the removal waits as long as it takes.
+        poster.set_time_limit(std::chrono::seconds::zero());
         const std::string owner = std::to_string(remover_id);
         run("INSERT INTO channel(owner_id, created, name) VALUES(" + owner + ", 1, 'c')");
         channel_id = number("SELECT MAX(id) FROM channel");
@@ -157,6 +162,8 @@ void room_removal(benchmark::State& state)
 {
     const int files = static_cast<int>(state.range(0));
     auto& w = the_world();
+    // Outlives the loop: the state may read it once the run ends.
+    std::string error;
     for (auto _ : state) {
         state.PauseTiming();
         const std::uint64_t room = room_with_files(w, files);
@@ -167,21 +174,29 @@ void room_removal(benchmark::State& state)
         std::atomic<bool> removing{false};
         std::atomic<bool> stop{false};
         std::atomic<bool> refused{false};
+        // How long the text that failed waited for its answer.
+        double failed_after_ms = 0;
         std::thread stream([&] {
             user_add_text_request text;
             text.id = 1;
             text.user_id = w.receiver_id;
             text.text = "a direct text of a usual length, some forty bytes";
             std::uint64_t nonce = 0;
-            while (!stop.load()) {
-                text.timestamp = ++nonce + static_cast<std::uint64_t>(files) * 1'000'000 + room * 1'000'000'000;
-                const bool during = removing.load();
-                const auto start = clock_type::now();
-                if (!w.poster.exchange(text)) {
-                    refused = true;
-                    return;
+            auto start = clock_type::now();
+            try {
+                while (!stop.load()) {
+                    text.timestamp = ++nonce + static_cast<std::uint64_t>(files) * 1'000'000 + room * 1'000'000'000;
+                    const bool during = removing.load();
+                    start = clock_type::now();
+                    if (!w.poster.exchange(text))
+                        break;
+                    (during ? seen.during : seen.before).push_back(milliseconds(clock_type::now() - start));
                 }
-                (during ? seen.during : seen.before).push_back(milliseconds(clock_type::now() - start));
+            } catch (const std::exception&) {
+            }
+            if (!stop.load()) {
+                failed_after_ms = milliseconds(clock_type::now() - start);
+                refused = true;
             }
         });
 
@@ -203,7 +218,10 @@ void room_removal(benchmark::State& state)
         stream.join();
 
         if (!removed || refused || stored_files() > kept) {
-            state.SkipWithError("the removal or a text failed");
+            error = !removed ? "the removal was refused"
+                    : refused ? "a text failed after waiting " + std::to_string(static_cast<long>(failed_after_ms)) + " ms"
+                              : "stored files outlived the removal";
+            state.SkipWithError(error.c_str());
             break;
         }
         const auto worst = [](const std::vector<double>& all) {
@@ -221,6 +239,6 @@ void room_removal(benchmark::State& state)
     }
 }
 
-BENCHMARK(room_removal)->Arg(1'000)->Arg(5'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(room_removal)->Arg(1'000)->Arg(5'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
