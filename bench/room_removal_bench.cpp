@@ -218,8 +218,9 @@ void room_removal(benchmark::State& state)
         stream.join();
 
         if (!removed || refused || stored_files() > kept) {
-            error = !removed ? "the removal was refused"
-                    : refused ? "a text failed after waiting " + std::to_string(static_cast<long>(failed_after_ms)) + " ms"
+            const std::string waited = std::to_string(static_cast<long>(failed_after_ms));
+            error = !removed  ? "the removal was refused"
+                    : refused ? "a text failed after waiting " + waited + " ms"
                               : "stored files outlived the removal";
             state.SkipWithError(error.c_str());
             break;
@@ -239,6 +240,12 @@ void room_removal(benchmark::State& state)
     }
 }
 
-BENCHMARK(room_removal)->Arg(1'000)->Arg(5'000)->Arg(20'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(room_removal)
+    ->Arg(1'000)
+    ->Arg(5'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

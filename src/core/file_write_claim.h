@@ -38,11 +38,12 @@ bool is_file_claimed(const path& file);
 bool remove_unclaimed_file(const path& file);
 // As above, and also unless `in_use` answers true or a writer claimed the path while it
 // ran. `in_use` runs outside the claims' lock (it may read a database for as long as it
-// takes; claims go on meanwhile) and must look at what is committed, so that a row
-// committed before its question is seen. A writer that claims the path while it runs keeps
-// the file (the writer then commits a row naming it, or hands the file back to a removal of
-// its own); one that claims it after the unlink finds it gone and writes it anew. What
-// `in_use` throws leaves the file in place and goes to the caller.
+// takes; claims go on meanwhile) and must read what is committed when it runs, no older
+// snapshot, so that it sees the row of every writer whose claim ended before the check
+// began. A writer that claims the path while it runs keeps the file (the writer then
+// commits a row naming it, or hands the file back to a removal of its own); one that claims
+// it after the unlink finds it gone and writes it anew. What `in_use` throws leaves the file
+// in place and goes to the caller.
 bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use);
 
 } // namespace tav

@@ -296,7 +296,8 @@ void content_store::remove(std::vector<std::string> digests)
     }
     try {
         const auto loop = context->get_io_context().get_executor();
-        boost::asio::post(loop, [self = state_, obj_folder, loop] { state::remove_next_batch(self, obj_folder, loop); });
+        boost::asio::post(loop,
+                          [self = state_, obj_folder, loop] { state::remove_next_batch(self, obj_folder, loop); });
     } catch (...) {
         // Posted by whoever hands digests over next.
         std::lock_guard hold(state_->removal_mutex);

@@ -128,8 +128,9 @@ bool digest_is_named(sql_connection* connection, std::string_view hash)
 
 void create_file_reference_indexes(sql_connection* connection)
 {
-    for (const auto columns : {std::span<const digest_column>(file_columns), std::span<const digest_column>(image_columns)})
-        for (const auto& [table, column] : columns) {
+    using columns = std::span<const digest_column>;
+    for (const auto checked : {columns(file_columns), columns(image_columns)})
+        for (const auto& [table, column] : checked) {
             std::string text = "CREATE INDEX IF NOT EXISTS idx_";
             text.append(table).append("_").append(column).append(" ON ").append(table).append("(").append(column);
             if (connection->is_maria())

@@ -140,7 +140,8 @@ TEST_F(file_reference_table_test, every_checked_column_is_searched_by_its_own_in
         const std::string table = c.table;
         const std::string column = c.column;
         SCOPED_TRACE(table + "." + column);
-        const auto query = sql_prepare_query(db, "EXPLAIN QUERY PLAN SELECT 1 FROM " + table + " WHERE " + column + " = ?");
+        const auto query =
+            sql_prepare_query(db, "EXPLAIN QUERY PLAN SELECT 1 FROM " + table + " WHERE " + column + " = ?");
         query->run();
         std::string plan;
         while (query->next())
