@@ -9,6 +9,7 @@
 #include "core/context_component.h"
 #include "core/eventually.h"
 #include "core/global_entity.h"
+#include "core/log_component.h"
 #include "core/strand_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
@@ -44,6 +45,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -191,9 +193,23 @@ protected:
 
     void TearDown() override
     {
-        if (owner)
+        if (owner && !stopped)
             owner->stop();
         global_entity.reset();
+    }
+
+    // Stops the server as the program does at its end, which writes the counts of the log
+    // lines held back; nothing is left for TearDown to stop.
+    void stop_server()
+    {
+        owner->stop();
+        stopped = true;
+    }
+
+    // Events of a bounded kind of line so far, written or held back.
+    std::uint64_t bounded_events(std::string_view kind) const
+    {
+        return owner->get<log_component>()->bounds().total(kind);
     }
 
     // Returns once every task queued on the server strand before it has run (a change's
@@ -246,6 +262,7 @@ protected:
     std::shared_ptr<server_udp_machine_component> udp;
     std::uint16_t port = 0;
     std::uint16_t udp_port = 0;
+    bool stopped = false;
     // Set before start_server to sweep more often than once a minute.
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
 };
