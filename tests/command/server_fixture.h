@@ -206,10 +206,41 @@ protected:
         stopped = true;
     }
 
+    // A kind of line that clients can cause at will, and what each of its lines holds.
+    struct bounded_line
+    {
+        const char* level;
+        const char* kind;
+        const char* text;
+    };
+
     // Events of a bounded kind of line so far, written or held back.
     std::uint64_t bounded_events(std::string_view kind) const
     {
         return owner->get<log_component>()->bounds().total(kind);
+    }
+
+    // Waits until each kind has counted that many events.
+    void await_bounded(const std::vector<bounded_line>& lines, std::size_t events) const
+    {
+        for (const auto& line : lines)
+            EXPECT_TRUE(eventually([&] { return bounded_events(line.kind) == events; }))
+                << line.kind << ": " << bounded_events(line.kind);
+    }
+
+    // After stop_server, for kinds that counted `events` within one period: each wrote its
+    // burst of lines and one summary of the rest.
+    void expect_bounded(const std::vector<bounded_line>& lines, std::size_t events) const
+    {
+        const std::size_t burst = log_bounds::lines_per_period;
+        for (const auto& line : lines) {
+            const std::string text = log_text(line.level);
+            const std::string summary = log_bounds::summary_text(line.kind, events - burst);
+            EXPECT_EQ(count_of(text, summary), 1u) << text;
+            // A summary may begin as the kind's lines do ("Unable to insert user: ").
+            const std::size_t summaries = summary.starts_with(line.text) ? 1 : 0;
+            EXPECT_EQ(count_of(text, line.text) - summaries, burst) << line.text;
+        }
     }
 
     // Returns once every task queued on the server strand before it has run (a change's

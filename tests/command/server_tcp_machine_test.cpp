@@ -107,8 +107,7 @@ TEST_F(server_fixture, refusals_a_client_can_repeat_write_a_bounded_number_of_li
 {
     start_server();
     owner->get<user_ban_set_component>()->add(0x01020304);
-    const std::size_t burst = log_bounds::lines_per_period;
-    const std::size_t each = burst + 5;
+    const std::size_t each = log_bounds::lines_per_period + 5;
 
     test_client first;
     first.connect(port);
@@ -119,17 +118,11 @@ TEST_F(server_fixture, refusals_a_client_can_repeat_write_a_bounded_number_of_li
     // One user behind many connections.
     const auto returning = test::make_client_keys();
 
-    struct line
-    {
-        const char* level;
-        const char* kind;
-        const char* text;
-    };
     const struct
     {
         const char* name;
         std::function<void(test_client&)> act;
-        std::vector<line> lines;
+        std::vector<bounded_line> lines;
     } rows[] = {
         {"handshake of the wrong size",
          [](test_client& c) { EXPECT_EQ(c.exchange_in_clear(std::string(100, '\x5a')), 11); },
@@ -180,22 +173,13 @@ TEST_F(server_fixture, refusals_a_client_can_repeat_write_a_bounded_number_of_li
             c.connect(port);
             row.act(c);
         }
-        for (const auto& expected : row.lines)
-            EXPECT_TRUE(test::eventually([&] { return bounded_events(expected.kind) == each; }))
-                << expected.kind << ": " << bounded_events(expected.kind);
+        await_bounded(row.lines, each);
     }
 
     stop_server();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const auto& expected : row.lines) {
-            const std::string text = log_text(expected.level);
-            const std::string summary = std::string(expected.kind) + ": 5 more lines held back";
-            EXPECT_EQ(test::count_of(text, summary), 1u) << text;
-            // "Unable to insert user: " begins its summary too.
-            const std::size_t summaries = summary.starts_with(expected.text) ? 1 : 0;
-            EXPECT_EQ(test::count_of(text, expected.text) - summaries, burst) << expected.text;
-        }
+        expect_bounded(row.lines, each);
     }
     const std::string audit = log_text("audit");
     EXPECT_NE(audit.find("TCP Banned, 04030201, [::ffff:127.0.0.1]:"), std::string::npos);

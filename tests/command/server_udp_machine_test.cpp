@@ -155,8 +155,7 @@ TEST_F(udp_fixture, refused_datagrams_of_a_session_write_a_bounded_number_of_lin
     ASSERT_EQ(c.handshake(), 0);
     user_of(c)->get<user_component>()->set_name("evil\nname");
     udp_peer peer(udp_port);
-    const std::size_t burst = log_bounds::lines_per_period;
-    const std::size_t each = burst + 5;
+    const std::size_t each = log_bounds::lines_per_period + 5;
 
     server_ping_request no_area;
     no_area.id = 1;
@@ -164,17 +163,11 @@ TEST_F(udp_fixture, refused_datagrams_of_a_session_write_a_bounded_number_of_lin
     server_join_request join;
     join.id = 1;
     join.name = "j";
-    struct line
-    {
-        const char* level;
-        const char* kind;
-        const char* text;
-    };
     const struct
     {
         const char* name;
         std::string frame;
-        std::vector<line> lines;
+        std::vector<bounded_line> lines;
     } rows[] = {
         {"a frame of no known area", no_area.serialize(),
          {{"error", "Frames of an unknown area", "|error|Invalid ping"},
@@ -189,19 +182,13 @@ TEST_F(udp_fixture, refused_datagrams_of_a_session_write_a_bounded_number_of_lin
         SCOPED_TRACE(row.name);
         for (std::size_t i = 0; i < each; ++i)
             peer.send(seal(c, row.frame));
-        for (const auto& expected : row.lines)
-            EXPECT_TRUE(test::eventually([&] { return bounded_events(expected.kind) == each; }))
-                << expected.kind << ": " << bounded_events(expected.kind);
+        await_bounded(row.lines, each);
     }
 
     stop_server();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const auto& expected : row.lines) {
-            const std::string text = log_text(expected.level);
-            EXPECT_EQ(test::count_of(text, expected.text), burst) << expected.text;
-            EXPECT_EQ(test::count_of(text, std::string(expected.kind) + ": 5 more lines held back"), 1u) << text;
-        }
+        expect_bounded(row.lines, each);
     }
     const std::string audit = log_text("audit");
     EXPECT_NE(audit.find(", evil\\x0aname, "), std::string::npos);
