@@ -43,7 +43,7 @@ void write_then(const std::shared_ptr<command_call>& call, const char* command_n
     socket->write(bytes, [call, command_name, bytes, then = std::move(then)](const boost::system::error_code& ec,
                                                                              std::size_t) {
         if (ec)
-            fail(*call, command_name, ec.message());
+            broken_off(*call, command_name, ec.message());
         else
             then();
     });
@@ -68,10 +68,26 @@ bool past_size(const boost::system::error_code& ec)
     return ec == socket_error::invalid_size;
 }
 
-void fail(const command_call& call, const char* command_name, std::string_view what)
+namespace {
+
+void log_ending(const command_call& call, const char* command_name, std::string_view what)
 {
     log_format(log_level::error, "Attachment exchange of %s ended: %s (%s, %s)", command_name, std::string(what),
-               call.user_name(), endpoint_text(*call.socket()));
+               log_escaped(call.user_name()), endpoint_text(*call.socket()));
+}
+
+} // namespace
+
+void fail(const command_call& call, const char* command_name, std::string_view what)
+{
+    log_ending(call, command_name, what);
+    call.socket()->close();
+}
+
+void broken_off(const command_call& call, const char* command_name, std::string_view what)
+{
+    if (log_admit(log_level::error, std::string("Attachment exchange of ") + command_name + " broken off"))
+        log_ending(call, command_name, what);
     call.socket()->close();
 }
 
@@ -80,7 +96,8 @@ std::shared_ptr<data> read_message(std::string_view frame)
     try {
         return make_data(frame);
     } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+        if (log_admit(log_level::error, "Attachment headers that do not unpack"))
+            log_exception(log_level::error, e);
         return nullptr;
     }
 }

@@ -18,9 +18,10 @@
 // A refusal answers the header's response with its status, logs "%s in %s (%s)" and reads
 // the next request; a failure the protocol cannot tell (a read error or step timeout, an
 // unreadable or invalid header, a failed write, a disk failure, an exception) is logged and
-// closes the connection. Either way the completion does not run. Every step runs on the
-// connection's strand, one read or write at a time; the exchange holds itself through its
-// handlers. The session counts as busy for the sweep until the exchange ends.
+// closes the connection, the lines of what the client causes within a bound (log_admit).
+// Either way the completion does not run. Every step runs on the connection's strand, one
+// read or write at a time; the exchange holds itself through its handlers. The session
+// counts as busy for the sweep until the exchange ends.
 #pragma once
 
 #include "core/file_write_claim.h"

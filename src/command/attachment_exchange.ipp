@@ -41,7 +41,10 @@ void refuse_busy_writer(const std::shared_ptr<command_call>& call, const char* c
 bool past_size(const boost::system::error_code& ec);
 // Logs why the exchange cannot go on and closes the connection.
 void fail(const command_call& call, const char* command_name, std::string_view what);
-// The message a frame holds; null when it cannot be read (logged).
+// As fail, for an ending the client chose (it went away, stalled, sent what no exchange
+// takes): any client can do that at will, so those lines are bounded per command.
+void broken_off(const command_call& call, const char* command_name, std::string_view what);
+// The message a frame holds; null when it cannot be read (logged, within a bound).
 std::shared_ptr<data> read_message(std::string_view frame);
 // The 28 bytes an upload may exceed its limit by: its framing.
 inline constexpr std::uint64_t limit_slack_bytes = 28;
@@ -109,12 +112,12 @@ private:
     void on_header(const boost::system::error_code& ec, std::string_view frame)
     {
         if (ec || frame.empty()) {
-            fail(ec ? ec.message() : "empty frame");
+            broken_off(ec ? ec.message() : "empty frame");
             return;
         }
         header = std::dynamic_pointer_cast<Header>(exchange::read_message(frame));
         if (!header || header->kind != code(Header::message_kind) || header->invalid()) {
-            fail(std::string("Invalid ") + s.header_name);
+            broken_off(std::string("Invalid ") + s.header_name);
             return;
         }
         header->validate();
@@ -208,7 +211,7 @@ private:
             return;
         }
         if (ec) {
-            fail(ec.message());
+            broken_off(ec.message());
             return;
         }
         const data_status finished = upload->finish(digest);
@@ -264,6 +267,12 @@ private:
     {
         upload.reset();
         exchange::fail(*s.call, s.command_name, what);
+    }
+
+    void broken_off(std::string_view what)
+    {
+        upload.reset();
+        exchange::broken_off(*s.call, s.command_name, what);
     }
 
     settings s;

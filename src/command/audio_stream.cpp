@@ -29,6 +29,14 @@ struct audio_run : std::enable_shared_from_this<audio_run>
         socket->close();
     }
 
+    // The client left or stopped reading, which any client can do at will: bounded.
+    void broken_off(const boost::system::error_code& ec)
+    {
+        log_bounded(log_level::error, "Audio stream broken off", "Audio stream ended '%s' to %s", ec.message(),
+                    endpoint_text(*socket));
+        socket->close();
+    }
+
     void next()
     {
         std::shared_ptr<std::string> bytes;
@@ -43,7 +51,7 @@ struct audio_run : std::enable_shared_from_this<audio_run>
         }
         socket->write(bytes, [self = shared_from_this(), bytes, last](const boost::system::error_code& ec, std::size_t) {
             if (ec) {
-                self->stop(ec.message().c_str());
+                self->broken_off(ec);
                 return;
             }
             if (last) {

@@ -16,30 +16,9 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
-#include <cstdio>
+#include <sstream>
 
 namespace tav::frame {
-
-namespace {
-
-// A user name is the client's own text: it must not be able to forge log lines.
-std::string escaped(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch)
 {
@@ -132,13 +111,21 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 
 void log_refusal(data_status status, const char* command_name, const command_call& call)
 {
-    log_message(log_level_for_status(static_cast<std::uint8_t>(status)),
-                command::format_string("%s in %s (%s)", status, command_name, escaped(call.user_name())));
+    const log_level level = log_level_for_status(static_cast<std::uint8_t>(status));
+    // A client may ask for the same refusal over and over: each command's refusals of one
+    // status are a kind of their own, bounded. A failure of ours is always written.
+    if (status != data_status::exception) {
+        std::ostringstream kind;
+        kind << status << " in " << command_name;
+        if (!log_admit(level, kind.str()))
+            return;
+    }
+    log_message(level, command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name())));
 }
 
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)
 {
-    log_format(level, "%s in %s (%s)", std::string(what), command_name, escaped(call.user_name()));
+    log_format(level, "%s in %s (%s)", std::string(what), command_name, log_escaped(call.user_name()));
 }
 
 void guarded(const char* command_name, const std::function<void()>& step)

@@ -189,7 +189,8 @@ bool fits_one_frame(std::size_t bytes);
 // connection on failure.
 void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, std::function<void()> follow = {});
 // The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
-// status's level.
+// status's level; a client's refusals are bounded per command and status (log_admit), a
+// refusal for a failure of ours (Exception) never is.
 void log_refusal(data_status status, const char* command_name, const command_call& call);
 // A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
 // outcome that is answered with a status but is not what that status's line says.

@@ -5,6 +5,7 @@
 #include "net/endpoint_text.h"
 #include "net/file_download_task.h"
 #include "net/pqc_socket.h"
+#include "net/socket_error.h"
 #include "net/tcp_async_socket.h"
 #include "server/content_store.h"
 
@@ -45,9 +46,14 @@ std::function<void()> download_stream(const std::shared_ptr<content_store>& stor
                 command::async_read(socket);
                 return;
             }
-            log_format(log_level::error, "Download ended '%s' at %llu of %llu to %s", ec.message(),
-                       static_cast<unsigned long long>(task->position), static_cast<unsigned long long>(task->end),
-                       endpoint_text(*socket));
+            // The stored file failed us (not open, shorter than promised, an exception), or the
+            // client left or stopped reading, which any client can do at will: that is bounded.
+            const bool ours =
+                ec == socket_error::invalid || ec == socket_error::error || ec == socket_error::exception;
+            if (ours || log_admit(log_level::error, "Download broken off"))
+                log_format(log_level::error, "Download ended '%s' at %llu of %llu to %s", ec.message(),
+                           static_cast<unsigned long long>(task->position),
+                           static_cast<unsigned long long>(task->end), endpoint_text(*socket));
             socket->close();
         });
     };

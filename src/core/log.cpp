@@ -5,6 +5,8 @@
 #include "core/log_component.h"
 #include "core/status_exception.h"
 
+#include <cstdio>
+
 namespace tav {
 
 namespace {
@@ -51,6 +53,28 @@ void log_flush()
 {
     if (auto log = find_log())
         log->flush();
+}
+
+bool log_admit(log_level level, std::string_view kind)
+{
+    const auto log = find_log();
+    return log && log->admit(level, kind);
+}
+
+std::string log_escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 } // namespace tav

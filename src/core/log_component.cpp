@@ -61,6 +61,31 @@ void log_component::log(log_level level, std::string_view text)
         write_file(level, text);
 }
 
+bool log_component::admit(log_level level, std::string_view kind)
+{
+    try {
+        log_bounds::summary due;
+        const bool written = bounds_.admit(level, kind, due);
+        if (!due.text.empty())
+            log(due.level, std::string_view(due.text));
+        return written;
+    } catch (const std::exception& e) {
+        // Unbounded rather than silent.
+        log(log_level::error, e);
+        return true;
+    }
+}
+
+void log_component::flush()
+{
+    try {
+        for (const auto& due : bounds_.take())
+            log(due.level, std::string_view(due.text));
+    } catch (const std::exception& e) {
+        log(log_level::error, e);
+    }
+}
+
 std::string log_component::file_path(log_level level) const
 {
     std::string path = folder_;

@@ -1,10 +1,12 @@
 // The server's only logger: one server-wide component that writes each entry to the screen
-// (coloured on a terminal) and appends it to one file per level in the log folder. Callable
-// from any thread: the flags are atomic, the folder is set once at start-up before worker
-// threads exist, and each entry opens, appends and closes its file. Never throws.
+// (coloured on a terminal) and appends it to one file per level in the log folder, and holds
+// the kinds of lines that anyone can cause to a bound. Callable from any thread: the flags
+// are atomic, the folder is set once at start-up before worker threads exist, and each entry
+// opens, appends and closes its file. Never throws.
 #pragma once
 
 #include "core/component.h"
+#include "core/log_bounds.h"
 #include "core/log_level.h"
 
 #include <atomic>
@@ -45,8 +47,13 @@ public:
     template <typename T> void fatal(const T& what) { log(log_level::fatal, what); }
     template <typename T> void audit(const T& what) { log(log_level::audit, what); }
 
-    // Every entry is written out at once, so there is nothing left to flush.
-    void flush() {}
+    // One line of a kind anyone can cause at will (see log_bounds): true when it is to be
+    // written. A summary of the kind's lines held back is written first when one is due.
+    bool admit(log_level level, std::string_view kind);
+    // Every entry is written out at once: what is left are the summaries of lines held back,
+    // which this writes (at a stop).
+    void flush();
+    const log_bounds& bounds() const { return bounds_; }
 
     std::string file_path(log_level level) const;
 
@@ -62,6 +69,7 @@ private:
 
     std::string folder_;
     std::atomic<std::uint32_t> flags_{0};
+    log_bounds bounds_;
 };
 
 } // namespace tav

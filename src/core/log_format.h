@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -35,6 +36,15 @@ void log_format(log_level level, const char* format, const Args&... args) noexce
         return;
     }
     log_message(level, text);
+}
+
+// log_format for a line of a kind that anyone can cause at will: written only when log_admit
+// lets the kind through, and only then formatted.
+template <typename... Args>
+void log_bounded(log_level level, std::string_view kind, const char* format, const Args&... args) noexcept
+{
+    if (log_admit(level, kind))
+        log_format(level, format, args...);
 }
 
 } // namespace tav

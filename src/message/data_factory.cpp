@@ -48,9 +48,12 @@ std::shared_ptr<data> make_data_from_object(const data_header& header, const mes
     case data_area::fcm: return make_fcm_message(header, body);
     default: break;
     }
-    std::ostringstream text;
-    text << "Invalid " << data_type{header.type};
-    log_message(log_level::error, text.str());
+    // A peer can send such frames at will: their lines are bounded.
+    if (log_admit(log_level::error, "Frames of an unknown area")) {
+        std::ostringstream text;
+        text << "Invalid " << data_type{header.type};
+        log_message(log_level::error, text.str());
+    }
     return nullptr;
 }
 

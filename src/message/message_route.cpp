@@ -29,9 +29,12 @@ std::shared_ptr<data> make_area_message(const data_header& header, const message
                                         std::span<const message_route> routes, area_kinds kinds)
 {
     if (!serves(header.kind, kinds)) {
-        std::ostringstream text;
-        text << "Missing " << data_type{header.type};
-        log_message(log_level::error, text.str());
+        // A peer can send such frames at will: their lines are bounded.
+        if (log_admit(log_level::error, "Frames of a kind the area does not serve")) {
+            std::ostringstream text;
+            text << "Missing " << data_type{header.type};
+            log_message(log_level::error, text.str());
+        }
         return nullptr;
     }
     for (const auto& row : routes) {

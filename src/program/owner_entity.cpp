@@ -127,6 +127,9 @@ void owner_entity::stop()
         gateway->stop();
         gateway->join();
     }
+    // Last, once nothing runs that could log: the counts of the lines held back.
+    if (const auto log = get<log_component>())
+        log->flush();
 }
 
 void owner_entity::update()

@@ -24,7 +24,7 @@ public:
     // TCP machine and the UDP machine.
     void start() override;
     // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined, the server-wide maps
-    // and sets emptied, then the gateway stopped.
+    // and sets emptied, the gateway stopped, then the summaries of log lines held back written.
     void stop() override;
     // Reloads the admin and ban folders, then hands the dispatcher what the reload took from
     // connected users (command_component::access_reloaded); nothing else.

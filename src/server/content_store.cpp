@@ -92,6 +92,26 @@ std::string hash_bytes(std::string_view bytes)
 }
 
 constexpr std::string_view partial_suffix = ".part";
+constexpr std::string_view whole_infix = ".whole.";
+
+// The name of whole bytes being written aside: "<digest>.whole.<n>", n unique in the run.
+std::string whole_temporary_name(std::string_view digest, std::uint64_t n)
+{
+    return base58_encode(digest) + std::string(whole_infix) + std::to_string(n);
+}
+
+bool all_digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether a name of "tmp" is one of those: what a crash left of one is of no use to anyone.
+bool whole_temporary_named(const std::string& name)
+{
+    const auto at = name.find(whole_infix);
+    return at != std::string::npos && all_digits(std::string_view(name).substr(at + whole_infix.size())) &&
+           content_store::valid_digest(base58_decode(name.substr(0, at)));
+}
 
 // Per user: only the user who sent the bytes resumes them.
 path partial_file(const std::string& tmp_folder, const partial_ledger::key& partial)
@@ -208,9 +228,8 @@ data_status content_store::store_whole(std::string_view bytes, std::string_view 
     const std::string stored = stored_path(digest);
     claim = file_write_claim(stored);
     // Written aside and renamed: a reader never sees a half-written file under the name.
-    const std::string temporary = (path(folder(false)) / (base58_encode(digest) + ".whole." +
-                                                          std::to_string(++state_->next_temporary)))
-                                      .string();
+    const std::string temporary =
+        (path(folder(false)) / whole_temporary_name(digest, ++state_->next_temporary)).string();
     file_write_claim temporary_claim(temporary);
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -376,10 +395,19 @@ std::uint64_t content_store::purge(std::ostream& out)
 std::size_t content_store::expire_partials(std::int64_t now)
 {
     const std::string tmp = folder(false);
+    std::size_t removed = 0;
     if (!state_->adopted.load()) {
-        // Taken in again should two passes meet here: adopting is idempotent.
+        // Taken in again should two passes meet here: adopting is idempotent, and a removal
+        // that finds nothing counts nothing.
         for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
-            const auto partial = partial_named(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            // This run's are claimed while they are written, and so left alone.
+            if (whole_temporary_named(name)) {
+                if (remove_unclaimed_file(entry.path()))
+                    ++removed;
+                continue;
+            }
+            const auto partial = partial_named(name);
             boost::system::error_code ec;
             const auto written = boost::filesystem::last_write_time(entry.path(), ec);
             if (!partial || ec)
@@ -389,7 +417,7 @@ std::size_t content_store::expire_partials(std::int64_t now)
         }
         state_->adopted = true;
     }
-    return remove_partials(tmp, state_->partials.expire(now - partial_expiry.load().count()));
+    return removed + remove_partials(tmp, state_->partials.expire(now - partial_expiry.load().count()));
 }
 
 std::shared_ptr<content_store::transfer> content_store::begin_transfer(const std::string& session_id)

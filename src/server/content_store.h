@@ -116,8 +116,9 @@ public:
     // and no writer claims. Writes "<n> file(s) purged" and answers n.
     std::uint64_t purge(std::ostream& out);
     // The sweep's step, off the server strand: removes the partials untouched for
-    // `partial_expiry` before `now` (system-clock nanoseconds) and answers how many went.
-    // The first call also takes in the partials an earlier run left (one listing of "tmp").
+    // `partial_expiry` before `now` (system-clock nanoseconds) and answers how many files
+    // went. The first call also takes in the partials an earlier run left, and removes the
+    // temporaries of whole bytes it left (one listing of "tmp").
     std::size_t expire_partials(std::int64_t now);
 
     // Marks a transfer of the session in progress until the handle goes.

@@ -70,13 +70,14 @@ std::string type_text(const std::shared_ptr<data>& message)
     return out.str();
 }
 
-// The user's name and base-58 hash, as the refusal lines name a user.
+// The user's name (escaped: the client chose it) and base-58 hash, as the refusal lines name
+// a user.
 std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& user)
 {
     const auto profile = user ? user->get<user_component>() : nullptr;
     if (!profile)
         return {};
-    return {profile->get_name(), profile->get_hash_base58()};
+    return {log_escaped(profile->get_name()), profile->get_hash_base58()};
 }
 
 } // namespace
@@ -177,7 +178,10 @@ void server_tcp_machine_component::on_accept(const boost::system::error_code& ec
     auto delay = std::chrono::milliseconds::zero();
     try {
         if (ec) {
-            log_format(log_level::error, "TCP async_accept error '%s' (from %s)", ec.message(), endpoint_text(*socket));
+            // Clients can cause these (a shortage of descriptors they hold, connections they
+            // abort), and a shortage repeats every retry: bounded.
+            log_bounded(log_level::error, "TCP async_accept error", "TCP async_accept error '%s' (from %s)",
+                        ec.message(), endpoint_text(*socket));
             delay = accept_retry_delay(ec);
         } else {
             socket->accept();
@@ -214,7 +218,8 @@ void server_tcp_machine_component::async_write(const std::shared_ptr<pqc_socket>
 {
     socket->write(code, [socket](const boost::system::error_code& ec, std::size_t) {
         if (ec && !cancelled(ec))
-            log_format(log_level::error, "TCP invalid async_write '%s' to %s", ec.message(), endpoint_text(*socket));
+            log_bounded(log_level::error, "TCP invalid async_write", "TCP invalid async_write '%s' to %s", ec.message(),
+                        endpoint_text(*socket));
     });
 }
 
@@ -249,28 +254,32 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
     const auto size = static_cast<unsigned long long>(packet.size());
     const std::string peer = endpoint_text(*socket);
     // Each refusal is logged before its reply goes out: a client that sees it finds the line.
+    // Anyone can connect and send anything, so the lines of refusals are bounded per kind.
     try {
         const handshake_request_view request(packet.size(), packet.data());
         if (!request.valid()) {
-            log_format(log_level::error, "TCP invalid handshake request from %s (%llu bytes)", peer, size);
+            log_bounded(log_level::error, "TCP invalid handshake request",
+                        "TCP invalid handshake request from %s (%llu bytes)", peer, size);
             async_write(socket, socket_error::invalid_request);
             return;
         }
         if (!dilithium_verifier(request.dilithium_public_key())
                  .verify(request.signed_data(), request.dilithium_signature())) {
-            log_format(log_level::error, "TCP invalid dilithium verification from %s", peer);
+            log_bounded(log_level::error, "TCP invalid dilithium verification",
+                        "TCP invalid dilithium verification from %s", peer);
             async_write(socket, socket_error::invalid_signature);
             return;
         }
         if (!ed25519_verifier(request.ed25519_public_key()).verify(request.signed_data(), request.ed25519_signature())) {
-            log_format(log_level::error, "TCP invalid ed25519 verification from %s", peer);
+            log_bounded(log_level::error, "TCP invalid ed25519 verification", "TCP invalid ed25519 verification from %s",
+                        peer);
             async_write(socket, socket_error::invalid_signature);
             return;
         }
 
         const auto user = get_user(request);
         if (!user) {
-            log_format(log_level::audit, "TCP Unauthorized, %s, %llu", peer, size);
+            log_bounded(log_level::audit, "TCP Unauthorized", "TCP Unauthorized, %s, %llu", peer, size);
             async_write(socket, socket_error::invalid_access);
             return;
         }
@@ -278,7 +287,8 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
         std::string cipher_text;
         const std::string secret = entity::require<kyber_encrypter_component>(user)->encapsulate(cipher_text);
         if (secret.empty() || cipher_text.empty()) {
-            log_format(log_level::error, "TCP invalid kyber cipher_text from %s", peer);
+            log_bounded(log_level::error, "TCP invalid kyber cipher_text", "TCP invalid kyber cipher_text from %s",
+                        peer);
             async_write(socket, socket_error::invalid_key);
             return;
         }
@@ -309,8 +319,10 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
                           if (cancelled(write_ec))
                               return;
                           if (write_ec) {
-                              log_format(log_level::error, "TCP invalid handshake response '%s' to %s",
-                                         write_ec.message(), endpoint_text(*socket));
+                              // The client left before its answer: anyone can do that at will.
+                              log_bounded(log_level::error, "TCP invalid handshake response",
+                                          "TCP invalid handshake response '%s' to %s", write_ec.message(),
+                                          endpoint_text(*socket));
                               return;
                           }
                           socket->session_id = session->session_id;
@@ -367,7 +379,9 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
         log_exception(log_level::error, e);
     }
     if (id == 0) {
-        log_format(log_level::error, "Unable to insert user: %s", profile->get_hash_base58());
+        // Keys another row holds, which any client can present again and again.
+        log_bounded(log_level::error, "Unable to insert user", "Unable to insert user: %s",
+                    profile->get_hash_base58());
         return nullptr;
     }
     profile->id = id;
@@ -461,8 +475,8 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         // A response or notify frame from a client is no request: nothing would answer it.
         const auto message = make_data(payload);
         if (!message || message->invalid() || !message->is_kind(data_kind::request)) {
-            log_format(log_level::error, "TCP invalid data '%s' from %s (%llu bytes)", type_text(message),
-                       endpoint_text(*socket), size);
+            log_bounded(log_level::error, "TCP invalid data", "TCP invalid data '%s' from %s (%llu bytes)",
+                        type_text(message), endpoint_text(*socket), size);
             socket->close();
             return;
         }
@@ -471,9 +485,9 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         const auto profile = user->get<user_component>();
         if (is_banned(message->sender_id) && !profile->is_whitelisted() && !profile->is_admin()) {
             const auto [name, hash] = user_names(user);
-            log_format(log_level::audit, "TCP Banned, %s, %s, %s, %s, %llu",
-                       to_hex(&message->sender_id, sizeof message->sender_id), endpoint_text(*socket), name, hash,
-                       size);
+            log_bounded(log_level::audit, "TCP Banned", "TCP Banned, %s, %s, %s, %s, %llu",
+                        to_hex(&message->sender_id, sizeof message->sender_id), endpoint_text(*socket), name, hash,
+                        size);
             refuse(socket, socket_error::invalid_access);
             return;
         }
@@ -487,8 +501,9 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         if (const auto session = get_session(socket->session_id))
             session->update();
     } catch (const std::exception& e) {
-        log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(),
-                   endpoint_text(*socket), size);
+        // Mostly a frame that does not unpack: the client's to send again at will.
+        log_bounded(log_level::error, "TCP async_read exception while serving",
+                    "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), endpoint_text(*socket), size);
         socket->close();
     }
 }
@@ -497,7 +512,8 @@ void server_tcp_machine_component::refuse(const std::shared_ptr<pqc_socket>& soc
 {
     socket->write(code, [socket](const boost::system::error_code& ec, std::size_t) {
         if (ec && !cancelled(ec))
-            log_format(log_level::error, "TCP invalid async_write '%s' to %s", ec.message(), endpoint_text(*socket));
+            log_bounded(log_level::error, "TCP invalid async_write", "TCP invalid async_write '%s' to %s", ec.message(),
+                        endpoint_text(*socket));
         socket->close();
     });
 }

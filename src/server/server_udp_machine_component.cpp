@@ -218,7 +218,9 @@ void server_udp_machine_component::async_read(const udp_endpoint& sender,
     try {
         read(sender, *datagram);
     } catch (const std::exception& e) {
-        log_format(log_level::error, "UDP read exception '%s' (from %s)", e.what(), text(sender));
+        // Mostly a sealed frame that does not unpack, which a session's holder can send at will.
+        log_bounded(log_level::error, "UDP read exception", "UDP read exception '%s' (from %s)", e.what(),
+                    text(sender));
     }
 }
 
@@ -249,8 +251,8 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
 
     const auto message = make_data(plaintext);
     if (!message || message->invalid()) {
-        log_format(log_level::error, "UDP invalid data '%s' from %s (%llu bytes)", type_text(message), text(sender),
-                   static_cast<unsigned long long>(plaintext.size()));
+        log_bounded(log_level::error, "UDP invalid data", "UDP invalid data '%s' from %s (%llu bytes)",
+                    type_text(message), text(sender), static_cast<unsigned long long>(plaintext.size()));
         return;
     }
     message->validate();
@@ -258,18 +260,18 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
     const auto user = session->session_entity;
     const auto profile = user ? user->get<user_component>() : nullptr;
     if (is_banned(message->sender_id) && !(profile && (profile->is_whitelisted() || profile->is_admin()))) {
-        log_format(log_level::audit, "UDP Banned, %s, %s, %s, %s, %llu",
-                   to_hex(&message->sender_id, sizeof message->sender_id), text(sender),
-                   profile ? profile->get_name() : std::string(), profile ? profile->get_hash_base58() : std::string(),
-                   size);
+        log_bounded(log_level::audit, "UDP Banned", "UDP Banned, %s, %s, %s, %s, %llu",
+                    to_hex(&message->sender_id, sizeof message->sender_id), text(sender),
+                    log_escaped(profile ? profile->get_name() : std::string()),
+                    profile ? profile->get_hash_base58() : std::string(), size);
         return;
     }
     // The same rule as every TCP request: a user blacklisted, or not whitelisted on a private
     // server, since its handshake neither relays voice nor keeps its session alive.
     if (!authorized(user)) {
-        log_format(log_level::audit, "UDP Unauthorized, %s, %s, %s, %llu", text(sender),
-                   profile ? profile->get_name() : std::string(), profile ? profile->get_hash_base58() : std::string(),
-                   size);
+        log_bounded(log_level::audit, "UDP Unauthorized", "UDP Unauthorized, %s, %s, %s, %llu", text(sender),
+                    log_escaped(profile ? profile->get_name() : std::string()),
+                    profile ? profile->get_hash_base58() : std::string(), size);
         return;
     }
 

@@ -337,7 +337,7 @@ void window_component::devices()
                 continue;
             std::ostringstream endpoint;
             endpoint << ids->endpoint.get();
-            out_ << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % user->get_name() %
+            out_ << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
                         user->get_hash_base58() % memory_hex(ids->global_id) % memory_hex(ids->device_id) %
                         endpoint.str() % time->to_string()
                  << '\n';
@@ -365,8 +365,8 @@ void window_component::sessions()
             const auto user = session->session_entity->find<user_component>();
             if (!user)
                 continue;
-            out_ << boost::format("%lld, %s, %s, %s, %s") % user->id % user->get_name() % user->get_hash_base58() %
-                        to_hex(session->session_id) % session->activity_timer().to_string()
+            out_ << boost::format("%lld, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
+                        user->get_hash_base58() % to_hex(session->session_id) % session->activity_timer().to_string()
                  << '\n';
         }
     }

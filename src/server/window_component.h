@@ -6,7 +6,8 @@
 // the screens belong to the main thread, which they hold until the loop ends; close may come
 // from any thread. On a descriptor (standard input in the server) close ends the loop at
 // once, even while it waits for a line. Every screen reads the components it shows at the
-// moment it is drawn. A standard exception from a command ends the loop (logged); run itself
+// moment it is drawn; user names, which clients choose, are shown with their control
+// characters escaped. A standard exception from a command ends the loop (logged); run itself
 // never throws.
 #pragma once
 

@@ -316,6 +316,29 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
     }
 }
 
+// A refusal a client can ask for in a loop is bounded per command and status, its count told
+// when the server stops; a failure of ours is written every time.
+TEST_F(command_frame_fixture, repeated_refusals_are_bounded_and_failures_are_not)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    const std::size_t each = burst + 5;
+    for (std::size_t i = 0; i < each; ++i) {
+        const auto refused = exchange(probe_refuse);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, data_status::invalid_access);
+        const auto failed = exchange(probe_check_throws);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, data_status::exception);
+    }
+    stop_server();
+    const std::string audit = log_text("audit");
+    EXPECT_EQ(test::count_of(audit, "Invalid Access in probe_read_command ("), burst) << audit;
+    EXPECT_EQ(test::count_of(audit, "Invalid Access in probe_read_command: 5 more lines held back"), 1u) << audit;
+    const std::string errors = log_text("error");
+    EXPECT_EQ(test::count_of(errors, "Exception in probe_read_command ("), each);
+    EXPECT_EQ(test::count_of(errors, "check failed"), each);
+}
+
 // Every routed command, through the real dispatcher, with a sample request: one answer and
 // one read again. A routed type without a sample fails here, so each new command brings one.
 // A request about channel 1 (and role 1 or user 1, where it names one).

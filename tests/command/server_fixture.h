@@ -9,6 +9,7 @@
 #include "core/context_component.h"
 #include "core/eventually.h"
 #include "core/global_entity.h"
+#include "core/log_component.h"
 #include "core/strand_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
@@ -45,6 +46,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -192,9 +194,54 @@ protected:
 
     void TearDown() override
     {
-        if (owner)
+        if (owner && !stopped)
             owner->stop();
         global_entity.reset();
+    }
+
+    // Stops the server as the program does at its end, which writes the counts of the log
+    // lines held back; nothing is left for TearDown to stop.
+    void stop_server()
+    {
+        owner->stop();
+        stopped = true;
+    }
+
+    // A kind of line that clients can cause at will, and what each of its lines holds.
+    struct bounded_line
+    {
+        const char* level;
+        const char* kind;
+        const char* text;
+    };
+
+    // Events of a bounded kind of line so far, written or held back.
+    std::uint64_t bounded_events(std::string_view kind) const
+    {
+        return owner->get<log_component>()->bounds().total(kind);
+    }
+
+    // Waits until each kind has counted that many events.
+    void await_bounded(const std::vector<bounded_line>& lines, std::size_t events) const
+    {
+        for (const auto& line : lines)
+            EXPECT_TRUE(eventually([&] { return bounded_events(line.kind) == events; }))
+                << line.kind << ": " << bounded_events(line.kind);
+    }
+
+    // After stop_server, for kinds that counted `events` within one period: each wrote its
+    // burst of lines and one summary of the rest.
+    void expect_bounded(const std::vector<bounded_line>& lines, std::size_t events) const
+    {
+        const std::size_t burst = log_bounds::lines_per_period;
+        for (const auto& line : lines) {
+            const std::string text = log_text(line.level);
+            const std::string summary = log_bounds::summary_text(line.kind, events - burst);
+            EXPECT_EQ(count_of(text, summary), 1u) << text;
+            // A summary may begin as the kind's lines do ("Unable to insert user: ").
+            const std::size_t summaries = summary.starts_with(line.text) ? 1 : 0;
+            EXPECT_EQ(count_of(text, line.text) - summaries, burst) << line.text;
+        }
     }
 
     // Returns once every task queued on the server strand before it has run (a change's
@@ -250,6 +297,7 @@ protected:
     std::shared_ptr<server_udp_machine_component> udp;
     std::uint16_t port = 0;
     std::uint16_t udp_port = 0;
+    bool stopped = false;
     // Set before start_server to sweep more often than once a minute.
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
 };

@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -96,6 +98,93 @@ TEST_F(server_fixture, refusals)
         EXPECT_EQ(row.act(c), static_cast<std::uint8_t>(row.code));
         EXPECT_NE(log_text(row.level).find(row.line), std::string::npos) << log_text(row.level);
     }
+}
+
+// What any client can repeat at will, each connection refused: every kind of line is
+// written for its first burst, then only counted, and the count is told in one line when the
+// server stops. A user name in a line cannot break it.
+TEST_F(server_fixture, refusals_a_client_can_repeat_write_a_bounded_number_of_lines)
+{
+    start_server();
+    owner->get<user_ban_set_component>()->add(0x01020304);
+    const std::size_t each = log_bounds::lines_per_period + 5;
+
+    test_client first;
+    first.connect(port);
+    ASSERT_EQ(first.handshake(), 0);
+    // Own signing keys with the first user's public Kyber key: a conflict at every try.
+    const auto conflicting = test::make_client_keys();
+    conflicting->get<kyber_component>()->set_public_key(first.keys->get<kyber_component>()->public_key());
+    // One user behind many connections.
+    const auto returning = test::make_client_keys();
+
+    const struct
+    {
+        const char* name;
+        std::function<void(test_client&)> act;
+        std::vector<bounded_line> lines;
+    } rows[] = {
+        {"handshake of the wrong size",
+         [](test_client& c) { EXPECT_EQ(c.exchange_in_clear(std::string(100, '\x5a')), 11); },
+         {{"error", "TCP invalid handshake request", "TCP invalid handshake request from"}}},
+        {"bad dilithium signature",
+         [](test_client& c) {
+             std::string bytes(make_handshake_request(c.keys)->data());
+             bytes[handshake_request::dilithium_signature_field.offset + 10] ^= 0x01;
+             EXPECT_EQ(c.exchange_in_clear(bytes), 14);
+         },
+         {{"error", "TCP invalid dilithium verification", "TCP invalid dilithium verification from"}}},
+        {"another user's Kyber key",
+         [&](test_client& c) {
+             c.keys = conflicting;
+             EXPECT_EQ(c.handshake(), 4);
+         },
+         {{"error", "Unable to insert user", "Unable to insert user: "},
+          {"audit", "TCP Unauthorized", "TCP Unauthorized, "}}},
+        {"a response frame for a request",
+         [&](test_client& c) {
+             c.keys = returning;
+             ASSERT_EQ(c.handshake(), 0);
+             server_ping_response not_a_request;
+             not_a_request.id = 1;
+             c.socket->write(not_a_request.serialize());
+         },
+         {{"error", "TCP invalid data", "TCP invalid data 'ping' from"}}},
+        {"a frame that does not unpack",
+         [&](test_client& c) {
+             c.keys = returning;
+             ASSERT_EQ(c.handshake(), 0);
+             c.socket->write(std::string(23, '\x5a'));
+         },
+         {{"error", "TCP async_read exception while serving", "TCP async_read exception '"}}},
+        {"banned global id",
+         [&](test_client& c) {
+             c.keys = returning;
+             ASSERT_EQ(c.handshake(), 0);
+             machine->get_session(c.socket->session_id)->session_entity->get<user_component>()->set_name("evil\nname");
+             EXPECT_FALSE(c.ping(0, 0x01020304));
+         },
+         {{"audit", "TCP Banned", "TCP Banned, 04030201, "}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t i = 0; i < each; ++i) {
+            test_client c;
+            c.connect(port);
+            row.act(c);
+        }
+        await_bounded(row.lines, each);
+    }
+
+    stop_server();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_bounded(row.lines, each);
+    }
+    const std::string audit = log_text("audit");
+    EXPECT_NE(audit.find("TCP Banned, 04030201, [::ffff:127.0.0.1]:"), std::string::npos);
+    EXPECT_NE(audit.find(", evil\\x0aname, "), std::string::npos);
+    EXPECT_EQ(audit.find("evil\nname"), std::string::npos);
 }
 
 TEST_F(server_fixture, a_frame_that_does_not_decrypt_ends_the_reading)
@@ -220,7 +309,10 @@ TEST_F(server_fixture, registration_refuses_another_users_kyber_key)
     second.keys->get<kyber_component>()->set_public_key(first.keys->get<kyber_component>()->public_key());
     second.connect(port);
     EXPECT_EQ(second.handshake(), static_cast<std::uint8_t>(socket_error::invalid_access));
-    EXPECT_NE(log_text("error").find("Unable to insert user: "), std::string::npos);
+    // The conflict is an answer, not a failure of the database: its one line and no other.
+    const std::string errors = log_text("error");
+    EXPECT_EQ(test::count_of(errors, "\n"), 1u) << errors;
+    EXPECT_NE(errors.find("Unable to insert user: "), std::string::npos);
     EXPECT_EQ(sql_count("user"), 1u);
 }
 

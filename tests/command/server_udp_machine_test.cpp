@@ -143,6 +143,58 @@ TEST_F(udp_fixture, unauthenticated_datagrams_write_a_bounded_number_of_lines)
     EXPECT_EQ(own_lines, server_udp_machine_component::bad_datagram_lines) << errors;
 }
 
+// Datagrams a session's holder can send as fast as they go, each refused: every kind of line
+// is written for its first burst, then only counted, and the count is told in one line when
+// the server stops. A user name in a line cannot break it.
+TEST_F(udp_fixture, refused_datagrams_of_a_session_write_a_bounded_number_of_lines)
+{
+    start_server();
+    owner->get<user_ban_set_component>()->add(0x01020304);
+    test_client c;
+    c.connect(port);
+    ASSERT_EQ(c.handshake(), 0);
+    user_of(c)->get<user_component>()->set_name("evil\nname");
+    udp_peer peer(udp_port);
+    const std::size_t each = log_bounds::lines_per_period + 5;
+
+    server_ping_request no_area;
+    no_area.id = 1;
+    no_area.area = 0;
+    server_join_request join;
+    join.id = 1;
+    join.name = "j";
+    const struct
+    {
+        const char* name;
+        std::string frame;
+        std::vector<bounded_line> lines;
+    } rows[] = {
+        {"a frame of no known area", no_area.serialize(),
+         {{"error", "Frames of an unknown area", "|error|Invalid ping"},
+          {"error", "UDP invalid data", "UDP invalid data '' from"}}},
+        {"a frame that does not unpack", std::string(40, '\x5a'),
+         {{"error", "UDP read exception", "UDP read exception '"}}},
+        {"a request no datagram carries", join.serialize(),
+         {{"audit", "UDP invalid server type", "UDP invalid server type 'join' from"}}},
+        {"a banned global id", ping_frame(0x01020304), {{"audit", "UDP Banned", "UDP Banned, 04030201, "}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t i = 0; i < each; ++i)
+            peer.send(seal(c, row.frame));
+        await_bounded(row.lines, each);
+    }
+
+    stop_server();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_bounded(row.lines, each);
+    }
+    const std::string audit = log_text("audit");
+    EXPECT_NE(audit.find(", evil\\x0aname, "), std::string::npos);
+    EXPECT_EQ(audit.find("evil\nname"), std::string::npos);
+}
+
 // A fan-out larger than one system call's batch, with addresses the kernel refuses among
 // them (port 0): each refused one is logged, and every other receiver gets the packet once.
 TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)

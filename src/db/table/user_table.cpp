@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "crypto/base58.h"
+#include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
@@ -400,15 +401,16 @@ std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std
                           std::uint64_t created)
 {
     const std::string hash_text = hash.empty() ? std::string() : base58_encode(hash);
-    return sql_insert(connection, "user",
-                      {{active, "active"},
-                       {created, "created"},
-                       {sql_variant(keys.dilithium_public_key, true), "dilithium_public_key"},
-                       {sql_variant(keys.ed25519_public_key, true), "ed25519_public_key"},
-                       {sql_variant(keys.kyber_public_key, true), "kyber_public_key"},
-                       {sql_variant(hash, true), "hash"},
-                       {sql_variant(std::string_view(hash_text)), "hash_base58"},
-                       {created, "modified"}});
+    const int inserted = sql_insert_ignore(connection, "user",
+                                           {{active, "active"},
+                                            {created, "created"},
+                                            {sql_variant(keys.dilithium_public_key, true), "dilithium_public_key"},
+                                            {sql_variant(keys.ed25519_public_key, true), "ed25519_public_key"},
+                                            {sql_variant(keys.kyber_public_key, true), "kyber_public_key"},
+                                            {sql_variant(hash, true), "hash"},
+                                            {sql_variant(std::string_view(hash_text)), "hash_base58"},
+                                            {created, "modified"}});
+    return inserted != 0 ? connection->last_insert_id() : 0;
 }
 
 std::uint64_t user_insert(const user_keys& keys, std::string_view hash, bool active, std::uint64_t created)

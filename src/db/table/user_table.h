@@ -114,9 +114,9 @@ std::shared_ptr<user_data> user_get_by_keys(const user_keys& keys);
 
 // A new row: the keys and the raw hash as blobs, the hash's base-58 text, the active flag,
 // and `created` as both created and modified time (milliseconds). The new row's id; 0 when
-// nothing was inserted. A plain insert: a key that another row already holds is a conflict
-// (sql_exception), never a match, so presenting one of another user's keys never yields
-// that user's row.
+// nothing was inserted: a key (or the hash) that another row already holds is a conflict,
+// never a match, so presenting one of another user's keys never yields that user's row. The
+// conflict is an answer, not a failure: any client can present such keys at will.
 std::uint64_t user_insert(sql_connection* connection, const user_keys& keys, std::string_view hash, bool active,
                           std::uint64_t created);
 std::uint64_t user_insert(const user_keys& keys, std::string_view hash, bool active, std::uint64_t created);

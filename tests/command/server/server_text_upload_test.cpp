@@ -7,6 +7,9 @@
 #include "core/file_util.h"
 #include "core/file_write_claim.h"
 #include "db/table/server_text_table.h"
+#include "net/socket_session.h"
+#include "server/stored_file.h"
+#include "server/user_component.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -218,14 +221,18 @@ TEST_F(server_text_upload, bytes_past_the_upload_size_are_refused)
     EXPECT_TRUE(a.reads_requests());
 }
 
+// The line names the user, whose name cannot break it.
 TEST_F(server_text_upload, an_invalid_header_is_logged_and_closes)
 {
+    machine->get_session(a.socket->session_id)->session_entity->get<user_component>()->set_name("evil\nname");
     auto header = file_header(file_bytes(10));
     header->name.clear();
     ASSERT_EQ(a.ask<server_add_text_response>(*text_request(1))->status, data_status::none);
     a.send(header->serialize());
     EXPECT_TRUE(a.closed_by_server());
-    EXPECT_NE(log_text("error").find("Invalid header"), std::string::npos);
+    const std::string errors = log_text("error");
+    EXPECT_NE(errors.find("Invalid header (evil\\x0aname, [::ffff:127.0.0.1]:"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("evil\nname"), std::string::npos);
 }
 
 TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_frees_its_digest)
@@ -287,16 +294,25 @@ TEST_F(server_text_upload, partials_are_bounded_per_user_and_expire)
         const char* name;
         std::function<void()> run;
     } rows[] = {
-        // Runs first: the first pass of the sweep takes in what an earlier run left.
+        // Runs first: the first pass of the sweep takes in what an earlier run left, and
+        // removes what a crash left of whole bytes written aside; this run's, being written, stay.
         {"left by an earlier run, untouched past the expiry",
          [&] {
+             const std::string tmp = owner->get<paths_component>()->tmp_folder + "/";
              const std::string left = content();
              write_file(path(partial_of(left)), left.substr(0, 700));
              boost::filesystem::last_write_time(path(partial_of(left)), std::time(nullptr) - 2 * 3600);
-             const std::string other = owner->get<paths_component>()->tmp_folder + "/notes.txt";
-             write_file(path(other), "not a partial");
-             EXPECT_EQ(store->expire_partials(system_nanoseconds()), 1u);
+             const std::string crashed = tmp + base58_encode(test::sha512(content())) + ".whole.3";
+             write_file(path(crashed), "whole bytes a crash left");
+             const std::string writing = tmp + base58_encode(test::sha512(content())) + ".whole.1";
+             write_file(path(writing), "whole bytes being written");
+             const file_write_claim claim{path(writing)};
+             const std::string other = tmp + "notes.whole.txt";
+             write_file(path(other), "neither");
+             EXPECT_EQ(store->expire_partials(system_nanoseconds()), 2u);
              EXPECT_FALSE(kept(left));
+             EXPECT_FALSE(file_exists(path(crashed)));
+             EXPECT_TRUE(file_exists(path(writing)));
              EXPECT_TRUE(file_exists(path(other)));
              remove_file(path(other));
          }},

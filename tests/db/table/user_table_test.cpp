@@ -3,7 +3,6 @@
 
 #include "core/clock.h"
 #include "crypto/base58.h"
-#include "db/sql_exception.h"
 #include "db/sql_row.h"
 #include "db/table/user_blacklist_table.h"
 #include "db/table/user_whitelist_table.h"
@@ -162,8 +161,9 @@ TEST_F(user_table_test, handshake_row_by_keys_and_insert)
     EXPECT_EQ(value("SELECT hash_base58 FROM user WHERE id = " + std::to_string(id)),
               base58_encode(std::string_view("\xa9")));
 
-    // One key of another user conflicts; it never matches that user's row.
-    EXPECT_THROW(user_insert(db, {"\xd8", "\xe8", "\xc1"}, "\xa8", true, 1), sql_exception);
+    // One key of another user conflicts, answered with no row; it never matches that user's.
+    EXPECT_EQ(user_insert(db, {"\xd8", "\xe8", "\xc1"}, "\xa8", true, 1), 0u);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM user WHERE hash = x'a8'"), "0");
 
     EXPECT_EQ(user_activate(db, id, 5678), 1u);
     EXPECT_EQ(value("SELECT modified FROM user WHERE id = " + std::to_string(id)), "5678");
