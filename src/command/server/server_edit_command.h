@@ -10,9 +10,15 @@
 #include "core/file_write_claim.h"
 #include "core/permissions.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tav {
+
+// The longest name and message of the day the server's row takes: every join answer carries
+// them beside the joining user's record, and one frame holds it all.
+inline constexpr std::uint64_t max_server_name_bytes = 256;
+inline constexpr std::uint64_t max_server_motd_bytes = 16 * 1024;
 
 class server_edit_request;
 class server_edit_response;
@@ -38,7 +44,8 @@ public:
     static constexpr command_settings settings{
         .work = command_work::change, .required_permission = permissions::server_admin};
 
-    // 7 when the pictures would not fit one answer together (the other one counted by its
+    // 7 for a name or message of the day past its bound, before any picture is stored, and
+    // when the pictures would not fit one answer together (the other one counted by its
     // stored file; checked again on the strand before the update); 4 for a picture whose
     // digest is not the one sent; 2 when a picture cannot be stored.
     verdict check(context& call) const;
