@@ -51,8 +51,9 @@ bool pictures_fit(const server_edit_request& request, const content_store& store
 
 bool texts_fit(const server_edit_request& request)
 {
-    return (!request.has_name() || request.name.size() <= max_server_name_bytes) &&
-           (!request.has_motd() || request.motd.size() <= max_server_motd_bytes);
+    using r = server_edit_request;
+    return (!request.has_name() || request.name.size() <= r::max_name_bytes) &&
+           (!request.has_motd() || request.motd.size() <= r::max_motd_bytes);
 }
 
 bool new_pictures(const server_edit_request& request)

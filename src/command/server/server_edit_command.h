@@ -10,15 +10,9 @@
 #include "core/file_write_claim.h"
 #include "core/permissions.h"
 
-#include <cstdint>
 #include <string>
 
 namespace tav {
-
-// The longest name and message of the day the server's row takes: every join answer carries
-// them beside the joining user's record, and one frame holds it all.
-inline constexpr std::uint64_t max_server_name_bytes = 256;
-inline constexpr std::uint64_t max_server_motd_bytes = 16 * 1024;
 
 class server_edit_request;
 class server_edit_response;

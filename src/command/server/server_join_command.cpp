@@ -3,7 +3,6 @@
 #include "command/command_frame.ipp"
 #include "command/record_bounds.h"
 #include "command/server/role_checks.h"
-#include "command/server/server_edit_command.h"
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
@@ -42,7 +41,8 @@ constexpr std::uint64_t digest_bytes = 64;
 // message of the day.
 constexpr std::uint64_t widest_server_record_bytes = record_numbers_bytes +
                                                      server_edit_request::max_description_bytes +
-                                                     2 * digest_bytes + max_server_name_bytes + max_server_motd_bytes;
+                                                     2 * digest_bytes + server_edit_request::max_name_bytes +
+                                                     server_edit_request::max_motd_bytes;
 // A user's own record at every bound: its numbers, three public keys, key hash, picture
 // digest, name and every role.
 constexpr std::uint64_t widest_own_user_record_bytes =

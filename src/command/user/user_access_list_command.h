@@ -2,10 +2,11 @@
 // blacklist or the whitelist); each leaf names its list, its direction and its class name.
 // They need permission bit 10 or the admin flag and act on the request's hash, else on the
 // hash of the user its id names (8 when none): a hash that names no user is listed all the
-// same, unless longer than a user's key hash. The table changes on the server strand; once the caller has its answer, and only when
-// the table changed, the in-memory set follows and so does the flag of the user when
-// connected, whose next request the access check then judges. Nobody is notified, but a
-// user the change shuts out leaves every voice session at once, told to each room's users.
+// same, unless longer than a user's key hash. The table changes on the server strand; once
+// the caller has its answer, and only when the table changed, the in-memory set follows and
+// so does the flag of the user when connected, whose next request the access check then
+// judges. Nobody is notified, but a user the change shuts out leaves every voice session at
+// once, told to each room's users.
 #pragma once
 
 #include "command/command_frame.h"

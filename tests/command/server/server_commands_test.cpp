@@ -1,7 +1,6 @@
 // The server area's commands end to end: the in-process server, the project's client, real
 // SQLite files.
 #include "command/server/role_checks.h"
-#include "command/server/server_edit_command.h"
 #include "command/server_fixture.h"
 #include "core/eventually.h"
 #include "db/sql_connection_proxy.h"
@@ -526,8 +525,8 @@ TEST_F(server_commands, server_texts_at_their_bound)
     ASSERT_TRUE(joined && joined->user);
     const std::string user_id = std::to_string(joined->user->id);
 
-    const std::string name(max_server_name_bytes, 'n');
-    const std::string motd(max_server_motd_bytes, 'm');
+    const std::string name(server_edit_request::max_name_bytes, 'n');
+    const std::string motd(server_edit_request::max_motd_bytes, 'm');
     const std::string icon = "an icon beside a refused text";
     using r = server_edit_request;
     const struct
