@@ -1,4 +1,5 @@
-// Lists the members of a quantum by name, the nameless last. Membership is not needed.
+// Lists the members of a quantum by name, the nameless last: at most 256, and of those the
+// ones that fit one answer. Membership is not needed.
 #pragma once
 
 #include "command/quantum/quantum_command.h"

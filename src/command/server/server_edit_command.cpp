@@ -49,6 +49,13 @@ bool pictures_fit(const server_edit_request& request, const content_store& store
     return icon + image + picture_answer_overhead <= content_store::max_frame_bytes;
 }
 
+bool texts_fit(const server_edit_request& request)
+{
+    using r = server_edit_request;
+    return (!request.has_name() || request.name.size() <= r::max_name_bytes) &&
+           (!request.has_motd() || request.motd.size() <= r::max_motd_bytes);
+}
+
 bool new_pictures(const server_edit_request& request)
 {
     return (request.has_icon() && !request.icon.empty()) || (request.has_image() && !request.image.empty());
@@ -59,6 +66,8 @@ bool new_pictures(const server_edit_request& request)
 verdict server_edit_command::check(context& call) const
 {
     const auto& request = *call.request;
+    if (!texts_fit(request))
+        return verdict::refuse(data_status::invalid_limit);
     const bool new_icon = request.has_icon() && !request.icon.empty();
     const bool new_image = request.has_image() && !request.image.empty();
     if (!new_icon && !new_image)

@@ -38,7 +38,8 @@ public:
     static constexpr command_settings settings{
         .work = command_work::change, .required_permission = permissions::server_admin};
 
-    // 7 when the pictures would not fit one answer together (the other one counted by its
+    // 7 for a name or message of the day past its bound, before any picture is stored, and
+    // when the pictures would not fit one answer together (the other one counted by its
     // stored file; checked again on the strand before the update); 4 for a picture whose
     // digest is not the one sent; 2 when a picture cannot be stored.
     verdict check(context& call) const;

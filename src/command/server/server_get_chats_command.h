@@ -1,6 +1,7 @@
 // The caller's direct conversations, newest first: each partner (inactive ones too) with
 // the times of the caller's oldest and newest texts with him, the read and mute marks and
-// the count of texts above the read mark.
+// the count of texts above the read mark. The newest 256, and of those the ones that fit one
+// answer.
 #pragma once
 
 #include "command/command_frame.h"

@@ -1,5 +1,6 @@
 // Lists the holders of one role by name, inactive ones included. Needs permission bit 9 or the
-// admin flag; a role nobody holds, or no role at all, answers an empty list.
+// admin flag; a role nobody holds, or no role at all, answers an empty list. At most 256
+// holders, and of those the ones that fit one answer.
 #pragma once
 
 #include "command/command_frame.h"

@@ -1,5 +1,5 @@
 // Lists the server's whitelist from its table: one record per listed hash, filled from the
-// user who has it. Needs permission bit 10 or the admin flag.
+// user who has it, as many as fit one answer. Needs permission bit 10 or the admin flag.
 #pragma once
 
 #include "command/command_frame.h"

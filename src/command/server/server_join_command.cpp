@@ -1,12 +1,17 @@
 #include "command/server/server_join_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/record_bounds.h"
+#include "command/server/role_checks.h"
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/log.h"
 #include "core/log_format.h"
 #include "crypto/aes_gcm_component.h"
+#include "crypto/ed25519_keys.h"
+#include "crypto/pqc/dilithium.h"
+#include "crypto/pqc/kyber.h"
 #include "db/table/fcm_token_table.h"
 #include "db/table/role_table.h"
 #include "db/table/server_table.h"
@@ -14,17 +19,41 @@
 #include "db/table/user_with_roles_table.h"
 #include "message/role_data.h"
 #include "message/server/server_data.h"
+#include "message/server/server_edit_request.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
 #include "net/pqc_socket.h"
+#include "net/tcp_async_socket.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_entity.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
 namespace tav {
+
+namespace {
+
+// A digest as the rows keep it (SHA-512): a picture's and a user's key hash.
+constexpr std::uint64_t digest_bytes = 64;
+// The server's record at every bound: its numbers, description, two picture digests, name and
+// message of the day.
+constexpr std::uint64_t widest_server_record_bytes = record_numbers_bytes +
+                                                     server_edit_request::max_description_bytes +
+                                                     2 * digest_bytes + server_edit_request::max_name_bytes +
+                                                     server_edit_request::max_motd_bytes;
+// A user's own record at every bound: its numbers, three public keys, key hash, picture
+// digest, name and every role.
+constexpr std::uint64_t widest_own_user_record_bytes =
+    record_numbers_bytes + dilithium_public_key_bytes + ed25519_keys::public_key_size + kyber_public_key_bytes +
+    2 * digest_bytes + server_join_request::max_name_bytes + max_roles * widest_role_record_bytes;
+
+} // namespace
+
+// A join answer holds both records with its own fields and widest padding.
+static_assert(widest_server_record_bytes + widest_own_user_record_bytes + 8 * 1024 <=
+              tcp_async_socket::max_message_size);
 
 verdict server_join_command::check(context& call) const
 {

@@ -59,10 +59,13 @@ std::uint64_t insert_copy(sql_connection& connection, const user_add_text_reques
                             request.mentions);
 }
 
-// One participant's row of an attachment; the name is a blob when that row is ciphered.
+// One participant's row of an attachment, with the key material its header gave that side
+// (not the text's: each file is ciphered under its own key); the name is a blob when that
+// row is ciphered.
 std::uint64_t insert_file(sql_connection& connection, const user_add_text_file_request& file,
                           const copy_values& copy, std::uint64_t text_id, std::uint64_t partner_id)
 {
+    const std::string& cipher_key = copy.sent ? file.cipher_key : file.user_cipher_key;
     return user_text_file_insert(&connection, {.animation = file.animation(),
                                                .created = now_milliseconds(),
                                                .partner_id = partner_id,
@@ -77,7 +80,7 @@ std::uint64_t insert_file(sql_connection& connection, const user_add_text_file_r
                                                .image_size = file.image_size,
                                                .image_width = file.image_width,
                                                .hash = file.hash,
-                                               .cipher_key = *copy.cipher_key,
+                                               .cipher_key = cipher_key,
                                                .image_hash = file.image_hash,
                                                .name = file.name});
 }

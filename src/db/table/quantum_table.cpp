@@ -26,12 +26,13 @@ constexpr std::string_view user_ids_sql = "SELECT DISTINCT user_id FROM quantum_
 constexpr std::string_view users_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name FROM user AS u LEFT JOIN "
-    "quantum_user AS qu ON qu.user_id = u.id WHERE qu.quantum_id = ? ORDER BY u.name IS NULL, u.name";
+    "quantum_user AS qu ON qu.user_id = u.id WHERE qu.quantum_id = ? ORDER BY u.name IS NULL, u.name "
+    "LIMIT ?";
 constexpr std::string_view other_users_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name FROM user AS u LEFT JOIN "
     "quantum_user AS qu ON qu.user_id = u.id WHERE qu.quantum_id = ? AND qu.user_id != ? ORDER BY u.name IS NULL, "
-    "u.name";
+    "u.name LIMIT ?";
 
 std::uint64_t now_ms()
 {
@@ -110,7 +111,7 @@ std::vector<std::uint64_t> quantum_user_get_user_ids(sql_connection* connection,
 std::vector<std::shared_ptr<user_data>> quantum_user_get_users(sql_connection* connection, std::uint64_t quantum_id)
 {
     const auto statement = sql_prepare_statement(connection, users_sql);
-    bind_values(statement.get(), quantum_id);
+    bind_values(statement.get(), quantum_id, quantum_users_limit);
     return read_users(statement.get(), 0);
 }
 
@@ -118,7 +119,7 @@ std::vector<std::shared_ptr<user_data>> quantum_user_get_users(sql_connection* c
                                                                std::uint64_t user_id)
 {
     const auto statement = sql_prepare_statement(connection, other_users_sql);
-    bind_values(statement.get(), quantum_id, user_id);
+    bind_values(statement.get(), quantum_id, user_id, quantum_users_limit);
     return read_users(statement.get(), user_id);
 }
 

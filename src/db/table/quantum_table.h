@@ -37,7 +37,11 @@ std::uint32_t quantum_user_remove(sql_connection* connection, std::uint64_t quan
 std::uint32_t quantum_user_remove(std::uint64_t quantum_id, std::uint64_t user_id);
 std::vector<std::uint64_t> quantum_user_get_user_ids(sql_connection* connection, std::uint64_t quantum_id);
 std::vector<std::uint64_t> quantum_user_get_user_ids(std::uint64_t quantum_id);
-// The members by name, those without a name last; never marked owner.
+// The most members a listing reads: each with ~4.2 KB of public keys, more than one answer
+// holds.
+inline constexpr std::uint64_t quantum_users_limit = 256;
+// The first `quantum_users_limit` members by name, those without a name last; never marked
+// owner.
 std::vector<std::shared_ptr<user_data>> quantum_user_get_users(sql_connection* connection, std::uint64_t quantum_id);
 std::vector<std::shared_ptr<user_data>> quantum_user_get_users(std::uint64_t quantum_id);
 // The same without user_id.

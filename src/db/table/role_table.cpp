@@ -102,12 +102,12 @@ constexpr std::string_view users_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0 FROM user AS u INNER "
     "JOIN user_role AS ur ON ur.user_id = u.id INNER JOIN role AS r ON r.id = ur.role_id WHERE r.id = ? ORDER BY "
-    "u.name";
+    "u.name LIMIT ?";
 constexpr std::string_view users_muted_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, uus.muted FROM user AS u "
     "INNER JOIN user_role AS ur ON ur.user_id = u.id INNER JOIN role AS r ON r.id = ur.role_id LEFT JOIN "
-    "user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ? WHERE r.id = ? ORDER BY u.name";
+    "user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ? WHERE r.id = ? ORDER BY u.name LIMIT ?";
 
 // The role unit's user rows carry the muted state in column 14.
 std::shared_ptr<user_data> role_user_from_row(sql_query* query, std::uint64_t viewer_id)
@@ -320,6 +320,7 @@ std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connectio
 {
     const auto statement = sql_prepare_statement(connection, users_sql);
     statement->bind(role_id);
+    statement->bind(role_users_limit);
     return read_users(statement.get(), 0);
 }
 
@@ -334,6 +335,7 @@ std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connectio
     const auto statement = sql_prepare_statement(connection, users_muted_sql);
     statement->bind(user_id);
     statement->bind(role_id);
+    statement->bind(role_users_limit);
     return read_users(statement.get(), user_id);
 }
 

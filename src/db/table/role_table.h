@@ -99,8 +99,11 @@ std::vector<std::shared_ptr<channel_data>> role_get_channels(sql_connection* con
                                                              std::uint64_t user_id);
 std::vector<std::shared_ptr<channel_data>> role_get_channels(std::uint64_t role_id, std::uint64_t user_id);
 
-// The users holding the role, by name: without flags, or with user_id's own record marked
-// owner and each user muted as user_id set it.
+// The most holders a role's listing reads: each with ~4.2 KB of public keys, more than one
+// answer holds.
+inline constexpr std::uint64_t role_users_limit = 256;
+// The first `role_users_limit` users holding the role, by name: without flags, or with
+// user_id's own record marked owner and each user muted as user_id set it.
 std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connection, std::uint64_t role_id,

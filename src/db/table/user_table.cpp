@@ -52,28 +52,28 @@ constexpr std::string_view search_viewer_sql = TAV_USER_VIEWER_HEAD
 constexpr std::string_view blacklist_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, ub.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, 0, 0 FROM user_blacklist "
-    "AS ub LEFT JOIN user AS u ON u.hash = ub.hash ORDER BY u.name IS NULL, u.name";
+    "AS ub LEFT JOIN user AS u ON u.hash = ub.hash ORDER BY u.name IS NULL, u.name LIMIT ?";
 constexpr std::string_view blacklist_viewer_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, ub.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, uus.muted, 0 FROM "
     "user_blacklist AS ub LEFT JOIN user AS u ON u.hash = ub.hash LEFT JOIN user_user_state AS uus ON uus.user_id = "
-    "u.id AND uus.owner_id = ? ORDER BY u.name IS NULL, u.name";
+    "u.id AND uus.owner_id = ? ORDER BY u.name IS NULL, u.name LIMIT ?";
 constexpr std::string_view whitelist_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, uw.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, 0, 0 FROM user_whitelist "
-    "AS uw LEFT JOIN user AS u ON u.hash = uw.hash ORDER BY u.name";
+    "AS uw LEFT JOIN user AS u ON u.hash = uw.hash ORDER BY u.name LIMIT ?";
 constexpr std::string_view whitelist_viewer_sql =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, uw.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, 0, uus.muted, 0 FROM "
     "user_whitelist AS uw LEFT JOIN user AS u ON u.hash = uw.hash LEFT JOIN user_user_state AS uus ON uus.user_id = "
-    "u.id AND uus.owner_id = ? ORDER BY u.name";
+    "u.id AND uus.owner_id = ? ORDER BY u.name LIMIT ?";
 constexpr std::string_view chats_sql =
     "SELECT u.id, u.active, u.avatar, MIN(ut.created) AS created, u.dilithium_public_key, u.ed25519_public_key, "
     "u.hash, u.image_hash, u.image_height, u.image_size, u.image_width, u.kyber_public_key, MAX(ut.created) AS "
     "updated, u.name, uus.last_read_id, uus.muted, (SELECT COUNT(1) FROM user_text WHERE user_id = u.id AND "
     "user_text.owner_id = ? AND id > IFNULL(uus.last_read_id, 0)) AS unread FROM user AS u INNER JOIN user_text AS "
     "ut ON ut.user_id = u.id LEFT JOIN user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ? WHERE "
-    "ut.owner_id = ? GROUP BY u.id ORDER BY updated DESC";
+    "ut.owner_id = ? GROUP BY u.id ORDER BY updated DESC LIMIT ?";
 
 constexpr std::uint64_t day_ms = 86'400'000;
 
@@ -165,6 +165,14 @@ user_list with_viewer(sql_connection* connection, std::string_view sql, std::uin
 {
     const auto statement = prepare(connection, sql, &viewer_id);
     return read_list(statement.get(), viewer_id);
+}
+
+// A view of an access list, its first `user_access_list_limit` rows.
+user_list access_list(sql_connection* connection, std::string_view sql, const std::uint64_t* viewer)
+{
+    const auto statement = prepare(connection, sql, viewer);
+    statement->bind(user_access_list_limit);
+    return read_list(statement.get(), viewer ? *viewer : 0);
 }
 
 } // namespace
@@ -291,7 +299,7 @@ user_list user_search(std::string_view text, std::uint64_t viewer_id)
 
 user_list user_get_blacklist(sql_connection* connection)
 {
-    return without_parameters(connection, blacklist_sql);
+    return access_list(connection, blacklist_sql, nullptr);
 }
 
 user_list user_get_blacklist()
@@ -301,7 +309,7 @@ user_list user_get_blacklist()
 
 user_list user_get_blacklist(sql_connection* connection, std::uint64_t viewer_id)
 {
-    return with_viewer(connection, blacklist_viewer_sql, viewer_id);
+    return access_list(connection, blacklist_viewer_sql, &viewer_id);
 }
 
 user_list user_get_blacklist(std::uint64_t viewer_id)
@@ -311,7 +319,7 @@ user_list user_get_blacklist(std::uint64_t viewer_id)
 
 user_list user_get_whitelist(sql_connection* connection)
 {
-    return without_parameters(connection, whitelist_sql);
+    return access_list(connection, whitelist_sql, nullptr);
 }
 
 user_list user_get_whitelist()
@@ -321,7 +329,7 @@ user_list user_get_whitelist()
 
 user_list user_get_whitelist(sql_connection* connection, std::uint64_t viewer_id)
 {
-    return with_viewer(connection, whitelist_viewer_sql, viewer_id);
+    return access_list(connection, whitelist_viewer_sql, &viewer_id);
 }
 
 user_list user_get_whitelist(std::uint64_t viewer_id)
@@ -335,6 +343,7 @@ user_list user_get_chats(sql_connection* connection, std::uint64_t owner_id)
     statement->bind(owner_id);
     statement->bind(owner_id);
     statement->bind(owner_id);
+    statement->bind(user_chats_limit);
     return read_list(statement.get(), 0);
 }
 

@@ -32,6 +32,11 @@ using user_list = std::vector<std::shared_ptr<user_data>>;
 inline constexpr std::uint64_t user_page_size = 16;
 inline constexpr std::uint64_t user_recent_limit = 256;
 inline constexpr std::uint64_t user_search_limit = 128;
+// The most conversations the chat overview reads (each partner with ~4.2 KB of public keys:
+// more than one answer holds), and the most rows a view of an access list reads (more than
+// one answer holds of rows that carry a listed hash alone).
+inline constexpr std::uint64_t user_chats_limit = 256;
+inline constexpr std::uint64_t user_access_list_limit = 16'384;
 
 // Empty when no user has the id, or the raw hash (not its base-58 text).
 std::shared_ptr<user_data> user_get(sql_connection* connection, std::uint64_t id);
@@ -70,8 +75,9 @@ user_list user_search(std::string_view text);
 user_list user_search(sql_connection* connection, std::string_view text, std::uint64_t viewer_id);
 user_list user_search(std::string_view text, std::uint64_t viewer_id);
 
-// One record per listed hash; a hash of no known user gives a record with id 0 and only the
-// hash. The blacklist puts those last, the whitelist orders by name alone.
+// One record per listed hash, the first `user_access_list_limit`; a hash of no known user
+// gives a record with id 0 and only the hash. The blacklist puts those last, the whitelist
+// orders by name alone.
 user_list user_get_blacklist(sql_connection* connection);
 user_list user_get_blacklist();
 user_list user_get_blacklist(sql_connection* connection, std::uint64_t viewer_id);
@@ -81,8 +87,9 @@ user_list user_get_whitelist();
 user_list user_get_whitelist(sql_connection* connection, std::uint64_t viewer_id);
 user_list user_get_whitelist(std::uint64_t viewer_id);
 
-// The partners of owner_id's direct texts, newest conversation first: created is the
-// oldest text's time, modified the newest's, unread the count above the read marker.
+// The partners of owner_id's direct texts, newest conversation first, at most
+// `user_chats_limit`: created is the oldest text's time, modified the newest's, unread the
+// count above the read marker.
 user_list user_get_chats(sql_connection* connection, std::uint64_t owner_id);
 user_list user_get_chats(std::uint64_t owner_id);
 

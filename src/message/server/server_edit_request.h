@@ -20,6 +20,11 @@ public:
     // Flags bit 1: the server's new secret flag, read when `has_secret()`. On the wire: never renumber.
     static constexpr std::uint32_t flag_secret = 0x2;
     static constexpr std::size_t max_description_bytes = 256;
+    // The longest name and message of the day the server's row takes (the command refuses a
+    // longer one with 7): every join answer carries them beside the joining user's record,
+    // and one frame holds it all.
+    static constexpr std::size_t max_name_bytes = 256;
+    static constexpr std::size_t max_motd_bytes = 16 * 1024;
 
     // Bits of `mask`: which fields carry a new value. On the wire: never renumber.
     static constexpr std::uint32_t mask_description = 1u << 0;

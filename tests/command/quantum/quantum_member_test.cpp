@@ -2,6 +2,9 @@
 // removal of a whole quantum, with the notifies each sends.
 #include "quantum_fixture.h"
 
+#include "crypto/pqc/dilithium.h"
+#include "crypto/pqc/kyber.h"
+#include "db/sql_connection_proxy.h"
 #include "message/mention_data.h"
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "message/quantum/quantum_get_users_response.h"
@@ -63,6 +66,30 @@ TEST_F(quantum_members, the_list_orders_by_name_with_the_nameless_last)
     EXPECT_EQ(listed->users[0]->name, "Alice");
     EXPECT_EQ(listed->users[1]->name, "bob");
     EXPECT_TRUE(listed->users[2]->name.empty());
+}
+
+// Anyone with the permission may join: 300 members with full-size public keys outgrow one
+// frame, and the list answers its front by name up to the last member that fits.
+TEST_F(quantum_members, a_list_larger_than_a_frame_answers_its_front)
+{
+    {
+        sql_connection_proxy lease;
+        lease->execute("WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+                       "INSERT INTO user(active, created, dilithium_public_key, ed25519_public_key, hash, "
+                       "hash_base58, kyber_public_key, modified, name) SELECT 1, 1, randomblob(" +
+                       std::to_string(dilithium_public_key_bytes) + "), randomblob(32), randomblob(64), 'Zk' || i, "
+                       "randomblob(" + std::to_string(kyber_public_key_bytes) + "), 1, 'k' || i FROM n");
+        lease->execute("INSERT INTO quantum(id, created) VALUES(4, 1)");
+        lease->execute("INSERT INTO quantum_user(quantum_id, user_id, created) SELECT 4, id, 1 FROM user WHERE "
+                       "name LIKE 'k1%'");
+    }
+    const auto listed = admin.ask<quantum_get_users_response>(*in_quantum<quantum_get_users_request>(4));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->status, data_status::none);
+    EXPECT_GT(listed->users.size(), 200u);
+    EXPECT_LT(listed->users.size(), 256u);
+    for (std::size_t at = 0; at < listed->users.size(); ++at)
+        ASSERT_EQ(listed->users[at]->name, "k" + std::to_string(1001 + at)) << at;
 }
 
 // The leaver is the caller; the members who stay are told, the leaver is not.

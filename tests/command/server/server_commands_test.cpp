@@ -1,5 +1,6 @@
 // The server area's commands end to end: the in-process server, the project's client, real
 // SQLite files.
+#include "command/server/role_checks.h"
 #include "command/server_fixture.h"
 #include "core/eventually.h"
 #include "db/sql_connection_proxy.h"
@@ -507,6 +508,89 @@ TEST_F(server_commands, pictures_are_measured_by_their_bytes)
     EXPECT_EQ(config->image_size.load(), 400'000u);
     EXPECT_FALSE(boost::filesystem::exists(boost::filesystem::path(folder.path().string()) / "obj" /
                                            content_hash_base58(big_image)));
+}
+
+// The server's name and message of the day are stored up to their bounds; past one the edit
+// is refused with 7 before a picture beside it is stored, and the row keeps what it had. At
+// every bound (the widest description, both pictures, a user holding every role with the
+// widest name) a join still answers both records whole.
+TEST_F(server_commands, server_texts_at_their_bound)
+{
+    start_server(/*admin_mode=*/true);
+    test_client admin, user;
+    connect(admin);
+    connect(user);
+    ASSERT_TRUE(join(admin, "Ada"));
+    const auto joined = join(user, std::string(server_join_request::max_name_bytes, 'u'));
+    ASSERT_TRUE(joined && joined->user);
+    const std::string user_id = std::to_string(joined->user->id);
+
+    const std::string name(server_edit_request::max_name_bytes, 'n');
+    const std::string motd(server_edit_request::max_motd_bytes, 'm');
+    const std::string icon = "an icon beside a refused text";
+    using r = server_edit_request;
+    const struct
+    {
+        const char* name;
+        std::uint32_t mask;
+        std::string name_sent, motd_sent;
+        data_status status;
+        std::string name_kept, motd_kept;
+    } cases[] = {
+        {"a name at its bound", r::mask_name, name, "", data_status::none, name, ""},
+        {"a message of the day at its bound", r::mask_motd, "", motd, data_status::none, name, motd},
+        {"a name one byte past", r::mask_name, name + "n", "", data_status::invalid_limit, name, motd},
+        {"a message one byte past", r::mask_motd, "", motd + "m", data_status::invalid_limit, name, motd},
+        {"a message past, beside a new icon", r::mask_motd | r::mask_icon, "", motd + "m",
+         data_status::invalid_limit, name, motd},
+        {"a long name the mask does not name", r::mask_motd, name + "n", "short", data_status::none, name, "short"},
+        {"both at their bounds", r::mask_name | r::mask_motd, name, motd, data_status::none, name, motd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_edit_request request;
+        request.mask = c.mask;
+        request.name = c.name_sent;
+        request.motd = c.motd_sent;
+        if ((c.mask & r::mask_icon) != 0) {
+            request.icon = icon;
+            request.icon_hash = content_hash(icon);
+        }
+        const auto answer = exchange<server_edit_response>(admin, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        const auto read = exchange<server_get_response>(user, server_get_request());
+        ASSERT_TRUE(read && read->server);
+        EXPECT_EQ(read->server->name, c.name_kept);
+        EXPECT_EQ(read->server->motd, c.motd_kept);
+    }
+    EXPECT_FALSE(boost::filesystem::exists(boost::filesystem::path(folder.path().string()) / "obj" /
+                                           content_hash_base58(icon)));
+    EXPECT_EQ(count_rows("SELECT COUNT(*) FROM config WHERE icon_hash IS NOT NULL"), 0u);
+
+    // Every other field at its widest: the description, both pictures, every role held.
+    server_edit_request widest;
+    widest.mask = r::mask_description | r::mask_icon | r::mask_image;
+    widest.description = std::string(server_edit_request::max_description_bytes, 'd');
+    widest.icon = "icon";
+    widest.icon_hash = content_hash(widest.icon);
+    widest.image = "image";
+    widest.image_hash = content_hash(widest.image);
+    const auto edited = exchange<server_edit_response>(admin, widest);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(edited->status, data_status::none);
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(max_roles - count_rows("SELECT COUNT(*) FROM role")) +
+            ") INSERT INTO role(created, name, visible) SELECT 1, printf('%0" + std::to_string(max_role_name_bytes) +
+            "d', i), 1 FROM n");
+    execute("INSERT INTO user_role(role_id, user_id, created) SELECT id, " + user_id + ", 1 FROM role");
+    const auto rejoined = join(user, std::string(server_join_request::max_name_bytes, 'u'));
+    ASSERT_TRUE(rejoined && rejoined->server && rejoined->user);
+    EXPECT_EQ(rejoined->status, data_status::none);
+    EXPECT_EQ(rejoined->server->name, name);
+    EXPECT_EQ(rejoined->server->motd, motd);
+    EXPECT_EQ(rejoined->server->description, widest.description);
+    EXPECT_EQ(rejoined->user->roles.size(), max_roles);
 }
 
 // A server made private refuses a user that is neither administrator nor whitelisted at its

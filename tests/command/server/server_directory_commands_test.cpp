@@ -744,21 +744,69 @@ TEST_F(server_directory, user_listing_and_search)
     }
 }
 
-// 300 users with full-size keys outgrow one frame: the recent listing stops at the last user
-// that fits; a page is small whatever the keys.
+// 300 users with full-size keys outgrow one frame. Every listing that nothing else bounds
+// (those changed lately, a role's holders, the access lists, the chats of a user whom all of
+// them wrote) answers the front of its order up to the last user that fits; a page is small
+// whatever the keys.
 TEST_F(server_directory, lists_larger_than_a_frame)
 {
     const auto now = now_ms();
-    for (int user = 1; user <= 300; ++user)
-        add_user("k" + std::to_string(1000 + user), true, now, /*full_keys=*/true);
+    std::vector<std::string> names;
+    for (int user = 1; user <= 300; ++user) {
+        names.push_back("k" + std::to_string(1000 + user));
+        add_user(names.back(), true, now, /*full_keys=*/true);
+    }
+    const std::string users = "SELECT id, hash FROM user WHERE name LIKE 'k1%'";
+    run_sql("INSERT INTO user_role(role_id, user_id, created) SELECT 10, id, 1 FROM (" + users + ")");
+    for (const auto* list : {"user_blacklist", "user_whitelist"})
+        run_sql("INSERT INTO " + std::string(list) + "(created, hash) SELECT 1, hash FROM (" + users +
+                ") UNION ALL SELECT 1, 'nobody'");
+    run_sql("INSERT INTO user_text(owner_id, user_id, created) SELECT " + std::to_string(bob_id) + ", id, id FROM (" +
+            users + ")");
+    // By name; in the blacklist a hash of nobody comes last, in the whitelist first.
+    std::vector<std::string> role_order{"Bob"};
+    role_order.insert(role_order.end(), names.begin(), names.end());
+    std::vector<std::string> whitelist_order{""};
+    whitelist_order.insert(whitelist_order.end(), names.begin(), names.end());
+    const std::vector<std::string> newest_first(names.rbegin(), names.rend());
 
+    const auto listed = [](const auto& answer) {
+        EXPECT_TRUE(answer);
+        if (answer)
+            EXPECT_EQ(answer->status, data_status::none);
+        return answer ? answer->users : std::vector<std::shared_ptr<user_data>>{};
+    };
     server_get_users_request recent;
     recent.set_flag(server_get_users_request::flag_recent, true);
-    const auto listed = exchange<server_get_users_response>(bob, recent);
-    ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->status, data_status::none);
-    EXPECT_GT(listed->users.size(), 200u);
-    EXPECT_LT(listed->users.size(), 256u);
+    server_get_role_users_request holders;
+    holders.role_id = 10;
+    const struct
+    {
+        const char* name;
+        std::function<std::vector<std::shared_ptr<user_data>>()> ask;
+        // The listing's order: what the answer must begin with; empty for any order.
+        std::vector<std::string> order;
+    } cut[] = {
+        {"recent users", [&] { return listed(exchange<server_get_users_response>(bob, recent)); }, {}},
+        {"a role's holders", [&] { return listed(exchange<server_get_role_users_response>(admin, holders)); },
+         role_order},
+        {"the blacklist",
+         [&] { return listed(exchange<server_get_blacklist_response>(admin, server_get_blacklist_request())); },
+         names},
+        {"the whitelist",
+         [&] { return listed(exchange<server_get_whitelist_response>(admin, server_get_whitelist_request())); },
+         whitelist_order},
+        {"the chats", [&] { return listed(exchange<server_get_chats_response>(bob, server_get_chats_request())); },
+         newest_first},
+    };
+    for (const auto& c : cut) {
+        SCOPED_TRACE(c.name);
+        const auto answer = c.ask();
+        EXPECT_GT(answer.size(), 200u);
+        EXPECT_LT(answer.size(), 256u);
+        for (std::size_t at = 0; at < answer.size() && !c.order.empty(); ++at)
+            ASSERT_EQ(answer[at]->name, c.order[at]) << at;
+    }
 
     const auto page = exchange<server_get_users_response>(bob, server_get_users_request());
     ASSERT_TRUE(page);

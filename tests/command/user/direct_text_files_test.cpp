@@ -289,6 +289,59 @@ TEST_F(direct_text_files, each_side_reads_only_its_own_rows)
     EXPECT_TRUE(no_image->image.empty());
 }
 
+// Each side's attachment row keeps the key material its header gave that side, never the
+// text's own: the file is ciphered under its own key, and a reader given another could not
+// open it. A row without key material keeps its name as text.
+TEST_F(direct_text_files, each_side_reads_the_key_its_header_gave_the_file)
+{
+    const struct
+    {
+        const char* name;
+        std::string text_key, peer_text_key;
+        std::string file_key, peer_file_key;
+    } cases[] = {
+        {"keys of its own beside the text's", "text key", "peer text key", "file key", "peer file key"},
+        {"keyed under a plain text", "", "", "file key", "peer file key"},
+        {"plain under a keyed text", "text key", "peer text key", "", ""},
+        {"keyed for the sender alone", "text key", "peer text key", "file key", ""},
+    };
+    char fill = 'a';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = file_bytes(64, fill++);
+        auto request = text_to(cy, "with a keyed file");
+        request->files = 1;
+        request->cipher_key = c.text_key;
+        request->cipher_text = c.text_key.empty() ? "" : "wrapped";
+        request->user_cipher_key = c.peer_text_key;
+        request->user_cipher_text = c.peer_text_key.empty() ? "" : "wrapped";
+        const auto first = bob_client.ask<user_add_text_response>(*request);
+        ASSERT_TRUE(first && first->status == data_status::none);
+        auto header = direct_file(content);
+        header->cipher_key = c.file_key;
+        header->user_cipher_key = c.peer_file_key;
+        const auto accepted = attach(bob_client, header, content);
+        ASSERT_TRUE(accepted && accepted->status == data_status::none);
+        const auto final = bob_client.read_as<user_add_text_response>();
+        ASSERT_TRUE(final && final->text_id != 0);
+        const std::uint64_t mine = final->text_id;
+        const std::uint64_t theirs = partner_of(mine);
+
+        for (const auto& [side, client, peer, text, key] :
+             {std::tuple{"the sender", &bob_client, &cy, mine, &c.file_key},
+              std::tuple{"the receiver", &cy_client, &bob, theirs, &c.peer_file_key}}) {
+            SCOPED_TRACE(side);
+            const auto record = client->ask<user_get_text_file_response>(
+                *file_request<user_get_text_file_request>(*peer, text, file_of(text)));
+            ASSERT_TRUE(record && record->file);
+            EXPECT_EQ(record->file->cipher_key, *key);
+            EXPECT_EQ(record->file->name, "a.bin");
+            EXPECT_EQ(one_value("SELECT typeof(name) FROM user_text_file WHERE id = " + id_text(file_of(text))),
+                      key->empty() ? "text" : "blob");
+        }
+    }
+}
+
 TEST_F(direct_text_files, a_stored_file_goes_once_no_row_names_it)
 {
     const auto remove = [](const joined& peer, std::uint64_t text_id, bool both) {

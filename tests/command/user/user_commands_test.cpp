@@ -207,7 +207,8 @@ protected:
 
 // Every command finds its user the same way: the id wins over the hash, a hash of nobody is
 // refused with 14; the profile edit takes the caller when named nobody; the access lists
-// act on the hash and refuse an id of nobody with 8, echoing the id as sent.
+// act on the hash and refuse an id of nobody with 8, echoing the id as sent, and a listing of
+// a hash longer than a key hash with 7.
 TEST_F(user_commands, target_resolution)
 {
     const std::string stranger(64, 's');
@@ -248,6 +249,13 @@ TEST_F(user_commands, target_resolution)
         {"whitelist by hash answers id 0", naming<user_remove_whitelist_request>(0, stranger), 0, 0,
          "SELECT COUNT(*) FROM user_whitelist", "1"},
         {"whitelist by an unknown id", naming<user_add_whitelist_request>(999), 8, 999,
+         "SELECT COUNT(*) FROM user_whitelist", "1"},
+        // Every view of a list carries its hashes: none longer than a user's key hash.
+        {"whitelist: a hash one byte longer than a key hash", naming<user_add_whitelist_request>(0, stranger + "s"),
+         7, 0, "SELECT COUNT(*) FROM user_whitelist", "1"},
+        {"blacklist: a hash one byte longer than a key hash", naming<user_add_blacklist_request>(0, stranger + "s"),
+         7, 0, "SELECT COUNT(*) FROM user_blacklist", "0"},
+        {"whitelist: unlisting a longer hash", naming<user_remove_whitelist_request>(0, stranger + "s"), 0, 0,
          "SELECT COUNT(*) FROM user_whitelist", "1"},
     };
     for (const auto& row : rows) {
