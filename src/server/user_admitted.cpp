@@ -21,6 +21,11 @@ bool user_admitted(const user_component& user, const config_component* config)
     return !user.is_blacklisted();
 }
 
+bool client_banned(const user_component& user, std::uint32_t global_id, const user_ban_set_component* banned)
+{
+    return banned && !user.is_admin() && !user.is_whitelisted() && banned->contains(global_id);
+}
+
 bool user_has_banned_client(const std::shared_ptr<entity>& user)
 {
     const auto profile = user ? user->get<user_component>() : nullptr;
@@ -38,7 +43,7 @@ bool user_has_banned_client(const std::shared_ptr<entity>& user)
                 clients.push_back(component->global_id);
     }
     for (const auto client : clients)
-        if (banned->contains(client))
+        if (client_banned(*profile, client, banned.get()))
             return true;
     return false;
 }
