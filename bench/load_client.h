@@ -17,6 +17,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -54,6 +55,9 @@ public:
             throw std::runtime_error("connect");
         socket_->handshake(keys_);
     }
+
+    // How long each wait of the connection may take from now on; zero for no limit.
+    void set_time_limit(std::chrono::seconds limit) { socket_->time_limit = limit; }
 
     // A fresh connection without a handshake: its frames travel in clear (the echo server).
     void connect(std::uint16_t port)

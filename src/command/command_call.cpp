@@ -24,9 +24,7 @@ command_call::~command_call()
         return;
     release_lease();
     try {
-        const auto store = shared_store();
-        for (const auto& digest : stored_)
-            store->remove(digest);
+        shared_store()->remove(std::move(stored_));
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
     }

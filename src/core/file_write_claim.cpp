@@ -1,5 +1,6 @@
 #include "core/file_write_claim.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,16 @@ struct claims
 {
     std::mutex mutex;
     std::unordered_map<std::string, std::size_t> counts;
+    // Every claim taken gets the next serial.
+    std::uint64_t serial = 0;
+    // Paths that removals are checking, each with the serial of the last claim taken on it
+    // since the first of those removals began.
+    struct checked
+    {
+        std::size_t removals = 0;
+        std::uint64_t last_claim = 0;
+    };
+    std::unordered_map<std::string, checked> checking;
 };
 
 claims& all_claims()
@@ -35,6 +46,9 @@ file_write_claim::file_write_claim(const path& file) : file_(key(file))
     auto& c = all_claims();
     std::lock_guard hold(c.mutex);
     ++c.counts[file_];
+    ++c.serial;
+    if (const auto found = c.checking.find(file_); found != c.checking.end())
+        found->second.last_claim = c.serial;
 }
 
 file_write_claim::~file_write_claim()
@@ -88,8 +102,35 @@ bool remove_unclaimed_file(const path& file)
 bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use)
 {
     auto& c = all_claims();
+    const std::string name = key(file);
+    std::uint64_t began = 0;
+    {
+        std::lock_guard hold(c.mutex);
+        if (c.counts.contains(name))
+            return false;
+        ++c.checking[name].removals;
+        began = c.serial;
+    }
+    // Unmarks the path however the check ends; answers whether a claim came since `began`.
+    const auto unmark = [&] {
+        const auto found = c.checking.find(name);
+        const bool claimed = found->second.last_claim > began;
+        if (--found->second.removals == 0)
+            c.checking.erase(found);
+        return claimed;
+    };
+    bool named = true;
+    try {
+        named = in_use();
+    } catch (...) {
+        std::lock_guard hold(c.mutex);
+        unmark();
+        throw;
+    }
+    // The unlink under the lock: a claim taken after it finds the file gone and writes it anew.
     std::lock_guard hold(c.mutex);
-    if (c.counts.contains(key(file)) || in_use())
+    const bool claimed_meanwhile = unmark();
+    if (named || claimed_meanwhile || c.counts.contains(name))
         return false;
     return remove_file(file);
 }

@@ -1,9 +1,9 @@
-// Claims on files that are being written, so that the cache purge never deletes a file under
-// a writer. A writer (an upload) takes a claim on the file's path before it looks at or opens
-// the file and keeps it until the row naming the file is committed; the purge removes files
-// only through remove_unclaimed_file, whose check and removal are one step with respect to
-// claims. Paths are compared in their lexically normal form. Any thread; nothing throws but
-// allocation.
+// Claims on files that are being written, so that no removal deletes a file under a writer.
+// A writer (an upload) takes a claim on the file's path before it looks at or opens the file
+// and keeps it until the row naming the file is committed; files are removed only through
+// remove_unclaimed_file, which never removes a claimed file. Paths are compared in their
+// lexically normal form. Any thread; nothing throws but allocation (and what a caller's
+// check throws).
 #pragma once
 
 #include "core/file_util.h"
@@ -36,12 +36,14 @@ bool is_file_claimed(const path& file);
 
 // remove_file unless a writer holds a claim on the path; answers whether a file was removed.
 bool remove_unclaimed_file(const path& file);
-// As above, and also unless `in_use` answers true. The test of both and the removal are one
-// step with respect to claims: a claim taken meanwhile waits until the file is gone. So that
-// a claim is never committed to a row the removal did not see, `in_use` must look at what
-// is committed; it runs under the claims' lock, so it must not take a claim itself (it
-// should also not wait for a resource a claim holder may hold, such as a pool lease: take
-// that first). What it throws leaves the file in place and goes to the caller.
+// As above, and also unless `in_use` answers true or a writer claimed the path while it
+// ran. `in_use` runs outside the claims' lock (it may read a database for as long as it
+// takes; claims go on meanwhile) and must read what is committed when it runs, no older
+// snapshot, so that it sees the row of every writer whose claim ended before the check
+// began. A writer that claims the path while it runs keeps the file (the writer then
+// commits a row naming it, or hands the file back to a removal of its own); one that claims
+// it after the unlink finds it gone and writes it anew. What `in_use` throws leaves the file
+// in place and goes to the caller.
 bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use);
 
 } // namespace tav

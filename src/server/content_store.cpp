@@ -1,6 +1,7 @@
 #include "server/content_store.h"
 
 #include "core/clock.h"
+#include "core/context_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/file_util.h"
@@ -13,6 +14,8 @@
 #include "db/table/purge_cache.h"
 #include "server/partial_ledger.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
@@ -46,6 +49,17 @@ struct content_store::state
     // The partials kept for a resume; the partials of an earlier run join once.
     partial_ledger partials;
     std::atomic<bool> adopted{false};
+
+    // Digests handed to the removal, first come first served, and whether a worker has them:
+    // one batch runs at a time, however many removals hand digests over.
+    mutable std::mutex removal_mutex;
+    std::deque<std::string> removals;
+    bool removal_running = false;
+
+    // Removes the next batch on this worker, then posts the batch after it; ends when none is
+    // left.
+    static void remove_next_batch(const std::shared_ptr<state>& self, const std::string& obj_folder,
+                                  const boost::asio::io_context::executor_type& loop);
 };
 
 namespace {
@@ -75,11 +89,6 @@ std::string hash_bytes(std::string_view bytes)
     sha512_hash digest;
     digest.update(bytes.data(), bytes.size());
     return digest.final();
-}
-
-bool named_by_a_row(sql_connection* connection, std::string_view digest)
-{
-    return hash_is_referenced(connection, digest) || image_hash_is_referenced(connection, digest);
 }
 
 constexpr std::string_view partial_suffix = ".part";
@@ -123,16 +132,47 @@ std::size_t remove_partials(const std::string& tmp_folder, const std::vector<par
 
 } // namespace
 
-bool remove_unreferenced_file(const std::string& obj_folder, std::string_view digest)
+std::size_t remove_unreferenced_files(const std::string& obj_folder, const std::vector<std::string>& digests)
 {
-    if (digest.empty())
-        return false;
-    const path file = path(obj_folder) / base58_encode(digest);
-    if (!file_exists(file))
-        return false;
-    // Leased before the claims' lock: a writer holding a lease may be waiting for that lock.
-    sql_connection_proxy lease;
-    return remove_unclaimed_file(file, [&] { return named_by_a_row(lease.get(), digest); });
+    std::size_t removed = 0;
+    std::optional<sql_connection_proxy> lease;
+    for (const auto& digest : digests) {
+        if (digest.empty())
+            continue;
+        const path file = path(obj_folder) / base58_encode(digest);
+        if (!file_exists(file))
+            continue;
+        if (!lease)
+            lease.emplace();
+        if (remove_unclaimed_file(file, [&] { return digest_is_named(lease->get(), digest); }))
+            ++removed;
+    }
+    return removed;
+}
+
+void content_store::state::remove_next_batch(const std::shared_ptr<state>& self, const std::string& obj_folder,
+                                             const boost::asio::io_context::executor_type& loop)
+{
+    std::vector<std::string> batch;
+    {
+        std::lock_guard hold(self->removal_mutex);
+        const auto count = std::min(self->removals.size(), removal_batch);
+        if (count == 0) {
+            self->removal_running = false;
+            return;
+        }
+        const auto end = self->removals.begin() + static_cast<std::ptrdiff_t>(count);
+        batch.assign(std::make_move_iterator(self->removals.begin()), std::make_move_iterator(end));
+        self->removals.erase(self->removals.begin(), end);
+    }
+    try {
+        remove_unreferenced_files(obj_folder, batch);
+    } catch (const std::exception& e) {
+        // What the batch could not ask about stays, unnamed, until the console's purge.
+        log_exception(log_level::error, e);
+    }
+    // A task of its own: the loop's other work runs between batches.
+    boost::asio::post(loop, [self, obj_folder, loop] { remove_next_batch(self, obj_folder, loop); });
 }
 
 content_store::content_store(const std::shared_ptr<entity>& owner)
@@ -279,9 +319,51 @@ content_store::writer::~writer()
     }
 }
 
-bool content_store::remove(std::string_view digest)
+void content_store::remove(std::vector<std::string> digests)
 {
-    return remove_unreferenced_file(folder(true), digest);
+    std::erase_if(digests, [](const std::string& digest) { return digest.empty(); });
+    if (digests.empty())
+        return;
+    const std::string obj_folder = folder(true);
+    const auto owner = get_entity();
+    const auto context = owner ? owner->find<context_component>() : nullptr;
+    if (!context) {
+        remove_unreferenced_files(obj_folder, digests);
+        return;
+    }
+    {
+        std::lock_guard hold(state_->removal_mutex);
+        std::move(digests.begin(), digests.end(), std::back_inserter(state_->removals));
+        if (state_->removal_running)
+            return;
+        state_->removal_running = true;
+    }
+    try {
+        const auto loop = context->get_io_context().get_executor();
+        boost::asio::post(loop,
+                          [self = state_, obj_folder, loop] { state::remove_next_batch(self, obj_folder, loop); });
+    } catch (...) {
+        // Posted by whoever hands digests over next.
+        std::lock_guard hold(state_->removal_mutex);
+        state_->removal_running = false;
+        throw;
+    }
+}
+
+void content_store::remove(std::string_view digest)
+{
+    remove(std::vector<std::string>{std::string(digest)});
+}
+
+std::size_t content_store::remove_now(const std::vector<std::string>& digests)
+{
+    return remove_unreferenced_files(folder(true), digests);
+}
+
+bool content_store::removing() const
+{
+    std::lock_guard hold(state_->removal_mutex);
+    return state_->removal_running;
 }
 
 std::uint64_t content_store::purge(std::ostream& out)

@@ -6,10 +6,12 @@
 // written. A file found in "obj" is trusted.
 //
 // Writers claim what they write (file_write_claim) until the row naming the file is
-// committed; a stored file goes only when no row names it and no claim is held, tested and
-// unlinked as one step with respect to claims. One upload writes a digest at a time; the
-// next waits for it without holding a thread. The store also counts, per session, the
-// transfers in progress, which the sweep never takes for idleness.
+// committed; a stored file goes only when no row names it and no writer claims it or claimed
+// it while the rows were asked (remove_unclaimed_file). Removals are handed over and run on a
+// worker of the event loop, never on the caller's thread: the rows of every file are asked
+// there, in batches on one leased connection. One upload writes a digest at a time; the next
+// waits for it without holding a thread. The store also counts, per session, the transfers
+// in progress, which the sweep never takes for idleness.
 //
 // A partial left by a broken upload is kept for its user's resume, within a bound per user
 // (the least recently touched go first when a new upload would pass it) and until the sweep
@@ -17,7 +19,8 @@
 //
 // One component on the owner entity; every member may be called from any thread. Disk
 // failures are answered as data_status::error (the caller ends the exchange); database
-// failures of a removal throw sql_exception.
+// failures of a removal throw sql_exception where it runs on the caller's thread, and are
+// logged where it runs on a worker.
 #pragma once
 
 #include "core/component.h"
@@ -32,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 
@@ -94,8 +98,20 @@ public:
     // Uploads of the user waiting for the digest's slot.
     std::size_t waiting(std::string_view digest, std::uint64_t user_id) const;
 
-    // Removes the stored file unless a row names it or it is claimed; answers whether it went.
-    bool remove(std::string_view digest);
+    // The most digests a worker removes on one lease before it lets other work of the event
+    // loop run.
+    static constexpr std::size_t removal_batch = 64;
+
+    // Hands the digests of stored files whose rows are gone (or were never written) to the
+    // removal and returns at once: on a worker of the owner's event loop, one batch at a time,
+    // each file goes unless a row names it or a writer claims it. Without an event loop (a
+    // store outside a server) they are removed before it returns. Empty digests are skipped.
+    void remove(std::vector<std::string> digests);
+    void remove(std::string_view digest);
+    // The removal itself, on the caller's thread and one lease: answers how many files went.
+    std::size_t remove_now(const std::vector<std::string>& digests);
+    // True while digests handed to `remove` wait or are being removed.
+    bool removing() const;
     // The console's purge: every unclaimed file of "tmp", then every stored file no row names
     // and no writer claims. Writes "<n> file(s) purged" and answers n.
     std::uint64_t purge(std::ostream& out);
@@ -197,9 +213,10 @@ private:
     std::string session_id_;
 };
 
-// Removes the stored file of a digest unless a row names it or a writer claims it, the test
-// and the unlink one step with respect to claims. Leases its connection first. Throws
-// sql_exception when the database cannot answer (the file then stays).
-bool remove_unreferenced_file(const std::string& obj_folder, std::string_view digest);
+// Removes the stored file of each digest unless a row names it or a writer claims it (see
+// remove_unclaimed_file), asking the rows on one connection, leased when the first file is
+// found. Answers how many went. Throws sql_exception when the database cannot answer (the
+// file asked about, and those after it, then stay).
+std::size_t remove_unreferenced_files(const std::string& obj_folder, const std::vector<std::string>& digests);
 
 } // namespace tav

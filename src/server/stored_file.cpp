@@ -7,23 +7,23 @@
 
 namespace tav {
 
-int remove_stored_file(std::string_view hash)
+void remove_stored_file(std::string_view hash)
 {
-    // Through the store's one removal step, so that an upload claiming the file meanwhile
-    // never commits a row naming a file that is gone.
-    const auto store = global_entity ? global_entity->get<content_store>() : nullptr;
-    if (store)
-        return store->remove(hash) ? 1 : 0;
-    const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
-    return paths && remove_unreferenced_file(paths->obj_folder, hash) ? 1 : 0;
+    remove_stored_files({std::string(hash)});
 }
 
-int remove_stored_files(const std::vector<std::string>& digests)
+void remove_stored_files(std::vector<std::string> digests)
 {
-    int removed = 0;
-    for (const auto& digest : digests)
-        removed += remove_stored_file(digest);
-    return removed;
+    // Through the store's one removal, so that an upload claiming a file meanwhile never
+    // commits a row naming a file that is gone.
+    const auto store = global_entity ? global_entity->get<content_store>() : nullptr;
+    if (store) {
+        store->remove(std::move(digests));
+        return;
+    }
+    const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
+    if (paths)
+        remove_unreferenced_files(paths->obj_folder, digests);
 }
 
 } // namespace tav

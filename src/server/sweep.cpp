@@ -182,9 +182,9 @@ void expire_quanta(std::int64_t now_ms)
     const auto minutes = static_cast<std::uint64_t>(quantum_expiry_minutes.count());
 
     // Read before the delete, which takes the file rows with it.
-    const auto files = select_expired_quantum_files(connection, minutes, now_ms);
+    auto files = select_expired_quantum_files(connection, minutes, now_ms);
     if (delete_expired_quanta(connection, minutes, now_ms) > 0 && !files.empty())
-        remove_stored_files(files);
+        remove_stored_files(std::move(files));
 
     // The conversations are gone by now, so only members of living ones are found here.
     const auto members = select_expired_quantum_users(connection, minutes, now_ms);

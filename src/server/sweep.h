@@ -41,7 +41,8 @@ std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
 
 // On one leased connection, against one cut-off (`now_ms` minus the expiry age) for every
 // statement: deletes the expired conversations (their texts, files and members go by
-// cascade) and then their stored files no row names any more; then removes stale members of
+// cascade) and hands their stored files to the content store's removal (each goes later,
+// off this thread, unless a row still names it); then removes stale members of
 // the conversations that live on and tells the members that stay, with a stored
 // quantum_remove_user_notify.
 void expire_quanta(std::int64_t now_ms);

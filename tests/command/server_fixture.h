@@ -22,6 +22,7 @@
 #include "net/handshake_socket.h"
 #include "net/socket_error_exception.h"
 #include "net/socket_error_packet.h"
+#include "server/content_store.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/server_udp_machine_component.h"
 #include "server/user_admin_set_component.h"
@@ -197,12 +198,15 @@ protected:
     }
 
     // Returns once every task queued on the server strand before it has run (a change's
-    // after-answer steps run in its task, right after the answer is written).
+    // after-answer steps run in its task, right after the answer is written), and then every
+    // stored-file removal handed to the content store so far (on a worker of the event loop).
     void drain_server_strand()
     {
         std::promise<void> ran;
         boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
         ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        const auto store = owner->get<content_store>();
+        ASSERT_TRUE(eventually([&] { return !store->removing(); }));
     }
 
     // Returns once every notify of the changes answered so far has been delivered: the

@@ -626,5 +626,73 @@ TEST_F(stored_content, a_stored_file_goes_with_the_last_row_naming_it)
     }
 }
 
+// The removal of a room's file beside Al's upload of the same content into another room: an
+// upload that claimed the file before the removal ran keeps it, whether it then names it or
+// hands it back; one that starts after the file went stores it anew.
+TEST_F(stored_content, a_removal_beside_an_upload_of_the_same_content_loses_nothing)
+{
+    enum class upload_is
+    {
+        completed,
+        refused,
+        begun_after,
+    };
+    const struct
+    {
+        const char* name;
+        upload_is upload;
+    } rows[] = {
+        {"the upload completes after the removal ran", upload_is::completed},
+        {"the upload is refused after the removal ran", upload_is::refused},
+        {"the upload begins after the file went", upload_is::begun_after},
+    };
+    char seed = 'D';
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string content = file_bytes(4000, seed++);
+        const std::string digest = store_bytes(content);
+        const auto gone = insert("INSERT INTO room(channel_id, owner_id, created, name) VALUES(" + id(channel_id) +
+                                 ", " + id(admin_id) + ", 1, 'gone " + std::string(1, seed) + "')");
+        add_file(gone, digest, "named", b_id);
+        const auto remove_room = [&] {
+            room_remove_request remove;
+            remove.id = 1;
+            remove.channel_id = channel_id;
+            remove.room_id = gone;
+            const auto answer = admin.ask<room_remove_response>(remove);
+            EXPECT_TRUE(answer && answer->status == data_status::none);
+            drain_server_strand();
+        };
+
+        auto request = filled<room_add_file_request>(content);
+        request->channel_id = channel_id;
+        request->room_id = room_id;
+        request->timestamp = next_nonce();
+        request->name = "f" + std::to_string(request->timestamp);
+        if (row.upload == upload_is::begun_after) {
+            remove_room();
+            EXPECT_FALSE(stored().contains(digest));
+        }
+        // Al holds nothing that names the content: every byte is asked for, under a claim.
+        const auto asked = a.ask<room_add_file_response>(*request);
+        ASSERT_TRUE(asked && asked->status == data_status::none);
+        ASSERT_EQ(asked->remaining, content.size());
+        if (row.upload != upload_is::begun_after) {
+            remove_room();
+            EXPECT_TRUE(stored().contains(digest)) << "claimed by the upload";
+        }
+        a.send(row.upload == upload_is::refused ? file_bytes(4000, '0') : content);
+        const auto final = a.read_as<room_add_file_response>();
+        ASSERT_TRUE(final);
+        EXPECT_EQ(final->status, row.upload == upload_is::refused ? data_status::invalid_hash : data_status::none);
+        EXPECT_TRUE(a.reads_requests());
+        EXPECT_TRUE(eventually([&] { return stored() == named(); }));
+        EXPECT_EQ(stored(), named());
+        EXPECT_EQ(stored().contains(digest), row.upload != upload_is::refused);
+        if (row.upload != upload_is::refused)
+            EXPECT_EQ(read_file(path(store->stored_path(digest))), content);
+    }
+}
+
 } // namespace
 } // namespace tav

@@ -189,17 +189,6 @@ TEST_F(text_push, room_text_records_follow_the_length_and_signature_rules)
     }
 }
 
-TEST_F(text_push, a_secret_room_reaches_only_those_who_see_it)
-{
-    send_room_text_push(sender, room_text(2, "psst"));
-    // The sealed requests go out side by side: wait for both before looking.
-    const auto got = received(0, 2);
-    EXPECT_TRUE(got.count("a")) << "alice owns the channel with the secret-channel bit";
-    EXPECT_TRUE(got.count("b")) << "Bob is a member";
-    EXPECT_FALSE(got.count("d")) << "bob is not";
-    EXPECT_FALSE(got.count("c"));
-}
-
 // The server's admission lists, with one gateway connection so that pushes keep their order.
 class text_push_admission : public text_push
 {
@@ -282,6 +271,20 @@ TEST_F(text_push_admission, only_users_the_server_admits_are_pushed)
                         }, {"d", "shared"}},
                    },
                    [&] { send_room_text_push(sender, room_text(1, "hello")); });
+}
+
+// A secret room's text reaches who sees its channel, each token by its latest registration:
+// "shared" is bob's now, so it stays silent while bob may not see the room, even though alice
+// registered it before him.
+TEST_F(text_push_admission, a_secret_room_reaches_only_those_who_see_it)
+{
+    expect_reached({
+                       {"alice owns the channel, Bob is a member", [] {}, {"a", "b"}},
+                       {"bob made a member", [&] {
+                            db->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (2, 4, 1)");
+                        }, {"a", "b", "d", "shared"}},
+                   },
+                   [&] { send_room_text_push(sender, room_text(2, "psst")); });
 }
 
 // A direct text goes through the same filter: its one receiver (alice, tokens a and shared)

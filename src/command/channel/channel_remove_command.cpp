@@ -59,7 +59,7 @@ void channel_remove_command::after(context& call) const
     // A room's users are its channel's.
     for (const auto room_id : call.state.rooms)
         end_room_voice(call.request->channel_id, room_id, former_audience(call.state));
-    remove_stored_files(call.state.digests);
+    remove_stored_files(std::move(call.state.digests));
 }
 
 template class command_frame<channel_remove_command, channel_remove_request, channel_remove_response, channel_removal>;

@@ -29,7 +29,7 @@ void note_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    remove_stored_files(call.state.digests);
+    remove_stored_files(std::move(call.state.digests));
 }
 
 template class command_frame<note_remove_command, note_remove_request, note_remove_response, note_remove_state>;

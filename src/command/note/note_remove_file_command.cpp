@@ -34,7 +34,7 @@ notice note_remove_file_command::notify(context& call) const
 void note_remove_file_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<note_remove_file_command, note_remove_file_request, note_remove_file_response,

@@ -37,7 +37,7 @@ notice quantum_remove_command::notify(context& call) const
 void quantum_remove_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<quantum_remove_command, quantum_remove_request, quantum_remove_response,

@@ -29,7 +29,7 @@ notice quantum_remove_text_command::notify(context& call) const
 void quantum_remove_text_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<quantum_remove_text_command, quantum_remove_text_request, quantum_remove_text_response,

@@ -30,7 +30,7 @@ notice quantum_remove_texts_command::notify(context& call) const
 void quantum_remove_texts_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<quantum_remove_texts_command, quantum_request, quantum_remove_texts_response,

@@ -99,7 +99,7 @@ void room_add_file_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    remove_stored_files(call.state.replaced_digests);
+    remove_stored_files(std::move(call.state.replaced_digests));
 }
 
 template class command_frame<room_add_file_command, room_add_file_request, room_add_file_response,

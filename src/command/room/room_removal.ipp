@@ -45,7 +45,7 @@ void room_removal<Derived, Request, Response, Notify>::after(context& call) cons
 {
     if (!call.changed())
         return;
-    remove_stored_files(call.state.digests);
+    remove_stored_files(std::move(call.state.digests));
 }
 
 } // namespace tav

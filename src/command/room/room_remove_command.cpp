@@ -41,7 +41,7 @@ void room_remove_command::after(context& call) const
         return;
     end_room_voice(call.request->channel_id, call.request->room_id,
                    [users = call.state.users] { return with_administrators(users); });
-    remove_stored_files(call.state.digests);
+    remove_stored_files(std::move(call.state.digests));
 }
 
 template class command_frame<room_remove_command, room_remove_request, room_remove_response, room_remove_audience>;

@@ -37,7 +37,7 @@ notice room_remove_text_command::notify(context& call) const
 void room_remove_text_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<room_remove_text_command, room_remove_text_request, room_remove_text_response,

@@ -27,7 +27,7 @@ notice server_remove_text_command::notify(context& call) const
 void server_remove_text_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<server_remove_text_command, server_remove_text_request, server_remove_text_response,

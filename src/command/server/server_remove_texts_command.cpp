@@ -23,7 +23,7 @@ notice server_remove_texts_command::notify(context& call) const
 void server_remove_texts_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<server_remove_texts_command, server_remove_texts_request, server_remove_texts_response,

@@ -60,7 +60,7 @@ notice user_remove_text_command::notify(context& call) const
 void user_remove_text_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<user_remove_text_command, user_remove_text_request, user_remove_text_response,

@@ -54,7 +54,7 @@ notice user_remove_texts_command::notify(context& call) const
 void user_remove_texts_command::after(context& call) const
 {
     if (call.changed())
-        remove_stored_files(call.state.files);
+        remove_stored_files(std::move(call.state.files));
 }
 
 template class command_frame<user_remove_texts_command, user_remove_texts_request, user_remove_texts_response,

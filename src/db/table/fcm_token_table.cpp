@@ -43,18 +43,21 @@ constexpr std::string_view room_tokens_sql =
     "NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted = 1)) AS sq WHERE rank = 1";
 // Binds what room_tokens_sql binds, the room again, then the secret-channel bit twice. Only
 // who sees the room's channel by the rule of every channel check: a room's or a channel's
-// owner no more than anyone else.
+// owner no more than anyone else. A token counts for its latest registration alone, ranked
+// before sight is asked: a device now signed in as someone who may not see the room must not
+// show its alert for the account that held the device before.
 const std::string& secret_room_tokens_sql()
 {
     static const std::string text =
-        "SELECT * FROM (SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash, RANK() OVER (PARTITION BY "
-        "ft.token ORDER BY ft.modified DESC) rank FROM fcm_token AS ft INNER JOIN user AS u ON u.id = ft.user_id "
-        "WHERE u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT 1 FROM user_user_state WHERE "
-        "owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_room_state WHERE owner_id = "
-        "u.id AND room_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_channel_state WHERE owner_id = u.id AND "
-        "channel_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM user_server_state WHERE owner_id = u.id AND muted "
-        "= 1) AND EXISTS (SELECT 1 FROM room AS r INNER JOIN channel AS c ON c.id = r.channel_id WHERE r.id = ? AND " +
-        sees_channel_sql("u.id") + ")) AS sq WHERE rank = 1";
+        "SELECT ft.platform, ft.token, u.id, u.ed25519_public_key, u.hash FROM (SELECT platform, token, user_id, "
+        "RANK() OVER (PARTITION BY token ORDER BY modified DESC) rank FROM fcm_token) AS ft INNER JOIN user AS u ON "
+        "u.id = ft.user_id WHERE ft.rank = 1 AND u.active = 1 AND ft.platform BETWEEN 1 AND 2 AND NOT EXISTS (SELECT "
+        "1 FROM user_user_state WHERE owner_id = u.id AND user_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM "
+        "user_room_state WHERE owner_id = u.id AND room_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM "
+        "user_channel_state WHERE owner_id = u.id AND channel_id = ? AND muted = 1) AND NOT EXISTS (SELECT 1 FROM "
+        "user_server_state WHERE owner_id = u.id AND muted = 1) AND EXISTS (SELECT 1 FROM room AS r INNER JOIN "
+        "channel AS c ON c.id = r.channel_id WHERE r.id = ? AND " +
+        sees_channel_sql("u.id") + ")";
     return text;
 }
 

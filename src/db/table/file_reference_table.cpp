@@ -2,29 +2,66 @@
 
 #include "db/sql_pooled.h"
 #include "db/sql_factory.h"
+#include "db/sql_connection.h"
 #include "db/sql_statement.h"
+
+#include <iterator>
+#include <span>
+#include <string>
 
 namespace tav {
 namespace {
 
-// Every column of the schema that names a stored file by its hash. A column left out here
-// lets the file removal delete a file that a row still shows.
-constexpr std::string_view hash_sql =
-    "SELECT 1 WHERE ( EXISTS(SELECT 1 FROM room_file WHERE hash = ?) OR EXISTS(SELECT 1 FROM room_text_file WHERE "
-    "hash = ?) OR EXISTS(SELECT 1 FROM user_text_file WHERE hash = ?) OR EXISTS(SELECT 1 FROM note_file WHERE hash = "
-    "?) OR EXISTS(SELECT 1 FROM quantum_text_file WHERE hash = ?) OR EXISTS(SELECT 1 FROM server_text_file WHERE hash "
-    "= ?) )";
-constexpr int hash_placeholders = 6;
+// A column of the schema that names a stored file by its digest.
+struct digest_column
+{
+    std::string_view table;
+    std::string_view column;
+};
 
-constexpr std::string_view image_hash_sql =
-    "SELECT 1 WHERE ( EXISTS(SELECT 1 FROM channel WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM config WHERE "
-    "image_hash = ?) OR EXISTS(SELECT 1 FROM config WHERE icon_hash = ?) OR EXISTS(SELECT 1 FROM note WHERE "
-    "image_hash = ?) OR EXISTS(SELECT 1 FROM note_file WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM "
-    "quantum_text_file WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM room WHERE image_hash = ?) OR EXISTS(SELECT 1 "
-    "FROM room_file WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM room_folder WHERE image_hash = ?) OR EXISTS(SELECT "
-    "1 FROM room_text_file WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM server_text_file WHERE image_hash = ?) OR "
-    "EXISTS(SELECT 1 FROM user WHERE image_hash = ?) OR EXISTS(SELECT 1 FROM user_text_file WHERE image_hash = ?) )";
-constexpr int image_hash_placeholders = 13;
+// Every such column. A column left out here lets the file removal delete a file that a row
+// still shows. Each has its index (named idx_<table>_<column>, as in the schema): the removal
+// asks once per file, and an unindexed column would have each question read its table whole.
+constexpr digest_column file_columns[] = {
+    {"room_file", "hash"}, {"room_text_file", "hash"},    {"user_text_file", "hash"},
+    {"note_file", "hash"}, {"quantum_text_file", "hash"}, {"server_text_file", "hash"},
+};
+constexpr digest_column image_columns[] = {
+    {"channel", "image_hash"},        {"config", "image_hash"},         {"config", "icon_hash"},
+    {"note", "image_hash"},           {"note_file", "image_hash"},      {"quantum_text_file", "image_hash"},
+    {"room", "image_hash"},           {"room_file", "image_hash"},      {"room_folder", "image_hash"},
+    {"room_text_file", "image_hash"}, {"server_text_file", "image_hash"}, {"user", "image_hash"},
+    {"user_text_file", "image_hash"},
+};
+
+// MariaDB indexes a BLOB column only by a prefix: a whole SHA-512 digest.
+constexpr int digest_prefix_bytes = 64;
+
+// One query: whether any of the columns holds the bound bytes (one placeholder each).
+std::string any_column_names(std::span<const digest_column> columns)
+{
+    std::string text = "SELECT 1 WHERE ( ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        text += i == 0 ? "EXISTS(SELECT 1 FROM " : " OR EXISTS(SELECT 1 FROM ";
+        text += columns[i].table;
+        text += " WHERE ";
+        text += columns[i].column;
+        text += " = ?)";
+    }
+    return text + " )";
+}
+
+const std::string& hash_sql()
+{
+    static const std::string text = any_column_names(file_columns);
+    return text;
+}
+
+const std::string& image_hash_sql()
+{
+    static const std::string text = any_column_names(image_columns);
+    return text;
+}
 
 // Each branch binds an id, then the hash.
 constexpr std::string_view held_sql =
@@ -37,10 +74,10 @@ constexpr std::string_view held_sql =
 constexpr int held_owner_branches = 6;
 constexpr int held_room_branches = 2;
 
-bool is_referenced(sql_connection* connection, std::string_view sql, int placeholders, std::string_view hash)
+bool is_referenced(sql_connection* connection, std::string_view sql, std::size_t placeholders, std::string_view hash)
 {
     const auto statement = sql_prepare_statement(connection, sql);
-    for (int i = 0; i < placeholders; ++i)
+    for (std::size_t i = 0; i < placeholders; ++i)
         statement->bind_blob(hash);
     statement->run();
     return statement->next();
@@ -66,7 +103,7 @@ bool hash_is_held(std::string_view hash, std::uint64_t user_id, std::uint64_t ro
 
 bool hash_is_referenced(sql_connection* connection, std::string_view hash)
 {
-    return is_referenced(connection, hash_sql, hash_placeholders, hash);
+    return is_referenced(connection, hash_sql(), std::size(file_columns), hash);
 }
 
 bool hash_is_referenced(std::string_view hash)
@@ -76,12 +113,31 @@ bool hash_is_referenced(std::string_view hash)
 
 bool image_hash_is_referenced(sql_connection* connection, std::string_view hash)
 {
-    return is_referenced(connection, image_hash_sql, image_hash_placeholders, hash);
+    return is_referenced(connection, image_hash_sql(), std::size(image_columns), hash);
 }
 
 bool image_hash_is_referenced(std::string_view hash)
 {
     return sql_pooled([&](sql_connection* connection) { return image_hash_is_referenced(connection, hash); });
+}
+
+bool digest_is_named(sql_connection* connection, std::string_view hash)
+{
+    return hash_is_referenced(connection, hash) || image_hash_is_referenced(connection, hash);
+}
+
+void create_file_reference_indexes(sql_connection* connection)
+{
+    using columns = std::span<const digest_column>;
+    for (const auto checked : {columns(file_columns), columns(image_columns)})
+        for (const auto& [table, column] : checked) {
+            std::string text = "CREATE INDEX IF NOT EXISTS idx_";
+            text.append(table).append("_").append(column).append(" ON ").append(table).append("(").append(column);
+            if (connection->is_maria())
+                text += "(" + std::to_string(digest_prefix_bytes) + ")";
+            text += ")";
+            connection->execute(text);
+        }
 }
 
 } // namespace tav

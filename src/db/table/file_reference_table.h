@@ -22,11 +22,21 @@ bool hash_is_referenced(std::string_view hash);
 bool image_hash_is_referenced(sql_connection* connection, std::string_view hash);
 bool image_hash_is_referenced(std::string_view hash);
 
+// Either of the two: a row still shows the stored file of these bytes.
+bool digest_is_named(sql_connection* connection, std::string_view hash);
+
 // Whether the user already holds the content a digest names: a file row of any table that
 // the user owns names it (its own upload, or its copy of a direct text), or, for a room id
 // other than 0, a file or text attachment row of that room does (the room's readers are
 // served those). What a digest alone shows is never enough.
 bool hash_is_held(sql_connection* connection, std::string_view hash, std::uint64_t user_id, std::uint64_t room_id);
 bool hash_is_held(std::string_view hash, std::uint64_t user_id, std::uint64_t room_id);
+
+// Makes the index of every column the two checks above compare, each where the database
+// lacks it (a file made before the schema had them), in the connection's wording: CREATE
+// INDEX IF NOT EXISTS, on a digest's 64 bytes for MariaDB, which indexes a BLOB only by a
+// prefix. Each check is then a lookup per column, however many rows there are. Throws
+// sql_exception.
+void create_file_reference_indexes(sql_connection* connection);
 
 } // namespace tav

@@ -46,12 +46,9 @@ std::uint64_t purge_cache(std::ostream& out)
         sql_connection_proxy lease;
         for (const auto& file : entries(paths->obj_folder)) {
             const auto hash = base58_decode(file.filename().string());
-            // Tested under the claims' lock: an upload that claims the file meanwhile waits,
-            // so a row it commits never names a file removed on an older answer.
-            const auto named = [&] {
-                return hash_is_referenced(lease.get(), hash) || image_hash_is_referenced(lease.get(), hash);
-            };
-            if (remove_unclaimed_file(file, named))
+            // An upload that claims the file while its rows are asked keeps it, so a row it
+            // commits never names a file removed on an older answer.
+            if (remove_unclaimed_file(file, [&] { return digest_is_named(lease.get(), hash); }))
                 ++count;
         }
         out << count << " file(s) purged\n";

@@ -12,6 +12,7 @@
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/sqlite/sqlite_maintenance.h"
 #include "db/table/config_component.h"
+#include "db/table/file_reference_table.h"
 #include "db/table/sql_schema.h"
 #include "db/table/table_statement.h"
 
@@ -65,6 +66,8 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
         connection->execute("ALTER TABLE " + std::string{added.table} + " ADD COLUMN " +
                             std::string{added.definition});
     }
+    // A table made by an older schema lacks them; a new one has them from its script.
+    create_file_reference_indexes(connection);
     transaction->commit();
     return created;
 }

@@ -1,9 +1,10 @@
 // The server-wide component that opens the database at start-up: it installs the
 // process-wide SQLite connection pool on "tavrine_server.db" in the root folder (encrypted
-// with TAVRINE_DATABASE_KEY when that variable is set) and creates the tables that the file
-// lacks. init runs once on the main thread, after paths_component's init and before
-// config_component loads the config row; it throws every failure (sqlite_exception from the
-// database, tav::exception when the owner lacks a component).
+// with TAVRINE_DATABASE_KEY when that variable is set) and creates the tables and the
+// stored-file indexes that the file lacks. init runs once on the main thread, after
+// paths_component's init and before config_component loads the config row; it throws every
+// failure (sqlite_exception from the database, tav::exception when the owner lacks a
+// component).
 #pragma once
 
 #include "core/component.h"
@@ -32,8 +33,9 @@ std::string sql_database_path(std::string_view root);
 // Runs, inside one transaction on the connection, the script of every schema table in
 // creation order, skipping (when the file existed) each table the file already has; a
 // table that exists is never dropped, and is changed only by the columns added to the
-// schema since it was made (sql_schema_added_columns) that it lacks. Answers the tables it
-// created. Throws sqlite_exception; the transaction then rolls back.
+// schema since it was made (sql_schema_added_columns) that it lacks; it also gains the
+// indexes of the stored-file checks that it lacks (create_file_reference_indexes). Answers
+// the tables it created. Throws sqlite_exception; the transaction then rolls back.
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed);
 
 } // namespace tav

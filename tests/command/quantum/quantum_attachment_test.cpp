@@ -331,6 +331,7 @@ TEST_F(quantum_attachments, the_sweep_ends_expired_quanta_and_their_unshared_fil
     run("UPDATE quantum SET modified = 1 WHERE id = 1");
 
     expire_quanta(system_milliseconds());
+    drain_server_strand();
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum WHERE id = 1"), 0u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text WHERE quantum_id = 1"), 0u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_user WHERE quantum_id = 1"), 0u);

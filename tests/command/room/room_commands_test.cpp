@@ -299,6 +299,7 @@ TEST_F(room_commands_test, edit_bounds_and_pictures)
     ASSERT_EQ(edit(1, 0x4, "", "shared"), 0);
     ASSERT_EQ(edit(2, 0x4, "", "shared"), 0);
     ASSERT_EQ(edit(2, 0x4, "", "own"), 0);
+    drain_server_strand();
     EXPECT_TRUE(stored("shared") && stored("own"));
     ASSERT_EQ(edit(1, 0x4, "", ""), 0);
     EXPECT_TRUE(test::eventually([&] { return !stored("shared"); }));

@@ -7,7 +7,6 @@
 #include "core/file_util.h"
 #include "core/file_write_claim.h"
 #include "db/table/server_text_table.h"
-#include "server/stored_file.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -398,7 +397,7 @@ TEST_F(server_text_upload, a_removal_racing_an_upload_never_leaves_a_row_without
     const std::string digest = test::sha512(content);
     file_write_claim claim;
     ASSERT_EQ(store->store_whole(content, digest, claim), data_status::none);
-    EXPECT_EQ(remove_stored_file(digest), 0) << "claimed";
+    EXPECT_EQ(store->remove_now({digest}), 0u) << "claimed";
     EXPECT_TRUE(file_exists(path(obj_path(content))));
 
     // The client's user, the first row of the table.
@@ -411,7 +410,7 @@ TEST_F(server_text_upload, a_removal_racing_an_upload_never_leaves_a_row_without
                   0u);
     }
     claim.release();
-    EXPECT_EQ(remove_stored_file(digest), 0) << "a committed row names it";
+    EXPECT_EQ(store->remove_now({digest}), 0u) << "a committed row names it";
     EXPECT_TRUE(file_exists(path(obj_path(content))));
 }
 

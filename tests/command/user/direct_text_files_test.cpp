@@ -304,6 +304,7 @@ TEST_F(direct_text_files, a_stored_file_goes_once_no_row_names_it)
     const std::uint64_t theirs = partner_of(mine);
     // Bob's copy goes; Cy's row still names the file. Then Cy's goes, and the file with it.
     ASSERT_EQ(bob_client.ask<data_response>(*remove(cy, mine, false))->status, data_status::none);
+    drain_server_strand();
     EXPECT_TRUE(file_exists(path(obj_path(shared))));
     ASSERT_EQ(cy_client.ask<data_response>(*remove(bob, theirs, false))->status, data_status::none);
     EXPECT_TRUE(eventually([&] { return !file_exists(path(obj_path(shared))); }));

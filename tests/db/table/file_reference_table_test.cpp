@@ -1,13 +1,17 @@
-// The stored-file checks consult every column of the schema that names a stored file, and a
-// failed read raises instead of answering "not referenced".
+// The stored-file checks consult every column of the schema that names a stored file, each by
+// its own index, and a failed read raises instead of answering "not referenced".
 #include "db/table/file_reference_table.h"
 
+#include "db/mariadb/maria_test_server.h"
 #include "db/sql_statement.h"
 #include "db/sqlite/sqlite_exception.h"
 #include "table_fixture.h"
 
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -128,11 +132,64 @@ TEST_F(file_reference_table_test, a_hash_in_any_one_column_keeps_the_file)
     }
 }
 
+// Each column is asked by its index, so a removal's check costs the same however many rows
+// the tables hold.
+TEST_F(file_reference_table_test, every_checked_column_is_searched_by_its_own_index)
+{
+    for (const auto& c : columns) {
+        const std::string table = c.table;
+        const std::string column = c.column;
+        SCOPED_TRACE(table + "." + column);
+        const auto query =
+            sql_prepare_query(db, "EXPLAIN QUERY PLAN SELECT 1 FROM " + table + " WHERE " + column + " = ?");
+        query->run();
+        std::string plan;
+        while (query->next())
+            plan += query->get_string(3);
+        EXPECT_NE(plan.find("INDEX idx_" + table + "_" + column + " (" + column + "=?)"), std::string::npos) << plan;
+    }
+}
+
 TEST_F(file_reference_table_test, a_failed_read_raises_instead_of_answering_no)
 {
     db->execute("PRAGMA foreign_keys = OFF; DROP TABLE note_file;");
     EXPECT_THROW(hash_is_referenced(db, hash), sqlite_exception);
     EXPECT_THROW(image_hash_is_referenced(db, hash), sqlite_exception);
+}
+
+// MariaDB's wording: the indexes on a digest's 64 bytes (it indexes a BLOB only by a prefix),
+// each made once. On temporary tables of the checked columns, which only this connection sees.
+class file_reference_indexes_maria : public test::maria_test
+{
+};
+
+TEST_F(file_reference_indexes_maria, are_made_on_the_digest_and_only_where_missing)
+{
+    std::map<std::string, std::vector<std::string>> tables;
+    for (const auto& c : columns)
+        tables[c.table].push_back(c.column);
+    for (const auto& [table, checked] : tables) {
+        std::string create = "CREATE TEMPORARY TABLE " + table + " (id BIGINT PRIMARY KEY";
+        for (const auto& column : checked)
+            create += ", " + column + " BLOB";
+        connection->execute(create + ")");
+    }
+    create_file_reference_indexes(connection);
+    create_file_reference_indexes(connection);
+    for (const auto& c : columns) {
+        const std::string table = c.table;
+        const std::string column = c.column;
+        SCOPED_TRACE(table + "." + column);
+        const auto query = sql_prepare_query(connection, "SHOW INDEX FROM " + table);
+        query->run();
+        std::vector<std::pair<std::string, std::uint64_t>> found;
+        while (query->next())
+            if (query->get_string(2) == "idx_" + table + "_" + column)
+                found.emplace_back(query->get_string(4), query->get_uint64(7));
+        EXPECT_EQ(found, (std::vector<std::pair<std::string, std::uint64_t>>{{column, 64}}));
+    }
+    for (const auto& [table, checked] : tables)
+        connection->execute("DROP TEMPORARY TABLE " + table);
 }
 
 } // namespace

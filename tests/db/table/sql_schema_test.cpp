@@ -162,7 +162,7 @@ TEST(sql_schema, scripts_have_the_shared_form)
             EXPECT_EQ(index, "idx_" + name + "_" + column);
             EXPECT_TRUE(lines[i].starts_with("CREATE INDEX " + index + " ON " + name + "(" + column));
         }
-        EXPECT_EQ(indexes == 0, table == "config");
+        EXPECT_NE(indexes, 0u);
     }
 }
 
@@ -191,7 +191,7 @@ TEST(sql_schema, new_database_gets_every_table_the_config_row_and_the_roles)
     const auto indexes = db.rows(
         "SELECT m.name, m.tbl_name, ii.name FROM sqlite_master AS m, pragma_index_info(m.name) AS ii "
         "WHERE m.type = 'index' AND m.name LIKE 'idx_%'");
-    EXPECT_EQ(indexes.size(), 123u);
+    EXPECT_EQ(indexes.size(), 138u);
     for (const auto& row : indexes)
         EXPECT_EQ(row[0], "idx_" + row[1] + "_" + row[2]);
 

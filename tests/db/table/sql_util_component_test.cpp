@@ -126,6 +126,36 @@ TEST_F(sql_util_component_test, only_the_missing_tables_come_back)
     EXPECT_EQ(value("SELECT extra FROM user WHERE id = 1"), "mine");
 }
 
+// A file made before the stored-file checks had their indexes gets them at start-up, rows
+// and all, and keeps every other index as it was.
+TEST_F(sql_util_component_test, an_existing_file_gains_the_indexes_of_the_stored_file_checks)
+{
+    start(folder.path().string());
+    const std::string digest_indexes =
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
+        "(name LIKE 'idx\\_%\\_image\\_hash' ESCAPE '\\' OR name LIKE 'idx\\_%\\_icon\\_hash' ESCAPE '\\' OR "
+        "name LIKE 'idx\\_%\\_file\\_hash' ESCAPE '\\') ORDER BY name)";
+    const std::string all_indexes = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'";
+    const std::string made = value(digest_indexes);
+    const std::string total = value(all_indexes);
+    // Thirteen image columns (two in config) and the six file tables' hash.
+    EXPECT_EQ(std::count(made.begin(), made.end(), ','), 18) << made;
+
+    std::string drop;
+    for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
+        end = made.find(',', from);
+        drop += "DROP INDEX " + made.substr(from, end - from) + ";";
+    }
+    run("UPDATE config SET image_hash = x'01';" + drop);
+    ASSERT_EQ(value(digest_indexes), "");
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    start(folder.path().string());
+    EXPECT_EQ(value(digest_indexes), made);
+    EXPECT_EQ(value(all_indexes), total);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM config WHERE image_hash = x'01'"), "1");
+}
+
 TEST_F(sql_util_component_test, an_empty_existing_file_gets_every_table)
 {
     write_file(folder / "tavrine_server.db", "");
