@@ -30,11 +30,11 @@ namespace {
 
 using device_list = std::vector<std::shared_ptr<entity>>;
 
-// Whom the server serves now, by the request loop's own tests, read once per call: the
-// devices of a user it no longer admits, and a device that is a banned client, get nothing,
-// neither a datagram nor a copy in the ring, so a user admitted again never collects what
-// was said while it was shut out. The flags and the privacy are atomic; the ban set's read
-// lock is the only lock taken, and never while a map's or a ring's is held.
+// Whom the server serves now, by the request loop's own tests: the devices of a user it no
+// longer admits, and a device that is a banned client, get nothing, neither a datagram nor a
+// copy in the ring, so a user admitted again never collects what was said while it was shut
+// out. The flags and the privacy are atomic; the ban set's read lock is the only lock taken,
+// never while a map's or a ring's is held, and not at all per device while nothing is banned.
 class served_test
 {
 public:
@@ -42,6 +42,8 @@ public:
         : config_(global_entity ? global_entity->get<config_component>() : nullptr),
           bans_(global_entity ? global_entity->get<user_ban_set_component>() : nullptr)
     {
+        if (bans_ && bans_->empty())
+            bans_.reset();
     }
 
     // The user's profile when the server admits the user now; else nothing.

@@ -14,10 +14,12 @@ namespace tav {
 
 bool user_admitted(const user_component& user, const config_component* config)
 {
-    if (user.is_admin())
+    // The handshake asks the whitelist before the blacklist: a user listed on both is let in
+    // there, and so it is here, whichever list it joined last.
+    if (user.is_admin() || user.is_whitelisted())
         return true;
     if (config && config->is_private())
-        return user.is_whitelisted();
+        return false;
     return !user.is_blacklisted();
 }
 

@@ -1,7 +1,8 @@
 // Whether the server serves a user's requests and datagrams now, from the flags its handshake
-// and the access list commands keep: an administrator always; on a private server only a
-// whitelisted user; on a public one any user not blacklisted. Read on any thread; the flags
-// and the server's privacy are atomic. Nothing throws.
+// and the access list commands keep: an administrator and a whitelisted user always (a
+// whitelisted user even when blacklisted too); on a private server nobody else; on a public
+// one any user not blacklisted. Read on any thread; the flags and the server's privacy are
+// atomic. Nothing throws.
 #pragma once
 
 #include <cstdint>
