@@ -4,9 +4,11 @@
 // has an endpoint (learnt from its last UDP ping) and a key (set by its join). The notify
 // object is shared by every ring and every task and never changed.
 //
-// Only devices the server still serves get it: a user it no longer admits (blacklisted, not
-// whitelisted on a private server) and a device that is a banned client are passed over,
-// by the same in-memory tests as the request loop's, at the time of the delivery.
+// Only devices the server still serves get it: those of a user it no longer admits
+// (blacklisted; on a private server neither administrator nor whitelisted) and a device that
+// is a banned client are passed over, by the request loop's own in-memory tests, at the time
+// of the delivery; nothing is kept for them, so a user admitted again hears only what comes
+// after.
 //
 // The plain forms run on the caller's thread and let lock failures through; the posting
 // forms run later on the server's event loop and log what they throw. Map locks are held
