@@ -6,12 +6,16 @@
 #include "core/log.h"
 #include "crypto/aes_gcm_component.h"
 #include "crypto/encrypted_packet.h"
+#include "db/table/config_component.h"
 #include "message/data_notify.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_component.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/server_udp_machine_component.h"
+#include "server/user_admitted.h"
+#include "server/user_ban_set_component.h"
+#include "server/user_component.h"
 #include "server/user_map_component.h"
 
 #include <boost/asio/io_context.hpp>
@@ -25,6 +29,41 @@ namespace tav {
 namespace {
 
 using device_list = std::vector<std::shared_ptr<entity>>;
+
+// Whom the server serves now, by the request loop's own tests: the devices of a user it no
+// longer admits, and a device that is a banned client, get nothing, neither a datagram nor a
+// copy in the ring, so a user admitted again never collects what was said while it was shut
+// out. The flags and the privacy are atomic; the ban set's read lock is the only lock taken,
+// never while a map's or a ring's is held, and not at all per device while nothing is banned.
+class served_test
+{
+public:
+    served_test()
+        : config_(global_entity ? global_entity->get<config_component>() : nullptr),
+          bans_(global_entity ? global_entity->get<user_ban_set_component>() : nullptr)
+    {
+        if (bans_ && bans_->empty())
+            bans_.reset();
+    }
+
+    // The user's profile when the server admits the user now; else nothing.
+    std::shared_ptr<user_component> admitted(const std::shared_ptr<entity>& user) const
+    {
+        auto profile = user ? user->get<user_component>() : nullptr;
+        return profile && user_admitted(*profile, config_.get()) ? profile : nullptr;
+    }
+
+    // A device of an admitted user whose client the ban set names.
+    bool banned(const user_component& profile, const std::shared_ptr<entity>& device) const
+    {
+        const auto where = device->get<device_component>();
+        return where && client_banned(profile, where->global_id, bans_.get());
+    }
+
+private:
+    std::shared_ptr<config_component> config_;
+    std::shared_ptr<user_ban_set_component> bans_;
+};
 
 void store_in(const std::shared_ptr<entity>& device, const std::shared_ptr<data_notify>& notify)
 {
@@ -86,9 +125,11 @@ void notify_all(const std::shared_ptr<data_notify>& notify, bool store)
 
     const std::string frame = notify->serialize();
     const auto udp = udp_machine();
+    const served_test served;
     for (const auto& device : list) {
         // A device whose user entity is gone is on its way out of the maps.
-        if (!device->get_entity())
+        const auto profile = served.admitted(device->get_entity());
+        if (!profile || served.banned(*profile, device))
             continue;
         if (store)
             store_in(device, notify);
@@ -101,6 +142,10 @@ void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<da
     const auto devices = user ? user->get<device_map_component>() : nullptr;
     if (!devices)
         return;
+    const served_test served;
+    const auto profile = served.admitted(user);
+    if (!profile)
+        return;
     device_list list;
     {
         auto lock = devices->read_lock();
@@ -110,6 +155,9 @@ void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<da
         for (const auto& [key, device] : *devices)
             list.push_back(device);
     }
+    std::erase_if(list, [&](const std::shared_ptr<entity>& device) { return served.banned(*profile, device); });
+    if (list.empty())
+        return;
     if (store) {
         for (const auto& device : list)
             store_in(device, notify);

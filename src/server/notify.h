@@ -4,6 +4,12 @@
 // has an endpoint (learnt from its last UDP ping) and a key (set by its join). The notify
 // object is shared by every ring and every task and never changed.
 //
+// Only devices the server still serves get it: those of a user it no longer admits
+// (blacklisted; on a private server neither administrator nor whitelisted) and a device that
+// is a banned client are passed over, by the request loop's own in-memory tests, at the time
+// of the delivery; nothing is kept for them, so a user admitted again hears only what comes
+// after.
+//
 // The plain forms run on the caller's thread and let lock failures through; the posting
 // forms run later on the server's event loop and log what they throw. Map locks are held
 // only while the devices are copied out, never together with a ring's lock or a send.
@@ -21,7 +27,7 @@ class entity;
 
 // Every known device whose user entity still exists.
 void notify_all(const std::shared_ptr<data_notify>& notify, bool store);
-// Every device of one user entity.
+// Every device of one user entity (none while the server does not admit it).
 void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store);
 // Every device of the known user with that id; nothing for a user without an entity.
 void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store);

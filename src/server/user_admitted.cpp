@@ -14,11 +14,18 @@ namespace tav {
 
 bool user_admitted(const user_component& user, const config_component* config)
 {
-    if (user.is_admin())
+    // The handshake asks the whitelist before the blacklist: a user listed on both is let in
+    // there, and so it is here, whichever list it joined last.
+    if (user.is_admin() || user.is_whitelisted())
         return true;
     if (config && config->is_private())
-        return user.is_whitelisted();
+        return false;
     return !user.is_blacklisted();
+}
+
+bool client_banned(const user_component& user, std::uint32_t global_id, const user_ban_set_component* banned)
+{
+    return banned && !user.is_admin() && !user.is_whitelisted() && banned->contains(global_id);
 }
 
 bool user_has_banned_client(const std::shared_ptr<entity>& user)
@@ -38,7 +45,7 @@ bool user_has_banned_client(const std::shared_ptr<entity>& user)
                 clients.push_back(component->global_id);
     }
     for (const auto client : clients)
-        if (banned->contains(client))
+        if (client_banned(*profile, client, banned.get()))
             return true;
     return false;
 }

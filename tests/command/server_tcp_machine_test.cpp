@@ -323,6 +323,8 @@ TEST_F(server_fixture, access_rules_for_users_not_in_memory)
     const auto blacklist = owner->get<user_blacklist_component>();
     whitelist->add(std::string(64, 'w'));
     blacklist->add(std::string(64, 'b'));
+    whitelist->add(std::string(64, 'x'));
+    blacklist->add(std::string(64, 'x'));
     const struct
     {
         const char* name;
@@ -335,6 +337,9 @@ TEST_F(server_fixture, access_rules_for_users_not_in_memory)
         {"public, blacklisted", 'b', false, false, user_component::bit_blacklisted},
         {"private, unlisted", 'u', true, false, 0},
         {"private, whitelisted", 'w', true, true, user_component::bit_whitelisted},
+        // The whitelist is asked first and the blacklisted bit is left as it was: the rule of
+        // every later request lets the user in as the handshake did.
+        {"public, on both lists", 'x', false, true, user_component::bit_whitelisted | user_component::bit_blacklisted},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

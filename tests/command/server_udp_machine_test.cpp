@@ -16,6 +16,8 @@
 #include "db/sql_read.h"
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "message/room/room_fieldless_messages.h"
+#include "message/user/user_edit_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "net/socket_session.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_map_component.h"
@@ -26,6 +28,7 @@
 #include "server/room_voip_session_map_component.h"
 #include "server/server_udp_machine_component.h"
 #include "server/socket_session_map_component.h"
+#include "server/user_ban_set_component.h"
 #include "server/user_component.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -33,9 +36,11 @@
 
 #include <poll.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tav {
@@ -278,6 +283,122 @@ TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping
     EXPECT_TRUE(collected->messages.empty());
     notify_user(user_of(c)->get<user_component>()->id, notify, false);
     udp_ping(c, peer); // the first datagram back is the ping's reply, not the notify
+}
+
+// Whom the server no longer serves gets no change notify by any form of the fan-out, neither
+// as a datagram nor in its ring, and hears again once admitted; an administrator, a
+// whitelisted user and a user on a public server keep hearing. The observer, an
+// administrator, shows that each notify went out.
+TEST_F(udp_fixture, notifies_reach_only_the_users_and_clients_the_server_admits)
+{
+    constexpr std::uint32_t client_id = 0x0b0b0b0b;
+    start_server();
+    test_client a, b;
+    join_all({{&a, "a"}});
+    join_all({{&b, "b"}}, client_id);
+    // The joins' own notifies are out and collected before b's endpoint is known.
+    settle();
+    const auto joins = b.ping();
+    ASSERT_TRUE(joins && !joins->messages.empty());
+    ASSERT_TRUE(b.ping(joins->messages.back()->timestamp));
+    udp_peer peer(udp_port);
+    udp_ping(b, peer);
+    const auto observer = user_of(a)->get<user_component>();
+    observer->set_admin(true);
+    const auto observed = device_of(a)->get<data_notify_list_component>();
+    const auto b_user = user_of(b);
+    const auto profile = b_user->get<user_component>();
+    const auto ring = device_of(b)->get<data_notify_list_component>();
+    const auto bans = owner->get<user_ban_set_component>();
+    const std::uint64_t b_id = ids[&b];
+
+    const auto set = [&](bool blacklisted, bool whitelisted, bool private_server, bool admin, bool banned) {
+        profile->set_blacklisted(blacklisted);
+        profile->set_whitelisted(whitelisted);
+        config->set_private(private_server);
+        profile->set_admin(admin);
+        banned ? bans->add(client_id) : bans->remove(client_id);
+    };
+    const struct
+    {
+        const char* name;
+        bool blacklisted, whitelisted, private_server, admin, banned;
+        std::function<void()> readmit; // empty where the server still admits b
+    } rows[] = {
+        {"blacklisted", true, false, false, false, false, [&] { profile->set_blacklisted(false); }},
+        {"blacklisted but whitelisted", true, true, false, false, false, {}},
+        {"private, not whitelisted", false, false, true, false, false, [&] { config->set_private(false); }},
+        {"private, an administrator", false, false, true, true, false, {}},
+        {"private, whitelisted", false, true, true, false, false, {}},
+        {"a banned client", false, false, false, false, true, [&] { bans->remove(client_id); }},
+        {"a banned client, whitelisted", false, true, false, false, true, {}},
+        {"blacklisted, readmitted by the whitelist", true, false, false, false, false,
+         [&] { profile->set_whitelisted(true); }},
+        {"private, readmitted by the whitelist", false, false, true, false, false,
+         [&] { profile->set_whitelisted(true); }},
+    };
+    std::uint8_t avatar = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        set(row.blacklisted, row.whitelisted, row.private_server, row.admin, row.banned);
+        const std::size_t observed_before = observed->collect(0).size();
+
+        // A real change (every device, posted by the command), then each form by hand: every
+        // device, one entity, one user, a set of users, and their posting forms.
+        user_edit_request edit;
+        edit.id = 2;
+        edit.user_id = ids[&a];
+        edit.mask = 0x1;
+        edit.avatar = ++avatar;
+        ASSERT_TRUE(std::dynamic_pointer_cast<user_edit_response>(make_data(a.socket->write_read(edit.serialize()))));
+        std::vector<std::shared_ptr<data_notify>> sent;
+        const auto next = [&] {
+            auto notify = std::make_shared<room_remove_voip_user_notify>();
+            notify->room_id = sent.size() + 1;
+            sent.push_back(notify);
+            return notify;
+        };
+        notify_all(next(), true);
+        notify_entity(b_user, next(), true);
+        notify_user(b_id, next(), true);
+        notify_users({b_id}, next(), true);
+        post_notify_all(next(), true);
+        post_notify_entity(b_user, next(), true);
+        post_notify_user(b_id, next(), true);
+        post_notify_users({b_id}, next(), true);
+        post_notify_computed([b_id] { return std::set<std::uint64_t>{b_id}; }, next(), true);
+        settle();
+        // The observer got the edit and both copies to every device.
+        EXPECT_EQ(observed->collect(0).size(), observed_before + 3);
+
+        const std::size_t heard = row.readmit ? 0 : sent.size() + 1;
+        for (std::size_t i = 0; i < heard; ++i) {
+            const auto datagram = peer.receive();
+            ASSERT_TRUE(datagram);
+            EXPECT_TRUE(std::dynamic_pointer_cast<data_notify>(open(b, *datagram)));
+        }
+        EXPECT_EQ(ring->collect(0).size(), heard);
+        if (row.readmit)
+            row.readmit();
+
+        // Admitted (again): the next datagram is the marker, so nothing came before it, and
+        // the ring holds only what was sent while admitted.
+        auto marker = std::make_shared<room_remove_voip_user_notify>();
+        marker->room_id = 1000;
+        notify_user(b_id, marker, true);
+        const auto datagram = peer.receive();
+        ASSERT_TRUE(datagram);
+        const auto first = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(b, *datagram));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->room_id, 1000u);
+        const auto collected = b.ping();
+        ASSERT_TRUE(collected);
+        EXPECT_EQ(collected->messages.size(), heard + 1);
+        ASSERT_TRUE(b.ping(marker->timestamp));
+
+        set(false, false, false, false, false);
+        udp_ping(b, peer); // the TCP ping took the endpoint away
+    }
 }
 
 TEST_F(udp_fixture, the_sweep_drops_what_went_silent)

@@ -92,14 +92,16 @@ inline std::shared_ptr<data> open(test_client& c, const std::string& packet)
 class udp_fixture : public server_fixture
 {
 protected:
-    // Connects, opens and joins each client under its name; its user id lands in `ids`.
-    void join_all(std::initializer_list<std::pair<test_client*, const char*>> clients)
+    // Connects, opens and joins each client under its name, as device 1 of the client with
+    // that global id; its user id lands in `ids`.
+    void join_all(std::initializer_list<std::pair<test_client*, const char*>> clients, std::uint32_t global_id = 0)
     {
         for (const auto& [client, name] : clients) {
             client->connect(port);
             ASSERT_EQ(client->handshake(), 0);
             server_join_request join;
             join.id = 1;
+            join.sender_id = global_id;
             join.name = name;
             const auto joined = std::dynamic_pointer_cast<server_join_response>(
                 make_data(client->socket->write_read(join.serialize())));
