@@ -1,10 +1,10 @@
 #include "command/room/room_add_command.h"
 
+#include "command/channel/channel_guard.h"
 #include "command/channel_bounds.h"
 #include "command/command_frame.ipp"
 #include "command/repeat_post.h"
 #include "core/clock.h"
-#include "db/table/channel_table.h"
 #include "db/table/room_table.h"
 #include "message/room/room_add_request.h"
 #include "message/room/room_fieldless_messages.h"
@@ -29,10 +29,8 @@ verdict room_add_command::check(context& call) const
     const auto& request = *call.request;
     if (request.room_id != 0)
         return verdict::answer();
-    if (!channel_manageable(call, request.channel_id))
-        return verdict::refuse(data_status::invalid_access);
-    // The administrator passes without the channel being asked for, and the room's row names it.
-    if (const verdict channel = verdict::exists(channel_exists(&call.connection(), request.channel_id));
+    // The room's row names the channel.
+    if (const verdict channel = existing_channel_guard(call, channel_right::manage, request.channel_id);
         channel.refused())
         return channel;
     if (const auto earlier = earlier_room(call.connection(), request, call.requester_id()); earlier.id != 0)

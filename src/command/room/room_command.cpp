@@ -2,7 +2,6 @@
 
 #include "core/entity.h"
 #include "core/exception.h"
-#include "db/table/channel_access_table.h"
 #include "db/table/room_table.h"
 #include "server/content_store.h"
 #include "server/user_admin_set_component.h"
@@ -31,11 +30,6 @@ bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t ch
 {
     return room_has_permission(&call.connection(), room_id, channel_id, call.requester_id()) ||
            admin_override(call, room_id, channel_id);
-}
-
-bool channel_manageable(command_call& call, std::uint64_t channel_id)
-{
-    return call.is_admin() || channel_has_permission(&call.connection(), channel_id, call.requester_id());
 }
 
 verdict require_room(command_call& call, std::uint64_t room_id)

@@ -24,8 +24,6 @@ bool room_visible(command_call& call, std::uint64_t room_id, std::uint64_t chann
 // The caller may manage the room (room_has_permission), or is an administrator and the room
 // does not lie in another channel.
 bool room_manageable(command_call& call, std::uint64_t room_id, std::uint64_t channel_id);
-// The caller may create rooms in the channel (channel_has_permission), or is an administrator.
-bool channel_manageable(command_call& call, std::uint64_t channel_id);
 
 // The same tests as verdicts on the request's own room and channel (refused with 3).
 template <class Context>

@@ -3,6 +3,7 @@
 // channel, objects that must lie in the request's room whatever the caller's flags, and the
 // room's notify audience.
 #include "command/room/room_command.h"
+#include "command/channel/channel_guard.h"
 #include "command/room/room_file_checks.h"
 
 #include "db/table/content_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(room_command_test, guards)
         command_call call(caller(r.user, r.admin), nullptr);
         EXPECT_EQ(room_visible(call, r.room, r.channel), r.visible);
         EXPECT_EQ(room_manageable(call, r.room, r.channel), r.manageable);
-        EXPECT_EQ(channel_manageable(call, r.channel), r.creates);
+        EXPECT_EQ(!channel_guard(call, channel_right::manage, r.channel).refused(), r.creates);
     }
 }
 
