@@ -109,12 +109,12 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
     });
 }
 
-void log_refusal(data_status status, const char* command_name, const command_call& call)
+void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict)
 {
     const log_level level = log_level_for_status(static_cast<std::uint8_t>(status));
     // A client may ask for the same refusal over and over: each command's refusals of one
     // status are a kind of their own, bounded. A failure of ours is always written.
-    if (status != data_status::exception) {
+    if (status != data_status::exception || clients_conflict) {
         std::ostringstream kind;
         kind << status << " in " << command_name;
         if (!log_admit(level, kind.str()))

@@ -89,15 +89,23 @@ public:
     static verdict require(bool condition) { return condition ? proceed() : refuse(data_status::invalid_access); }
     // Refuses with 8 unless the row the request names exists.
     static verdict exists(bool found) { return found ? proceed() : refuse(data_status::invalid_object); }
+    // Refuses with 2 a post whose key (its timestamp) another post of the caller's holds: the
+    // client's doing, not a failure of ours, so its line is bounded like any refusal's.
+    static verdict conflict() { return {data_status::exception, false, true}; }
 
     data_status status() const { return status_; }
     bool refused() const { return status_ != data_status::none; }
     bool answers_now() const { return answer_now_; }
+    bool clients_conflict() const { return clients_conflict_; }
 
 private:
-    verdict(data_status status, bool answer_now) : status_(status), answer_now_(answer_now) {}
+    verdict(data_status status, bool answer_now, bool clients_conflict = false)
+        : status_(status), answer_now_(answer_now), clients_conflict_(clients_conflict)
+    {
+    }
     data_status status_;
     bool answer_now_;
+    bool clients_conflict_;
 };
 
 // Who hears of a change: made by one of the named forms below.
@@ -190,8 +198,10 @@ bool fits_one_frame(std::size_t bytes);
 void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, std::function<void()> follow = {});
 // The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
 // status's level; a client's refusals are bounded per command and status (log_admit), a
-// refusal for a failure of ours (Exception) never is.
-void log_refusal(data_status status, const char* command_name, const command_call& call);
+// refusal for a failure of ours (Exception) never is, unless the client caused it (a
+// conflicting post).
+void log_refusal(data_status status, const char* command_name, const command_call& call,
+                 bool clients_conflict = false);
 // A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
 // outcome that is answered with a status but is not what that status's line says.
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call);
@@ -240,7 +250,7 @@ private:
     void take_over(const std::shared_ptr<context>& call, std::function<void()> resume) const;
     // Answers once: the response, or a fresh one with status 7 when it would not fit.
     static void answer(context& call);
-    static void refuse(context& call, data_status status);
+    static void refuse(context& call, data_status status, bool clients_conflict = false);
     void change_task(const std::shared_ptr<context>& call, bool answer_after) const;
     void finish(const std::shared_ptr<context>& call) const;
 };

@@ -42,7 +42,7 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
                                     : self().check(*call);
         if (checked.refused()) {
             call->release_lease();
-            refuse(*call, checked.status());
+            refuse(*call, checked.status(), checked.clients_conflict());
             return;
         }
         if (checked.answers_now()) {
@@ -177,7 +177,8 @@ void command_frame<Derived, Request, Response, State>::answer(context& call)
 }
 
 template <class Derived, class Request, class Response, class State>
-void command_frame<Derived, Request, Response, State>::refuse(context& call, data_status status)
+void command_frame<Derived, Request, Response, State>::refuse(context& call, data_status status,
+                                                             bool clients_conflict)
 {
     if (!call.claim_answer())
         return;
@@ -186,7 +187,7 @@ void command_frame<Derived, Request, Response, State>::refuse(context& call, dat
     Response fresh(call.request);
     fresh.status = status;
     // Logged before the answer leaves, so that the line is there once the caller has it.
-    frame::log_refusal(status, name, call);
+    frame::log_refusal(status, name, call, clients_conflict);
     frame::write_answer(call.socket(), fresh.serialize());
 }
 

@@ -10,7 +10,7 @@ verdict repeat_verdict(const earlier_post& earlier, std::uint64_t& answered_id)
     if (earlier.id == 0)
         return verdict::proceed();
     if (!earlier.same)
-        return verdict::refuse(data_status::exception);
+        return verdict::conflict();
     answered_id = earlier.id;
     return verdict::answer();
 }

@@ -108,6 +108,7 @@ enum probe : std::uint64_t
     probe_read_throws = 1005,
     probe_too_large = 1006,
     probe_after_throws = 1007,
+    probe_conflict = 1008,
     probe_change_ok = 2001,
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
@@ -133,6 +134,7 @@ public:
         case probe_refuse: call.requester().set_name("evil\nname"); return verdict::refuse(data_status::invalid_access);
         case probe_answer_early: return verdict::answer();
         case probe_check_throws: throw std::runtime_error("check failed");
+        case probe_conflict: return verdict::conflict();
         default: return verdict::proceed();
         }
     }
@@ -337,6 +339,22 @@ TEST_F(command_frame_fixture, repeated_refusals_are_bounded_and_failures_are_not
     const std::string errors = log_text("error");
     EXPECT_EQ(test::count_of(errors, "Exception in probe_read_command ("), each);
     EXPECT_EQ(test::count_of(errors, "check failed"), each);
+}
+
+// A post that conflicts with another of the caller's is answered 2 like a failure of ours, but
+// the client can send it in a loop: its line is bounded.
+TEST_F(command_frame_fixture, conflicting_posts_are_bounded)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    for (std::size_t i = 0; i < burst + 5; ++i) {
+        const auto refused = exchange(probe_conflict);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, data_status::exception);
+    }
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_EQ(test::count_of(errors, "Exception in probe_read_command ("), burst) << errors;
+    EXPECT_EQ(test::count_of(errors, "Exception in probe_read_command: 5 more lines held back"), 1u) << errors;
 }
 
 // Every routed command, through the real dispatcher, with a sample request: one answer and

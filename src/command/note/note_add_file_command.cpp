@@ -34,7 +34,7 @@ verdict note_add_file_command::check(context& call) const
         return verdict::answer();
     }
     if (id != 0)
-        return verdict::refuse(data_status::exception);
+        return verdict::conflict();
     if (note_file_count(&call.connection(), request.note_id) >= max_note_files)
         return verdict::refuse(data_status::invalid_limit);
     call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());

@@ -50,7 +50,7 @@ verdict room_add_file_command::check(context& call) const
     // The row's key would refuse it after every byte was received: refused here, with the
     // same status, before any is asked for.
     if (room_file_key_taken(&call.connection(), request, call.requester_id(), replaced))
-        return verdict::refuse(data_status::exception);
+        return verdict::conflict();
     call.state.replaced = replaced;
     return verdict::proceed();
 }
