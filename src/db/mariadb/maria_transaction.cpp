@@ -1,26 +1,18 @@
 #include "db/mariadb/maria_transaction.h"
 
-#include "db/mariadb/maria_check.h"
-#include "db/mariadb/maria_connection.h"
 #include "db/mariadb/maria_exception.h"
 #include "db/sql_connection.h"
-
-#include <mysql.h>
 
 namespace tav {
 
 namespace {
 
+// The connection's own execute, which throws the server's error and remembers the failure.
 void run(sql_connection* connection, std::string_view sql)
 {
-    auto* handle = connection ? static_cast<MYSQL*>(connection->handle()) : nullptr;
-    if (!handle)
+    if (!connection)
         throw maria_exception("MariaDB connection is closed");
-    if (const int result = mysql_real_query(handle, sql.data(), sql.size()); result != 0)
-    {
-        maria_remember_failure(connection);
-        maria_check(handle, result);
-    }
+    connection->execute(sql);
 }
 
 } // namespace

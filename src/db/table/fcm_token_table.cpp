@@ -82,24 +82,13 @@ std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view toke
                                std::uint32_t device_id, std::uint8_t platform)
 {
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    std::uint64_t id = 0;
-    {
-        // Finished before the next statement runs on the connection.
-        const auto statement = sql_prepare_statement(connection, connection->is_maria() ? maria_upsert_sql
-                                                                                        : sqlite_upsert_sql);
-        const auto platform_value = static_cast<std::int32_t>(platform);
-        bind_values(statement.get(), user_id, now, device_id, now, platform_value, token, device_id, now,
-                    platform_value);
-        id = first_uint64(statement.get());
-    }
-    {
-        const auto trim = sql_prepare_statement(connection, trim_device_sql);
-        bind_values(trim.get(), user_id, device_id, user_id, device_id, fcm_tokens_per_device);
-        trim->execute();
-    }
-    const auto trim = sql_prepare_statement(connection, trim_devices_sql);
-    bind_values(trim.get(), user_id, user_id, fcm_devices_per_user);
-    trim->execute();
+    const auto platform_value = static_cast<std::int32_t>(platform);
+    // Each statement is finished before the next runs on the connection.
+    const std::uint64_t id =
+        query_uint64(connection, connection->is_maria() ? maria_upsert_sql : sqlite_upsert_sql, user_id, now,
+                     device_id, now, platform_value, token, device_id, now, platform_value);
+    execute_change(connection, trim_device_sql, user_id, device_id, user_id, device_id, fcm_tokens_per_device);
+    execute_change(connection, trim_devices_sql, user_id, user_id, fcm_devices_per_user);
     return id;
 }
 

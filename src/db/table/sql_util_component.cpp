@@ -14,21 +14,12 @@
 #include "db/table/config_component.h"
 #include "db/table/file_reference_table.h"
 #include "db/table/sql_schema.h"
-#include "db/table/table_statement.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
 namespace tav {
-namespace {
-
-bool has_column(sql_connection* connection, std::string_view table, std::string_view column)
-{
-    return query_has_row(connection, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?", table, column);
-}
-
-} // namespace
 
 std::string sql_database_path(std::string_view root)
 {
@@ -61,7 +52,7 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     }
     for (const auto& added : sql_schema_added_columns()) {
         if (std::find(existing.begin(), existing.end(), added.table) == existing.end() ||
-            has_column(connection, added.table, added.column))
+            sqlite_column_exists(connection, added.table, added.column))
             continue;
         connection->execute("ALTER TABLE " + std::string{added.table} + " ADD COLUMN " +
                             std::string{added.definition});
