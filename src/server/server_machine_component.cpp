@@ -11,11 +11,13 @@ namespace tav {
 
 server_machine_component::~server_machine_component() = default;
 
-bool server_machine_component::is_banned(std::uint32_t global_id) const
+bool server_machine_component::is_banned(std::uint32_t global_id, const user_component* profile) const
 {
     const auto owner = get_entity();
     const auto banned = owner ? owner->get<user_ban_set_component>() : nullptr;
-    return banned && banned->contains(global_id);
+    if (!profile)
+        return banned && banned->contains(global_id);
+    return client_banned(*profile, global_id, banned.get());
 }
 
 bool server_machine_component::authorized(const std::shared_ptr<entity>& user) const

@@ -13,16 +13,21 @@
 
 namespace tav {
 
+class user_component;
+
 class server_machine_component : public async_machine_component
 {
 public:
     using async_machine_component::async_machine_component;
     ~server_machine_component() override;
 
-    // The global id is in the ban set.
-    bool is_banned(std::uint32_t global_id) const;
-    // An administrator always; on a private server only a whitelisted user; otherwise any
-    // user that is not blacklisted. False for an entity without a user component.
+    // The client with that global id is refused to the user (client_banned): the ban set names
+    // it and the user is neither whitelisted nor an administrator. Without a profile the ban
+    // set alone decides.
+    bool is_banned(std::uint32_t global_id, const user_component* profile) const;
+    // user_admitted: an administrator or a whitelisted user always; on a private server nobody
+    // else; otherwise any user that is not blacklisted. False for an entity without a user
+    // component.
     bool authorized(const std::shared_ptr<entity>& user) const;
     // The session under the id; empty when there is none.
     std::shared_ptr<socket_session> get_session(std::string_view id) const;

@@ -483,7 +483,7 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         message->validate();
 
         const auto profile = user->get<user_component>();
-        if (is_banned(message->sender_id) && !profile->is_whitelisted() && !profile->is_admin()) {
+        if (is_banned(message->sender_id, profile.get())) {
             const auto [name, hash] = user_names(user);
             log_bounded(log_level::audit, "TCP Banned", "TCP Banned, %s, %s, %s, %s, %llu",
                         to_hex(&message->sender_id, sizeof message->sender_id), endpoint_text(*socket), name, hash,

@@ -259,7 +259,7 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
 
     const auto user = session->session_entity;
     const auto profile = user ? user->get<user_component>() : nullptr;
-    if (is_banned(message->sender_id) && !(profile && (profile->is_whitelisted() || profile->is_admin()))) {
+    if (is_banned(message->sender_id, profile.get())) {
         log_bounded(log_level::audit, "UDP Banned", "UDP Banned, %s, %s, %s, %s, %llu",
                     to_hex(&message->sender_id, sizeof message->sender_id), text(sender),
                     log_escaped(profile ? profile->get_name() : std::string()),

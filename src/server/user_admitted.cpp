@@ -50,4 +50,10 @@ bool user_has_banned_client(const std::shared_ptr<entity>& user)
     return false;
 }
 
+bool user_shut_out(const std::shared_ptr<entity>& user, const config_component* config)
+{
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    return profile && (!user_admitted(*profile, config) || user_has_banned_client(user));
+}
+
 } // namespace tav

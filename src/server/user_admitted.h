@@ -29,4 +29,8 @@ bool client_banned(const user_component& user, std::uint32_t global_id, const us
 // together.
 bool user_has_banned_client(const std::shared_ptr<entity>& user);
 
+// Whether the server no longer serves the user entity: it is not admitted, or a banned client
+// of it is connected. False for an entity without a user component.
+bool user_shut_out(const std::shared_ptr<entity>& user, const config_component* config);
+
 } // namespace tav

@@ -12,12 +12,13 @@ namespace tav {
 
 namespace {
 
-// What let the join in, asked again: the server admits the caller (as the request loop asked
-// before the command ran), the voice bit, sight of the room.
+// What let the join in, asked again: the server serves the caller (as the request loop asked
+// before the command ran, and by the test the drop of the shut out asks), the voice bit,
+// sight of the room.
 bool still_allowed(room_add_voip_user_command::context& call)
 {
     const auto config = call.user()->find<config_component>();
-    return user_admitted(call.requester(), config.get()) && call.allowed(permissions::room_voice) &&
+    return !user_shut_out(call.user(), config.get()) && call.allowed(permissions::room_voice) &&
            !room_access(call).refused();
 }
 

@@ -4,7 +4,7 @@
 // connection keeps the caller's endpoint and newest sequence, one over another connection
 // starts afresh, and after a leave only voice stamped since the new join counts; a
 // moderator's mute of the session holds whatever the join. What let the join in (the server
-// admitting the caller, the voice bit, sight of the room) is asked again once the record is
+// serving the caller, the voice bit, sight of the room) is asked again once the record is
 // written, so that a loss that the first checks missed either refuses the join (3, its
 // record taken back) or comes after it and drops the record. The users who may see the room
 // hear of the join (not stored).

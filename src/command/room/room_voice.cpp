@@ -253,8 +253,7 @@ std::vector<notice> leave_voice_of_shut_out()
     const auto owner = global_entity;
     const auto config = owner ? owner->get<config_component>() : nullptr;
     return leave_server_voice([&](std::uint64_t, const room_voip_session& participant) {
-        const auto profile = participant.entity ? participant.entity->get<user_component>() : nullptr;
-        return profile && (!user_admitted(*profile, config.get()) || user_has_banned_client(participant.entity));
+        return user_shut_out(participant.entity, config.get());
     });
 }
 

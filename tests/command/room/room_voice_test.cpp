@@ -504,6 +504,14 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
     };
     const std::string b_id = std::to_string(ids[&b]);
     const auto b_profile = user_of(b)->get<user_component>();
+    // A second device of b, on a client of its own that a row bans.
+    constexpr std::uint32_t b_other_client = 7;
+    server_join_request second;
+    second.id = 2;
+    second.sender_id = b_other_client;
+    second.name = "b";
+    ASSERT_TRUE(ask<server_join_response>(b, second));
+    const auto bans = owner->get<user_ban_set_component>();
     // Each way of losing what let the join in, taken between the rejoin's checks and its
     // write, its own drop of b's voice not yet run; then given back for the next row.
     const struct
@@ -517,6 +525,7 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
         {"b is blacklisted", [&] { b_profile->set_blacklisted(true); }, [&] { b_profile->set_blacklisted(false); }},
         {"b's role loses the voice bit", [&] { execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1"); },
          [&] { execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1"); }},
+        {"b's other client is banned", [&] { bans->add(b_other_client); }, [&] { bans->remove(b_other_client); }},
     };
     const std::string first = joined_key(a);
     for (const auto& row : cases) {
