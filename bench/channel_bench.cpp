@@ -117,14 +117,20 @@ INSERT INTO channel(id, owner_id, created, name, secret) SELECT 10 + i, 100001, 
 INSERT INTO user_role(user_id, role_id, created) SELECT id, 1001, 1 FROM user WHERE id BETWEEN 100001 AND 100100;
 )sql";
 
-void strand_reads(benchmark::State& state)
+// The server, with `sql` run once beside its world.
+void the_server_with(std::once_flag& seeded, const char* sql)
 {
     the_server();
-    static std::once_flag seeded;
-    std::call_once(seeded, [] {
+    std::call_once(seeded, [sql] {
         sql_connection_proxy lease;
-        lease->execute(strand_world_sql);
+        lease->execute(sql);
     });
+}
+
+void strand_reads(benchmark::State& state)
+{
+    static std::once_flag seeded;
+    the_server_with(seeded, strand_world_sql);
     sql_connection_proxy lease;
     auto* c = lease.get();
     std::size_t rows = 0;
@@ -159,12 +165,8 @@ INSERT INTO channel_role(channel_id, role_id, created) SELECT id, 3000, 1 FROM c
 
 void wide_role_removal(benchmark::State& state)
 {
-    the_server();
     static std::once_flag seeded;
-    std::call_once(seeded, [] {
-        sql_connection_proxy lease;
-        lease->execute(wide_world_sql);
-    });
+    the_server_with(seeded, wide_world_sql);
     sql_connection_proxy lease;
     auto* c = lease.get();
     const auto channels = role_get_secret_channel_ids(c, wide_role);
