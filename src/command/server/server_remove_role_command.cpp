@@ -21,7 +21,7 @@ void server_remove_role_command::apply(context& call, sql_connection& connection
     if (role_has_permission(&connection, role_id, permissions::secret_channel))
         role_add_owner_viewers(&connection, role_id, state.owners);
     state.voice = role_has_permission(&connection, role_id, permissions::room_voice);
-    call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
+    state.modified = static_cast<std::uint64_t>(system_milliseconds());
     call.set_changed(role_remove(&connection, role_id) > 0);
 }
 
