@@ -407,7 +407,8 @@ TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_who
     admin.connect(port);
     ASSERT_EQ(admin.handshake(), 0);
     const auto by_admin = [&admin](const auto& request) {
-        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->write_read(request.serialize())));
+        const auto answer =
+            std::dynamic_pointer_cast<data_response>(make_data(admin.socket->write_read(request.serialize())));
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->status, data_status::none);
     };
@@ -508,7 +509,8 @@ TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_who
     };
     for (const auto& row : cases)
         for (const bool known_row : {true, false}) {
-            SCOPED_TRACE(std::string(row.name) + (known_row ? ", the user known by its row" : ", the user registering"));
+            SCOPED_TRACE(std::string(row.name) +
+                         (known_row ? ", the user known by its row" : ", the user registering"));
             race_then_change(row, known_row);
         }
 }
