@@ -44,6 +44,18 @@ std::mutex& screen_mutex()
     return mutex;
 }
 
+// Writes the summaries `take` hands out, each at its level.
+template <class Take>
+void write_summaries(log_component& log, Take take)
+{
+    try {
+        for (const auto& due : take())
+            log.log(due.level, std::string_view(due.text));
+    } catch (const std::exception& e) {
+        log.log(log_level::error, e);
+    }
+}
+
 } // namespace
 
 // Fires when the first period that holds a count back ends, writes what is due and waits for
@@ -134,22 +146,12 @@ bool log_component::admit(log_level level, std::string_view kind)
 
 void log_component::flush()
 {
-    try {
-        for (const auto& due : bounds_.take())
-            log(due.level, std::string_view(due.text));
-    } catch (const std::exception& e) {
-        log(log_level::error, e);
-    }
+    write_summaries(*this, [this] { return bounds_.take(); });
 }
 
 void log_component::write_ended()
 {
-    try {
-        for (const auto& due : bounds_.take_ended())
-            log(due.level, std::string_view(due.text));
-    } catch (const std::exception& e) {
-        log(log_level::error, e);
-    }
+    write_summaries(*this, [this] { return bounds_.take_ended(); });
 }
 
 void log_component::start_summaries(boost::asio::io_context& io)

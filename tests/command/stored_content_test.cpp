@@ -265,6 +265,18 @@ public:
         return all;
     }
 
+    // Al's writer slot of the content, held until the pointer goes; empty (a failure) when
+    // it is not granted at once.
+    std::shared_ptr<content_store::writer> hold_writer_of(std::string_view content)
+    {
+        std::promise<std::shared_ptr<content_store::writer>> taken;
+        if (store->acquire_writer(sha512(content), a_id, [&taken](auto slot) { taken.set_value(slot); }) != 0) {
+            ADD_FAILURE() << "the slot is taken";
+            return nullptr;
+        }
+        return taken.get_future().get();
+    }
+
     // A second connection of the client's user.
     std::unique_ptr<text_client> again(const text_client& client)
     {
@@ -424,9 +436,8 @@ TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
     for (const auto& row : kinds()) {
         SCOPED_TRACE(row.name);
         const std::string content = file_bytes(4000, seed++);
-        std::promise<std::shared_ptr<content_store::writer>> taken;
-        ASSERT_EQ(store->acquire_writer(sha512(content), a_id, [&taken](auto slot) { taken.set_value(slot); }), 0u);
-        auto slot = taken.get_future().get();
+        auto slot = hold_writer_of(content);
+        ASSERT_TRUE(slot);
         place = room_id;
 
         const auto other = row.send(*this, b, content, content);
@@ -459,9 +470,8 @@ TEST_F(stored_content, the_writer_slot_line_is_bounded_per_command)
     for (const auto& row : kinds()) {
         SCOPED_TRACE(row.name);
         const std::string content = file_bytes(4000, seed++);
-        std::promise<std::shared_ptr<content_store::writer>> taken;
-        ASSERT_EQ(store->acquire_writer(sha512(content), a_id, [&taken](auto slot) { taken.set_value(slot); }), 0u);
-        auto slot = taken.get_future().get();
+        auto slot = hold_writer_of(content);
+        ASSERT_TRUE(slot);
         place = room_id;
         std::vector<std::future<outcome>> running;
         for (const auto& connection : connections)
