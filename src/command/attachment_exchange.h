@@ -10,7 +10,7 @@
 // store is looked at only for a holder, so the time of an answer does not tell what is
 // stored either. An upload that waits longer than the step limit for the user's writer slot
 // of the digest is refused with 2 and logged as a warning "Writer slot wait ran out in %s
-// (%s)". Written once, parameterised by the header and response classes (which carry hash,
+// (%s)", within a bound like any refusal's. Written once, parameterised by the header and response classes (which carry hash,
 // image, image_hash, upload_size and remaining); the limit and completion are the command's.
 // A request may also announce one attachment itself (`announced`): the exchange then starts
 // at its checks and leaves the answer after the bytes to the command.

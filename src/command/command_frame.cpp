@@ -125,7 +125,11 @@ void log_refusal(data_status status, const char* command_name, const command_cal
 
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)
 {
-    log_format(level, "%s in %s (%s)", std::string(what), command_name, log_escaped(call.user_name()));
+    std::string kind(what);
+    kind += " in ";
+    kind += command_name;
+    if (log_admit(level, kind))
+        log_format(level, "%s in %s (%s)", std::string(what), command_name, log_escaped(call.user_name()));
 }
 
 void guarded(const char* command_name, const std::function<void()>& step)

@@ -203,7 +203,8 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 void log_refusal(data_status status, const char* command_name, const command_call& call,
                  bool clients_conflict = false);
 // A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
-// outcome that is answered with a status but is not what that status's line says.
+// outcome that is answered with a status but is not what that status's line says. The client
+// can ask for it again at will, so it is bounded like a refusal, per command and `what`.
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call);
 // Runs one after-answer or fan-out step, logging what it throws.
 void guarded(const char* command_name, const std::function<void()>& step);

@@ -24,8 +24,12 @@ void log_flush();
 // For a line of a kind anyone can cause at will, asked before the line is built: true when
 // it is to be written (see log_component::admit; false without a log component).
 bool log_admit(log_level level, std::string_view kind);
-// A client's text (a name) as a line may carry it: control characters written as "\xNN",
-// so that the text can neither end the line nor forge another.
+// A client's text (a name, a description) as a log line or a console screen may show it:
+// every byte of a control character (C0, DEL, and C1 as UTF-8: U+0080 to U+009F) and every
+// byte that is not part of valid UTF-8 written as "\xNN" (two lower-case hex digits), and a
+// backslash as "\\", so that the text can neither end the line, forge another nor drive the
+// terminal, and an escaped byte is never mistaken for typed text. Valid UTF-8 else stays as
+// it is.
 std::string log_escaped(std::string_view text);
 
 } // namespace tav

@@ -1,13 +1,21 @@
 #include "core/log_component.h"
 
 #include "core/color.h"
+#include "core/entity.h"
 #include "core/status_exception.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/io_context_strand.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 namespace tav {
 
@@ -36,9 +44,68 @@ std::mutex& screen_mutex()
     return mutex;
 }
 
+// Writes the summaries `take` hands out, each at its level.
+template <class Take>
+void write_summaries(log_component& log, Take take)
+{
+    try {
+        for (const auto& due : take())
+            log.log(due.level, std::string_view(due.text));
+    } catch (const std::exception& e) {
+        log.log(log_level::error, e);
+    }
+}
+
 } // namespace
 
+// Fires when the first period that holds a count back ends, writes what is due and waits for
+// the next such end; a count newly held back wakes it earlier when its period ends first.
+// Strand only, but for the constant fields. It finds the log through the owner entity when it
+// fires, so that no handler holds the component.
+struct log_component::summary_timer : std::enable_shared_from_this<summary_timer>
+{
+    using time_point = log_bounds::clock::time_point;
+
+    summary_timer(boost::asio::io_context& io, std::weak_ptr<entity> owner)
+        : strand(io), timer(io), owner(std::move(owner))
+    {
+    }
+
+    void arm(time_point at)
+    {
+        if (stopped || at >= armed)
+            return;
+        armed = at;
+        timer.expires_at(at);
+        timer.async_wait(boost::asio::bind_executor(
+            strand, [self = shared_from_this()](const boost::system::error_code& ec) { self->fired(ec); }));
+    }
+
+    void fired(const boost::system::error_code& ec)
+    {
+        // Aborted: stopped, or armed again for an earlier end.
+        if (ec == boost::asio::error::operation_aborted || stopped)
+            return;
+        armed = time_point::max();
+        const auto root = owner.lock();
+        const auto log = root ? root->get<log_component>() : nullptr;
+        if (!log)
+            return;
+        log->write_ended();
+        if (const auto next = log->bounds().next_end())
+            arm(*next);
+    }
+
+    boost::asio::io_context::strand strand;
+    boost::asio::steady_timer timer;
+    const std::weak_ptr<entity> owner;
+    bool stopped = false;
+    time_point armed = time_point::max();
+};
+
 log_component::log_component(const std::shared_ptr<entity>& owner) : component(owner) {}
+
+log_component::~log_component() = default;
 
 void log_component::log_status(const status_exception& e)
 {
@@ -64,11 +131,12 @@ void log_component::log(log_level level, std::string_view text)
 bool log_component::admit(log_level level, std::string_view kind)
 {
     try {
-        log_bounds::summary due;
-        const bool written = bounds_.admit(level, kind, due);
-        if (!due.text.empty())
+        const auto verdict = bounds_.admit(level, kind);
+        for (const auto& due : verdict.due)
             log(due.level, std::string_view(due.text));
-        return written;
+        if (verdict.wake)
+            wake_at(*verdict.wake);
+        return verdict.write;
     } catch (const std::exception& e) {
         // Unbounded rather than silent.
         log(log_level::error, e);
@@ -78,12 +146,49 @@ bool log_component::admit(log_level level, std::string_view kind)
 
 void log_component::flush()
 {
-    try {
-        for (const auto& due : bounds_.take())
-            log(due.level, std::string_view(due.text));
-    } catch (const std::exception& e) {
-        log(log_level::error, e);
+    write_summaries(*this, [this] { return bounds_.take(); });
+}
+
+void log_component::write_ended()
+{
+    write_summaries(*this, [this] { return bounds_.take_ended(); });
+}
+
+void log_component::start_summaries(boost::asio::io_context& io)
+{
+    auto made = std::make_shared<summary_timer>(io, get_entity());
+    {
+        std::lock_guard hold(timer_lock_);
+        timer_ = made;
     }
+    // Counts held back before the start are told at their periods' ends too.
+    if (const auto next = bounds_.next_end())
+        wake_at(*next);
+}
+
+void log_component::stop_summaries()
+{
+    std::shared_ptr<summary_timer> taken;
+    {
+        std::lock_guard hold(timer_lock_);
+        taken.swap(timer_);
+    }
+    if (taken)
+        boost::asio::post(taken->strand, [taken] {
+            taken->stopped = true;
+            taken->timer.cancel();
+        });
+}
+
+void log_component::wake_at(log_bounds::clock::time_point at)
+{
+    std::shared_ptr<summary_timer> timer;
+    {
+        std::lock_guard hold(timer_lock_);
+        timer = timer_;
+    }
+    if (timer)
+        boost::asio::post(timer->strand, [timer, at] { timer->arm(at); });
 }
 
 std::string log_component::file_path(log_level level) const

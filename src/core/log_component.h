@@ -2,7 +2,9 @@
 // (coloured on a terminal) and appends it to one file per level in the log folder, and holds
 // the kinds of lines that anyone can cause to a bound. Callable from any thread: the flags
 // are atomic, the folder is set once at start-up before worker threads exist, and each entry
-// opens, appends and closes its file. Never throws.
+// opens, appends and closes its file. The counts a bound holds back are written when their
+// period ends, by a timer on the server's event loop (start_summaries). Never throws but
+// allocation in start_summaries.
 #pragma once
 
 #include "core/component.h"
@@ -12,10 +14,16 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <boost/system/error_code.hpp>
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace tav {
 
@@ -31,6 +39,7 @@ class log_component : public component
 {
 public:
     explicit log_component(const std::shared_ptr<entity>& owner);
+    ~log_component() override;
 
     virtual void log_status(const status_exception& e);
     // Writes the text and a newline to stdout, whatever the flags.
@@ -48,12 +57,23 @@ public:
     template <typename T> void audit(const T& what) { log(log_level::audit, what); }
 
     // One line of a kind anyone can cause at will (see log_bounds): true when it is to be
-    // written. A summary of the kind's lines held back is written first when one is due.
+    // written. The summaries of lines held back that are due are written first.
     bool admit(log_level level, std::string_view kind);
     // Every entry is written out at once: what is left are the summaries of lines held back,
     // which this writes (at a stop).
     void flush();
+    // Writes the summaries of the counts held back in periods over by now: what the timer
+    // does when a period ends.
+    void write_ended();
+    // From now on each count held back is written when its period ends, by a timer on the
+    // loop (a strand of its own); until then, and after stop_summaries, a count waits for
+    // its kind's next line or for flush. Start and stop come from one thread (the owner's
+    // start and stop), stop while the loop still runs, so that the timer's wait ends.
+    void start_summaries(boost::asio::io_context& io);
+    void stop_summaries();
     const log_bounds& bounds() const { return bounds_; }
+    // Before the first bounded line (the tests shorten the period).
+    log_bounds& bounds() { return bounds_; }
 
     std::string file_path(log_level level) const;
 
@@ -66,10 +86,17 @@ public:
 private:
     void write_screen(log_level level, std::string_view text);
     void write_file(log_level level, std::string_view text);
+    // The timer is to fire by `at`; any thread.
+    void wake_at(log_bounds::clock::time_point at);
+
+    struct summary_timer;
 
     std::string folder_;
     std::atomic<std::uint32_t> flags_{0};
     log_bounds bounds_;
+    // Guards the pointer; the timer itself lives on its strand.
+    std::mutex timer_lock_;
+    std::shared_ptr<summary_timer> timer_;
 };
 
 } // namespace tav

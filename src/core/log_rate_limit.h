@@ -1,14 +1,15 @@
 // Bounds the lines that one kind of event writes, for events anyone can cause (datagrams
 // from strangers): the first `burst` events of each period are logged one by one, the rest
-// of the period only counted. The count held back is handed out once, with the first event
-// of a later period or by take, for one summary line; the caller writes every line, never
-// under the limiter's lock. Any thread.
+// of the period only counted. The count held back is handed out once: when the period is
+// over (take_ended, which a timer asks), with the first event of a later period, or by take;
+// the caller writes every line, never under the limiter's lock. Any thread.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace tav {
 
@@ -24,12 +25,23 @@ public:
         // Events held back before this one, in periods now over: one summary line for them
         // (0: none).
         std::uint64_t held_back = 0;
+        // This event is the first its period holds back: a count is due when the period
+        // ends, at `ends`.
+        bool first_held = false;
+        clock::time_point ends;
     };
 
     log_rate_limit(std::size_t burst, clock::duration period) : burst_(burst), period_(period) {}
 
-    // One event at `now`; periods start at the first event after the last one ended.
-    verdict admit(clock::time_point now = clock::now());
+    // One event at `now`, standing for `count` events when it is held back (a summary of
+    // other lines folded into this bound); periods start at the first event after the last
+    // one ended.
+    verdict admit(clock::time_point now = clock::now(), std::uint64_t count = 1);
+    // The events held back in a period that is over by `now`, handed out once; 0 while the
+    // period runs on.
+    std::uint64_t take_ended(clock::time_point now);
+    // The end of the current period while it holds events back.
+    std::optional<clock::time_point> due() const;
     // The events held back and not yet handed out, which the caller now reports (at a stop).
     std::uint64_t take();
     // Every event admitted so far, logged or not.

@@ -119,12 +119,14 @@ void tcp_socket::async_read(view_callback callback)
 
     start_on_strand(*state_, std::move(callback), [this, self, report](const view_callback& callback) {
         read_buffer.resize(tcp_message_header::header_size());
+        received_ = 0;
         start_timer();
         boost::asio::async_read(
             socket_->stream_socket, boost::asio::buffer(read_buffer.data(), read_buffer.size()),
             boost::asio::bind_executor(
                 state_->strand, [this, self, report, callback](const error_code& ec, std::size_t got) {
                     stop_timer();
+                    received_ = got;
                     report(callback, [&] {
                         if (ec || got == 0) {
                             callback(ec, {});
@@ -142,6 +144,7 @@ void tcp_socket::async_read(view_callback callback)
                             boost::asio::bind_executor(state_->strand, [this, self, report, callback](
                                                                            const error_code& ec, std::size_t count) {
                                 stop_timer();
+                                received_ += count;
                                 report(callback, [&] {
                                     if (ec || count == 0)
                                         callback(ec, {});
@@ -170,6 +173,7 @@ void tcp_socket::async_write_frame(const void* data, std::size_t size, count_cal
 {
     auto self = shared_from_this();
     start_on_strand(*state_, std::move(callback), [this, self, data, size](const count_callback& callback) {
+        received_ = 0;
         auto header =
             std::make_shared<std::string>(tcp_message_header::to_string(static_cast<std::uint32_t>(size)));
         const std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(*header),

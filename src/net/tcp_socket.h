@@ -47,6 +47,11 @@ public:
     // when closed or not connected.
     virtual void remote_endpoint();
 
+    // Bytes the last asynchronous read received, whatever became of it; 0 from the start of
+    // each asynchronous write or read until bytes arrive. On the strand (in a completion):
+    // 0 after a failed exchange means the peer sent nothing of a reply.
+    std::size_t received() const { return received_; }
+
 protected:
     std::string read_buffer;
 
@@ -63,6 +68,8 @@ private:
     void prepare_connect(const endpoint_type& endpoint);
     // The payload as received, or opened with the key when keyed.
     std::string_view payload_view(std::size_t size);
+
+    std::size_t received_ = 0;
 };
 
 } // namespace tav

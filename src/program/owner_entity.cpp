@@ -76,7 +76,10 @@ void owner_entity::start()
     const auto gateway = require<gateway_component>(self);
     if (gateway->enabled())
         gateway->start();
-    require<context_component>(self)->start();
+    const auto context = require<context_component>(self);
+    context->start();
+    // The counts of lines held back are told as their periods end.
+    require<log_component>(self)->start_summaries(context->get_io_context());
 
     const auto admins = require<user_admin_set_component>(self);
     admins->start();
@@ -97,6 +100,10 @@ void owner_entity::stop()
 {
     const auto self = shared_from_this();
     const auto context = require<context_component>(self);
+    // The timer's wait would hold the loop until its period ends; what is held back now is
+    // told by the flush at the end.
+    if (const auto log = get<log_component>())
+        log->stop_summaries();
     context->stop();
     require<server_udp_machine_component>(self)->async_stop();
     // The completion runs on a worker once the listener is closed: dropping the sessions

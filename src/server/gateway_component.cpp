@@ -51,7 +51,9 @@ bool gateway_item::valid() const
 // next, so a burst never needs more connections than lanes. A lane with nothing to take goes
 // idle and the next push wakes it. Failures come in runs (a gateway down fails every push
 // at once), so each run is told once when it starts and once, with what it cost, when a
-// reply shows the gateway back.
+// reply shows the gateway back. A pooled connection may have been closed by the gateway
+// while it lay idle, which is no failure: an exchange on one that ends before any byte of
+// the reply goes again at once on a new connection, and only that one's failure counts.
 struct gateway_component::state : std::enable_shared_from_this<gateway_component::state>
 {
     using socket_ptr = std::shared_ptr<handshake_socket>;
@@ -204,13 +206,16 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
         return item.request && item.request->valid();
     }
 
-    // An open pooled socket is used at once, on this thread; otherwise a new one is opened.
-    void attempt(std::size_t lane, std::uint64_t turn, const item_ptr& item)
+    // An open pooled socket is used at once, on this thread; otherwise, or when `fresh` is
+    // asked, a new one is opened.
+    void attempt(std::size_t lane, std::uint64_t turn, const item_ptr& item, bool fresh = false)
     {
         try {
-            auto socket = pool.pop(owner.lock(), [self = shared_from_this(), lane, item](const socket_ptr& socket) {
-                self->send(lane, item, socket);
-            });
+            auto taken = [self = shared_from_this(), lane, turn, item](
+                             const socket_ptr& socket, const boost::system::error_code& failure, bool reused) {
+                self->send(lane, turn, item, socket, failure, reused);
+            };
+            auto socket = fresh ? pool.open(owner.lock(), std::move(taken)) : pool.pop(owner.lock(), std::move(taken));
             bool stopped = false;
             {
                 std::lock_guard hold(lock);
@@ -241,11 +246,12 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
             socket->close();
     }
 
-    void send(std::size_t lane, const item_ptr& item, const socket_ptr& socket)
+    void send(std::size_t lane, std::uint64_t turn, const item_ptr& item, const socket_ptr& socket,
+              const boost::system::error_code& failure, bool reused)
     {
         try {
             if (!socket) {
-                fail(item, "Null gateway socket");
+                fail(item, "Null gateway socket for " + pool.address_text() + ": " + failure.message());
                 resume(lane);
                 return;
             }
@@ -264,8 +270,14 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
                 resume(lane);
                 return;
             }
-            socket->async_write_read(frame, [self = shared_from_this(), lane, item, socket, frame](
+            socket->async_write_read(frame, [self = shared_from_this(), lane, turn, item, socket, frame, reused](
                                                 const boost::system::error_code& ec, std::string_view reply) {
+                if (reused && self->closed_while_idle(ec, *socket)) {
+                    // Nothing failed but an idle connection: the push goes again at once.
+                    socket->close();
+                    self->attempt(lane, turn, item, true);
+                    return;
+                }
                 self->on_reply(item, socket, ec, reply);
                 self->resume(lane);
             });
@@ -292,6 +304,15 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
         handle_reply(reply);
         pool.push(socket);
         recovered();
+    }
+
+    // A pooled connection that the gateway (or the way to it) ended while it lay idle shows
+    // as an exchange that ends before any byte of the reply: the gateway may well be there.
+    // Not one that its time limit ended (the gateway took the push and stays silent), nor one
+    // that stop ended. Runs on the socket's strand.
+    bool closed_while_idle(const boost::system::error_code& ec, const handshake_socket& socket) const
+    {
+        return ec && !stopping && !socket.deadline_expired() && socket.received() == 0;
     }
 
     // What ended an exchange without a reply: the line a run of failures opens with. Runs on

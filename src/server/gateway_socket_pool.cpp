@@ -22,6 +22,11 @@ gateway_socket_pool::pointer gateway_socket_pool::pop()
                 return socket;
         }
     }
+    return make_socket();
+}
+
+gateway_socket_pool::pointer gateway_socket_pool::make_socket() const
+{
     auto made = std::make_shared<handshake_socket>(context_);
     made->time_limit = time_limit;
     return made;
@@ -31,23 +36,42 @@ gateway_socket_pool::pointer gateway_socket_pool::pop(const std::shared_ptr<enti
 {
     auto socket = pop();
     if (socket->is_open()) {
-        callback(socket);
+        callback(socket, {}, true);
         return socket;
     }
+    open_socket(socket, keys, std::move(callback));
+    return socket;
+}
+
+gateway_socket_pool::pointer gateway_socket_pool::open(const std::shared_ptr<entity>& keys, socket_callback callback)
+{
+    auto socket = make_socket();
+    open_socket(socket, keys, std::move(callback));
+    return socket;
+}
+
+std::string gateway_socket_pool::address_text() const
+{
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+void gateway_socket_pool::open_socket(const pointer& socket, const std::shared_ptr<entity>& keys,
+                                      socket_callback callback)
+{
     socket->async_open(keys, host, port, [socket, callback = std::move(callback)](const boost::system::error_code& ec) {
         try {
             if (ec) {
                 // A failed handshake leaves the connection open and unkeyed: never reuse it.
                 socket->close();
-                callback(nullptr);
+                callback(nullptr, ec, false);
                 return;
             }
-            callback(socket);
+            callback(socket, {}, false);
         } catch (const std::exception& e) {
             log_exception(log_level::fatal, e);
         }
     });
-    return socket;
 }
 
 void gateway_socket_pool::push(pointer&& item)

@@ -509,7 +509,9 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         const auto user = socket->session_entity;
         if (!authorized(user)) {
             const auto [name, hash] = user_names(user);
-            log_format(log_level::audit, "TCP Unauthorized, %s, %s, %s, %llu", endpoint_text(*socket), name, hash, size);
+            // Each of the user's connections may ask, and a user may hold any number.
+            log_bounded(log_level::audit, "TCP Unauthorized", "TCP Unauthorized, %s, %s, %s, %llu", endpoint_text(*socket),
+                        name, hash, size);
             refuse(socket, socket_error::invalid_access);
             return;
         }

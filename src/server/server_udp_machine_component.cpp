@@ -154,7 +154,6 @@ void server_udp_machine_component::close()
         }
         socket_->buffer.fill(0);
         socket_->sender = udp_endpoint();
-        log_held_back(bad_datagram_log_.take());
         run_stop_handler();
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
@@ -291,16 +290,8 @@ void server_udp_machine_component::read(const udp_endpoint& sender, const std::s
 
 bool server_udp_machine_component::admit_bad_datagram() const
 {
-    const auto verdict = bad_datagram_log_.admit();
-    log_held_back(verdict.held_back);
-    return verdict.log;
-}
-
-void server_udp_machine_component::log_held_back(std::uint64_t count)
-{
-    if (count != 0)
-        log_format(log_level::error, "UDP invalid session or decryption: %llu more datagrams dropped without a line",
-                   static_cast<unsigned long long>(count));
+    ++bad_datagrams_;
+    return log_admit(log_level::error, bad_datagram_kind);
 }
 
 void server_udp_machine_component::async_write(const udp_endpoint& endpoint,

@@ -15,17 +15,18 @@
 // failures are logged.
 #pragma once
 
-#include "core/log_rate_limit.h"
 #include "net/socket_error.h"
 #include "server/command_component.h"
 #include "server/server_machine_component.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <boost/system/error_code.hpp>
 
@@ -36,11 +37,9 @@ class server_udp_machine_component : public server_machine_component
 public:
     // The largest payload of an IPv4 UDP datagram: the one receive buffer's size.
     static constexpr std::size_t receive_buffer_bytes = 65'507;
-    // Lines for datagrams with an unknown session or a bad seal, per period. Anyone can send
-    // those, so past these the rest of a period is only counted, and told in one summary
-    // line with the next such datagram, or when the machine closes.
-    static constexpr std::size_t bad_datagram_lines = 10;
-    static constexpr std::chrono::seconds bad_datagram_period{60};
+    // The one bounded kind of line that datagrams with an unknown session or a bad seal share:
+    // anyone can send those (see log_bounds).
+    static constexpr std::string_view bad_datagram_kind = "UDP invalid session or decryption";
 
     // On the owner's context; the socket stays closed until open.
     explicit server_udp_machine_component(const std::shared_ptr<entity>& owner);
@@ -71,15 +70,14 @@ public:
     // The port actually bound; 0 while closed.
     std::uint16_t local_port() const;
     // Datagrams with an unknown session or a bad seal so far, logged or not.
-    std::uint64_t bad_datagrams() const { return bad_datagram_log_.total(); }
+    std::uint64_t bad_datagrams() const { return bad_datagrams_.load(); }
 
 private:
     struct socket_state;
 
-    // Counts a datagram with an unknown session or a bad seal, after the summary of those
-    // held back before it if one is due; true when it gets a line of its own.
+    // Counts a datagram with an unknown session or a bad seal; true when it gets a line of
+    // its own.
     bool admit_bad_datagram() const;
-    static void log_held_back(std::uint64_t count);
 
     std::shared_ptr<const server_udp_machine_component> self() const;
     void on_receive(const boost::system::error_code& ec, std::size_t size);
@@ -91,7 +89,7 @@ private:
     void write_queued(const udp_endpoint& endpoint, const std::shared_ptr<const std::string>& packet) const;
 
     std::unique_ptr<socket_state> socket_;
-    mutable log_rate_limit bad_datagram_log_{bad_datagram_lines, bad_datagram_period};
+    mutable std::atomic<std::uint64_t> bad_datagrams_{0};
 };
 
 } // namespace tav

@@ -236,7 +236,8 @@ void window_component::wait_for_close()
 void window_component::prompt()
 {
     const auto config = entity::require<config_component>(get_entity());
-    auto name = config->get_name();
+    // An administrator's client sets the name: it reaches the terminal escaped.
+    auto name = log_escaped(config->get_name());
     if (name.empty())
         name = product_name;
     color(out_, green);
@@ -278,10 +279,11 @@ void window_component::info()
 
     out_ << product_name << '\n' << program_version.to_string() << '\n' << release_text << '\n' << '\n';
 
-    labelled(out_, "%-20s %u\n", "Name:", config->get_name());
+    // Name and description come from an administrator's client: escaped, as in the log.
+    labelled(out_, "%-20s %u\n", "Name:", log_escaped(config->get_name()));
     labelled(out_, "%-20s %u\n", "Hash:", config->get_hash());
     if (const auto description = config->get_description(); !description.empty())
-        labelled(out_, "%-20s %u\n", "Description:", description);
+        labelled(out_, "%-20s %u\n", "Description:", log_escaped(description));
     if (const auto image = config->get_image_hash(); !image.empty())
         labelled(out_, "%-20s %u\n", "Image:", image);
     std::ostringstream database;

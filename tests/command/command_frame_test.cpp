@@ -13,6 +13,8 @@
 #include "command/user/user_commands.h"
 #include "core/type_key.h"
 #include "db/sql_connection.h"
+#include "message/data_response.h"
+#include "net/socket_session.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/table/sql_schema.h"
@@ -456,6 +458,121 @@ std::shared_ptr<Request> user_text_sample()
     if constexpr (requires { request->file_id; })
         request->file_id = 1;
     return request;
+}
+
+// A user without the rights cycles through the commands that need them, each refused with 3
+// more often than its own bound lets through: every command's line is held to its bound, and
+// all of them together to the audit level's, whose count is one line at the stop. The user's
+// name, which the client chose, is escaped in every line.
+TEST_F(command_frame_fixture, a_cycle_through_refused_commands_is_held_to_the_level_bound)
+{
+    test::test_client other;
+    other.connect(port);
+    ASSERT_EQ(other.handshake(), 0);
+    ASSERT_TRUE(other.ping());
+    machine->get_session(other.socket->session_id)->session_entity->get<user_component>()->set_name(
+        "e\x1b[2J\x07\nforged\xc2\x9b\\x0a");
+    const std::string shown = "e\\x1b[2J\\x07\\x0aforged\\xc2\\x9b\\\\x0a";
+
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<data_request>()>>> commands = {
+        {"server_edit_command", [] {
+             auto request = std::make_shared<server_edit_request>();
+             request->mask = server_edit_request::mask_name;
+             request->name = "sample";
+             return request;
+         }},
+        {"server_get_blacklist_command", [] { return std::make_shared<server_get_blacklist_request>(); }},
+        {"server_get_whitelist_command", [] { return std::make_shared<server_get_whitelist_request>(); }},
+        {"server_get_role_users_command", [] {
+             auto request = std::make_shared<server_get_role_users_request>();
+             request->role_id = 1;
+             return request;
+         }},
+        {"server_edit_role_command", [] {
+             auto request = std::make_shared<server_edit_role_request>();
+             request->role_id = 3;
+             request->mask = server_edit_role_request::mask_color;
+             return request;
+         }},
+        {"server_remove_role_command", [] {
+             auto request = std::make_shared<server_remove_role_request>();
+             request->role_id = 3;
+             return request;
+         }},
+        {"user_remove_command", [] { return user_sample<user_remove_request>(999); }},
+        {"user_add_role_command", [] {
+             auto request = user_sample<user_add_role_request>(1);
+             request->role_id = 1;
+             return request;
+         }},
+        {"user_remove_role_command", [] {
+             auto request = user_sample<user_remove_role_request>(1);
+             request->role_id = 1;
+             return request;
+         }},
+        {"user_add_blacklist_command", [] { return user_sample<user_add_blacklist_request>(0, "sample"); }},
+        {"user_remove_blacklist_command", [] { return user_sample<user_remove_blacklist_request>(0, "sample"); }},
+        {"user_add_whitelist_command", [] { return user_sample<user_add_whitelist_request>(0, "sample"); }},
+        {"user_remove_whitelist_command", [] { return user_sample<user_remove_whitelist_request>(0, "sample"); }},
+    };
+    const std::size_t burst = log_bounds::lines_per_period;
+    const std::size_t level = log_bounds::level_lines_per_period;
+    const std::size_t rounds = burst + 1;
+    ASSERT_GT(commands.size() * burst, level) << "past the level's bound within the commands' own";
+    for (std::size_t round = 0; round < rounds; ++round)
+        for (const auto& [name, make] : commands) {
+            SCOPED_TRACE(name);
+            const auto request = make();
+            request->id = 1;
+            const auto answer =
+                std::dynamic_pointer_cast<data_response>(test::read_answer(other.socket->write_read(request->serialize())));
+            ASSERT_TRUE(answer);
+            ASSERT_EQ(answer->status, data_status::invalid_access);
+        }
+    stop_server();
+
+    const std::string audit = log_text("audit");
+    std::size_t lines = 0;
+    for (const auto& [name, make] : commands) {
+        SCOPED_TRACE(name);
+        const std::string line = std::string("Invalid Access in ") + name + " (" + shown + ")\n";
+        EXPECT_LE(test::count_of(audit, line), burst);
+        lines += test::count_of(audit, line);
+        // Past the level's bound: each command's count is part of the level's.
+        EXPECT_EQ(test::count_of(audit, std::string("Invalid Access in ") + name + ": "), 0u) << audit;
+    }
+    EXPECT_EQ(lines, level) << audit;
+    const std::string summary =
+        log_bounds::summary_text(log_bounds::level_kind(log_level::audit), commands.size() * rounds - level);
+    EXPECT_EQ(test::count_of(audit, summary + "\n"), 1u) << audit;
+    for (const std::string raw : {"\x1b", "\x07", "\nforged", "\xc2\x9b"})
+        EXPECT_EQ(audit.find(raw), std::string::npos);
+}
+
+// A burst of refusals is told when its period ends, without another refusal and without a
+// stop: the operator sees its size within the period. Each of the burst's events is a line or
+// counted in a summary, whatever the period in which it fell.
+TEST_F(command_frame_fixture, a_burst_of_refusals_is_told_when_its_period_ends)
+{
+    owner->get<log_component>()->bounds().configure(log_bounds::level_lines_per_period, std::chrono::seconds(2));
+    const std::size_t each = log_bounds::lines_per_period + 5;
+    for (std::size_t i = 0; i < each; ++i) {
+        const auto refused = exchange(probe_refuse);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, data_status::invalid_access);
+    }
+    const std::string line = "Invalid Access in probe_read_command (";
+    const std::string summary = "Invalid Access in probe_read_command: ";
+    // The lines and the counts the summaries tell.
+    const auto accounted = [&] {
+        const std::string audit = log_text("audit");
+        std::size_t total = test::count_of(audit, line);
+        for (auto at = audit.find(summary); at != std::string::npos; at = audit.find(summary, at + 1))
+            total += std::stoul(audit.substr(at + summary.size()));
+        return total;
+    };
+    EXPECT_TRUE(test::eventually([&] { return accounted() == each; })) << log_text("audit");
+    EXPECT_NE(log_text("audit").find(summary), std::string::npos);
 }
 
 TEST_F(command_frame_fixture, every_routed_type_answers_once)

@@ -171,7 +171,9 @@ protected:
         machine = owner->get<server_tcp_machine_component>();
         machine->sweep_period = sweep_period;
 
-        owner->get<context_component>()->start();
+        const auto context = owner->get<context_component>();
+        context->start();
+        owner->get<log_component>()->start_summaries(context->get_io_context());
         for (const auto& set : {std::static_pointer_cast<component>(owner->get<user_admin_set_component>()),
                                 std::static_pointer_cast<component>(owner->get<user_ban_set_component>()),
                                 std::static_pointer_cast<component>(owner->get<user_blacklist_component>()),

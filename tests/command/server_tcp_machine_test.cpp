@@ -199,6 +199,33 @@ TEST_F(server_fixture, refusals_a_client_can_repeat_write_a_bounded_number_of_li
     EXPECT_EQ(audit.find("evil\nname"), std::string::npos);
 }
 
+// A user whose access is taken while it holds many connections: each one's next request is
+// refused, and their lines are bounded like the handshake's refusals.
+TEST_F(server_fixture, a_user_refused_on_each_of_its_connections_writes_a_bounded_number_of_lines)
+{
+    start_server();
+    const std::size_t each = log_bounds::lines_per_period + 3;
+    const auto keys = test::make_client_keys();
+    std::vector<std::unique_ptr<test_client>> connections;
+    for (std::size_t i = 0; i < each; ++i) {
+        connections.push_back(std::make_unique<test_client>());
+        connections.back()->keys = keys;
+        connections.back()->connect(port);
+        ASSERT_EQ(connections.back()->handshake(), 0);
+    }
+    machine->get_session(connections.front()->socket->session_id)
+        ->session_entity->get<user_component>()
+        ->set_blacklisted(true);
+    for (const auto& c : connections) {
+        EXPECT_FALSE(c->ping());
+        EXPECT_EQ(c->refused, static_cast<std::uint8_t>(socket_error::invalid_access));
+    }
+    const std::vector<bounded_line> lines = {{"audit", "TCP Unauthorized", "TCP Unauthorized, [::ffff:127.0.0.1]:"}};
+    await_bounded(lines, each);
+    stop_server();
+    expect_bounded(lines, each);
+}
+
 TEST_F(server_fixture, a_frame_that_does_not_decrypt_ends_the_reading)
 {
     start_server();

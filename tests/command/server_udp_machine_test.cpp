@@ -117,7 +117,8 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
 }
 
 // Datagrams anyone can send, with a session id nobody holds or a seal that does not verify:
-// a burst of lines, then only a count, told in one line when the machine closes.
+// one kind of line, a burst of lines, then only a count, told in one line when the server
+// stops.
 TEST_F(udp_fixture, unauthenticated_datagrams_write_a_bounded_number_of_lines)
 {
     start_server();
@@ -125,7 +126,8 @@ TEST_F(udp_fixture, unauthenticated_datagrams_write_a_bounded_number_of_lines)
     c.connect(port);
     ASSERT_EQ(c.handshake(), 0);
     udp_peer peer(udp_port);
-    const std::size_t each = 3 * server_udp_machine_component::bad_datagram_lines;
+    const std::size_t burst = log_bounds::lines_per_period;
+    const std::size_t each = 3 * burst;
     for (std::size_t i = 0; i < each; ++i) {
         std::string stranger = seal(c, ping_frame());
         stranger[0] = static_cast<char>(stranger[0] ^ 0xff);
@@ -136,16 +138,15 @@ TEST_F(udp_fixture, unauthenticated_datagrams_write_a_bounded_number_of_lines)
     }
     ASSERT_TRUE(test::eventually([&] { return udp->bad_datagrams() == 2 * each; })) << udp->bad_datagrams();
 
-    std::promise<void> closed;
-    udp->async_stop_with([&closed] { closed.set_value(); });
-    ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    const std::string held_back = std::to_string(2 * each - server_udp_machine_component::bad_datagram_lines);
-    EXPECT_TRUE(logged("error", "UDP invalid session or decryption: " + held_back +
-                                    " more datagrams dropped without a line"));
+    stop_server();
     const std::string errors = log_text("error");
+    EXPECT_EQ(test::count_of(errors, log_bounds::summary_text(server_udp_machine_component::bad_datagram_kind,
+                                                              2 * each - burst)),
+              1u)
+        << errors;
     const std::size_t own_lines =
         test::count_of(errors, "UDP invalid session '") + test::count_of(errors, "UDP invalid decryption from");
-    EXPECT_EQ(own_lines, server_udp_machine_component::bad_datagram_lines) << errors;
+    EXPECT_EQ(own_lines, burst) << errors;
 }
 
 // Datagrams a session's holder can send as fast as they go, each refused: every kind of line

@@ -30,6 +30,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -68,9 +69,10 @@ std::shared_ptr<T> filled(std::string_view content)
     return header;
 }
 
+// Uploads of several connections may run at once.
 std::uint64_t next_nonce()
 {
-    static std::uint64_t nonce = 90'000;
+    static std::atomic<std::uint64_t> nonce{90'000};
     return ++nonce;
 }
 
@@ -263,6 +265,18 @@ public:
         return all;
     }
 
+    // Al's writer slot of the content, held until the pointer goes; empty (a failure) when
+    // it is not granted at once.
+    std::shared_ptr<content_store::writer> hold_writer_of(std::string_view content)
+    {
+        std::promise<std::shared_ptr<content_store::writer>> taken;
+        if (store->acquire_writer(sha512(content), a_id, [&taken](auto slot) { taken.set_value(slot); }) != 0) {
+            ADD_FAILURE() << "the slot is taken";
+            return nullptr;
+        }
+        return taken.get_future().get();
+    }
+
     // A second connection of the client's user.
     std::unique_ptr<text_client> again(const text_client& client)
     {
@@ -422,9 +436,8 @@ TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
     for (const auto& row : kinds()) {
         SCOPED_TRACE(row.name);
         const std::string content = file_bytes(4000, seed++);
-        std::promise<std::shared_ptr<content_store::writer>> taken;
-        ASSERT_EQ(store->acquire_writer(sha512(content), a_id, [&taken](auto slot) { taken.set_value(slot); }), 0u);
-        auto slot = taken.get_future().get();
+        auto slot = hold_writer_of(content);
+        ASSERT_TRUE(slot);
         place = room_id;
 
         const auto other = row.send(*this, b, content, content);
@@ -439,6 +452,43 @@ TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
         EXPECT_NE(log_text("warning").find(line), std::string::npos) << line;
         EXPECT_EQ(log_text("error").find(std::string("Exception in ") + row.command), std::string::npos);
         slot.reset();
+    }
+}
+
+// One user holds the writer slot of some content while more of its connections than the
+// line's bound upload that content at once: each is refused at the step limit, and each
+// command's line is held to its bound like a refusal, the rest told in one count at the stop.
+TEST_F(stored_content, the_writer_slot_line_is_bounded_per_command)
+{
+    store->step_time_limit = std::chrono::milliseconds(300);
+    const std::size_t burst = log_bounds::lines_per_period;
+    const std::size_t uploads = burst + 2;
+    std::vector<std::unique_ptr<text_client>> connections;
+    for (std::size_t i = 0; i < uploads; ++i)
+        connections.push_back(again(a));
+    char seed = 'S';
+    for (const auto& row : kinds()) {
+        SCOPED_TRACE(row.name);
+        const std::string content = file_bytes(4000, seed++);
+        auto slot = hold_writer_of(content);
+        ASSERT_TRUE(slot);
+        place = room_id;
+        std::vector<std::future<outcome>> running;
+        for (const auto& connection : connections)
+            running.push_back(std::async(std::launch::async, [&, client = connection.get()] {
+                return row.send(*this, *client, content, content);
+            }));
+        for (auto& upload : running)
+            EXPECT_EQ(upload.get().status, code(data_status::exception));
+        slot.reset();
+    }
+    stop_server();
+    const std::string warnings = log_text("warning");
+    for (const auto& row : kinds()) {
+        SCOPED_TRACE(row.name);
+        const std::string kind = std::string("Writer slot wait ran out in ") + row.command;
+        EXPECT_EQ(test::count_of(warnings, kind + " (Al)\n"), burst) << warnings;
+        EXPECT_EQ(test::count_of(warnings, log_bounds::summary_text(kind, uploads - burst) + "\n"), 1u) << warnings;
     }
 }
 

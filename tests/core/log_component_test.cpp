@@ -1,3 +1,5 @@
+#include "core/context_component.h"
+#include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "core/log_component.h"
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 
@@ -96,6 +100,71 @@ TEST_F(log_test, screen_lines_carry_no_escapes_off_a_terminal)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "warning: careful\n");
     EXPECT_EQ(out, "plain\n");
+}
+
+// A burst past a kind's bound is told when its period ends, by the timer on the loop, with no
+// further line of the kind and no stop; a stopped timer holds the loop no longer.
+TEST_F(log_test, a_burst_is_told_when_its_period_ends)
+{
+    log->set_flag(log_flags::files);
+    const auto context = root->add<context_component>();
+    context->set_thread_count(1);
+    context->start();
+    log->bounds().configure(log_bounds::level_lines_per_period, std::chrono::milliseconds(300));
+    log->start_summaries(context->get_io_context());
+    const std::size_t burst = log_bounds::lines_per_period;
+    for (std::size_t i = 0; i < burst + 4; ++i)
+        if (log_admit(log_level::audit, "flood"))
+            log_message(log_level::audit, "flooding");
+    EXPECT_TRUE(test::eventually([&] { return slurp(folder / "audit.log").find("|flood: 4 more lines held back\n") !=
+                                              std::string::npos; }))
+        << slurp(folder / "audit.log");
+
+    // A count whose period is an hour away: the stopped timer leaves the loop free to end.
+    log->bounds().configure(log_bounds::level_lines_per_period, std::chrono::hours(1));
+    for (std::size_t i = 0; i < burst + 1; ++i)
+        log_admit(log_level::error, "slow");
+    log->stop_summaries();
+    context->stop();
+    auto joined = std::async(std::launch::async, [&] { context->join(); });
+    EXPECT_EQ(joined.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    log->flush();
+    EXPECT_NE(slurp(folder / "error.log").find("|slow: 1 more lines held back\n"), std::string::npos);
+}
+
+// Whatever a client sets, escaped as a line or a screen shows it: one row per kind of byte.
+TEST(log_escaped, controls_invalid_utf8_and_the_backslash)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } rows[] = {
+        {"plain", "Home 42", "Home 42"},
+        {"ESC and BEL", "\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+        {"line end", "a\nforged", "a\\x0aforged"},
+        {"carriage return and tab", "a\rb\tc", "a\\x0db\\x09c"},
+        {"NUL", std::string("a\0b", 3), "a\\x00b"},
+        {"DEL", "a\x7f", "a\\x7f"},
+        {"C1 CSI", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+        {"C1 first and last", "\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},
+        {"first after C1", "\xc2\xa0", "\xc2\xa0"},
+        {"backslash", "a\\x0a", "a\\\\x0a"},
+        {"two- to four-byte UTF-8", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"lone CSI byte", "\x9b" "2J", "\\x9b2J"},
+        {"stray continuation", "a\x80", "a\\x80"},
+        {"overlong", "\xc0\xaf", "\\xc0\\xaf"},
+        {"overlong three bytes", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+        {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"cut short", "a\xe2\x82", "a\\xe2\\x82"},
+        {"lead without its tail", "\xe2" "ab", "\\xe2" "ab"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(log_escaped(row.text), row.shown);
+    }
 }
 
 TEST(log_component_paths, folder_separator_is_not_doubled)

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 namespace tav {
 namespace {
@@ -25,7 +26,11 @@ namespace {
 using test::eventually;
 using test::gateway_stand_in;
 
-constexpr std::string_view null_socket = "Null gateway socket";
+// The line of a connection to the gateway that could not be had: the address and the error.
+std::string null_socket(std::uint16_t port, const std::string& error)
+{
+    return "Null gateway socket for 127.0.0.1:" + std::to_string(port) + ": " + error;
+}
 
 std::shared_ptr<fcm_add_request> gateway_delivery_push(std::string token)
 {
@@ -107,6 +112,53 @@ TEST_F(gateway_delivery, pushes_share_one_handshake_and_dead_tokens_go_in_one_tr
     EXPECT_EQ(got[1]->payload, "sealed");
     EXPECT_EQ(got[1]->user_hash, std::string(64, 'h'));
     EXPECT_EQ(log->size(), 0u);
+}
+
+// The gateway closes each connection once it has answered, as one that closes idle
+// connections does: the next push finds its pooled connection ended before any reply and goes
+// again at once on a new one, with no line and no back-off (an hour here, which would hold
+// it past the test). Only the new connection's failure, when the gateway is gone, is a
+// failure: told as such, with its back-off.
+TEST_F(gateway_delivery, a_connection_closed_while_idle_is_replaced_at_once)
+{
+    const struct
+    {
+        const char* name;
+        bool gateway_stays;
+        std::size_t delivered;
+        std::size_t retries;
+        bool refused_line;
+    } rows[] = {
+        {"the gateway answers on a new connection", true, 2, 0, false},
+        {"the gateway is gone", false, 1, 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t lines = log->size();
+        std::optional<gateway_stand_in> stand_in;
+        stand_in.emplace([](const auto& request) { return gateway_stand_in::reply(request); }, true,
+                         gateway_stand_in::closing::after_reply);
+        gateway->retry_unit = std::chrono::hours(1);
+        start(stand_in->port());
+        gateway->add(push("t1"));
+        ASSERT_TRUE(eventually([&] { return gateway->size() == 1 && stand_in->closed() == 1; }));
+        if (!row.gateway_stays)
+            stand_in.reset();
+        gateway->add(push("t2"));
+        if (row.gateway_stays) {
+            ASSERT_TRUE(eventually([&] { return stand_in->request_count() == row.delivered; })) << log->text();
+            EXPECT_EQ(stand_in->handshakes(), 2u);
+            EXPECT_TRUE(eventually([&] { return gateway->size() == 1; }));
+        } else {
+            ASSERT_TRUE(eventually([&] { return gateway->timer_count() == row.retries; })) << log->text();
+        }
+        EXPECT_EQ(gateway->timer_count(), row.retries);
+        const std::string refused = null_socket(gateway->port, "Connection refused");
+        EXPECT_EQ(log->count(log_level::error, refused), row.refused_line ? 1u : 0u) << log->text();
+        EXPECT_EQ(log->size() - lines, row.refused_line ? 1u : 0u) << log->text();
+        gateway->stop();
+        gateway->join();
+    }
 }
 
 // Each reply drops its push without a retry and leaves the connection pooled.
@@ -196,9 +248,40 @@ TEST_F(gateway_delivery, a_refused_port_is_tried_thirteen_times)
     ASSERT_TRUE(eventually([&] {
         return log->count(log_level::warning, "Failed to deliver a message to the FCM Gateway after 12 retries") == 1;
     }));
-    EXPECT_EQ(log->count(log_level::error, null_socket), 1u);
+    EXPECT_EQ(log->count(log_level::error, null_socket(gateway->port, "Connection refused")), 1u) << log->text();
     EXPECT_EQ(gateway->timer_count(), 0u);
     EXPECT_EQ(gateway->dropped(), 1u);
+}
+
+// A connection that cannot be had is told with the gateway's address and what failed, once
+// for the run of failures it opens.
+TEST_F(gateway_delivery, a_connection_that_fails_names_the_address_and_the_error)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<gateway_stand_in::closing> stand_in;
+        const char* error;
+    } rows[] = {
+        {"nothing listens", std::nullopt, "Connection refused"},
+        {"the handshake is cut off", gateway_stand_in::closing::at_accept, "End of file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<gateway_stand_in> stand_in;
+        if (row.stand_in)
+            stand_in.emplace([](const auto& request) { return gateway_stand_in::reply(request); }, true,
+                             *row.stand_in);
+        const std::size_t before = log->count(log_level::error);
+        gateway->retry_unit = std::chrono::hours(1);
+        start(stand_in ? stand_in->port() : test::closed_port());
+        gateway->add(push("t"));
+        const std::string line = null_socket(gateway->port, row.error);
+        EXPECT_TRUE(eventually([&] { return log->count(log_level::error, line) == 1; })) << log->text();
+        EXPECT_EQ(log->count(log_level::error) - before, 1u) << log->text();
+        gateway->stop();
+        gateway->join();
+    }
 }
 
 static std::vector<std::shared_ptr<gateway_item>> burst(std::size_t count, std::string_view prefix)
@@ -273,7 +356,7 @@ TEST_F(gateway_delivery, a_dead_gateway_holds_no_more_retries_than_the_cap)
     ASSERT_TRUE(eventually([&] { return gateway->dropped() == 35; }));
     EXPECT_EQ(gateway->timer_count(), 5u);
     EXPECT_EQ(gateway->queued(), 0u);
-    EXPECT_EQ(log->count(log_level::error, null_socket), 1u);
+    EXPECT_EQ(log->count(log_level::error, null_socket(gateway->port, "Connection refused")), 1u) << log->text();
     EXPECT_EQ(log->count(log_level::warning, "The gateway's retries are full: failed pushes are dropped"), 1u);
     EXPECT_EQ(log->size(), 2u);
 }
@@ -293,8 +376,7 @@ TEST_F(gateway_delivery, a_silent_gateway_is_retried)
     start(stand_in.port());
     gateway->add(push("t"));
     ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }))
-        << stand_in.request_count() << " pushes, " << stand_in.handshakes() << " handshakes, "
-        << log->count(log_level::error, null_socket) << " without a socket";
+        << stand_in.request_count() << " pushes, " << stand_in.handshakes() << " handshakes; " << log->text();
     EXPECT_EQ(stand_in.request_count(), 2u);
     EXPECT_EQ(stand_in.handshakes(), 2u);
 }

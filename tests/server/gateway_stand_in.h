@@ -1,7 +1,9 @@
 // A push gateway in the test process: a loopback listener with its own keys that answers
 // the system's server handshake on every connection, then opens each sealed push, records
 // it and answers what the script makes of it (a whole reply frame, sealed on the way out),
-// or stays silent. Runs on its own thread; the destructor closes everything and joins.
+// or stays silent. It may instead close each connection once its reply is written (as a
+// gateway that closes idle connections does), or close each one as it accepts it (a
+// handshake that fails). Runs on its own thread; the destructor closes everything and joins.
 #pragma once
 
 #include "net/responder.h"
@@ -30,9 +32,16 @@ public:
     // The reply frame for a push; nullopt for silence on that connection.
     using script_type = std::function<std::optional<std::string>(const std::shared_ptr<fcm_add_request>&)>;
 
+    enum class closing
+    {
+        never,
+        after_reply,
+        at_accept,
+    };
+
     // Without keep_requests only the count is kept (for long runs).
-    explicit gateway_stand_in(script_type script, bool keep_requests = true)
-        : script_(std::move(script)), keep_(keep_requests)
+    explicit gateway_stand_in(script_type script, bool keep_requests = true, closing close = closing::never)
+        : script_(std::move(script)), keep_(keep_requests), close_(close)
     {
         accept();
         thread_ = std::thread([this] { io_.run(); });
@@ -59,6 +68,8 @@ public:
         return requests_;
     }
     std::size_t request_count() const { return count_; }
+    // Connections the stand-in closed itself.
+    std::size_t closed() const { return closed_; }
 
     // The honest answer: status 0 and the given dead tokens.
     static std::string reply(const std::shared_ptr<fcm_add_request>& request, std::set<std::string> tokens = {},
@@ -88,7 +99,10 @@ private:
                 return;
             peers_.push_back(link->peer);
             ++connections_;
-            read(link);
+            if (close_ == closing::at_accept)
+                close(link);
+            else
+                read(link);
             accept();
         });
     }
@@ -128,18 +142,32 @@ private:
         }
         ++count_;
         if (const auto reply = script_(request))
-            write(link, link->cipher->encrypt(std::string_view(*reply)));
+            write(link, link->cipher->encrypt(std::string_view(*reply)), true);
         else
             read(link);
     }
 
-    void write(const std::shared_ptr<connection>& link, const std::string& payload)
+    // A reply to a push ends the connection when the script asks for that; a handshake's never.
+    void write(const std::shared_ptr<connection>& link, const std::string& payload, bool reply = false)
     {
         auto bytes = std::make_shared<std::string>(frame(payload));
-        boost::asio::async_write(*link->peer, boost::asio::buffer(*bytes), [this, link, bytes](const error_code& ec, std::size_t) {
-            if (!ec)
-                read(link);
-        });
+        boost::asio::async_write(*link->peer, boost::asio::buffer(*bytes),
+                                 [this, link, bytes, reply](const error_code& ec, std::size_t) {
+                                     if (ec)
+                                         return;
+                                     if (reply && close_ == closing::after_reply)
+                                         close(link);
+                                     else
+                                         read(link);
+                                 });
+    }
+
+    void close(const std::shared_ptr<connection>& link)
+    {
+        error_code ignored;
+        link->peer->shutdown(tcp::socket::shutdown_both, ignored);
+        link->peer->close(ignored);
+        ++closed_;
     }
 
     script_type script_;
@@ -152,7 +180,9 @@ private:
     std::atomic<std::size_t> handshakes_{0};
     std::atomic<std::size_t> connections_{0};
     std::atomic<std::size_t> count_{0};
+    std::atomic<std::size_t> closed_{0};
     bool keep_ = true;
+    closing close_ = closing::never;
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<fcm_add_request>> requests_;
     std::thread thread_;
