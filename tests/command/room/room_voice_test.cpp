@@ -29,6 +29,7 @@
 #include "server/find_room_entity.h"
 #include "server/room_map_component.h"
 #include "server/room_voip_component.h"
+#include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/sweep.h"
 #include "server/user_component.h"
@@ -79,15 +80,18 @@ protected:
                            std::to_string(ids[member]) + ", 1)");
     }
 
-    std::shared_ptr<room_add_voip_user_response> join(test_client& client)
+    // A join asked by the client with that global id.
+    std::shared_ptr<room_add_voip_user_response> join(test_client& client, std::uint32_t global_id = 0)
     {
-        return ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>());
+        auto request = in_room<room_add_voip_user_request>();
+        request.sender_id = global_id;
+        return ask<room_add_voip_user_response>(client, request);
     }
 
     // The key of a join that must go through; empty, and a failure recorded, otherwise.
-    std::string joined_key(test_client& client)
+    std::string joined_key(test_client& client, std::uint32_t global_id = 0)
     {
-        const auto answer = join(client);
+        const auto answer = join(client, global_id);
         EXPECT_TRUE(answer && answer->status == data_status::none);
         return answer ? answer->key : std::string();
     }
@@ -292,8 +296,7 @@ TEST_F(room_voice_test, a_join_after_the_sweep_emptied_the_session_gets_a_new_ke
 {
     const auto before = join(a);
     ASSERT_TRUE(before);
-    EXPECT_EQ(sweep_voice(owner, system_nanoseconds() + 2 * default_idle_nanoseconds.count(),
-                          default_idle_nanoseconds),
+    EXPECT_EQ(leave_idle_voice(system_nanoseconds() + 2 * default_idle_nanoseconds.count(), default_idle_nanoseconds),
               1u);
     const auto after = join(b);
     ASSERT_TRUE(after);
@@ -311,6 +314,51 @@ TEST_F(room_voice_test, a_join_after_the_sweep_emptied_the_session_gets_a_new_ke
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, data_status::invalid_access);
     EXPECT_TRUE(find_room_entity(1)->get<room_voip_component>()->key.empty());
+}
+
+TEST_F(room_voice_test, a_silent_participant_leaves_as_every_leave_does)
+{
+    udp_peer heard_by(udp_port), shut_out(udp_port);
+    reachable(listener, heard_by);
+    reachable(outsider, shut_out);
+    key = joined_key(a);
+    ASSERT_EQ(joined_key(b), key);
+    const auto voice = loaded_room_voice(1);
+    const std::int64_t now = system_nanoseconds();
+    {
+        auto lock = voice.sessions->read_lock();
+        voice.sessions->at(ids[&b])->last_active = now - default_idle_nanoseconds.count();
+    }
+    EXPECT_EQ(leave_idle_voice(now, default_idle_nanoseconds), 1u);
+    EXPECT_FALSE(voice.has_participant(ids[&b]));
+    EXPECT_TRUE(voice.has_participant(ids[&a]));
+    // Someone still talks: the key stays.
+    EXPECT_EQ(voice.key->key.bytes(), key);
+
+    // The room's users hear of it, as of any leave; an outsider does not, and nobody keeps it.
+    std::shared_ptr<room_remove_voip_user_notify> left;
+    for (int i = 0; i < 8 && !left; ++i) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+    }
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->user_id, ids[&b]);
+    EXPECT_EQ(left->data_notify::user_id, ids[&b]);
+    EXPECT_EQ(left->channel_id, 1u);
+    EXPECT_EQ(left->room_id, 1u);
+    settle();
+    EXPECT_FALSE(shut_out.receive(0ms));
+    const auto pinged = listener.ping();
+    ASSERT_TRUE(pinged);
+    for (const auto& message : pinged->messages)
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
+
+    // The last one goes silent: the key goes with the session, as after the last leave.
+    EXPECT_EQ(leave_idle_voice(system_nanoseconds() + 2 * default_idle_nanoseconds.count(), default_idle_nanoseconds),
+              1u);
+    EXPECT_TRUE(voice.key->key.empty());
+    EXPECT_EQ(voice.key->key_created.load(), 0u);
 }
 
 TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
@@ -504,13 +552,8 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
     };
     const std::string b_id = std::to_string(ids[&b]);
     const auto b_profile = user_of(b)->get<user_component>();
-    // A second device of b, on a client of its own that a row bans.
-    constexpr std::uint32_t b_other_client = 7;
-    server_join_request second;
-    second.id = 2;
-    second.sender_id = b_other_client;
-    second.name = "b";
-    ASSERT_TRUE(ask<server_join_response>(b, second));
+    // b joins as client 7, which a row bans.
+    constexpr std::uint32_t b_client = 7;
     const auto bans = owner->get<user_ban_set_component>();
     // Each way of losing what let the join in, taken between the rejoin's checks and its
     // write, its own drop of b's voice not yet run; then given back for the next row.
@@ -525,16 +568,16 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
         {"b is blacklisted", [&] { b_profile->set_blacklisted(true); }, [&] { b_profile->set_blacklisted(false); }},
         {"b's role loses the voice bit", [&] { execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1"); },
          [&] { execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1"); }},
-        {"b's other client is banned", [&] { bans->add(b_other_client); }, [&] { bans->remove(b_other_client); }},
+        {"the client b joins with is banned", [&] { bans->add(b_client); }, [&] { bans->remove(b_client); }},
     };
     const std::string first = joined_key(a);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(joined_key(b), first);
+        EXPECT_EQ(joined_key(b, b_client), first);
         // The refused rejoin is the last to see b's record, so it tells the leave. The session
         // goes on for a, under the same key.
         set_room_voice_join_hook(row.take);
-        const auto again = join(b);
+        const auto again = join(b, b_client);
         set_room_voice_join_hook({});
         ASSERT_TRUE(again);
         EXPECT_EQ(again->status, data_status::invalid_access);
@@ -670,7 +713,7 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     std::string key_bytes;
     std::uint64_t key_created = 0;
     EXPECT_FALSE(
-        found.join(user_of(b), nullptr, ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes,
+        found.join(user_of(b), nullptr, 0, ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes,
                    key_created));
     EXPECT_TRUE(key_bytes.empty());
     {
