@@ -9,8 +9,11 @@
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
+#include "core/hex.h"
+#include "core/paths_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "message/data_notify.h"
 #include "message/data_response.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/data_status.h"
@@ -22,9 +25,9 @@
 #include "message/room/room_get_voip_users_response.h"
 #include "message/room/room_mute_voip_user_request.h"
 #include "message/room/room_remove_voip_user_request.h"
-#include "message/server/server_join_request.h"
-#include "message/server/server_join_response.h"
+#include "message/room/room_user_notify.h"
 #include "message/user/user_data.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
 #include "server/room_map_component.h"
@@ -34,9 +37,14 @@
 #include "server/sweep.h"
 #include "server/user_component.h"
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <thread>
@@ -169,6 +177,55 @@ protected:
         ASSERT_TRUE(client.ping());
         give_key(client);
         udp_ping(client, peer);
+    }
+
+    // Bans the client with that global id (none: lifts the ban) through the ban folder and
+    // the console's reload, as an operator does.
+    void ban(std::optional<std::uint32_t> client)
+    {
+        const auto path = owner->get<paths_component>()->ban_folder + "/clients.txt";
+        if (client)
+            std::ofstream(path) << to_hex(&*client, sizeof *client);
+        else
+            std::filesystem::remove(path);
+        owner->update();
+    }
+
+    // Reads the listener's datagrams up to the answer of a UDP ping it sends now, and keeps in
+    // `last` the latest voice presence of the user in room 1 among them: true for a join,
+    // false for a leave. Everything sent to the listener before the ping comes first.
+    void presence_until_ping(udp_peer& peer, std::uint64_t user_id, std::optional<bool>& last)
+    {
+        peer.send(seal(listener, ping_frame()));
+        for (;;) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            const auto message = open(listener, *packet);
+            if (std::dynamic_pointer_cast<server_ping_response>(message))
+                return;
+            note_presence(message, user_id, last);
+        }
+    }
+
+    // Reads the listener's datagrams until the user's presence in room 1 is `wanted`.
+    void await_presence(udp_peer& peer, std::uint64_t user_id, bool wanted, std::optional<bool>& last)
+    {
+        for (int i = 0; i < 16 && last != wanted; ++i) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            note_presence(open(listener, *packet), user_id, last);
+        }
+        ASSERT_EQ(last, wanted);
+    }
+
+    static void note_presence(const std::shared_ptr<data>& message, std::uint64_t user_id, std::optional<bool>& last)
+    {
+        if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
+            if (joined->room_id == 1 && joined->user_id == user_id)
+                last = true;
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            if (left->room_id == 1 && left->user_id == user_id)
+                last = false;
     }
 
     test_client a, b, c, listener, outsider;
@@ -726,6 +783,181 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     const auto late = join(a);
     ASSERT_TRUE(late);
     EXPECT_EQ(late->status, data_status::invalid_object);
+}
+
+TEST_F(room_voice_test, a_ban_of_one_client_ends_only_the_voice_that_client_joined_with)
+{
+    udp_peer heard_by(udp_port), pa(udp_port), pc(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    ASSERT_EQ(joined_key(c), key);
+    speak(a, pa, "", 1, room_add_voip_user_data_request::flag_echo);
+    ASSERT_TRUE(heard(pa));
+    speak(c, pc, "", 1, room_add_voip_user_data_request::flag_echo);
+    ASSERT_TRUE(heard(pa));
+    ASSERT_TRUE(heard(pc));
+    std::uint32_t a_sequence = 1, next_client = 30;
+    std::optional<bool> told;
+
+    // b on two clients of its own, each over a connection of its own and known to the server
+    // as a device of b; b talks over the first. Then the operator bans one of the two.
+    const struct
+    {
+        const char* name;
+        bool talker_banned;
+    } cases[] = {
+        {"the other client is banned: b keeps talking, hears the room and may join again", false},
+        {"the client b talks over is banned: its record ends, the room hears of it, and b's other client joins",
+         true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        test_client talker, other;
+        const std::uint32_t talking = ++next_client, idle = ++next_client;
+        for (const auto& [client, id] : {std::pair{&talker, talking}, std::pair{&other, idle}}) {
+            client->keys = b.keys;
+            client->connect(port);
+            ASSERT_EQ(client->handshake(), 0);
+            // A device of its own: device `id` of client `id`.
+            server_ping_request ping;
+            ping.id = id;
+            ping.sender_id = id;
+            ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(client->socket->write_read(ping.serialize()))));
+        }
+        udp_peer pt(udp_port);
+        ASSERT_EQ(joined_key(talker, talking), key);
+        speak(talker, pt, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pt));
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, told));
+
+        ban(row.talker_banned ? talking : idle);
+        settle();
+        EXPECT_EQ(loaded_room_voice(1).has_participant(ids[&b]), !row.talker_banned);
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, ids[&b], told));
+        EXPECT_EQ(told, !row.talker_banned);
+
+        // a's next packet reaches c, and b's port only while b is a participant: a ping's
+        // answer, sent after that packet reached every listener, comes first otherwise.
+        speak(a, pa, "after the ban", ++a_sequence);
+        ASSERT_TRUE(heard(pc));
+        if (row.talker_banned) {
+            udp_ping(talker, pt);
+        } else {
+            const auto got = heard(pt);
+            EXPECT_TRUE(got && got->data == "after the ban");
+        }
+
+        // A client the ban spares joins (the talker again, or b's other client).
+        test_client& joining = row.talker_banned ? other : talker;
+        EXPECT_EQ(joined_key(joining, row.talker_banned ? idle : talking), key);
+        EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&b]));
+        ban(std::nullopt);
+    }
+}
+
+TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    const auto b_id = ids[&b];
+    const std::string b_text = std::to_string(b_id);
+    const auto by_a = [&](const data& request) {
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(a.socket->write_read(request.serialize())));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const auto on_b = [&](auto request) {
+        request.id = 1;
+        request.user_id = b_id;
+        return request;
+    };
+    std::optional<bool> told;
+
+    // One notify of b's held back in its fan-out task while later changes of b's voice are
+    // made and told; then let go. The room must end up told what the session holds.
+    const struct
+    {
+        const char* name;
+        // The notify held: b's join (true), or b's leave.
+        bool held_join;
+        // The change made while it is held, with b in the session (held_join) or out of it.
+        std::function<void()> change;
+        // Whatever serves b as before, for the next row.
+        std::function<void()> restore;
+    } cases[] = {
+        {"b's join, overtaken by b's removal from the channel", true,
+         [&] {
+             channel_remove_user_request removal;
+             removal.id = 1;
+             removal.channel_id = 1;
+             removal.user_id = b_id;
+             by_a(removal);
+         },
+         [&] {
+             sql_connection_proxy lease;
+             lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
+         }},
+        {"b's join, overtaken by b's blacklisting", true, [&] { by_a(on_b(user_add_blacklist_request{})); },
+         [&] { by_a(on_b(user_remove_blacklist_request{})); }},
+        {"b's join, overtaken by the sweep finding b silent", true,
+         [&] {
+             const auto voice = loaded_room_voice(1);
+             const std::int64_t now = system_nanoseconds();
+             {
+                 auto lock = voice.sessions->read_lock();
+                 voice.sessions->at(b_id)->last_active = now - default_idle_nanoseconds.count();
+             }
+             EXPECT_EQ(leave_idle_voice(now, default_idle_nanoseconds), 1u);
+         },
+         {}},
+        {"b's leave, overtaken by b's next join", false, [&] { EXPECT_EQ(joined_key(b), key); }, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (!row.held_join) {
+            EXPECT_EQ(joined_key(b), key);
+            ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, true, told));
+        }
+        std::atomic<bool> taken{false};
+        std::promise<void> entered, released, done;
+        auto let_go = released.get_future().share();
+        set_room_voice_presence_hook([&, let_go](const data_notify& notify, const std::function<void()>& send) {
+            const bool held = row.held_join ? dynamic_cast<const room_add_voip_user_notify*>(&notify) != nullptr
+                                             : dynamic_cast<const room_remove_voip_user_notify*>(&notify) != nullptr;
+            if (!held || static_cast<const room_user_notify&>(notify).user_id != b_id || taken.exchange(true)) {
+                send();
+                return;
+            }
+            entered.set_value();
+            let_go.wait_for(20s);
+            send();
+            done.set_value();
+        });
+        if (row.held_join)
+            EXPECT_EQ(joined_key(b), key);
+        else
+            ASSERT_TRUE(leave(b));
+        ASSERT_EQ(entered.get_future().wait_for(20s), std::future_status::ready);
+
+        // The change is told while the earlier notify waits.
+        told.reset();
+        row.change();
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, !row.held_join, told));
+        released.set_value();
+        ASSERT_EQ(done.get_future().wait_for(20s), std::future_status::ready);
+        set_room_voice_presence_hook({});
+
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
+        const bool listed = loaded_room_voice(1).has_participant(b_id);
+        EXPECT_EQ(listed, !row.held_join);
+        EXPECT_EQ(told, listed);
+        if (row.restore) {
+            row.restore();
+            // A listing's flag changes after its answer, in the change's own task.
+            drain_server_strand();
+        }
+    }
 }
 
 } // namespace
