@@ -25,7 +25,7 @@ namespace tav {
 
 namespace {
 
-using presence_hook = std::function<void(const data_notify&, const std::function<void()>&)>;
+using presence_hook = std::function<void(const data_notify&)>;
 
 std::mutex hook_mutex;
 std::function<void()> join_hook; // guarded by hook_mutex
@@ -61,45 +61,46 @@ room_voice voice_of(std::shared_ptr<entity> room)
     return found;
 }
 
-// Sends a join (`record` set) or a leave of the user under the session's presence lock, and
-// only while it still holds: the user's record is still `record`, or the user has none. The
-// record is held weakly: one that is gone no longer holds.
-std::function<void(const std::function<void()>&)> presence_gate(const room_voice& voice,
-                                                                std::shared_ptr<data_notify> notify,
-                                                                std::uint64_t user_id,
-                                                                const std::shared_ptr<room_voip_session>& record)
+// Tells a join (`record` set) or a leave of the user: the audience is read first, then the
+// notify is sent under the session's presence lock, and only while it still holds: the
+// user's record is still `record`, or the user has none. The record is held weakly: one that
+// is gone no longer holds.
+notice presence_notice(notice told, const room_voice& voice, std::uint64_t user_id,
+                       const std::shared_ptr<room_voip_session>& record)
 {
-    return [sessions = voice.sessions, notify = std::move(notify), user_id, joined = record != nullptr,
-            record = std::weak_ptr<room_voip_session>(record)](const std::function<void()>& send) {
-        const auto gated = [&] {
-            const std::lock_guard order(sessions->presence);
-            bool holds = false;
-            {
-                auto lock = sessions->read_lock();
-                const auto it = sessions->find(user_id);
-                const bool present = it != sessions->end();
-                holds = joined ? present && it->second == record.lock() : !present;
-            }
-            if (holds)
-                send();
-        };
+    std::function<std::set<std::uint64_t>()> audience = std::move(told.compute_users);
+    if (!audience)
+        audience = [users = std::move(told.users)] { return users; };
+    told.to = notice::audience::user_set;
+    told.store = false;
+    told.compute_users = [audience = std::move(audience), notify = told.notify] {
         if (const auto seam = hook_of(presence_seam))
-            seam(*notify, gated);
-        else
-            gated();
+            seam(*notify);
+        return audience();
     };
+    told.gate = [sessions = voice.sessions, user_id, joined = record != nullptr,
+                 record = std::weak_ptr<room_voip_session>(record)](const std::function<void()>& send) {
+        const std::lock_guard order(sessions->presence);
+        bool holds = false;
+        {
+            auto lock = sessions->read_lock();
+            const auto it = sessions->find(user_id);
+            const bool present = it != sessions->end();
+            holds = joined ? present && it->second == record.lock() : !present;
+        }
+        if (holds)
+            send();
+    };
+    return told;
 }
 
-// A leave as the users `audience` gives hear it (by default those who may see the room),
-// when it is delivered: not stored.
+// A leave as the users `audience` gives hear it (by default those who may see the room).
 notice leave_notice(const room_voice& voice, std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id,
                     const std::set<std::uint64_t>* audience = nullptr)
 {
     auto notify = leave_notify(channel_id, room_id, user_id);
-    notice told = audience ? notice::user_set(notify, *audience) : room_notice(notify, room_id, false);
-    told.store = false;
-    told.gate = presence_gate(voice, std::move(notify), user_id, nullptr);
-    return told;
+    return presence_notice(audience ? notice::user_set(notify, *audience) : room_notice(notify, room_id), voice,
+                           user_id, nullptr);
 }
 
 // Under the session's write lock: erases the participants `leaves` picks (or, to `end` the
@@ -175,9 +176,7 @@ std::vector<notice> room_voice::withdraw(std::uint64_t user_id, const std::share
 notice room_voice::joined(std::shared_ptr<data_notify> notify, std::uint64_t user_id,
                           const std::shared_ptr<room_voip_session>& record) const
 {
-    notice told = room_notice(notify, room_id(), false);
-    told.gate = presence_gate(*this, std::move(notify), user_id, record);
-    return told;
+    return presence_notice(room_notice(std::move(notify), room_id()), *this, user_id, record);
 }
 
 bool room_voice::has_participant(std::uint64_t user_id) const

@@ -82,10 +82,9 @@ struct room_voice
 // joining request's thread: lets a test land a loss of sight in between. An empty hook
 // removes it. Any thread.
 void set_room_voice_join_hook(std::function<void()> hook);
-// Runs, when set, in place of each join's or leave's send in its fan-out task, once its
-// audience is known; it must call `send` (the presence lock, the test, the send) once. Lets a
+// Runs, when set, in each join's or leave's fan-out task before its audience is read: lets a
 // test hold one notify back while later changes are told. An empty hook removes it.
-void set_room_voice_presence_hook(std::function<void(const data_notify&, const std::function<void()>& send)> hook);
+void set_room_voice_presence_hook(std::function<void(const data_notify&)> hook);
 
 // The voice state of the room, loading the room on first use; empty when there is no such room.
 room_voice find_room_voice(std::uint64_t room_id);

@@ -920,19 +920,15 @@ TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
             ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, true, told));
         }
         std::atomic<bool> taken{false};
-        std::promise<void> entered, released, done;
+        std::promise<void> entered, released;
         auto let_go = released.get_future().share();
-        set_room_voice_presence_hook([&, let_go](const data_notify& notify, const std::function<void()>& send) {
+        set_room_voice_presence_hook([&, let_go](const data_notify& notify) {
             const bool held = row.held_join ? dynamic_cast<const room_add_voip_user_notify*>(&notify) != nullptr
                                              : dynamic_cast<const room_remove_voip_user_notify*>(&notify) != nullptr;
-            if (!held || static_cast<const room_user_notify&>(notify).user_id != b_id || taken.exchange(true)) {
-                send();
+            if (!held || static_cast<const room_user_notify&>(notify).user_id != b_id || taken.exchange(true))
                 return;
-            }
             entered.set_value();
             let_go.wait_for(20s);
-            send();
-            done.set_value();
         });
         if (row.held_join)
             EXPECT_EQ(joined_key(b), key);
@@ -945,7 +941,8 @@ TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
         row.change();
         ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, !row.held_join, told));
         released.set_value();
-        ASSERT_EQ(done.get_future().wait_for(20s), std::future_status::ready);
+        // Its task has ended once every worker is free.
+        settle();
         set_room_voice_presence_hook({});
 
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
@@ -957,6 +954,61 @@ TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
             // A listing's flag changes after its answer, in the change's own task.
             drain_server_strand();
         }
+    }
+}
+
+TEST_F(room_voice_test, a_join_whose_second_look_fails_leaves_no_record)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    const auto b_id = ids[&b];
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    std::optional<bool> told;
+    const struct
+    {
+        const char* name;
+        // b is a participant before the join.
+        bool rejoin;
+    } cases[] = {
+        {"a first join: b never enters the session, and nobody hears of b", false},
+        {"a rejoin: b's record goes, and the room hears that b left", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        told.reset();
+        if (row.rejoin) {
+            EXPECT_EQ(joined_key(b), key);
+            ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, true, told));
+        }
+        // The leave's audience is read from the same rows: it waits until they are back.
+        std::promise<void> released;
+        auto let_go = released.get_future().share();
+        set_room_voice_presence_hook([let_go](const data_notify& notify) {
+            if (dynamic_cast<const room_remove_voip_user_notify*>(&notify))
+                let_go.wait_for(20s);
+        });
+        // Between the first look and the second, the rows the second one reads go away.
+        set_room_voice_join_hook([&] {
+            set_room_voice_join_hook({});
+            execute("ALTER TABLE channel_user RENAME TO channel_user_aside");
+        });
+        const auto failed = join(b);
+        set_room_voice_join_hook({});
+        execute("ALTER TABLE channel_user_aside RENAME TO channel_user");
+        released.set_value();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, data_status::exception);
+        EXPECT_TRUE(failed->key.empty());
+        EXPECT_FALSE(loaded_room_voice(1).has_participant(b_id));
+        EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
+        settle();
+        set_room_voice_presence_hook({});
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
+        EXPECT_EQ(told, row.rejoin ? std::optional<bool>(false) : std::nullopt);
     }
 }
 
