@@ -6,24 +6,33 @@
 // revoke, a public channel's removal and a role taken from a user read on the server strand
 // beside their writes, the audience or channel list they once read against the rows the
 // change touches that they read now, with 1,000 more public channels and a role of 100
-// holders granted on the secret channel.
+// holders granted on the secret channel. `wide_role`: what the removal of a role that 10,000
+// users hold, linked to 25 secret channels, reads on the server strand beside its delete,
+// and what its fan-out asks to find who lost sight, per (holder, channel) pair as before and
+// once per channel now.
 #include "load_client.h"
 #include "load_server.h"
 
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_transaction.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
+#include "db/table/role_table.h"
 #include "db/table/user_permission_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "server/notify.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,14 +117,20 @@ INSERT INTO channel(id, owner_id, created, name, secret) SELECT 10 + i, 100001, 
 INSERT INTO user_role(user_id, role_id, created) SELECT id, 1001, 1 FROM user WHERE id BETWEEN 100001 AND 100100;
 )sql";
 
-void strand_reads(benchmark::State& state)
+// The server, with `sql` run once beside its world.
+void the_server_with(std::once_flag& seeded, const char* sql)
 {
     the_server();
-    static std::once_flag seeded;
-    std::call_once(seeded, [] {
+    std::call_once(seeded, [sql] {
         sql_connection_proxy lease;
-        lease->execute(strand_world_sql);
+        lease->execute(sql);
     });
+}
+
+void strand_reads(benchmark::State& state)
+{
+    static std::once_flag seeded;
+    the_server_with(seeded, strand_world_sql);
     sql_connection_proxy lease;
     auto* c = lease.get();
     std::size_t rows = 0;
@@ -137,8 +152,70 @@ void strand_reads(benchmark::State& state)
                               "role taken: what the role opens"}[static_cast<std::size_t>(state.range(0))]);
 }
 
+constexpr std::uint64_t wide_role = 3000;
+
+// Role 3000, held by the 10,000 seeded users and linked to 25 secret channels of user 100001.
+constexpr const char* wide_world_sql = R"sql(
+INSERT INTO role(id, created, name, permissions) VALUES (3000, 1, 'wide', 0);
+INSERT INTO user_role(user_id, role_id, created) SELECT id, 3000, 1 FROM user WHERE id BETWEEN 100001 AND 110000;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25)
+INSERT INTO channel(id, owner_id, created, name, secret) SELECT 3000 + i, 100001, 1, 'wide ' || i, 1 FROM n;
+INSERT INTO channel_role(channel_id, role_id, created) SELECT id, 3000, 1 FROM channel WHERE id BETWEEN 3001 AND 3025;
+)sql";
+
+void wide_role_removal(benchmark::State& state)
+{
+    static std::once_flag seeded;
+    the_server_with(seeded, wide_world_sql);
+    sql_connection_proxy lease;
+    auto* c = lease.get();
+    const auto channels = role_get_secret_channel_ids(c, wide_role);
+    const auto holders = role_get_user_ids(c, wide_role);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        switch (state.range(0)) {
+        case 0:
+            for (const auto channel : channels)
+                rows += channel_get_role_user_ids(c, channel, wide_role).size();
+            break;
+        case 1: rows = role_get_user_ids(c, wide_role).size() + role_get_secret_channel_ids(c, wide_role).size(); break;
+        case 2: {
+            const auto transaction = sql_create_transaction(c);
+            transaction->begin();
+            rows = role_remove(c, wide_role);
+            transaction->rollback();
+            break;
+        }
+        case 3:
+            for (const auto channel : channels)
+                for (const auto user : holders)
+                    rows += channel_can_access(c, channel, user) ? 0 : 1;
+            break;
+        case 4:
+            for (const auto channel : channels) {
+                const auto sight = channel_get_sight(c, channel);
+                std::vector<std::uint64_t> lost;
+                std::set_difference(holders.begin(), holders.end(), sight->begin(), sight->end(),
+                                    std::back_inserter(lost));
+                rows += sight->size();
+            }
+            break;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetLabel(std::array{"strand before: a row per (channel, holder)", "strand: the holders and the channels",
+                              "the delete and its cascade (rolled back)",
+                              "fan-out before: access asked per (channel, holder)",
+                              "fan-out: each channel's sight once"}[static_cast<std::size_t>(state.range(0))]);
+}
+
 BENCHMARK(channel_reads)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(edit_notify)->UseRealTime()->MinTime(2.0);
 BENCHMARK(strand_reads)->DenseRange(0, 5)->MinTime(1.0);
+BENCHMARK(wide_role_removal)->DenseRange(0, 2)->MinTime(1.0);
+// Seconds each: a few rounds are enough.
+BENCHMARK(wide_role_removal)->DenseRange(3, 4)->Iterations(3);
 
 } // namespace

@@ -28,8 +28,9 @@ public:
     virtual bool ping() = 0;
     // As execute, answering success instead of throwing.
     virtual bool try_execute(std::string_view sql) = 0;
-    // The backend's last result code is not 0, or a failure the backend keeps until the
-    // connection is made again (a lost MariaDB connection); a lease drops such a connection.
+    // The connection is unfit for another lease, which then drops it: the backend's last
+    // result code says so, or the backend keeps a failure until the connection is made again
+    // (a lost MariaDB connection; a statement the server refused is no such failure).
     virtual bool has_error() const = 0;
     virtual std::uint64_t last_insert_id() const = 0;
     virtual int error_code() const = 0;

@@ -50,7 +50,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace tav {
 
@@ -80,7 +83,27 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
     return {log_escaped(profile->get_name()), profile->get_hash_base58()};
 }
 
+std::mutex user_entry_hook_mutex;
+std::function<void()> user_entry_hook; // guarded by user_entry_hook_mutex
+
+void run_user_entry_hook()
+{
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(user_entry_hook_mutex);
+        hook = user_entry_hook;
+    }
+    if (hook)
+        hook();
+}
+
 } // namespace
+
+void set_user_entry_hook(std::function<void()> hook)
+{
+    const std::lock_guard lock(user_entry_hook_mutex);
+    user_entry_hook = std::move(hook);
+}
 
 struct server_tcp_machine_component::acceptor_state
 {
@@ -345,21 +368,14 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
 
     if (auto known = users->get_by_hash(hash))
         return authorized(known) ? known : nullptr;
+    run_user_entry_hook();
+
+    const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
+    if (const auto record = user_get_by_keys(keys))
+        return enter_user(*record);
 
     auto user = make_user_entity(owner);
     const auto profile = user->get<user_component>();
-    const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
-    if (const auto record = user_get_by_keys(keys)) {
-        user->load(*record);
-        if (!check_access(user))
-            return nullptr;
-        // A concurrent handshake of the same keys may have entered its own entity first;
-        // this one then serves its connection without entering the map.
-        users->add(user);
-        profile->update();
-        return user;
-    }
-
     user->get<dilithium_verifier_component>()->set_public_key(request.dilithium_public_key());
     user->get<ed25519_verifier_component>()->set_public_key(request.ed25519_public_key());
     user->get<kyber_encrypter_component>()->set_public_key(request.kyber_public_key());
@@ -370,8 +386,6 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
     if (!check_access(user))
         return nullptr;
 
-    // A key that another row already holds is a conflict, never a match, so a client can
-    // never be handed another user's row by presenting one of its keys.
     std::uint64_t id = 0;
     try {
         id = user_insert(keys, hash, profile->is_active(), profile->created);
@@ -379,14 +393,42 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
         log_exception(log_level::error, e);
     }
     if (id == 0) {
+        // Another handshake of these keys registered them first: the row holding all three is
+        // this user's. A key that another row holds is a conflict, never a match, so a client
+        // can never be handed another user's row by presenting one of its keys.
+        if (const auto record = user_get_by_keys(keys))
+            return enter_user(*record);
         // Keys another row holds, which any client can present again and again.
         log_bounded(log_level::error, "Unable to insert user", "Unable to insert user: %s",
                     profile->get_hash_base58());
         return nullptr;
     }
     profile->id = id;
-    users->add(user);
-    return user;
+    return entered(users->add_or_get(user), user);
+}
+
+std::shared_ptr<entity> server_tcp_machine_component::enter_user(const user_data& record) const
+{
+    const auto owner = get_entity();
+    auto user = make_user_entity(owner);
+    user->load(record);
+    if (!check_access(user))
+        return nullptr;
+    const auto served = entered(entity::require<user_map_component>(owner)->add_or_get(user), user);
+    if (served)
+        served->get<user_component>()->update();
+    return served;
+}
+
+std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_ptr<entity>& in_map,
+                                                               const std::shared_ptr<entity>& made) const
+{
+    // A concurrent handshake of the same user entered its entity first: that one serves this
+    // connection too, as it would have had this handshake come a moment later, so a change of
+    // the user's access reaches every connection. Its flags, not the ones just decided, rule.
+    if (in_map && in_map != made)
+        return authorized(in_map) ? in_map : nullptr;
+    return in_map;
 }
 
 bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& user) const

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -25,6 +26,7 @@
 namespace tav {
 
 class handshake_request_view;
+class user_data;
 
 class server_tcp_machine_component : public server_machine_component
 {
@@ -64,7 +66,8 @@ public:
 
     // The user behind a verified request's keys: from the user map, from the `user` table or
     // registered as a new row; empty when the user may not connect or cannot be registered.
-    // Throws what the database and the key components throw.
+    // A user has one entity: handshakes of the same keys at once all get the one the map
+    // holds. Throws what the database and the key components throw.
     std::shared_ptr<entity> get_user(const handshake_request_view& request) const;
     // Decides a user that is not in memory yet from the access sets, admin mode and the
     // private setting, and sets the user's admin, whitelisted and blacklisted bits.
@@ -97,7 +100,18 @@ private:
     void on_request(const boost::system::error_code& ec, std::string_view payload,
                     const std::shared_ptr<pqc_socket>& socket) const;
 
+    // A user entity made from the user's row, its access decided, entered in the user map;
+    // or the map's entity of that user when another handshake entered one first.
+    std::shared_ptr<entity> enter_user(const user_data& record) const;
+    // What serves the connection once `made` was offered to the map, which answered `in_map`.
+    std::shared_ptr<entity> entered(const std::shared_ptr<entity>& in_map, const std::shared_ptr<entity>& made) const;
+
     std::unique_ptr<acceptor_state> acceptor_;
 };
+
+// Runs, when set, in each handshake whose user the map did not hold, right after it asked, on
+// the handshake's thread: lets a test hold several handshakes of one user in the window before
+// any of them enters the user's entity. An empty hook removes it. Any thread.
+void set_user_entry_hook(std::function<void()> hook);
 
 } // namespace tav

@@ -29,6 +29,19 @@ bool user_map_component::add(const std::shared_ptr<entity>& user)
     return insert(user).second;
 }
 
+std::shared_ptr<entity> user_map_component::add_or_get(const std::shared_ptr<entity>& user)
+{
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    if (!profile)
+        return nullptr;
+    auto lock = write_lock();
+    if (insert(user).second)
+        return user;
+    const auto& index = get<user_map::hash>();
+    const auto it = index.find(profile->hash);
+    return it != index.end() ? *it : nullptr;
+}
+
 void user_map_component::for_each(const visitor& fn) const
 {
     auto lock = read_lock();

@@ -49,6 +49,11 @@ public:
     // Under the write lock. False, and the map unchanged, when the entity has no user
     // component or its id or hash is already present.
     bool add(const std::shared_ptr<entity>& user);
+    // Under the write lock, in one step: enters the entity unless one of its hash is there
+    // already, and answers the map's entity of that hash (this one or the earlier one), so
+    // that two handshakes of one user never serve it with two entities. Empty, and the map
+    // unchanged, when the entity has no user component or its id is another hash's.
+    std::shared_ptr<entity> add_or_get(const std::shared_ptr<entity>& user);
 
     // Calls fn for every entity in ascending id order under the read lock; fn must not
     // change the map.

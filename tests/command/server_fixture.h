@@ -159,7 +159,8 @@ protected:
         owner = make_owner_entity();
         global_entity = owner;
         const std::string root = folder.path().string();
-        std::vector<const char*> args = {"tavrine_server", "--folder", root.c_str(), "--threads", "2"};
+        const std::string threads = std::to_string(worker_threads);
+        std::vector<const char*> args = {"tavrine_server", "--folder", root.c_str(), "--threads", threads.c_str()};
         if (admin_mode)
             args.push_back("--admin");
         std::ostringstream out, err;
@@ -300,6 +301,8 @@ protected:
     bool stopped = false;
     // Set before start_server to sweep more often than once a minute.
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
+    // Set before start_server for a test that holds more handshakes at once than this.
+    unsigned worker_threads = 2;
 };
 
 } // namespace tav::test

@@ -3,21 +3,33 @@
 #include "command/command_component_impl.h"
 #include "command/server_fixture.h"
 #include "core/eventually.h"
+#include "core/paths_component.h"
 #include "crypto/base58.h"
+#include "crypto/key_hash.h"
 #include "db/sql_read.h"
+#include "db/table/user_table.h"
+#include "message/data_response.h"
+#include "message/data_status.h"
+#include "message/user/user_fieldless_messages.h"
 #include "net/client_handshake.h"
 #include "net/handshake_request.h"
 #include "net/pqc_socket.h"
 #include "net/socket_session.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
+#include "server/user_map_component.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -380,6 +392,127 @@ TEST_F(server_fixture, admin_mode_makes_exactly_one_admin_among_concurrent_hands
     EXPECT_EQ(admins, 1);
     EXPECT_EQ(owner->get<user_admin_set_component>()->size(), 1u);
     EXPECT_FALSE(config->is_admin());
+}
+
+// Every device of a user connects at once while the user map does not hold the user yet (the
+// first contact after a start, or a registration): each handshake is held after the map missed
+// it until all have missed it. They all get the map's one entity, so a change of the user's
+// access refuses every connection, not only the one whose entity entered the map.
+TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_whose_handshakes_raced)
+{
+    constexpr int racing = 4;
+    worker_threads = racing + 1;
+    start_server(/*admin_mode=*/true);
+    test_client admin;
+    admin.connect(port);
+    ASSERT_EQ(admin.handshake(), 0);
+    const auto by_admin = [&admin](const auto& request) {
+        const auto answer =
+            std::dynamic_pointer_cast<data_response>(make_data(admin.socket->write_read(request.serialize())));
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, data_status::none);
+    };
+    const auto naming = []<class Request>(Request request, const std::string& hash) {
+        request.id = 1;
+        request.user_hash = hash;
+        return request;
+    };
+    const auto admin_file = [this](const std::string& line) {
+        const std::string path = owner->get<paths_component>()->admin_folder + "/raced.txt";
+        if (line.empty())
+            boost::filesystem::remove(path);
+        else
+            std::ofstream(path) << line;
+        owner->update();
+    };
+
+    const struct
+    {
+        const char* name;
+        bool private_server;
+        // What lets the user in on that server before the change (given its hash).
+        std::function<void(const std::string&)> listed;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"blacklisted", false, {},
+         [&](const std::string& hash) { by_admin(naming(user_add_blacklist_request{}, hash)); }},
+        {"taken off the whitelist", true,
+         [&](const std::string& hash) { by_admin(naming(user_add_whitelist_request{}, hash)); },
+         [&](const std::string& hash) { by_admin(naming(user_remove_whitelist_request{}, hash)); }},
+        {"demoted by the console", true, [&](const std::string& hash) { admin_file(base58_encode(hash)); },
+         [&](const std::string&) { admin_file(""); }},
+    };
+
+    std::mutex lock;
+    std::condition_variable all_in;
+    int missed = 0;
+    // Removed whatever ends the test: it holds the locals above.
+    const struct hook_guard
+    {
+        hook_guard(std::mutex& lock, std::condition_variable& all_in, int& missed)
+        {
+            set_user_entry_hook([&lock, &all_in, &missed] {
+                std::unique_lock held(lock);
+                ++missed;
+                all_in.notify_all();
+                all_in.wait_for(held, std::chrono::seconds(20), [&missed] { return missed >= racing; });
+            });
+        }
+        ~hook_guard() { set_user_entry_hook({}); }
+    } hold_the_misses(lock, all_in, missed);
+
+    // One row on one path; a fatal failure ends the row alone.
+    const auto race_then_change = [&](const auto& row, bool known_row) {
+        config->set_private(row.private_server);
+        test_client devices[racing];
+        for (auto& device : devices) {
+            device.keys = devices[0].keys;
+            device.connect(port);
+        }
+        const auto& keys = devices[0].keys;
+        const std::string dilithium = keys->get<dilithium_component>()->public_key();
+        const std::string ed25519(keys->get<ed25519_component>()->public_key());
+        const std::string kyber = keys->get<kyber_component>()->public_key();
+        const std::string hash = make_key_hash(dilithium, ed25519, kyber);
+        if (known_row)
+            ASSERT_NE(user_insert({dilithium, ed25519, kyber}, hash, true, 1), 0u);
+        if (row.listed)
+            ASSERT_NO_FATAL_FAILURE(row.listed(hash));
+
+        {
+            const std::lock_guard held(lock);
+            missed = 0;
+        }
+        std::vector<std::future<std::uint8_t>> handshakes;
+        for (auto& device : devices)
+            handshakes.push_back(std::async(std::launch::async, [&device] { return device.handshake(); }));
+        for (auto& handshake : handshakes)
+            ASSERT_EQ(handshake.get(), 0);
+        {
+            const std::lock_guard held(lock);
+            ASSERT_EQ(missed, racing) << "every handshake missed the map";
+        }
+        const auto in_map = owner->get<user_map_component>()->get_by_hash(hash);
+        ASSERT_TRUE(in_map);
+        for (auto& device : devices) {
+            EXPECT_EQ(machine->get_session(device.socket->session_id)->session_entity.get(), in_map.get());
+            EXPECT_TRUE(device.ping());
+        }
+
+        ASSERT_NO_FATAL_FAILURE(row.change(hash));
+        settle();
+        for (int i = 0; i < racing; ++i) {
+            SCOPED_TRACE("device " + std::to_string(i));
+            EXPECT_FALSE(devices[i].ping());
+            EXPECT_EQ(devices[i].refused, static_cast<std::uint8_t>(socket_error::invalid_access));
+        }
+    };
+    for (const auto& row : cases)
+        for (const bool known_row : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (known_row ? ", the user known by its row" : ", the user registering"));
+            race_then_change(row, known_row);
+        }
 }
 
 TEST_F(server_fixture, dispatcher_routes_only_known_requests)

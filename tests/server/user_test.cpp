@@ -313,9 +313,16 @@ TEST_F(user_test, user_map_refuses_a_second_id_or_hash)
     EXPECT_EQ(map.get_by_hash(std::string_view("hash-b")), first);
     EXPECT_EQ(map.get_by_id(3), nullptr);
 
+    // Offered in one step: a second entity of a user held already gets the one held.
+    EXPECT_EQ(map.add_or_get(make(2, "hash-b")), first);
+    const auto fourth = make(4, "hash-d");
+    EXPECT_EQ(map.add_or_get(fourth), fourth);
+    EXPECT_EQ(map.add_or_get(make(4, "hash-e")), nullptr) << "an id another hash holds";
+    EXPECT_EQ(map.add_or_get(std::make_shared<user_entity>(owner)), nullptr);
+
     std::vector<std::uint64_t> ids;
     map.for_each([&](const std::shared_ptr<entity>& user) { ids.push_back(user_map::get_id(user)); });
-    EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(ids, (std::vector<std::uint64_t>{1, 2, 4}));
 
     map.clear();
     EXPECT_EQ(map.get_by_id(2), nullptr);

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 
 namespace tav {
 
@@ -92,19 +91,32 @@ std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const 
     return without_administrators(std::move(lost));
 }
 
-std::map<std::uint64_t, std::set<std::uint64_t>>
-no_longer_seeing(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw)
+namespace {
+
+// Up to this many users are asked about one by one; past it, one read of who sees the channel
+// costs less than their queries.
+constexpr std::size_t asked_one_by_one = 32;
+
+} // namespace
+
+std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::set<std::uint64_t>& saw)
 {
-    std::map<std::uint64_t, std::set<std::uint64_t>> lost;
-    std::optional<sql_connection_proxy> lease;
-    for (const auto& [channel_id, users] : saw)
-        for (const auto user_id : without_administrators(users)) {
-            if (!lease)
-                lease.emplace();
-            if (!channel_can_access(lease->get(), channel_id, user_id))
-                lost[channel_id].insert(user_id);
-        }
-    return lost;
+    std::set<std::uint64_t> lost;
+    if (saw.empty())
+        return lost;
+    sql_connection_proxy lease;
+    if (saw.size() <= asked_one_by_one) {
+        for (const auto user_id : saw)
+            if (!channel_can_access(lease.get(), channel_id, user_id))
+                lost.insert(lost.end(), user_id);
+    } else {
+        const auto sight = channel_get_sight(lease.get(), channel_id);
+        // A public channel is seen by every user.
+        if (!sight)
+            return lost;
+        std::set_difference(saw.begin(), saw.end(), sight->begin(), sight->end(), std::inserter(lost, lost.end()));
+    }
+    return without_administrators(std::move(lost));
 }
 
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
@@ -115,17 +127,6 @@ std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t m
     std::vector<notice> told{notice::user_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost)};
     for (auto& leave : leave_channel_voice(channel_id, lost))
         told.push_back(std::move(leave));
-    return told;
-}
-
-std::vector<notice> sight_lost_notices(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw,
-                                       std::uint64_t modified)
-{
-    std::vector<notice> told;
-    // Its lease is given back before the voice is left.
-    for (const auto& [channel_id, users] : no_longer_seeing(saw))
-        for (auto& one : sight_lost_notices(channel_id, modified, users))
-            told.push_back(std::move(one));
     return told;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -85,26 +84,19 @@ std::set<std::uint64_t> known_user_ids();
 
 // Those of `before` not in `after`, administrators left out: who lost sight of a channel.
 std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after);
-// Of `saw` (users by channel: who saw it through what a change took, read before it), those
-// who cannot see their channel now, administrators left out; empty sets are dropped. Asked
-// in the fan-out task, one query per pair on one lease of its own, taken only when there is
-// a pair to test: the cost follows what the change touched, not the user or channel tables.
-std::map<std::uint64_t, std::set<std::uint64_t>>
-no_longer_seeing(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw);
+// Of `saw` (who saw the channel through what a change took, read before it), those who
+// cannot see it now, administrators left out. Asked in the fan-out task on a lease of its
+// own, taken only when there is someone to test and given back before it returns: a few are
+// asked one by one, more by one read of who sees the channel now and the difference, so that
+// the cost follows what the change touched (at most the channel's own audience), never the
+// product of the users and the channels it touched.
+std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::set<std::uint64_t>& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
 // notify stamped `modified`, then the leaves of their voice in the channel's rooms, which end
 // here (leave_channel_voice).
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost);
-
-// The same for a change that may have cost sight of several channels (a role's removal, or of
-// its secret-channel bit): `saw` holds, by channel, who saw it through what the change took
-// (read before it). Those of them who no longer see the channel, administrators aside, are
-// told as above, channel by channel in ascending id. Called in the fan-out task, on a lease
-// of its own.
-std::vector<notice> sight_lost_notices(const std::map<std::uint64_t, std::set<std::uint64_t>>& saw,
-                                       std::uint64_t modified);
 
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
 // channel's remove notify to those `lost` gives in the fan-out task, after the change

@@ -22,8 +22,7 @@ notice channel_remove_role_command::notify(context& call) const
     const auto channel_id = call.request->channel_id;
     // A holder may still see the channel otherwise (a membership, another role, ownership).
     return sight_lost_notice(channel_id, call.state.modified, [channel_id, saw = std::move(call.state.seen_before)] {
-        auto lost = no_longer_seeing({{channel_id, saw}});
-        return lost.empty() ? std::set<std::uint64_t>{} : std::move(lost.begin()->second);
+        return no_longer_seeing(channel_id, saw);
     });
 }
 

@@ -1,22 +1,63 @@
 #include "command/server/role_sight.h"
 
 #include "command/channel/channel_guard.h"
+#include "command/room/room_voice_right.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/role_table.h"
 
+#include <algorithm>
+
 namespace tav {
+
+namespace {
+
+// Channel by channel in ascending id, who saw it through the role: its holders by the link,
+// its owner by the secret-channel bit (a holder too, but for role 1's). The holders are one set
+// for every channel, copied only for an owner outside it.
+std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std::set<std::uint64_t>& linked,
+                               const std::map<std::uint64_t, std::set<std::uint64_t>>& owners,
+                               std::uint64_t modified)
+{
+    std::set<std::uint64_t> channels = linked;
+    for (const auto& [channel_id, owner] : owners)
+        channels.insert(channel_id);
+    std::vector<notice> told;
+    for (const auto channel_id : channels) {
+        const auto owned = owners.find(channel_id);
+        const std::set<std::uint64_t>* saw = linked.contains(channel_id) ? &holders : &owned->second;
+        std::set<std::uint64_t> both;
+        if (saw == &holders && owned != owners.end() &&
+            !std::includes(holders.begin(), holders.end(), owned->second.begin(), owned->second.end())) {
+            both = holders;
+            both.insert(owned->second.begin(), owned->second.end());
+            saw = &both;
+        }
+        for (auto& one : sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw)))
+            told.push_back(std::move(one));
+    }
+    return told;
+}
+
+} // namespace
 
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state)
 {
     notice told = notice::every_device(std::move(notify));
-    if (!state.saw.empty() || state.every_owner)
-        told.then = [saw = std::move(state.saw), every_owner = state.every_owner, modified = state.modified]() mutable {
-            if (every_owner) {
-                sql_connection_proxy lease;
-                role_add_owner_viewers(lease.get(), default_role_id, saw);
-            }
-            return sight_lost_notices(saw, modified);
-        };
+    if (state.linked.empty() && state.owners.empty() && !state.every_owner && !state.voice)
+        return told;
+    told.then = [holders = std::move(state.holders), linked = std::move(state.linked),
+                 owners = std::move(state.owners), every_owner = state.every_owner, voice = state.voice,
+                 modified = state.modified]() mutable {
+        if (every_owner) {
+            sql_connection_proxy lease;
+            role_add_owner_viewers(lease.get(), default_role_id, owners);
+        }
+        auto notices = sight_lost(holders, linked, owners, modified);
+        if (voice)
+            for (auto& leave : leave_voice_without_right([](std::uint64_t) { return true; }))
+                notices.push_back(std::move(leave));
+        return notices;
+    };
     return told;
 }
 

@@ -1,6 +1,7 @@
-// What a change of a role may cost its holders' sight of secret channels, kept from the
-// server strand (read right before the change) to the fan-out task, and the notice that
-// tells of the change and of what was lost. Shared by the role removal and the role edit.
+// What a change of a role may cost its holders (sight of secret channels, the right to talk),
+// kept from the server strand (read right before the change) to the fan-out task, and the
+// notice that tells of the change and of what was lost. Shared by the role removal and the
+// role edit.
 #pragma once
 
 #include "command/command_frame.h"
@@ -16,19 +17,28 @@ class data_notify;
 
 struct role_sight_state
 {
-    // By channel, who saw it through what the change took.
-    std::map<std::uint64_t, std::set<std::uint64_t>> saw;
+    // Each of the role's holders saw each secret channel linked to it. Kept as the two sets,
+    // as many ids as rows the change touches; the holders are read only when there is a link.
+    std::set<std::uint64_t> holders;
+    std::set<std::uint64_t> linked;
+    // By channel, its owner who saw it through the role's secret-channel bit.
+    std::map<std::uint64_t, std::set<std::uint64_t>> owners;
     // Role 1 lost the secret-channel bit, which it held for every user: the owner of every
     // secret channel may have seen it through that. Found in the fan-out task, after the
     // change (which leaves channels and owners alone), not on the server strand.
     bool every_owner = false;
+    // The change took the voice bit from the role: any participant of a voice session may
+    // have held it through the role (through role 1, every user).
+    bool voice = false;
     // The change's time: the stamp of the channel removals it tells.
     std::uint64_t modified = 0;
 };
 
-// The role's notify to every device; then, after it, those of `state.saw` who no longer see
-// their channel hear of its removal and leave the voice of its rooms, administrators aside
-// (sight_lost_notices). Moves the sets out of the state.
+// The role's notify to every device; then, after it, channel by channel, those who saw it
+// through the role and no longer see it leave the voice of its rooms and hear of its removal
+// (sight_lost_notices), administrators aside; then, when the change took the voice bit,
+// every participant left without the right to talk leaves its voice sessions
+// (leave_voice_without_right). Moves the sets out of the state.
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state);
 
 } // namespace tav

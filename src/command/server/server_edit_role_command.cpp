@@ -22,18 +22,21 @@ verdict server_edit_role_command::check(context& call) const
 void server_edit_role_command::apply(context& call, sql_connection& connection) const
 {
     const auto& request = *call.request;
-    constexpr auto secret = permissions::secret_channel;
-    // Only clearing a bit the stored role holds costs sight: the stored bits are compared
-    // first, so that no other edit reads who sees what.
-    if (request.has_permissions() && (request.permissions & secret) == 0 &&
-        role_has_permission(&connection, request.role_id, secret)) {
+    // Only clearing a bit the stored role holds costs sight or voice: the stored bits are
+    // compared first, so that no other edit reads who sees what.
+    const auto clears = [&](std::uint64_t bit) {
+        return request.has_permissions() && (request.permissions & bit) == 0 &&
+               role_has_permission(&connection, request.role_id, bit);
+    };
+    if (clears(permissions::secret_channel)) {
         // Role 1's holders are every user: its owners are every secret channel's, too many
         // to read here.
         if (request.role_id == default_role_id)
             call.state.every_owner = true;
         else
-            role_add_owner_viewers(&connection, request.role_id, call.state.saw);
+            role_add_owner_viewers(&connection, request.role_id, call.state.owners);
     }
+    call.state.voice = clears(permissions::room_voice);
     call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
     // A limit is written as sent: 0 here stores 0, unlike a creation.
     call.set_changed(role_update(&connection, request, call.state.modified) > 0);

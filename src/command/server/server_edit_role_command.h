@@ -4,7 +4,8 @@
 // status 0; every device hears of an edit that changed a row. An edit that clears the role's
 // secret-channel bit takes from each owner of a secret channel who relied on it (on role 1,
 // any owner) the sight of that channel: who no longer sees it then hears of its removal and
-// leaves the voice of its rooms, administrators aside.
+// leaves the voice of its rooms, administrators aside. An edit that clears the role's voice
+// bit ends the voice of every participant it leaves without the right to talk.
 #pragma once
 
 #include "command/command_frame.h"

@@ -11,12 +11,17 @@ namespace tav {
 void server_remove_role_command::apply(context& call, sql_connection& connection) const
 {
     const auto role_id = call.request->role_id;
-    // Read before the delete, whose cascade takes the links and holdings that say it. An
-    // owner's sight of its secret channels is at stake only when the role held the bit.
-    role_add_link_viewers(&connection, role_id, call.state.saw);
+    auto& state = call.state;
+    // Read before the delete, whose cascade takes the links and holdings that say it: the
+    // holders and the linked channels as two sets, the rows the cascade deletes. An owner's
+    // sight of its secret channels is at stake only when the role held the bit.
+    state.linked = role_get_secret_channel_ids(&connection, role_id);
+    if (!state.linked.empty())
+        state.holders = role_get_user_ids(&connection, role_id);
     if (role_has_permission(&connection, role_id, permissions::secret_channel))
-        role_add_owner_viewers(&connection, role_id, call.state.saw);
-    call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
+        role_add_owner_viewers(&connection, role_id, state.owners);
+    state.voice = role_has_permission(&connection, role_id, permissions::room_voice);
+    state.modified = static_cast<std::uint64_t>(system_milliseconds());
     call.set_changed(role_remove(&connection, role_id) > 0);
 }
 

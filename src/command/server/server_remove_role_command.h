@@ -4,7 +4,8 @@
 // the role let see a secret channel (by its link, or as an owner through its secret-channel
 // bit) and no longer sees it then hears of the channel's removal and leaves the voice of its
 // rooms, administrators aside; who they are is read on the server strand right before the
-// removal.
+// removal. When the role held the voice bit, every participant of a voice session left
+// without the right to talk leaves it.
 #pragma once
 
 #include "command/command_frame.h"

@@ -2,6 +2,7 @@
 
 #include "command/command_frame.h"
 #include "command/room/room_voice.h"
+#include "command/room/room_voice_right.h"
 #include "command/user/user_channel_notices.h"
 #include "core/entity.h"
 #include "db/sql_connection_proxy.h"
@@ -19,11 +20,13 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
     notice told;
     told.then = [demoted = std::move(demoted)] {
         auto notices = leave_voice_of_shut_out();
+        std::set<std::uint64_t> was_admin;
         for (const auto& user : demoted) {
             const auto profile = user ? user->get<user_component>() : nullptr;
             // Listed again by a later reload: it sees every channel again.
             if (!profile || profile->is_admin())
                 continue;
+            was_admin.insert(profile->id);
             std::set<std::uint64_t> hidden;
             {
                 sql_connection_proxy lease;
@@ -32,6 +35,11 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
             for (auto& one : user_lost_channels(profile->id, hidden))
                 notices.push_back(std::move(one));
         }
+        // The admin flag stood in for the voice bit.
+        if (!was_admin.empty())
+            for (auto& leave :
+                 leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); }))
+                notices.push_back(std::move(leave));
         return notices;
     };
     frame::deliver(std::move(told), nullptr);

@@ -2,13 +2,14 @@
 
 #include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
+#include "command/room/room_voice_right.h"
 #include "command/user/user_channel_notices.h"
 #include "command/user/user_target.h"
 #include "db/table/channel_access_table.h"
+#include "db/table/role_table.h"
 #include "db/table/user_role_table.h"
 #include "message/user/user_fieldless_messages.h"
 
-#include <map>
 #include <set>
 
 namespace tav {
@@ -26,6 +27,7 @@ void user_remove_role_command::apply(context& call, sql_connection& connection) 
     // it has run by now, so the channels it opened count as seen. Only the secret channels
     // the role opens can be lost (a public one is seen by every user), never every channel.
     call.state.channels = channel_get_role_sight_ids(&connection, user_id, role_id);
+    call.state.voice = role_has_permission(&connection, role_id, permissions::room_voice);
     call.set_changed(user_role_remove(&connection, user_id, role_id) > 0);
 }
 
@@ -33,14 +35,16 @@ notice user_remove_role_command::notify(context& call) const
 {
     const std::uint64_t user_id = call.request->user_id;
     notice told = notice::one_user(std::make_shared<user_remove_role_notify>(call.request), user_id);
-    told.then = [user_id, saw = std::move(call.state.channels)] {
-        std::map<std::uint64_t, std::set<std::uint64_t>> pairs;
-        for (const auto channel_id : saw)
-            pairs[channel_id].insert(user_id);
+    told.then = [user_id, saw = std::move(call.state.channels), voice = call.state.voice] {
         std::set<std::uint64_t> lost;
-        for (const auto& [channel_id, users] : no_longer_seeing(pairs))
-            lost.insert(channel_id);
-        return user_lost_channels(user_id, lost);
+        for (const auto channel_id : saw)
+            if (!no_longer_seeing(channel_id, {user_id}).empty())
+                lost.insert(channel_id);
+        auto notices = user_lost_channels(user_id, lost);
+        if (voice)
+            for (auto& leave : leave_voice_without_right([user_id](std::uint64_t id) { return id == user_id; }))
+                notices.push_back(std::move(leave));
+        return notices;
     };
     return told;
 }

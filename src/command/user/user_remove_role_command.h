@@ -4,7 +4,8 @@
 // channel it could see before and no longer can, in ascending id, and leaves the voice of
 // those channels' rooms. "Before" is read on the server strand right before the removal: the
 // secret channels the role lets the user see (linked to it, or owned while it holds the
-// secret-channel bit), each tested again after it.
+// secret-channel bit), each tested again after it. When the role held the voice bit and the
+// user no longer holds it otherwise, the user leaves every voice session.
 #pragma once
 
 #include "command/command_frame.h"
@@ -22,6 +23,8 @@ struct user_remove_role_sight
 {
     // The channels the user could see through the role right before the removal.
     std::set<std::uint64_t> channels;
+    // The role held the voice bit: the user may have talked by it.
+    bool voice = false;
 };
 
 class user_remove_role_command final

@@ -72,7 +72,7 @@ int maria_connection::execute(std::string_view sql)
     // The result as code, with the server's text so that the failure can be told apart.
     if (const int result = mysql_real_query(mysql_, sql.data(), sql.size()); result != 0)
     {
-        failed_ = true;
+        note_failure(mysql_errno(mysql_));
         maria_check(mysql_, result);
     }
     return static_cast<int>(mysql_affected_rows(mysql_));
@@ -112,9 +112,15 @@ void maria_connection::note_client_error()
         failed_ = true;
 }
 
+void maria_connection::note_failure(unsigned code)
+{
+    if (!maria_exception::is_server_code(code))
+        failed_ = true;
+}
+
 bool maria_connection::has_error() const
 {
-    return mysql_ && (failed_ || mysql_errno(mysql_) != 0);
+    return mysql_ && (failed_ || maria_exception::is_client_code(mysql_errno(mysql_)));
 }
 
 std::uint64_t maria_connection::last_insert_id() const
@@ -136,6 +142,12 @@ void maria_remember_failure(sql_connection* connection)
 {
     if (auto* maria = dynamic_cast<maria_connection*>(connection))
         maria->remember_failure();
+}
+
+void maria_note_failure(sql_connection* connection, unsigned code)
+{
+    if (auto* maria = dynamic_cast<maria_connection*>(connection))
+        maria->note_failure(code);
 }
 
 } // namespace tav

@@ -4,9 +4,10 @@
 // open transaction: the statement fails, `has_error` turns true and the lease drops it.
 // The connector forgets a failure as soon as the failed statement is closed (closing one on a
 // dead handle resets the handle's error number), so the connection remembers it itself: a
-// client-side error (2000 to 2999) however it was seen, and every exception the backend
-// raised for it or for a query, statement or transaction on it, until `connect` opens it
-// anew.
+// client-side error (2000 to 2999) however it was seen, and a connector call that failed
+// without the server's word, until `connect` opens it anew. A statement the server refused (a
+// duplicate key, a syntax error) marks nothing: the connection is as sound as before, and
+// dropping it would cost every refusal a reconnect.
 #pragma once
 
 #include "db/sql_connection.h"
@@ -40,7 +41,8 @@ public:
     int execute(std::string_view sql) override;
     bool ping() override;
     bool try_execute(std::string_view sql) override;
-    // The handle's error number is not 0, or a failure is remembered.
+    // The handle's error number is the connector's own, or a failure is remembered; never for
+    // a statement the server refused.
     bool has_error() const override;
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
@@ -50,6 +52,8 @@ public:
 
     // Keeps `has_error` true until the next `connect`.
     void remember_failure() { failed_ = true; }
+    // As remember_failure, unless `code` is the server's refusal of a statement.
+    void note_failure(unsigned code);
 
 private:
     // Remembers the handle's error when it is the connector's own.
@@ -59,8 +63,10 @@ private:
     bool failed_ = false;
 };
 
-// What the queries, statements and transactions call when the backend raises for them: the
-// connection, when it is a maria_connection, remembers the failure.
+// What the queries and statements call when a connector call on them failed: the connection,
+// when it is a maria_connection, remembers the failure; the note form does so unless `code`
+// is the server's refusal of the statement.
 void maria_remember_failure(sql_connection* connection);
+void maria_note_failure(sql_connection* connection, unsigned code);
 
 } // namespace tav

@@ -42,11 +42,14 @@ public:
     // The connector's own range: the connection itself failed (lost, out of step), not the
     // statement.
     static constexpr bool is_client_code(std::int64_t code) { return code >= 2000 && code < 3000; }
+    // The server's answer to a statement it refused (a duplicate key, a syntax error): the
+    // connection that carried it is as sound as before.
+    static constexpr bool is_server_code(std::int64_t code) { return code != 0 && !is_client_code(code); }
 
     std::int32_t code() const { return code_; }
     bool has_error() const { return code_ != 0; }
     bool is_client_error() const { return is_client_code(code_); }
-    bool is_server_error() const { return code_ != 0 && !is_client_error(); }
+    bool is_server_error() const { return is_server_code(code_); }
 
 private:
     std::int32_t code_ = 0;

@@ -306,8 +306,8 @@ void maria_query::prepare_native(std::string_view sql)
     if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0)
     {
         // A statement that did not prepare is of no use: release it, keep the error (the
-        // connection too, since the close forgets it).
-        maria_remember_failure(connection_);
+        // connection too when it was lost, since the close forgets it).
+        maria_note_failure(connection_, mysql_stmt_errno(stmt_));
         try
         {
             maria_check_sql(sql_, stmt_);
@@ -353,7 +353,7 @@ int maria_query::execute_native()
 
 void maria_query::fail_native(int code)
 {
-    maria_remember_failure(connection_);
+    maria_note_failure(connection_, mysql_stmt_errno(stmt_));
     maria_check_sql(sql_, stmt_);
     maria_check_sql(sql_, code);
 }

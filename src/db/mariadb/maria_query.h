@@ -82,7 +82,8 @@ protected:
     void close_native();
     int execute_native();
     // A connector call on the statement failed with `code` (not 0): the connection remembers
-    // it, then the statement's error (or the code when it has none) is logged and thrown.
+    // it unless the server refused the statement, then the statement's error (or the code
+    // when it has none) is logged and thrown.
     void fail_native(int code = 1);
 
     st_mysql_stmt* stmt_ = nullptr;

@@ -7,7 +7,7 @@ namespace tav {
 
 namespace {
 
-// The connection's own execute, which throws the server's error and remembers the failure.
+// The connection's own execute, which throws the server's error and remembers a lost connection.
 void run(sql_connection* connection, std::string_view sql)
 {
     if (!connection)

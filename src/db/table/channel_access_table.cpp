@@ -65,6 +65,16 @@ const std::string& secret_user_ids_sql()
     return text;
 }
 
+// Binds the channel, then what secret_user_ids_sql binds. A first column of 0 marks a public
+// channel (one row, no ids); 1 a viewer of a secret one.
+const std::string& sight_sql()
+{
+    static const std::string text = "SELECT 0, 0 FROM channel WHERE id = ? AND secret = 0 UNION ALL SELECT 1, s.id "
+                                    "FROM ( " +
+                                    secret_user_ids_sql() + " ) AS s";
+    return text;
+}
+
 constexpr std::string_view role_user_ids_sql =
     "SELECT DISTINCT ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER JOIN "
     "user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = ? AND cr.role_id = ? AND c.secret = 1";
@@ -142,6 +152,20 @@ std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, 
 {
     return query_id_set(connection, secret_user_ids_sql(), channel_id, channel_id, channel_id, channel_id, secret,
                         secret);
+}
+
+std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connection, std::uint64_t channel_id)
+{
+    const auto statement = sql_prepare_statement(connection, sight_sql());
+    bind_values(statement.get(), channel_id, channel_id, channel_id, channel_id, channel_id, secret, secret);
+    statement->run();
+    std::set<std::uint64_t> ids;
+    while (statement->next()) {
+        if (!statement->get_bool(0))
+            return std::nullopt;
+        ids.insert(ids.end(), statement->get_uint64(1));
+    }
+    return ids;
 }
 
 std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,

@@ -11,6 +11,7 @@
 #include "core/permissions.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 
 namespace tav {
@@ -58,6 +59,10 @@ std::set<std::uint64_t> channel_get_user_ids(std::uint64_t channel_id);
 // Ascending ids of the users who see the channel when it is secret; none for a public one,
 // which every user sees.
 std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id);
+// Who sees the channel now, in one statement, for a change that may have taken the sight of
+// many: no value for a public channel, which every user sees; else the ascending ids of
+// channel_get_secret_user_ids (none once the channel is gone).
+std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connection, std::uint64_t channel_id);
 // The holders of the role when the role is linked to the channel and the channel is secret:
 // who sees it through that link.
 std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,

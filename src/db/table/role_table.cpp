@@ -29,11 +29,13 @@ constexpr std::string_view user_permissions_sql =
     "SELECT r.permissions FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ?";
 constexpr std::string_view channel_ids_sql =
     "SELECT DISTINCT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ?";
-// Who sees a secret channel through the role: by its link, its holders; by ownership, an
-// owner who holds it (role 1 counts for every user, so every secret channel's owner).
-constexpr std::string_view linked_secret_sql =
-    "SELECT cr.channel_id, ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER "
-    "JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE cr.role_id = ? AND c.secret = 1";
+// Who sees a secret channel through the role: by its link, its holders (read as two sets,
+// never as their product); by ownership, an owner who holds it (role 1 counts for every user,
+// so every secret channel's owner).
+constexpr std::string_view user_ids_sql = "SELECT user_id FROM user_role WHERE role_id = ?";
+constexpr std::string_view secret_channel_ids_sql =
+    "SELECT c.id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id WHERE cr.role_id = ? AND "
+    "c.secret = 1";
 constexpr std::string_view owned_secret_sql =
     "SELECT c.id, c.owner_id FROM user_role AS ur INNER JOIN channel AS c ON c.owner_id = ur.user_id WHERE "
     "ur.role_id = ? AND c.secret = 1";
@@ -232,11 +234,14 @@ std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id)
     return sql_pooled([&](sql_connection* connection) { return role_get_channel_ids(connection, role_id); });
 }
 
-void role_add_link_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers)
+std::set<std::uint64_t> role_get_user_ids(sql_connection* connection, std::uint64_t role_id)
 {
-    const auto statement = sql_prepare_statement(connection, linked_secret_sql);
-    statement->bind(role_id);
-    read_viewers(statement.get(), viewers);
+    return query_id_set(connection, user_ids_sql, role_id);
+}
+
+std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, std::uint64_t role_id)
+{
+    return query_id_set(connection, secret_channel_ids_sql, role_id);
 }
 
 void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers)

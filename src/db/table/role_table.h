@@ -69,13 +69,15 @@ bool role_exists(sql_connection* connection, std::uint64_t role_id);
 // Users by channel id.
 using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
 
-// Who sees a secret channel through the role, added by channel: what a change of the role
-// may cost. Others who see those channels are left out, as the change cannot cost them their
-// sight. Each reads the rows through the indexes on the role's links and holdings (and on
-// `secret`), never the whole user or channel table; but for role 1, which walks the secret
-// channels.
-// The holders of the role, for each secret channel linked to it.
-void role_add_link_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
+// Who sees a secret channel through the role: what a change of the role may cost. Others who
+// see those channels are left out, as the change cannot cost them their sight. Each reads the
+// rows through the indexes on the role's links and holdings (and on `secret`), never the
+// whole user or channel table; but for role 1, which walks the secret channels.
+// Each holder of the role sees each secret channel linked to it: the two sets, ascending,
+// whose product is who sees what through the links (as many rows as a removal's cascade
+// deletes, not their product).
+std::set<std::uint64_t> role_get_user_ids(sql_connection* connection, std::uint64_t role_id);
+std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, std::uint64_t role_id);
 // The owner of each secret channel who holds the role; for role 1, which counts for every
 // user, the owner of every secret channel. They see it through the role's secret-channel bit.
 void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);

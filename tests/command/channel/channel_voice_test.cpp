@@ -207,6 +207,35 @@ protected:
         return told;
     }
 
+    // a, b (as client b_client) and c join the room's voice; each is heard once, in turn (its
+    // own echo says so), so the relay knows where each one is; then b hears a. Leaves `key`
+    // the room's.
+    void all_talk(std::uint64_t room, udp_peer& pa, udp_peer& pb, udp_peer& pc)
+    {
+        for (auto* joining : {&a, &b, &c}) {
+            auto request = in_room<room_add_voip_user_request>(room);
+            request.sender_id = joining == &b ? b_client : 0;
+            const auto joined = ask<room_add_voip_user_response>(*joining, request);
+            ASSERT_TRUE(joined);
+            ASSERT_EQ(joined->status, data_status::none);
+            key = joined->key;
+        }
+        speak(a, pa, room, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pa));
+        speak(b, pb, room, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pa));
+        ASSERT_TRUE(heard(pb));
+        speak(c, pc, room, "", 1, room_add_voip_user_data_request::flag_echo);
+        for (auto* peer : {&pa, &pb, &pc})
+            ASSERT_TRUE(heard(*peer));
+        speak(a, pa, room, "before", 2);
+        const auto before = heard(pb);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->data, "before");
+        ASSERT_TRUE(heard(pc));
+        ASSERT_EQ(others_in(room), (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+    }
+
     bool told_of_removal(test_client& client, std::uint64_t channel)
     {
         const auto pinged = client.ping();
@@ -355,30 +384,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         ++k;
         seed(k, row.way);
         udp_peer pa(udp_port), pb(udp_port), pc(udp_port);
-        for (auto* joining : {&a, &b, &c}) {
-            auto request = in_room<room_add_voip_user_request>(k);
-            request.sender_id = joining == &b ? b_client : 0;
-            const auto joined = ask<room_add_voip_user_response>(*joining, request);
-            ASSERT_TRUE(joined);
-            ASSERT_EQ(joined->status, data_status::none);
-            key = joined->key;
-        }
-        // Each is heard once, in turn (its own echo says so), so the relay knows where each one
-        // is; then b hears a.
-        speak(a, pa, k, "", 1, room_add_voip_user_data_request::flag_echo);
-        ASSERT_TRUE(heard(pa));
-        speak(b, pb, k, "", 1, room_add_voip_user_data_request::flag_echo);
-        ASSERT_TRUE(heard(pa));
-        ASSERT_TRUE(heard(pb));
-        speak(c, pc, k, "", 1, room_add_voip_user_data_request::flag_echo);
-        for (auto* peer : {&pa, &pb, &pc})
-            ASSERT_TRUE(heard(*peer));
-        speak(a, pa, k, "before", 2);
-        const auto before = heard(pb);
-        ASSERT_TRUE(before);
-        EXPECT_EQ(before->data, "before");
-        ASSERT_TRUE(heard(pc));
-        ASSERT_EQ(others_in(k), (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+        ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, pb, pc));
 
         if (row.before)
             for (const auto& request : row.before())
@@ -424,6 +430,141 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
                 ASSERT_NO_FATAL_FAILURE(by_admin(request));
         if (row.console)
             ASSERT_NO_FATAL_FAILURE(row.console(k, true));
+    }
+}
+
+// A change of a role (or the admin flag) that takes from b the sight of the channels or the
+// right to talk ends b's voice in their rooms, however many hold the role: a, b and c talk in
+// the rooms of the first and the last of 25 secret channels; a and c hold a role with the
+// voice bit and see the channels as members. After the change b's records are gone, the room
+// hears of b's leaves, a's next packets reach c and not b, and b hears of the channels'
+// removal only when it lost sight of them.
+TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_the_role)
+{
+    constexpr std::uint64_t channels = 25;
+    constexpr std::uint64_t voice = permissions::room_voice;
+    constexpr std::uint64_t role_one = 483359;
+    // 20,000 users beside b to hold a wide role; nobody else sees its channels.
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    execute("INSERT INTO role(id, created, name, permissions) VALUES (50, 1, 'talk', " + std::to_string(voice) + ")");
+    for (auto* talking : {&a, &c})
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(*talking) + ", 50, 1)");
+
+    const auto remove_role = [](std::uint64_t role) {
+        server_remove_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        return request.serialize();
+    };
+    const auto edit_role = [](std::uint64_t role, std::uint64_t bits) {
+        server_edit_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        request.mask = server_edit_role_request::mask_permissions;
+        request.permissions = bits;
+        return request.serialize();
+    };
+    const std::string b_hash = user_of(b)->get<user_component>()->get_hash_base58();
+    const struct
+    {
+        const char* name;
+        // 20,000 users hold b's role w besides b.
+        bool wide;
+        // w is linked to the channels (b sees them through it), or b is their member.
+        bool linked;
+        std::uint64_t w_bits;
+        // Role 1 holds the voice bit.
+        bool role_one_voice;
+        // b is an administrator until the change.
+        bool b_admin;
+        std::function<void(std::uint64_t w)> change;
+        bool lost_sight;
+    } cases[] = {
+        {"the wide role removed, b seeing the channels by its links", true, true, 0, true, false,
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(remove_role(w))); }, true},
+        {"the wide role's voice bit cleared", true, true, voice, false, false,
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(edit_role(w, 0))); }, false},
+        {"the wide role with the voice bit removed, b a member of the channels", true, false, voice, false, false,
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(remove_role(w))); }, false},
+        {"the role with the voice bit taken from b", false, false, voice, false, false,
+         [&](std::uint64_t w) {
+             user_remove_role_request request;
+             request.id = 1;
+             request.user_id = ids[&b];
+             request.role_id = w;
+             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+         },
+         false},
+        {"role 1's voice bit cleared", false, false, 0, true, false,
+         [&](std::uint64_t) { ASSERT_NO_FATAL_FAILURE(by_admin(edit_role(1, role_one & ~voice))); }, false},
+        {"the administrator b demoted, talking by the flag alone", false, false, 0, false, true,
+         [&](std::uint64_t) { console_lists("admin", "b.txt", ""); }, false},
+    };
+    std::uint64_t k = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++k;
+        const std::uint64_t w = 900 + k;
+        const std::string role = std::to_string(w);
+        execute("UPDATE role SET permissions = " + std::to_string(row.role_one_voice ? role_one : role_one & ~voice) +
+                " WHERE id = 1");
+        execute("INSERT INTO role(id, created, name, permissions) VALUES (" + role + ", 1, 'w" + role + "', " +
+                std::to_string(row.w_bits) + ")");
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(b) + ", " + role + ", 1)");
+        if (row.wide)
+            execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                    ", 1 FROM user WHERE id > 1000000");
+        if (row.b_admin)
+            console_lists("admin", "b.txt", b_hash);
+        for (std::uint64_t i = 1; i <= channels; ++i) {
+            const std::string id = std::to_string(k * 100 + i);
+            execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + id + ", " + id_of(admin) +
+                    ", 1, 'c" + id + "', 1)");
+            execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + id + ", " + id +
+                    ", " + id_of(admin) + ", 1, 'r" + id + "', 1)");
+            for (auto* member : {&a, &c, &listener, &b})
+                if (member != &b || !row.linked)
+                    execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + id + ", " +
+                            id_of(*member) + ", 1)");
+            if (row.linked)
+                execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + id + ", " + role + ", 1)");
+        }
+        const std::uint64_t rooms[] = {k * 100 + 1, k * 100 + channels};
+        udp_peer pa(udp_port), pb(udp_port), pc(udp_port);
+        std::map<std::uint64_t, std::string> keys;
+        for (const auto room : rooms) {
+            ASSERT_NO_FATAL_FAILURE(all_talk(room, pa, pb, pc));
+            keys[room] = key;
+        }
+
+        ASSERT_NO_FATAL_FAILURE(row.change(w));
+        settle();
+
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted, told;
+        for (const auto room : rooms)
+            wanted.emplace(room, ids[&b]);
+        for (int i = 0; i < 64 && told != wanted; ++i) {
+            const auto packet = heard_by->receive();
+            if (!packet)
+                break;
+            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+            if (notify && wanted.contains({notify->room_id, notify->user_id}))
+                told.emplace(notify->room_id, notify->user_id);
+        }
+        EXPECT_EQ(told, wanted);
+        for (const auto room : rooms) {
+            EXPECT_EQ(others_in(room), std::set<std::uint64_t>{ids[&c]});
+            EXPECT_EQ(told_of_removal(b, room), row.lost_sight);
+            key = keys[room];
+            speak(a, pa, room, "after", 3);
+            const auto after = heard(pc);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->data, "after");
+        }
+        // Every send of those packets was queued before the ping's answer.
+        udp_ping(b, pb);
     }
 }
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace tav {
 namespace {
 
@@ -86,11 +90,10 @@ TEST_F(maria_connection_test, executes_pings_and_counts_found_rows)
     EXPECT_TRUE(connection->try_execute("UPDATE " + table + " SET name = 'c'"));
 
     EXPECT_FALSE(connection->try_execute("SELEC nothing"));
-    EXPECT_TRUE(connection->has_error());
+    EXPECT_FALSE(connection->has_error()) << "a text the server refused leaves the connection sound";
     EXPECT_EQ(connection->error_code(), 1064);
     EXPECT_NE(connection->error_message().find("SQL syntax"), std::string::npos);
     EXPECT_TRUE(connection->try_execute("DO 1"));
-    EXPECT_FALSE(connection->has_error()) << "a text the server refused leaves the connection sound";
     try
     {
         connection->execute("SELEC nothing");
@@ -100,8 +103,10 @@ TEST_F(maria_connection_test, executes_pings_and_counts_found_rows)
     {
         EXPECT_NE(e.code(), 0);
     }
+    EXPECT_FALSE(connection->has_error()) << "raised or not, a refusal marks nothing";
+    static_cast<maria_connection*>(connection)->remember_failure();
     EXPECT_TRUE(connection->try_execute("DO 1"));
-    EXPECT_TRUE(connection->has_error()) << "a raised failure is kept until the connection is made again";
+    EXPECT_TRUE(connection->has_error()) << "a remembered failure is kept until the connection is made again";
 
     // Connecting again replaces the handle with a working one and forgets the failure.
     auto* again = static_cast<maria_connection*>(connection);
@@ -213,6 +218,93 @@ TEST_F(maria_connection_test, a_connection_killed_under_a_prepared_query_is_drop
         statement.reset();
         EXPECT_FALSE(next->has_error());
     }
+}
+
+// A statement the server refuses says nothing of the connection that carried it: the lease
+// gives it back, and the next lease gets that connection and works on it. A lost connection
+// is still dropped, and the next lease gets a new one.
+TEST_F(maria_connection_test, a_refused_statement_keeps_its_connection_and_a_lost_one_is_dropped)
+{
+    const auto table = make_table("id INT PRIMARY KEY");
+    connection->execute("INSERT INTO " + table + " VALUES (1)");
+    const std::string duplicate = "INSERT INTO " + table + " VALUES (1)";
+    const std::string prepared_insert = "INSERT INTO " + table + " VALUES (?)";
+    const std::string working = "UPDATE " + table + " SET id = id WHERE id = 1";
+    auto killer = pool->create();
+    lease.reset();
+    const auto kill = [&killer](sql_connection* c) {
+        killer->execute("KILL CONNECTION " + std::to_string(connection_id(c)));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(sql_connection*)> fail;
+        bool kept;
+    } cases[] = {
+        {"a duplicate key in a text", [&](sql_connection* c) { EXPECT_THROW(c->execute(duplicate), maria_exception); },
+         true},
+        {"a syntax error in a text",
+         [](sql_connection* c) { EXPECT_THROW(c->execute("SELEC nothing"), maria_exception); }, true},
+        {"a syntax error in a text tried", [](sql_connection* c) { EXPECT_FALSE(c->try_execute("SELEC nothing")); },
+         true},
+        {"a syntax error in a prepared statement",
+         [](sql_connection* c) { EXPECT_THROW(std::make_shared<maria_statement>(c, "SELEC ?"), maria_exception); },
+         true},
+        {"a duplicate key in a prepared statement",
+         [&](sql_connection* c) {
+             const auto statement = std::make_shared<maria_statement>(c, prepared_insert);
+             statement->bind(std::int32_t{1});
+             EXPECT_THROW(statement->run(), maria_exception);
+         },
+         true},
+        {"a duplicate key in a transaction, which then commits",
+         [&](sql_connection* c) {
+             maria_transaction transaction(c);
+             transaction.begin();
+             c->execute("INSERT INTO " + table + " VALUES (2)");
+             EXPECT_THROW(c->execute(duplicate), maria_exception);
+             transaction.commit();
+         },
+         true},
+        {"the connection lost under a text",
+         [&](sql_connection* c) {
+             kill(c);
+             EXPECT_THROW(c->execute(working), maria_exception);
+         },
+         false},
+        {"the connection lost under a text tried",
+         [&](sql_connection* c) {
+             kill(c);
+             EXPECT_FALSE(c->try_execute(working));
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::uint64_t first = 0;
+        std::size_t idle = 0;
+        {
+            sql_connection_proxy failing;
+            first = connection_id(failing.get());
+            ASSERT_NE(first, 0u);
+            idle = pool->size();
+            c.fail(failing.get());
+            EXPECT_EQ(failing->has_error(), !c.kept);
+        }
+        EXPECT_EQ(pool->size(), c.kept ? idle + 1 : idle);
+
+        sql_connection_proxy next;
+        EXPECT_EQ(connection_id(next.get()) == first, c.kept);
+        EXPECT_EQ(next->execute(working), 1) << "the next statement works";
+        EXPECT_FALSE(next->has_error());
+    }
+    sql_connection_proxy check;
+    const std::string count_sql = "SELECT COUNT(*) FROM " + table;
+    auto count = std::make_shared<maria_query>(check.get(), count_sql);
+    count->run();
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->get_int64(0), 2) << "the transaction kept its own row";
 }
 
 } // namespace

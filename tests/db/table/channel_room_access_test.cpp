@@ -84,6 +84,8 @@ TEST_F(channel_room_access_test, truth_table)
         EXPECT_EQ(channel_get_user_ids(db, channel), users);
         // The same audience read through the channel's own rows, for a secret one only.
         EXPECT_EQ(channel_get_secret_user_ids(db, channel), channel == 1 ? id_set{} : users);
+        // In one statement, a public channel told apart from a secret one nobody sees.
+        EXPECT_EQ(channel_get_sight(db, channel), channel == 1 ? std::nullopt : std::optional<id_set>(users));
         if (const auto room = room_of.find(channel); room != room_of.end()) {
             EXPECT_EQ(room_get_user_ids(db, room->second), users);
         }

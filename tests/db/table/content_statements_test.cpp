@@ -110,6 +110,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"channel_has_permission", [](auto* c) { channel_has_permission(c, 2, 1); }},
         {"channel_get_user_ids", [](auto* c) { channel_get_user_ids(c, 2); }},
         {"channel_get_secret_user_ids", [](auto* c) { channel_get_secret_user_ids(c, 2); }},
+        {"channel_get_sight", [](auto* c) { channel_get_sight(c, 2); }},
         {"channel_get_role_user_ids", [](auto* c) { channel_get_role_user_ids(c, 3, 3); }},
         {"channel_get_role_sight_ids", [](auto* c) { channel_get_role_sight_ids(c, 2, 4); }},
         {"channel_get_hidden_ids", [](auto* c) { channel_get_hidden_ids(c, 4); }},

@@ -61,10 +61,8 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"role_get_default_permissions", [](auto* c) { role_get_default_permissions(c); }},
         {"role_get_user_permissions", [](auto* c) { role_get_user_permissions(c, 1); }},
         {"role_get_channel_ids", [](auto* c) { role_get_channel_ids(c, 3); }},
-        {"role_add_link_viewers", [](auto* c) {
-             channel_viewers viewers;
-             role_add_link_viewers(c, 3, viewers);
-         }},
+        {"role_get_user_ids", [](auto* c) { role_get_user_ids(c, 3); }},
+        {"role_get_secret_channel_ids", [](auto* c) { role_get_secret_channel_ids(c, 3); }},
         {"role_add_owner_viewers", [](auto* c) {
              channel_viewers viewers;
              role_add_owner_viewers(c, 4, viewers);

@@ -127,6 +127,8 @@ std::vector<std::string> answers(sql_connection* c)
         note("channel_role_has_permission " + ch, std::to_string(channel_role_has_permission(c, channel, 128)));
         note("channel_get_permissions " + ch, std::to_string(channel_get_permissions(c, channel).get()));
         note("channel_get_secret_user_ids " + ch, joined(channel_get_secret_user_ids(c, channel)));
+        const auto sight = channel_get_sight(c, channel);
+        note("channel_get_sight " + ch, sight ? joined(*sight) : "every user");
         for (const std::uint64_t role : {3, 4, 5})
             note("channel_get_role_user_ids " + ch + " " + std::to_string(role),
                  joined(channel_get_role_user_ids(c, channel, role)));
@@ -193,10 +195,10 @@ std::vector<std::string> answers(sql_connection* c)
         note("user_get_permissions " + std::to_string(user), std::to_string(user_get_permissions(c, user).get()));
     note("role_get_default_permissions", std::to_string(role_get_default_permissions(c).get()));
     for (const std::uint64_t role : {1, 2, 3, 4, 5}) {
-        channel_viewers linked, owners;
-        role_add_link_viewers(c, role, linked);
+        channel_viewers owners;
         role_add_owner_viewers(c, role, owners);
-        note("role_add_link_viewers " + std::to_string(role), joined(linked));
+        note("role_get_user_ids " + std::to_string(role), joined(role_get_user_ids(c, role)));
+        note("role_get_secret_channel_ids " + std::to_string(role), joined(role_get_secret_channel_ids(c, role)));
         note("role_add_owner_viewers " + std::to_string(role), joined(owners));
     }
     return log;

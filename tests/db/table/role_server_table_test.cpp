@@ -97,18 +97,26 @@ TEST_F(role_server_table_test, secret_viewers_through_a_role)
         {"role 1: every secret channel's owner", 1, false, {{2, {1}}, {3, {3}}, {4, {2}}, {5, {3}}}},
         {"no such role", 99, false, {}},
     };
+    // The links read as two sets, whose product is who sees what.
+    const auto through_links = [&](std::uint64_t role, viewers& found) {
+        const auto holders = role_get_user_ids(db, role);
+        for (const auto channel : role_get_secret_channel_ids(db, role))
+            found[channel].insert(holders.begin(), holders.end());
+    };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         viewers found;
         if (row.link)
-            role_add_link_viewers(db, row.role, found);
+            through_links(row.role, found);
         else
             role_add_owner_viewers(db, row.role, found);
         EXPECT_EQ(found, row.expected);
     }
-    // Both add into one map: User's holders own channel 2 (alice) and see channel 3 by its link.
+    EXPECT_EQ(role_get_user_ids(db, 4), (std::set<std::uint64_t>{2}));
+    EXPECT_TRUE(role_get_user_ids(db, 99).empty());
+    // Both in one map: User's holders own channel 2 (alice) and see channel 3 by its link.
     viewers both;
-    role_add_link_viewers(db, 3, both);
+    through_links(3, both);
     role_add_owner_viewers(db, 3, both);
     EXPECT_EQ(both, (viewers{{2, {1}}, {3, {1, 4}}}));
     role_add_owner_viewers(db, 1, both);
