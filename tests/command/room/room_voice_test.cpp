@@ -1,10 +1,10 @@
 // Room voice end to end: joins over TCP answering one key, voice relayed over real UDP
 // sockets and opened with the room key, mutes, leaves, the sweep, who hears of joins and
-// leaves, and what old datagrams, rejoins (over the same connection or another), outsiders,
-// removals and a loss of sight racing a join cannot do. Room 1 lies in
-// the secret channel 1, whose members are a, b, c and the listener; the outsider is none.
-// Room 2 lies there too and is never used by a voice session. a is the administrator; role 1
-// may take part in room voice.
+// leaves and in what order, what a ban of one client ends, and what old datagrams, rejoins
+// (over the same connection or another), outsiders, removals, a loss of sight racing a join
+// and a join whose second look fails cannot do. Room 1 lies in the secret channel 1, whose
+// members are a, b, c and the listener; the outsider is none. Room 2 lies there too and is
+// never used by a voice session. a is the administrator; role 1 may take part in room voice.
 #include "command/room/room_add_voip_user_data_command.h"
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
@@ -189,6 +189,23 @@ protected:
         else
             std::filesystem::remove(path);
         owner->update();
+    }
+
+    // The next leave the listener hears at the peer (other notifies are passed over) is the
+    // user's own leave of room 1.
+    void expect_leave_heard(udp_peer& peer, std::uint64_t user_id)
+    {
+        std::shared_ptr<room_remove_voip_user_notify> left;
+        for (int i = 0; i < 8 && !left; ++i) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+        }
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->user_id, user_id);
+        EXPECT_EQ(left->data_notify::user_id, user_id);
+        EXPECT_EQ(left->channel_id, 1u);
+        EXPECT_EQ(left->room_id, 1u);
     }
 
     // Reads the listener's datagrams up to the answer of a UDP ping it sends now, and keeps in
@@ -393,17 +410,7 @@ TEST_F(room_voice_test, a_silent_participant_leaves_as_every_leave_does)
     EXPECT_EQ(voice.key->key.bytes(), key);
 
     // The room's users hear of it, as of any leave; an outsider does not, and nobody keeps it.
-    std::shared_ptr<room_remove_voip_user_notify> left;
-    for (int i = 0; i < 8 && !left; ++i) {
-        const auto packet = heard_by.receive();
-        ASSERT_TRUE(packet);
-        left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-    }
-    ASSERT_TRUE(left);
-    EXPECT_EQ(left->user_id, ids[&b]);
-    EXPECT_EQ(left->data_notify::user_id, ids[&b]);
-    EXPECT_EQ(left->channel_id, 1u);
-    EXPECT_EQ(left->room_id, 1u);
+    ASSERT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
     settle();
     EXPECT_FALSE(shut_out.receive(0ms));
     const auto pinged = listener.ping();
@@ -643,17 +650,7 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
         EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
         EXPECT_EQ(find_room_entity(1)->get<room_voip_component>()->key.bytes(), first);
 
-        std::shared_ptr<room_remove_voip_user_notify> left;
-        for (int i = 0; i < 8 && !left; ++i) {
-            const auto packet = heard_by.receive();
-            ASSERT_TRUE(packet);
-            left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-        }
-        ASSERT_TRUE(left);
-        EXPECT_EQ(left->user_id, ids[&b]);
-        EXPECT_EQ(left->data_notify::user_id, ids[&b]);
-        EXPECT_EQ(left->channel_id, 1u);
-        EXPECT_EQ(left->room_id, 1u);
+        ASSERT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
         row.give_back();
     }
 }
