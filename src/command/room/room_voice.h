@@ -2,7 +2,11 @@
 // session when the room goes, and every leave: a participant's own, of users who can no
 // longer see the room or whom the server no longer serves, and of the silent. Joins and
 // leaves change the participants under the session map's write lock, which also orders the
-// key's making and wiping; lists, mutes and the relay read it under the read lock.
+// key's making and wiping; lists, mutes and the relay read it under the read lock. Joins and
+// leaves reach every device in the order of the session's changes: each is sent under the
+// session's presence lock, and only while it still holds (a join while its record is the
+// user's, a leave while the user has none), so a notify that a later change overtook is
+// dropped and the last one a device hears of a user matches the session.
 #pragma once
 
 #include "command/room/room_command.h"
@@ -72,11 +76,6 @@ struct room_voice
     std::uint64_t channel_id() const;
     std::uint64_t room_id() const;
 };
-
-// Joins and leaves reach every device in the order of the session's changes: each is sent
-// under the session's presence lock, and only while it still holds (a join while its record
-// is the user's, a leave while the user has none), so a notify that a later change overtook
-// is dropped and the last one a device hears of a user matches the session.
 
 // Runs, when set, in each join after its checks and before its record is written, on the
 // joining request's thread: lets a test land a loss of sight in between. An empty hook
