@@ -6,18 +6,16 @@
 // invalid gateway hash; 1 when start-up fails; 255 when libsodium cannot be initialised.
 #include "program/command_line.h"
 #include "program/owner_entity.h"
+#include "program/stop_signals.h"
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "server/window_component.h"
 
 #include <sodium.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <pthread.h>
-#include <thread>
 
 namespace {
 
@@ -43,30 +41,6 @@ void prepare_process()
     }
 }
 
-// Blocks the stop signals in the calling thread, and so in every thread it creates, so that
-// only the watcher below receives them.
-sigset_t block_stop_signals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
-// A stop signal closes the console as its exit key does, at once, whatever its input is
-// doing: waiting for a line at a terminal, on a pipe whose writer stays silent, or after the
-// end of its input (no terminal, as under CI or a service manager).
-void watch_stop_signals(sigset_t signals, std::shared_ptr<tav::window_component> window)
-{
-    std::thread([signals, window] {
-        int received = 0;
-        if (sigwait(&signals, &received) == 0)
-            window->close();
-    }).detach();
-}
-
 void run_console(const std::shared_ptr<tav::entity>& owner)
 {
     if (const auto window = owner->get<tav::window_component>())
@@ -78,7 +52,7 @@ void run_console(const std::shared_ptr<tav::entity>& owner)
 int main(int argc, char* argv[])
 {
     prepare_process();
-    const sigset_t stop_signals = block_stop_signals();
+    const sigset_t stop_signals = tav::block_stop_signals();
     try {
         auto owner = tav::make_owner_entity();
         tav::global_entity = owner;
@@ -87,7 +61,7 @@ int main(int argc, char* argv[])
             std::exit(*status);
         }
         owner->start();
-        watch_stop_signals(stop_signals, owner->get<tav::window_component>());
+        tav::watch_stop_signals(stop_signals, owner->get<tav::window_component>());
         run_console(owner);
         owner->stop();
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "command/channel/channel_commands.h"
 #include "command/note/note_commands.h"
 #include "command/room/room_commands.h"
+#include "command/room/room_voice.h"
 #include "command/server/server_commands.h"
 #include "command/user/user_access_reload.h"
 #include "command/user/user_commands.h"
@@ -133,6 +134,11 @@ std::shared_ptr<data> command_component_impl::execute_udp(const std::shared_ptr<
 void command_component_impl::access_reloaded(std::vector<std::shared_ptr<entity>> demoted)
 {
     follow_access_reload(std::move(demoted));
+}
+
+std::size_t command_component_impl::sweep_voice(std::int64_t now, std::chrono::nanoseconds idle)
+{
+    return leave_idle_voice(now, idle);
 }
 
 } // namespace tav

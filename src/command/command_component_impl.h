@@ -24,6 +24,8 @@ public:
                                       const udp_endpoint& sender, const std::shared_ptr<data>& request) override;
     // follow_access_reload.
     void access_reloaded(std::vector<std::shared_ptr<entity>> demoted) override;
+    // leave_idle_voice.
+    std::size_t sweep_voice(std::int64_t now, std::chrono::nanoseconds idle) override;
 };
 
 } // namespace tav

@@ -157,6 +157,10 @@ struct notice
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
     std::function<std::vector<notice>()> then;
+    // When set, the fan-out task hands it the send once the audience is known: it may hold a
+    // lock of its own around the send, or skip it when the news no longer holds by then (a
+    // room's voice presence, told in the order of the session's changes).
+    std::function<void(const std::function<void()>& send)> gate;
 
 private:
     notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}
@@ -188,7 +192,8 @@ namespace frame {
 // Runs the task on the program-wide server strand: posted, or dispatched when asked.
 void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch);
 // Sends the notice's notify to its audience from a task posted to the server's event loop;
-// a notice with follow-ups is delivered with them, in order, from one task.
+// a notice with follow-ups is delivered with them, in order, from one task, and a gated one
+// from a task of its own.
 void deliver(notice message, const std::shared_ptr<entity>& user);
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);

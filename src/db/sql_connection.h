@@ -7,9 +7,12 @@
 #include "db/sql_object.h"
 #include "db/sql_type.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tav {
 
@@ -39,6 +42,14 @@ public:
     // Table code chooses its SQL wording by these.
     bool is_maria() const { return type() == sql_type::MariaDB; }
     bool is_sqlite() const { return type() == sql_type::SQLite; }
+
+    // Set by the pool that made the connection, before its first lease. While the flag is up
+    // (the server stops) a backend that follows it begins no statement and ends a running one.
+    void follow_stop(std::shared_ptr<const std::atomic<bool>> stopping) { stopping_ = std::move(stopping); }
+    bool stopping() const { return stopping_ && stopping_->load(std::memory_order_relaxed); }
+
+private:
+    std::shared_ptr<const std::atomic<bool>> stopping_;
 };
 
 } // namespace tav

@@ -1,6 +1,7 @@
 #include "db/sql_connection_pool.h"
 
 #include "db/sql_connection.h"
+#include "db/sql_exception.h"
 
 #include <mutex>
 
@@ -36,11 +37,16 @@ void sql_connection_pool::clear()
 
 std::shared_ptr<sql_connection> sql_connection_pool::pop()
 {
+    if (stopping())
+        throw sql_exception("The server is stopping: no database lease");
     if (auto connection = try_pop())
         return connection;
     // Opening a file takes a while: other leases proceed meanwhile. The new connection joins
     // the idle list only when its lease ends.
-    return create();
+    auto made = create();
+    if (made)
+        made->follow_stop(stopping_);
+    return made;
 }
 
 std::shared_ptr<sql_connection> sql_connection_pool::try_pop()

@@ -1,6 +1,7 @@
 // The idle connections of one database, handed out most recently returned first. pop()
 // makes a new connection (create(), outside the lock) whenever none is idle; there is no
-// upper bound, so the pool grows to the largest number of leases held at once. Every
+// upper bound, so the pool grows to the largest number of leases held at once. While the
+// server stops, no lease is given and no statement runs (set_stopping). Every
 // operation may be called from any thread. Each backend derives a pool that knows how to
 // open its connections. The process-wide pool is installed once at start-up, before the
 // worker threads run, and only read afterwards.
@@ -8,6 +9,7 @@
 
 #include "db/sql_object.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <shared_mutex>
@@ -38,9 +40,17 @@ public:
     // Adds the connection to the idle ones, unchecked.
     void push(const std::shared_ptr<sql_connection>& connection);
 
+    // While the server stops: every lease is refused (pop throws sql_exception), and the
+    // connections this pool made begin no statement and end a running one (SQLite within a
+    // thousand steps), so no task of the event loop holds the stop up on the database; its
+    // statement throws. Lifted once the stop has joined the workers. Any thread.
+    void set_stopping(bool stopping) { stopping_->store(stopping); }
+    bool stopping() const { return stopping_->load(); }
+
 private:
     std::vector<std::shared_ptr<sql_connection>> idle_;
     mutable std::shared_mutex mutex_;
+    const std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 bool sql_has_pool();

@@ -8,6 +8,7 @@
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "crypto/kyber_component.h"
+#include "db/sql_connection_pool.h"
 #include "db/table/config_component.h"
 #include "db/table/sql_util_component.h"
 #include "server/content_store.h"
@@ -105,6 +106,13 @@ void owner_entity::stop()
     if (const auto log = get<log_component>())
         log->stop_summaries();
     context->stop();
+    // The workers are joined once the loop has run out of work. A task in the middle of a
+    // long fan-out (statement after statement on one lease) would hold that up as long as it
+    // runs, and every task queued behind it with it: while the stop waits, the database runs
+    // no statement and gives no lease, so each such task fails at its next statement.
+    const auto pool = sql_get_pool();
+    if (pool)
+        pool->set_stopping(true);
     require<server_udp_machine_component>(self)->async_stop();
     // The completion runs on a worker once the listener is closed: dropping the sessions
     // closes their connections, so their pending reads end and the workers can leave.
@@ -119,6 +127,8 @@ void owner_entity::stop()
         }
     });
     context->join();
+    if (pool)
+        pool->set_stopping(false);
 
     require<user_blacklist_component>(self)->clear();
     require<user_whitelist_component>(self)->clear();

@@ -1,5 +1,5 @@
 // The dispatchers' interface: how the machines hand a received request to the command that
-// serves it. The owner entity holds the one implementation under this class's type key;
+// serves it, and what the server layer asks of the commands' own state (voice sessions). The owner entity holds the one implementation under this class's type key;
 // the machines know only this interface, so the server layer does not see the commands.
 // Both operations run on the worker thread that received the request and keep no state.
 #pragma once
@@ -7,6 +7,9 @@
 #include "core/component.h"
 #include "net/net_fwd.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +45,10 @@ public:
     // (their voice where they are no longer served, or no longer see the room) and tells them
     // and the rooms, from a task of its own. Called on the console's thread; by default nothing.
     virtual void access_reloaded(std::vector<std::shared_ptr<entity>> /*demoted*/) {}
+    // The sweep's step for voice: participants silent for `idle` at `now` (system-clock
+    // nanoseconds) leave every loaded room's session as every voice leave does, and the rooms
+    // are told. Answers how many left. Called on the TCP machine's strand; by default nothing.
+    virtual std::size_t sweep_voice(std::int64_t /*now*/, std::chrono::nanoseconds /*idle*/) { return 0; }
 };
 
 } // namespace tav

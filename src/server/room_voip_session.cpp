@@ -9,8 +9,9 @@ namespace tav {
 room_voip_session::room_voip_session() : last_active(system_nanoseconds()) {}
 
 room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms,
-                                     const std::shared_ptr<pqc_socket>& connection)
-    : entity(participant), connection(connection), joined_ms(joined_ms), last_active(system_nanoseconds())
+                                     const std::shared_ptr<pqc_socket>& connection, std::uint32_t client)
+    : entity(participant), connection(connection), client(client), joined_ms(joined_ms),
+      last_active(system_nanoseconds())
 {
 }
 
@@ -20,8 +21,9 @@ room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& partici
 {
 }
 
-room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier)
-    : entity(participant), connection(earlier.connection), joined_ms(earlier.joined_ms),
+room_voip_session::room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier,
+                                     std::uint32_t client)
+    : entity(participant), connection(earlier.connection), client(client), joined_ms(earlier.joined_ms),
       endpoint(earlier.endpoint.get()), last_active(system_nanoseconds())
 {
     std::lock_guard lock(earlier.order_mutex_);
@@ -36,6 +38,7 @@ void room_voip_session::clear()
     last_active.store(0, std::memory_order_relaxed);
     entity.reset();
     connection.reset();
+    client = 0;
     std::lock_guard lock(order_mutex_);
     heard_ = false;
     newest_ = 0;

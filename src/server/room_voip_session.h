@@ -1,12 +1,13 @@
 // One participant of a room's voice conversation: the user entity it joined with, the
-// connection it joined over, when it joined by that client's clock, where relayed voice for
+// connection it joined over and the client (global id) that asked for the join there, when
+// it joined by that client's clock, where relayed voice for
 // it goes (the sender of its newest voice packet from that connection's session), when it
 // was last heard and its mute flag (a copy of the room's mute of the user). Held by shared
 // pointer in the room's voice session map. The endpoint, the time and the flags may be read
 // and written from any worker thread (the relay replaces the endpoint under the map's read
 // lock, so a join's carry-over under the write lock sees it whole): the endpoint is guarded,
-// the others are atomic. The entity, the connection and the join time are set at
-// construction; clear is for a session no other thread reaches.
+// the others are atomic. The entity, the connection, the client and the join time are set
+// at construction; clear is for a session no other thread reaches.
 #pragma once
 
 #include "net/net_fwd.h"
@@ -28,16 +29,17 @@ public:
 
     // No entity, no endpoint; heard now.
     room_voip_session();
-    // A join over `connection`: `joined_ms` is the join request's timestamp (that client's
-    // clock, as every voice packet carries it; 0 admits any packet). Without a connection no
-    // datagram moves the endpoint.
+    // A join over `connection` by `client` (the join request's global id): `joined_ms` is the
+    // join request's timestamp (that client's clock, as every voice packet carries it; 0
+    // admits any packet). Without a connection no datagram moves the endpoint.
     explicit room_voip_session(const std::shared_ptr<tav::entity>& participant, std::uint64_t joined_ms = 0,
-                               const std::shared_ptr<pqc_socket>& connection = nullptr);
+                               const std::shared_ptr<pqc_socket>& connection = nullptr, std::uint32_t client = 0);
     room_voip_session(const std::shared_ptr<tav::entity>& participant, const guarded_endpoint::endpoint_type& endpoint);
-    // A repeated join over the connection that holds `earlier`: its connection, join time,
-    // endpoint and newest sequence carry over, so neither a replayed packet nor the user's own
-    // join undoes them. Call with the session map's write lock held.
-    room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier);
+    // A repeated join over the connection that holds `earlier`, by `client`: its connection,
+    // join time, endpoint and newest sequence carry over, so neither a replayed packet nor the
+    // user's own join undoes them. Call with the session map's write lock held.
+    room_voip_session(const std::shared_ptr<tav::entity>& participant, const room_voip_session& earlier,
+                      std::uint32_t client = 0);
     room_voip_session(const room_voip_session&) = delete;
     room_voip_session& operator=(const room_voip_session&) = delete;
 
@@ -78,6 +80,9 @@ public:
     std::shared_ptr<tav::entity> entity;
     // Not kept alive by the record: a closed connection holds nothing.
     std::weak_ptr<pqc_socket> connection;
+    // The global id of the client that joined: a ban of that client ends the record, a ban
+    // of the user's other clients does not.
+    std::uint32_t client = 0;
     // Milliseconds since the Unix epoch by the client's clock; set at construction only.
     std::uint64_t joined_ms = 0;
     guarded_endpoint endpoint;

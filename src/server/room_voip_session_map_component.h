@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,6 +34,9 @@ public:
     // end with the session (emptied by the join that opens the next one). Guarded by the
     // map's lock; a participant's record carries a copy of its bit for the relay.
     std::unordered_set<std::uint64_t> muted;
+    // Held while a join or a leave of the session is told, so that the devices hear them in
+    // the order of the session's changes. Taken before the map's lock, never under it.
+    std::mutex presence;
 };
 
 } // namespace tav

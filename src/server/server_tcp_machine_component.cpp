@@ -589,7 +589,10 @@ void server_tcp_machine_component::sweep()
     };
     step([&] { sweep_sessions(owner, system_nanoseconds(), idle); });
     step([&] { sweep_devices(owner, system_nanoseconds(), idle); });
-    step([&] { sweep_voice(owner, system_nanoseconds(), idle); });
+    step([&] {
+        if (const auto commands = owner ? owner->get<command_component>() : nullptr)
+            commands->sweep_voice(system_nanoseconds(), idle);
+    });
     step([&] {
         boost::asio::post(find_strand(owner), [machine = self()] { machine->expire_quanta(); });
     });

@@ -5,24 +5,15 @@
 #include "db/table/quantum_expiry.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/quantum_table.h"
-#include "db/table/room_table.h"
 #include "message/quantum/quantum_fieldless_messages.h"
-#include "message/room/room_fieldless_messages.h"
 #include "net/socket_session.h"
 #include "server/content_store.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/device_set_component.h"
 #include "server/notify.h"
-#include "server/room_component.h"
-#include "server/room_map_component.h"
-#include "server/room_voip_component.h"
-#include "server/room_voip_session.h"
-#include "server/room_voip_session_map_component.h"
 #include "server/socket_session_map_component.h"
 #include "server/stored_file.h"
-#include "server/user_admin_set_component.h"
-#include "server/user_component.h"
 
 #include <algorithm>
 #include <utility>
@@ -122,57 +113,6 @@ std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now
             keys->erase(key);
     }
     return idle.size();
-}
-
-std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
-                        std::chrono::nanoseconds idle_nanoseconds)
-{
-    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
-    if (!rooms)
-        return 0;
-    std::size_t dropped = 0;
-    for (const auto& room : rooms->loaded()) {
-        const auto voice = room ? room->get<room_voip_session_map_component>() : nullptr;
-        if (!voice)
-            continue;
-        std::vector<std::shared_ptr<room_voip_session>> idle;
-        {
-            auto lock = voice->read_lock();
-            for (const auto& [user_id, session] : *voice) {
-                if (session && is_idle(session->get_last_active(), now, idle_nanoseconds))
-                    idle.push_back(session);
-            }
-        }
-        const auto row = room->get<room_component>();
-        const auto key = room->get<room_voip_component>();
-        for (const auto& session : idle) {
-            const auto profile = session->entity ? session->entity->get<user_component>() : nullptr;
-            if (!profile)
-                continue;
-            {
-                auto lock = voice->write_lock();
-                // Only the session judged idle: one who rejoined since the copy keeps the new one.
-                const auto it = voice->find(profile->id);
-                if (it == voice->end() || it->second != session)
-                    continue;
-                voice->erase(it);
-                // As a leave does: the key of a session left empty goes with it.
-                if (voice->empty() && key)
-                    key->shutdown();
-            }
-            ++dropped;
-            auto notify = std::make_shared<room_remove_voip_user_notify>();
-            notify->data_notify::user_id = profile->id;
-            notify->user_id = profile->id;
-            notify->channel_id = row ? row->channel_id : 0;
-            notify->room_id = row ? row->id : 0;
-            // Voice presence is told only to those who may see the room, the administrators too.
-            const std::uint64_t room_id = notify->room_id;
-            post_notify_computed([room_id] { return with_administrators(room_get_user_ids(room_id)); }, notify,
-                                 true);
-        }
-    }
-    return dropped;
 }
 
 void expire_quanta(std::int64_t now_ms)

@@ -1,9 +1,9 @@
-// The steps of the periodic sweep that the TCP machine runs: forget sessions, devices and
-// voice participants that have been silent for the idle limit, and end quantum
-// conversations nobody refreshed. Each step takes one container's lock at a time: it copies
-// under the read lock, judges outside it and erases under short write locks, so the maps
-// stay readable for the request paths. Lock failures throw std::system_error; the database
-// step throws sql_exception.
+// The steps of the periodic sweep that the TCP machine runs: forget sessions and devices
+// that have been silent for the idle limit, and end quantum conversations nobody refreshed.
+// (Silent voice participants leave as every voice leave does: command_component::sweep_voice.)
+// Each step takes one container's lock at a time: it copies under the read lock, judges
+// outside it and erases under short write locks, so the maps stay readable for the request
+// paths. Lock failures throw std::system_error; the database step throws sql_exception.
 #pragma once
 
 #include <chrono>
@@ -33,11 +33,6 @@ std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t no
 // device map; their keys leave the device set unless another device of that key is there.
 std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now,
                           std::chrono::nanoseconds idle_nanoseconds);
-// Idle voice participants of every loaded room; each removal is announced to every device
-// with a room_remove_voip_user_notify, also kept in the rings. A participant that rejoined
-// after the copy was taken is a new session and stays.
-std::size_t sweep_voice(const std::shared_ptr<entity>& owner, std::int64_t now,
-                        std::chrono::nanoseconds idle_nanoseconds);
 
 // On one leased connection, against one cut-off (`now_ms` minus the expiry age) for every
 // statement: deletes the expired conversations (their texts, files and members go by

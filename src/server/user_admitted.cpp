@@ -1,14 +1,8 @@
 #include "server/user_admitted.h"
 
-#include "core/entity.h"
 #include "db/table/config_component.h"
-#include "server/device_component.h"
-#include "server/device_map_component.h"
 #include "server/user_ban_set_component.h"
 #include "server/user_component.h"
-
-#include <cstdint>
-#include <vector>
 
 namespace tav {
 
@@ -28,32 +22,10 @@ bool client_banned(const user_component& user, std::uint32_t global_id, const us
     return banned && !user.is_admin() && !user.is_whitelisted() && banned->contains(global_id);
 }
 
-bool user_has_banned_client(const std::shared_ptr<entity>& user)
+bool client_served(const user_component& user, std::uint32_t global_id, const config_component* config,
+                   const user_ban_set_component* banned)
 {
-    const auto profile = user ? user->get<user_component>() : nullptr;
-    if (!profile || profile->is_admin() || profile->is_whitelisted())
-        return false;
-    const auto banned = user->find<user_ban_set_component>();
-    const auto devices = user->get<device_map_component>();
-    if (!banned || !devices)
-        return false;
-    std::vector<std::uint32_t> clients;
-    {
-        auto lock = devices->read_lock();
-        for (const auto& [key, device] : *devices)
-            if (const auto component = device ? device->get<device_component>() : nullptr)
-                clients.push_back(component->global_id);
-    }
-    for (const auto client : clients)
-        if (client_banned(*profile, client, banned.get()))
-            return true;
-    return false;
-}
-
-bool user_shut_out(const std::shared_ptr<entity>& user, const config_component* config)
-{
-    const auto profile = user ? user->get<user_component>() : nullptr;
-    return profile && (!user_admitted(*profile, config) || user_has_banned_client(user));
+    return user_admitted(user, config) && !client_banned(user, global_id, banned);
 }
 
 } // namespace tav

@@ -6,12 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace tav {
 
 class config_component;
-class entity;
 class user_ban_set_component;
 class user_component;
 
@@ -23,14 +21,10 @@ bool user_admitted(const user_component& user, const config_component* config);
 // read lock only when the rest does not already decide; a missing set bans nobody.
 bool client_banned(const user_component& user, std::uint32_t global_id, const user_ban_set_component* banned);
 
-// Whether a connected device of the user entity is a client the ban set names while the user
-// is neither whitelisted nor an administrator (whom a ban spares): that client's requests and
-// datagrams are refused. Takes the user's device map and the ban set's locks in turn, never
-// together.
-bool user_has_banned_client(const std::shared_ptr<entity>& user);
-
-// Whether the server no longer serves the user entity: it is not admitted, or a banned client
-// of it is connected. False for an entity without a user component.
-bool user_shut_out(const std::shared_ptr<entity>& user, const config_component* config);
+// Whether the server serves that client of the user now, by the request loop's two tests:
+// the user is admitted and the client is not banned for it. A ban refuses one client's
+// messages, never the user's other clients.
+bool client_served(const user_component& user, std::uint32_t global_id, const config_component* config,
+                   const user_ban_set_component* banned);
 
 } // namespace tav

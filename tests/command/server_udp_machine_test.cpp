@@ -462,7 +462,8 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
         voice->emplace(a_id, std::make_shared<room_voip_session>(user_of(a)));
     }
 
-    // Client a hears both departures over UDP, and keeps them in its ring.
+    // Client a hears both departures over UDP, and keeps the quantum one in its ring: voice
+    // presence, the sweep's leaves too, is told and never stored.
     bool voice_notified = false, quantum_notified = false;
     while (!(voice_notified && quantum_notified)) {
         const auto datagram = peer.receive();
@@ -480,7 +481,7 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
             quantum_notified = true;
         }
     }
-    EXPECT_EQ(device_of(a)->get<data_notify_list_component>()->size(), 2u);
+    EXPECT_EQ(device_of(a)->get<data_notify_list_component>()->size(), 1u);
     {
         auto lock = voice->read_lock();
         EXPECT_EQ(voice->count(b_id), 0u);

@@ -6,6 +6,11 @@
 #include "db/sqlite/sqlite_exception.h"
 #include "sqlite_fixture.h"
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
 #include <latch>
 #include <set>
 #include <thread>
@@ -159,6 +164,76 @@ TEST_F(sql_connection_pool_test, a_keyed_pool_opens_encrypted_connections)
     pool->clear();
     pool->key.clear();
     EXPECT_THROW(sql_connection_proxy(), sqlite_exception); // WAL switch reads the file
+}
+
+// While the server stops no lease is given and no statement begins, on leases held from
+// before too, so that a task running statement after statement ends at its next one; once
+// the stop is over, all runs again.
+TEST_F(sql_connection_pool_test, while_the_server_stops_no_lease_is_given_and_no_statement_begins)
+{
+    sql_connection_proxy held;
+    held->execute("CREATE TABLE t(n INTEGER); INSERT INTO t VALUES (1), (2)");
+    const auto reading = sql_prepare_query(held.get(), "SELECT n FROM t");
+    reading->run();
+    ASSERT_TRUE(reading->next());
+    pool->set_stopping(true);
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a new lease", [] { sql_connection_proxy lease; }},
+        {"a statement on a lease held from before", [&] { held->execute("SELECT 1"); }},
+        {"a query on that lease", [&] { sql_prepare_query(held.get(), "SELECT n FROM t")->next(); }},
+        {"the next row of a query begun before", [&] { reading->next(); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THROW(row.act(), sql_exception);
+    }
+    pool->set_stopping(false);
+    EXPECT_NO_THROW(held->execute("INSERT INTO t VALUES (3)"));
+    sql_connection_proxy after;
+    EXPECT_TRUE(after->ping());
+}
+
+TEST_F(sql_connection_pool_test, a_statement_running_when_the_server_stops_is_interrupted)
+{
+    sql_connection_proxy lease;
+    // Called for every row the statement reads: the first call tells that it runs.
+    struct signal
+    {
+        std::atomic<bool> told{false};
+        std::promise<void> running;
+    } started;
+    ASSERT_EQ(sqlite3_create_function(
+                  static_cast<sqlite3*>(lease->handle()), "running", 0, SQLITE_UTF8, &started,
+                  [](sqlite3_context* context, int, sqlite3_value**) {
+                      auto* to = static_cast<signal*>(sqlite3_user_data(context));
+                      if (!to->told.exchange(true))
+                          to->running.set_value();
+                      sqlite3_result_int(context, 1);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    // A hundred million rows: seconds of work unless it is cut short.
+    int code = 0;
+    std::thread counting([&] {
+        try {
+            const auto query = sql_prepare_query(lease.get(), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                              "FROM c WHERE x < 100000000) SELECT count(*) FROM c "
+                                                              "WHERE running()");
+            query->run();
+            query->next();
+        } catch (const sqlite_exception& e) {
+            code = e.code();
+        }
+    });
+    started.running.get_future().wait();
+    pool->set_stopping(true);
+    counting.join();
+    pool->set_stopping(false);
+    EXPECT_EQ(code, SQLITE_INTERRUPT);
 }
 
 } // namespace

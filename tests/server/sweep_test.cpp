@@ -5,33 +5,18 @@
 #include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/shared_entity.h"
-#include "core/paths_component.h"
-#include "core/temp_folder.h"
 #include "core/time_component.h"
-#include "db/sql_connection_pool.h"
-#include "db/sql_connection_proxy.h"
-#include "db/table/sql_util_component.h"
-#include "db/table/table_fixture.h"
 #include "db/table/config_component.h"
-#include "message/room/room_fieldless_messages.h"
 #include "net/socket_session.h"
-#include "server/data_notify_list_component.h"
 #include "server/device_entity.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/device_set_component.h"
-#include "server/room_component.h"
-#include "server/room_entity.h"
-#include "server/room_map_component.h"
-#include "server/room_voip_component.h"
-#include "server/room_voip_session.h"
-#include "server/room_voip_session_map_component.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/socket_session_map_component.h"
 #include "server/sweep.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
-#include "server/user_map_component.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -57,7 +42,6 @@ protected:
         sessions = owner->add<socket_session_map_component>();
         devices = owner->add<device_multimap_component>();
         keys = owner->add<device_set_component>();
-        rooms = owner->add<room_map_component>();
         global_entity = owner;
     }
     void TearDown() override { global_entity.reset(); }
@@ -83,7 +67,6 @@ protected:
     std::shared_ptr<socket_session_map_component> sessions;
     std::shared_ptr<device_multimap_component> devices;
     std::shared_ptr<device_set_component> keys;
-    std::shared_ptr<room_map_component> rooms;
 };
 
 TEST(sweep, the_idle_rule)
@@ -143,74 +126,6 @@ TEST_F(sweep_test, an_idle_device_leaves_its_maps_and_its_key_only_when_unused)
     EXPECT_EQ(keys->count(7), 1u);
     EXPECT_EQ(keys->count(8), 0u);
     EXPECT_EQ(keys->count(9), 1u);
-}
-
-TEST_F(sweep_test, an_idle_voice_participant_goes_and_the_users_of_the_room_hear_of_it)
-{
-    // The table fixture's world: room 50 lies in the secret channel 2, seen by alice (1) and
-    // its member Bob (2); bob (4) is an outsider.
-    test::temp_folder folder;
-    owner->add<config_component>();
-    owner->add<paths_component>()->root = folder.path().string();
-    owner->add<sql_util_component>()->init();
-    {
-        sql_connection_proxy lease;
-        lease.get()->execute(test::world_sql);
-        lease.get()->execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (50, 2, 2, 1, 'Voice', 1)");
-    }
-
-    const std::int64_t now = system_nanoseconds();
-    // The fan-out reaches users through the user map.
-    const auto users = owner->add<user_map_component>();
-    const auto listener = user_with_id(2);
-    const auto stranger = user_with_id(4);
-    for (const auto& [user, hash] : {std::pair{listener, "h2"}, std::pair{stranger, "h4"}}) {
-        user->get<user_component>()->hash = hash;
-        ASSERT_TRUE(users->add(user));
-    }
-    const auto ring = device(listener, 1, 0)->get<data_notify_list_component>();
-    const auto outsider = device(stranger, 2, 0)->get<data_notify_list_component>();
-    const auto room = make_room_entity(owner);
-    const auto row = room->get<room_component>();
-    row->id = 50;
-    row->channel_id = 2;
-    rooms->emplace(50, room);
-    const auto voice = room->get<room_voip_session_map_component>();
-    const auto key = room->get<room_voip_component>();
-    key->init();
-    auto silent = std::make_shared<room_voip_session>(user_with_id(3));
-    silent->last_active = now - minute;
-    voice->emplace(3, silent);
-    const auto last = std::make_shared<room_voip_session>(user_with_id(4));
-    voice->emplace(4, last);
-
-    EXPECT_EQ(sweep_voice(owner, now, idle_limit), 1u);
-    EXPECT_EQ(voice->count(3), 0u);
-    EXPECT_EQ(voice->count(4), 1u);
-    // Someone still talks: the key stays.
-    EXPECT_NE(key->key_created.load(), 0u);
-    EXPECT_FALSE(key->key.bytes().empty());
-
-    // The notify is posted; run it.
-    auto& io = owner->get<context_component>()->get_io_context();
-    io.restart();
-    io.poll();
-    EXPECT_TRUE(outsider->empty());
-    ASSERT_EQ(ring->size(), 1u);
-    const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(ring->front());
-    ASSERT_TRUE(notify);
-    EXPECT_EQ(notify->channel_id, 2u);
-    EXPECT_EQ(notify->room_id, 50u);
-    EXPECT_EQ(notify->user_id, 3u);
-    EXPECT_EQ(notify->data_notify::user_id, 3u);
-
-    // The last one goes silent: the key goes with the session, as after the last leave.
-    last->last_active = now - minute;
-    EXPECT_EQ(sweep_voice(owner, now, idle_limit), 1u);
-    EXPECT_TRUE(voice->empty());
-    EXPECT_EQ(key->key_created.load(), 0u);
-    EXPECT_TRUE(key->key.bytes().empty());
-    sql_set_pool(std::shared_ptr<sql_connection_pool>());
 }
 
 // Without a server strand every pass fails at its last step; the passes still go on.

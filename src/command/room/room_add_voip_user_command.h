@@ -6,8 +6,9 @@
 // moderator's mute of the session holds whatever the join. What let the join in (the server
 // serving the caller, the voice bit, sight of the room) is asked again once the record is
 // written, so that a loss that the first checks missed either refuses the join (3, its
-// record taken back) or comes after it and drops the record. The users who may see the room
-// hear of the join (not stored).
+// record taken back) or comes after it and drops the record; a second look that fails (2)
+// takes the record back too. A ban of another client of the caller refuses nothing here.
+// The users who may see the room hear of the join (not stored) while its record lasts.
 #pragma once
 
 #include "command/room/room_voice.h"
@@ -18,11 +19,13 @@ namespace tav {
 class room_add_voip_user_request;
 class room_add_voip_user_response;
 
-// The room's voice, and whether a join refused after its write took back a record that had
-// replaced the caller's earlier one: the caller then left the session, and is told gone.
+// The room's voice, the record the join wrote, and the leave a join refused after its write
+// tells when the record it took back had replaced the caller's earlier one: the caller then
+// left the session.
 struct room_voice_join : room_voice
 {
-    bool left = false;
+    std::shared_ptr<room_voip_session> record;
+    std::vector<notice> left;
 };
 
 class room_add_voip_user_command final

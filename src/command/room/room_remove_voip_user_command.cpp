@@ -2,10 +2,7 @@
 
 #include "command/command_frame.ipp"
 #include "core/permissions.h"
-#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_remove_voip_user_request.h"
-#include "server/room_voip_component.h"
-#include "server/room_voip_session_map_component.h"
 
 namespace tav {
 
@@ -15,7 +12,7 @@ verdict room_remove_voip_user_command::check(context& call) const
     // through the room's own channel: the room's audience hears the leave with that channel.
     if (room_voice loaded = loaded_room_voice(call.request->room_id);
         loaded && loaded.channel_id() == call.request->channel_id && loaded.has_participant(call.requester_id())) {
-        call.state = std::move(loaded);
+        static_cast<room_voice&>(call.state) = std::move(loaded);
         return verdict::proceed();
     }
     // Anyone else is checked as for the other voice commands (a room named through another
@@ -27,15 +24,9 @@ verdict room_remove_voip_user_command::check(context& call) const
 
 void room_remove_voip_user_command::read(context& call) const
 {
-    auto& voice = call.state;
     const auto id = call.requester_id();
-    bool left = false;
-    {
-        auto lock = voice.sessions->write_lock();
-        left = voice.sessions->erase(id) != 0;
-        if (voice.sessions->empty())
-            voice.key->shutdown();
-    }
+    call.state.told = call.state.leave([id](std::uint64_t user_id, const room_voip_session&) { return user_id == id; });
+    const bool left = !call.state.told.empty();
     call.set_changed(left);
     if (left) {
         call.request->user_id = id;
@@ -45,10 +36,10 @@ void room_remove_voip_user_command::read(context& call) const
 
 notice room_remove_voip_user_command::notify(context& call) const
 {
-    return room_notice(std::make_shared<room_remove_voip_user_notify>(call.request), call.request->room_id, false);
+    return std::move(call.state.told.front());
 }
 
 template class command_frame<room_remove_voip_user_command, room_remove_voip_user_request,
-                             room_remove_voip_user_response, room_voice>;
+                             room_remove_voip_user_response, room_voice_leave>;
 
 } // namespace tav

@@ -11,7 +11,9 @@
 #include "server/room_voip_component.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
+#include "server/sweep.h"
 #include "server/user_admitted.h"
+#include "server/user_ban_set_component.h"
 #include "server/user_component.h"
 
 #include <map>
@@ -23,18 +25,17 @@ namespace tav {
 
 namespace {
 
-std::mutex join_hook_mutex;
-std::function<void()> join_hook; // guarded by join_hook_mutex
+using presence_hook = std::function<void(const data_notify&)>;
 
-void run_join_hook()
+std::mutex hook_mutex;
+std::function<void()> join_hook; // guarded by hook_mutex
+presence_hook presence_seam;     // guarded by hook_mutex
+
+template <class Hook>
+Hook hook_of(const Hook& hook)
 {
-    std::function<void()> hook;
-    {
-        const std::lock_guard lock(join_hook_mutex);
-        hook = join_hook;
-    }
-    if (hook)
-        hook();
+    const std::lock_guard lock(hook_mutex);
+    return hook;
 }
 
 // A participant's leave as its own leave tells it: the leaver is also the acting user.
@@ -60,41 +61,81 @@ room_voice voice_of(std::shared_ptr<entity> room)
     return found;
 }
 
-// Takes the participants `leaves` picks out of the room's voice session, as their own leaves
-// would (a session left empty has its key wiped), and adds one notice per leave for the
-// users who may see the room when it is delivered (not stored).
-void leave_room_voice(const room_voice& voice, std::uint64_t channel_id, std::uint64_t room_id,
-                      const voice_leaver& leaves, std::vector<notice>& told)
+// Tells a join (`record` set) or a leave of the user: the audience is read first, then the
+// notify is sent under the session's presence lock, and only while it still holds: the
+// user's record is still `record`, or the user has none. The record is held weakly: one that
+// is gone no longer holds.
+notice presence_notice(notice told, const room_voice& voice, std::uint64_t user_id,
+                       const std::shared_ptr<room_voip_session>& record)
 {
-    const auto& key = voice.key;
-    const auto& sessions = voice.sessions;
-    if (!key || !sessions)
-        return;
-    std::vector<std::uint64_t> left;
-    {
-        auto lock = sessions->write_lock();
-        for (auto it = sessions->begin(); it != sessions->end();) {
-            if (it->second && leaves(it->first, *it->second)) {
-                left.push_back(it->first);
-                it = sessions->erase(it);
-            } else {
-                ++it;
-            }
+    std::function<std::set<std::uint64_t>()> audience = std::move(told.compute_users);
+    if (!audience)
+        audience = [users = std::move(told.users)] { return users; };
+    told.to = notice::audience::user_set;
+    told.store = false;
+    told.compute_users = [audience = std::move(audience), notify = told.notify] {
+        if (const auto seam = hook_of(presence_seam))
+            seam(*notify);
+        return audience();
+    };
+    told.gate = [sessions = voice.sessions, user_id, joined = record != nullptr,
+                 record = std::weak_ptr<room_voip_session>(record)](const std::function<void()>& send) {
+        const std::lock_guard order(sessions->presence);
+        bool holds = false;
+        {
+            auto lock = sessions->read_lock();
+            const auto it = sessions->find(user_id);
+            const bool present = it != sessions->end();
+            holds = joined ? present && it->second == record.lock() : !present;
         }
-        if (!left.empty() && sessions->empty())
-            key->shutdown();
+        if (holds)
+            send();
+    };
+    return told;
+}
+
+// A leave as the users `audience` gives hear it (by default those who may see the room).
+notice leave_notice(const room_voice& voice, std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id,
+                    const std::set<std::uint64_t>* audience = nullptr)
+{
+    auto notify = leave_notify(channel_id, room_id, user_id);
+    return presence_notice(audience ? notice::user_set(notify, *audience) : room_notice(notify, room_id), voice,
+                           user_id, nullptr);
+}
+
+// Under the session's write lock: erases the participants `leaves` picks (or, to `end` the
+// session for good, all of them, after which no join enters), then wipes the key of a
+// session left empty. Who left.
+std::vector<std::uint64_t> take_out(const room_voice& voice, const voice_leaver& leaves, bool end)
+{
+    std::vector<std::uint64_t> left;
+    if (!voice)
+        return left;
+    auto& sessions = *voice.sessions;
+    auto lock = sessions.write_lock();
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        if (end || (it->second && leaves(it->first, *it->second))) {
+            left.push_back(it->first);
+            it = sessions.erase(it);
+        } else {
+            ++it;
+        }
     }
-    for (const auto user_id : left)
-        told.push_back(room_voice_leave_notice(channel_id, room_id, user_id));
+    if (end)
+        sessions.ended = true;
+    if (sessions.empty())
+        voice.key->shutdown();
+    return left;
 }
 
 } // namespace
 
 room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
-                                   std::uint64_t user_id, std::uint64_t joined_ms, std::string& key_bytes,
-                                   std::uint64_t& key_created) const
+                                   std::uint32_t client, std::uint64_t user_id, std::uint64_t joined_ms,
+                                   std::string& key_bytes, std::uint64_t& key_created) const
 {
-    run_join_hook();
+    if (const auto hook = hook_of(join_hook))
+        hook();
     auto lock = sessions->write_lock();
     if (sessions->ended)
         return {};
@@ -107,8 +148,8 @@ room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const st
     entry made;
     made.replaced = participant != nullptr;
     made.record = participant && participant->held_by(connection)
-                      ? std::make_shared<room_voip_session>(user, *participant)
-                      : std::make_shared<room_voip_session>(user, joined_ms, connection);
+                      ? std::make_shared<room_voip_session>(user, *participant, client)
+                      : std::make_shared<room_voip_session>(user, joined_ms, connection, client);
     made.record->set_muted(sessions->muted.contains(user_id));
     participant = made.record;
     key_bytes = key->key.bytes();
@@ -116,17 +157,26 @@ room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const st
     return made;
 }
 
-bool room_voice::withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const
+std::vector<notice> room_voice::leave(const voice_leaver& leaves) const
 {
-    auto lock = sessions->write_lock();
-    const auto it = sessions->find(user_id);
+    std::vector<notice> told;
+    for (const auto user_id : take_out(*this, leaves, false))
+        told.push_back(leave_notice(*this, channel_id(), room_id(), user_id));
+    return told;
+}
+
+std::vector<notice> room_voice::withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const
+{
     // A drop, a leave or a later join may have taken or replaced it meanwhile.
-    if (it == sessions->end() || it->second != record)
-        return false;
-    sessions->erase(it);
-    if (sessions->empty())
-        key->shutdown();
-    return true;
+    return leave([&](std::uint64_t id, const room_voip_session& participant) {
+        return id == user_id && &participant == record.get();
+    });
+}
+
+notice room_voice::joined(std::shared_ptr<data_notify> notify, std::uint64_t user_id,
+                          const std::shared_ptr<room_voip_session>& record) const
+{
+    return presence_notice(room_notice(std::move(notify), room_id()), *this, user_id, record);
 }
 
 bool room_voice::has_participant(std::uint64_t user_id) const
@@ -141,10 +191,22 @@ std::uint64_t room_voice::channel_id() const
     return row ? row->channel_id : 0;
 }
 
+std::uint64_t room_voice::room_id() const
+{
+    const auto row = room ? room->get<room_component>() : nullptr;
+    return row ? row->id : 0;
+}
+
 void set_room_voice_join_hook(std::function<void()> hook)
 {
-    const std::lock_guard lock(join_hook_mutex);
+    const std::lock_guard lock(hook_mutex);
     join_hook = std::move(hook);
+}
+
+void set_room_voice_presence_hook(presence_hook hook)
+{
+    const std::lock_guard lock(hook_mutex);
+    presence_seam = std::move(hook);
 }
 
 room_voice find_room_voice(std::uint64_t room_id)
@@ -159,11 +221,6 @@ room_voice loaded_room_voice(std::uint64_t room_id)
     return voice_of(rooms ? rooms->find_loaded(room_id) : nullptr);
 }
 
-notice room_voice_leave_notice(std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id)
-{
-    return room_notice(leave_notify(channel_id, room_id, user_id), room_id, false);
-}
-
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
                     std::function<std::set<std::uint64_t>()> audience)
 {
@@ -172,33 +229,16 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
     if (!rooms)
         return;
     // Counted as a removal even when the room is not loaded: a join may be loading it.
-    const auto room = rooms->remove(room_id);
-    if (!room)
-        return;
-    const auto key = room->get<room_voip_component>();
-    const auto sessions = room->get<room_voip_session_map_component>();
-    if (!key || !sessions)
-        return;
-
-    std::vector<std::uint64_t> dropped;
-    {
-        auto lock = sessions->write_lock();
-        for (const auto& [user_id, session] : *sessions)
-            dropped.push_back(user_id);
-        sessions->room_voip_session_map_component_base::container_type::clear();
-        sessions->ended = true;
-        key->shutdown();
-    }
+    const room_voice voice = voice_of(rooms->remove(room_id));
+    auto dropped = take_out(voice, {}, true);
     if (dropped.empty())
         return;
     notice leaves;
-    leaves.then = [channel_id, room_id, dropped = std::move(dropped), audience = std::move(audience)] {
+    leaves.then = [voice, channel_id, room_id, dropped = std::move(dropped), audience = std::move(audience)] {
         const auto users = audience();
         std::vector<notice> told;
-        for (const auto user_id : dropped) {
-            told.push_back(notice::user_set(leave_notify(channel_id, room_id, user_id), users));
-            told.back().store = false;
-        }
+        for (const auto user_id : dropped)
+            told.push_back(leave_notice(voice, channel_id, room_id, user_id, &users));
         return told;
     };
     frame::deliver(std::move(leaves), nullptr);
@@ -210,9 +250,9 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set
     if (users.empty())
         return told;
     for (const auto room_id : channel_get_room_ids(channel_id))
-        leave_room_voice(loaded_room_voice(room_id), channel_id, room_id,
-                         [&](std::uint64_t user_id, const room_voip_session&) { return users.contains(user_id); },
-                         told);
+        for (auto& one : loaded_room_voice(room_id).leave(
+                 [&](std::uint64_t user_id, const room_voip_session&) { return users.contains(user_id); }))
+            told.push_back(std::move(one));
     return told;
 }
 
@@ -228,8 +268,9 @@ std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<s
         if (const auto row = room->get<room_component>(); row && channels.contains(row->channel_id))
             in_channels.emplace(std::pair{row->channel_id, row->id}, std::move(room));
     for (const auto& [where, room] : in_channels)
-        leave_room_voice(voice_of(room), where.first, where.second,
-                         [user_id](std::uint64_t id, const room_voip_session&) { return id == user_id; }, told);
+        for (auto& one : voice_of(room).leave(
+                 [user_id](std::uint64_t id, const room_voip_session&) { return id == user_id; }))
+            told.push_back(std::move(one));
     return told;
 }
 
@@ -240,11 +281,10 @@ std::vector<notice> leave_server_voice(const voice_leaver& leaves)
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     if (!rooms)
         return told;
-    for (const auto& room : rooms->loaded()) {
-        const auto row = room->get<room_component>();
-        if (row)
-            leave_room_voice(voice_of(room), row->channel_id, row->id, leaves, told);
-    }
+    for (const auto& room : rooms->loaded())
+        if (room->get<room_component>())
+            for (auto& one : voice_of(room).leave(leaves))
+                told.push_back(std::move(one));
     return told;
 }
 
@@ -252,9 +292,22 @@ std::vector<notice> leave_voice_of_shut_out()
 {
     const auto owner = global_entity;
     const auto config = owner ? owner->get<config_component>() : nullptr;
+    const auto bans = owner ? owner->get<user_ban_set_component>() : nullptr;
     return leave_server_voice([&](std::uint64_t, const room_voip_session& participant) {
-        return user_shut_out(participant.entity, config.get());
+        const auto profile = participant.entity ? participant.entity->get<user_component>() : nullptr;
+        return profile && !client_served(*profile, participant.client, config.get(), bans.get());
     });
+}
+
+std::size_t leave_idle_voice(std::int64_t now, std::chrono::nanoseconds idle)
+{
+    auto told = leave_server_voice([&](std::uint64_t, const room_voip_session& participant) {
+        return is_idle(participant.get_last_active(), now, idle);
+    });
+    const std::size_t left = told.size();
+    for (auto& one : told)
+        frame::deliver(std::move(one), nullptr);
+    return left;
 }
 
 } // namespace tav

@@ -69,4 +69,10 @@ void sqlite_check_sql(std::string_view sql, sqlite3* handle)
     sqlite_check_sql(sql, handle, sqlite3_errcode(handle));
 }
 
+void sqlite_check_not_stopping(const sql_connection* connection)
+{
+    if (connection && connection->stopping())
+        throw sqlite_exception(SQLITE_INTERRUPT, "The server is stopping");
+}
+
 } // namespace tav

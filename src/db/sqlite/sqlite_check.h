@@ -30,4 +30,9 @@ void sqlite_check(const std::shared_ptr<sql_connection>& connection, int result)
 void sqlite_check_sql(std::string_view sql, sqlite3* handle, int result);
 void sqlite_check_sql(std::string_view sql, sqlite3* handle);
 
+// Throws (SQLITE_INTERRUPT) while the server stops (sql_connection::stopping): called before
+// a statement begins or steps, so that a task running statement after statement ends at its
+// next one.
+void sqlite_check_not_stopping(const sql_connection* connection);
+
 } // namespace tav

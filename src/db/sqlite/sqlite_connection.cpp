@@ -19,6 +19,14 @@ constexpr const char* connection_pragmas = "PRAGMA foreign_keys = ON; PRAGMA sec
 constexpr const char* wal_pragmas = "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;";
 constexpr const char* delete_pragmas = "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;";
 constexpr const char* ping_query = "SELECT count(*) FROM sqlite_master";
+// How many virtual machine steps a statement runs between two looks at the stop flag.
+constexpr int steps_between_stop_checks = 1000;
+
+// Non-zero interrupts the running statement, which then fails with SQLITE_INTERRUPT.
+int interrupt_when_stopping(void* connection)
+{
+    return static_cast<const sqlite_connection*>(connection)->stopping() ? 1 : 0;
+}
 
 // SQLite would create a missing file with mode 0644, leaving the rows (and, without a key,
 // the server's private keys) readable by every local user. An empty file is a valid new
@@ -55,6 +63,7 @@ void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_
     sqlite_check(result);
     sqlite_check(handle_, sqlite3_extended_result_codes(handle_, 1));
     sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms));
+    sqlite3_progress_handler(handle_, steps_between_stop_checks, interrupt_when_stopping, this);
     sqlite_check(handle_, sqlite3_exec(handle_, connection_pragmas, nullptr, nullptr, nullptr));
 }
 
@@ -91,6 +100,7 @@ void sqlite_connection::close()
 
 int sqlite_connection::execute(std::string_view sql)
 {
+    sqlite_check_not_stopping(this);
     std::string text(sql);
     sqlite_check(handle_, sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr));
     return sqlite3_changes(handle_);
@@ -103,7 +113,7 @@ bool sqlite_connection::ping()
 
 bool sqlite_connection::try_execute(std::string_view sql)
 {
-    if (!handle_)
+    if (!handle_ || stopping())
         return false;
     std::string text(sql);
     return sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -1,6 +1,7 @@
 // One SQLite database handle with the settings every connection of the server gets:
 // extended result codes, a busy timeout, foreign keys, secure delete, in-memory temporary
-// storage, optionally write-ahead logging and a database key. Made and opened by
+// storage, optionally write-ahead logging and a database key; while the server stops
+// (sql_connection::stopping) it begins no statement and interrupts a running one. Made and opened by
 // sqlite_connection_pool; used by the one thread holding its lease. Failures throw
 // sqlite_exception; the destructor closes the handle and never throws.
 #pragma once

@@ -68,6 +68,7 @@ int sqlite_query::reset()
 int sqlite_query::execute()
 {
     sqlite3* db = sqlite_handle(connection_);
+    sqlite_check_not_stopping(connection_);
     int result = sqlite3_step(statement_);
     if (result == SQLITE_DONE)
         return sqlite3_changes(db);
@@ -87,6 +88,7 @@ int sqlite_query::run()
 
 bool sqlite_query::next()
 {
+    sqlite_check_not_stopping(connection_);
     int result = sqlite3_step(statement_);
     if (result == SQLITE_ROW)
         return true;

@@ -207,13 +207,15 @@ protected:
         return told;
     }
 
-    // a, b and c join the room's voice; each is heard once, in turn (its own echo says so), so
-    // the relay knows where each one is; then b hears a. Leaves `key` the room's.
+    // a, b (as client b_client) and c join the room's voice; each is heard once, in turn (its
+    // own echo says so), so the relay knows where each one is; then b hears a. Leaves `key`
+    // the room's.
     void all_talk(std::uint64_t room, udp_peer& pa, udp_peer& pb, udp_peer& pc)
     {
         for (auto* joining : {&a, &b, &c}) {
-            const auto joined =
-                ask<room_add_voip_user_response>(*joining, in_room<room_add_voip_user_request>(room));
+            auto request = in_room<room_add_voip_user_request>(room);
+            request.sender_id = joining == &b ? b_client : 0;
+            const auto joined = ask<room_add_voip_user_response>(*joining, request);
             ASSERT_TRUE(joined);
             ASSERT_EQ(joined->status, data_status::none);
             key = joined->key;
@@ -246,6 +248,8 @@ protected:
         return false;
     }
 
+    // The client b joins the voice as.
+    static constexpr std::uint32_t b_client = 9;
     test_client admin, a, b, c, listener;
     std::unique_ptr<udp_peer> heard_by;
     std::string key;
@@ -269,8 +273,8 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         lost_sight,
         // b was removed from the server: still served, but told nothing of the channel.
         removed,
-        // b is no longer served at all (nothing it sends is answered), or not on one of its
-        // clients: told nothing of the channel.
+        // b is no longer served at all (nothing it sends is answered), or not on the client
+        // it talks over: told nothing of the channel.
         shut_out,
     };
     const struct
@@ -354,19 +358,9 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
              if (!undo)
                  console_lists("admin", "b.txt", "");
          }},
-        // b's second client, client 9, is banned: the voice record, which no client owns, goes.
-        {"a client of b banned", sight::member, {}, {}, outcome::shut_out, false, {},
-         [&](std::uint64_t, bool undo) {
-             if (undo) {
-                 console_lists("ban", "b.txt", "");
-                 return;
-             }
-             server_ping_request second;
-             second.id = 2;
-             second.sender_id = 9;
-             ASSERT_TRUE(make_data(b.socket->write_read(second.serialize())));
-             console_lists("ban", "b.txt", "09000000");
-         }},
+        // b joined the voice as client 9, which is banned: the record that client holds goes.
+        {"the client b talks over banned", sight::member, {}, {}, outcome::shut_out, false, {},
+         [&](std::uint64_t, bool undo) { console_lists("ban", "b.txt", undo ? "" : "09000000"); }},
         // Last: the server stays private. The others are whitelisted and keep talking.
         {"the server made private, b not whitelisted", sight::member,
          [&] {

@@ -1,16 +1,19 @@
 // Room voice end to end: joins over TCP answering one key, voice relayed over real UDP
 // sockets and opened with the room key, mutes, leaves, the sweep, who hears of joins and
-// leaves, and what old datagrams, rejoins (over the same connection or another), outsiders,
-// removals and a loss of sight racing a join cannot do. Room 1 lies in
-// the secret channel 1, whose members are a, b, c and the listener; the outsider is none.
-// Room 2 lies there too and is never used by a voice session. a is the administrator; role 1
-// may take part in room voice.
+// leaves and in what order, what a ban of one client ends, and what old datagrams, rejoins
+// (over the same connection or another), outsiders, removals, a loss of sight racing a join
+// and a join whose second look fails cannot do. Room 1 lies in the secret channel 1, whose
+// members are a, b, c and the listener; the outsider is none. Room 2 lies there too and is
+// never used by a voice session. a is the administrator; role 1 may take part in room voice.
 #include "command/room/room_add_voip_user_data_command.h"
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
+#include "core/hex.h"
+#include "core/paths_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "message/data_notify.h"
 #include "message/data_response.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/data_status.h"
@@ -22,20 +25,26 @@
 #include "message/room/room_get_voip_users_response.h"
 #include "message/room/room_mute_voip_user_request.h"
 #include "message/room/room_remove_voip_user_request.h"
-#include "message/server/server_join_request.h"
-#include "message/server/server_join_response.h"
+#include "message/room/room_user_notify.h"
 #include "message/user/user_data.h"
+#include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
 #include "server/room_map_component.h"
 #include "server/room_voip_component.h"
+#include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/sweep.h"
 #include "server/user_component.h"
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <thread>
@@ -79,15 +88,18 @@ protected:
                            std::to_string(ids[member]) + ", 1)");
     }
 
-    std::shared_ptr<room_add_voip_user_response> join(test_client& client)
+    // A join asked by the client with that global id.
+    std::shared_ptr<room_add_voip_user_response> join(test_client& client, std::uint32_t global_id = 0)
     {
-        return ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>());
+        auto request = in_room<room_add_voip_user_request>();
+        request.sender_id = global_id;
+        return ask<room_add_voip_user_response>(client, request);
     }
 
     // The key of a join that must go through; empty, and a failure recorded, otherwise.
-    std::string joined_key(test_client& client)
+    std::string joined_key(test_client& client, std::uint32_t global_id = 0)
     {
-        const auto answer = join(client);
+        const auto answer = join(client, global_id);
         EXPECT_TRUE(answer && answer->status == data_status::none);
         return answer ? answer->key : std::string();
     }
@@ -165,6 +177,72 @@ protected:
         ASSERT_TRUE(client.ping());
         give_key(client);
         udp_ping(client, peer);
+    }
+
+    // Bans the client with that global id (none: lifts the ban) through the ban folder and
+    // the console's reload, as an operator does.
+    void ban(std::optional<std::uint32_t> client)
+    {
+        const auto path = owner->get<paths_component>()->ban_folder + "/clients.txt";
+        if (client)
+            std::ofstream(path) << to_hex(&*client, sizeof *client);
+        else
+            std::filesystem::remove(path);
+        owner->update();
+    }
+
+    // The next leave the listener hears at the peer (other notifies are passed over) is the
+    // user's own leave of room 1.
+    void expect_leave_heard(udp_peer& peer, std::uint64_t user_id)
+    {
+        std::shared_ptr<room_remove_voip_user_notify> left;
+        for (int i = 0; i < 8 && !left; ++i) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+        }
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->user_id, user_id);
+        EXPECT_EQ(left->data_notify::user_id, user_id);
+        EXPECT_EQ(left->channel_id, 1u);
+        EXPECT_EQ(left->room_id, 1u);
+    }
+
+    // Reads the listener's datagrams up to the answer of a UDP ping it sends now, and keeps in
+    // `last` the latest voice presence of the user in room 1 among them: true for a join,
+    // false for a leave. Everything sent to the listener before the ping comes first.
+    void presence_until_ping(udp_peer& peer, std::uint64_t user_id, std::optional<bool>& last)
+    {
+        peer.send(seal(listener, ping_frame()));
+        for (;;) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            const auto message = open(listener, *packet);
+            if (std::dynamic_pointer_cast<server_ping_response>(message))
+                return;
+            note_presence(message, user_id, last);
+        }
+    }
+
+    // Reads the listener's datagrams until the user's presence in room 1 is `wanted`.
+    void await_presence(udp_peer& peer, std::uint64_t user_id, bool wanted, std::optional<bool>& last)
+    {
+        for (int i = 0; i < 16 && last != wanted; ++i) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            note_presence(open(listener, *packet), user_id, last);
+        }
+        ASSERT_EQ(last, wanted);
+    }
+
+    static void note_presence(const std::shared_ptr<data>& message, std::uint64_t user_id, std::optional<bool>& last)
+    {
+        if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
+            if (joined->room_id == 1 && joined->user_id == user_id)
+                last = true;
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            if (left->room_id == 1 && left->user_id == user_id)
+                last = false;
     }
 
     test_client a, b, c, listener, outsider;
@@ -292,8 +370,7 @@ TEST_F(room_voice_test, a_join_after_the_sweep_emptied_the_session_gets_a_new_ke
 {
     const auto before = join(a);
     ASSERT_TRUE(before);
-    EXPECT_EQ(sweep_voice(owner, system_nanoseconds() + 2 * default_idle_nanoseconds.count(),
-                          default_idle_nanoseconds),
+    EXPECT_EQ(leave_idle_voice(system_nanoseconds() + 2 * default_idle_nanoseconds.count(), default_idle_nanoseconds),
               1u);
     const auto after = join(b);
     ASSERT_TRUE(after);
@@ -311,6 +388,41 @@ TEST_F(room_voice_test, a_join_after_the_sweep_emptied_the_session_gets_a_new_ke
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, data_status::invalid_access);
     EXPECT_TRUE(find_room_entity(1)->get<room_voip_component>()->key.empty());
+}
+
+TEST_F(room_voice_test, a_silent_participant_leaves_as_every_leave_does)
+{
+    udp_peer heard_by(udp_port), shut_out(udp_port);
+    reachable(listener, heard_by);
+    reachable(outsider, shut_out);
+    key = joined_key(a);
+    ASSERT_EQ(joined_key(b), key);
+    const auto voice = loaded_room_voice(1);
+    const std::int64_t now = system_nanoseconds();
+    {
+        auto lock = voice.sessions->read_lock();
+        voice.sessions->at(ids[&b])->last_active = now - default_idle_nanoseconds.count();
+    }
+    EXPECT_EQ(leave_idle_voice(now, default_idle_nanoseconds), 1u);
+    EXPECT_FALSE(voice.has_participant(ids[&b]));
+    EXPECT_TRUE(voice.has_participant(ids[&a]));
+    // Someone still talks: the key stays.
+    EXPECT_EQ(voice.key->key.bytes(), key);
+
+    // The room's users hear of it, as of any leave; an outsider does not, and nobody keeps it.
+    ASSERT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
+    settle();
+    EXPECT_FALSE(shut_out.receive(0ms));
+    const auto pinged = listener.ping();
+    ASSERT_TRUE(pinged);
+    for (const auto& message : pinged->messages)
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
+
+    // The last one goes silent: the key goes with the session, as after the last leave.
+    EXPECT_EQ(leave_idle_voice(system_nanoseconds() + 2 * default_idle_nanoseconds.count(), default_idle_nanoseconds),
+              1u);
+    EXPECT_TRUE(voice.key->key.empty());
+    EXPECT_EQ(voice.key->key_created.load(), 0u);
 }
 
 TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
@@ -504,13 +616,8 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
     };
     const std::string b_id = std::to_string(ids[&b]);
     const auto b_profile = user_of(b)->get<user_component>();
-    // A second device of b, on a client of its own that a row bans.
-    constexpr std::uint32_t b_other_client = 7;
-    server_join_request second;
-    second.id = 2;
-    second.sender_id = b_other_client;
-    second.name = "b";
-    ASSERT_TRUE(ask<server_join_response>(b, second));
+    // b joins as client 7, which a row bans.
+    constexpr std::uint32_t b_client = 7;
     const auto bans = owner->get<user_ban_set_component>();
     // Each way of losing what let the join in, taken between the rejoin's checks and its
     // write, its own drop of b's voice not yet run; then given back for the next row.
@@ -525,16 +632,16 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
         {"b is blacklisted", [&] { b_profile->set_blacklisted(true); }, [&] { b_profile->set_blacklisted(false); }},
         {"b's role loses the voice bit", [&] { execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1"); },
          [&] { execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1"); }},
-        {"b's other client is banned", [&] { bans->add(b_other_client); }, [&] { bans->remove(b_other_client); }},
+        {"the client b joins with is banned", [&] { bans->add(b_client); }, [&] { bans->remove(b_client); }},
     };
     const std::string first = joined_key(a);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(joined_key(b), first);
+        EXPECT_EQ(joined_key(b, b_client), first);
         // The refused rejoin is the last to see b's record, so it tells the leave. The session
         // goes on for a, under the same key.
         set_room_voice_join_hook(row.take);
-        const auto again = join(b);
+        const auto again = join(b, b_client);
         set_room_voice_join_hook({});
         ASSERT_TRUE(again);
         EXPECT_EQ(again->status, data_status::invalid_access);
@@ -543,17 +650,7 @@ TEST_F(room_voice_test, a_rejoin_refused_after_its_write_tells_the_room_of_the_l
         EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
         EXPECT_EQ(find_room_entity(1)->get<room_voip_component>()->key.bytes(), first);
 
-        std::shared_ptr<room_remove_voip_user_notify> left;
-        for (int i = 0; i < 8 && !left; ++i) {
-            const auto packet = heard_by.receive();
-            ASSERT_TRUE(packet);
-            left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-        }
-        ASSERT_TRUE(left);
-        EXPECT_EQ(left->user_id, ids[&b]);
-        EXPECT_EQ(left->data_notify::user_id, ids[&b]);
-        EXPECT_EQ(left->channel_id, 1u);
-        EXPECT_EQ(left->room_id, 1u);
+        ASSERT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
         row.give_back();
     }
 }
@@ -670,7 +767,7 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     std::string key_bytes;
     std::uint64_t key_created = 0;
     EXPECT_FALSE(
-        found.join(user_of(b), nullptr, ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes,
+        found.join(user_of(b), nullptr, 0, ids[&b], static_cast<std::uint64_t>(system_milliseconds()), key_bytes,
                    key_created));
     EXPECT_TRUE(key_bytes.empty());
     {
@@ -683,6 +780,233 @@ TEST_F(room_voice_test, a_join_that_found_the_room_before_its_removal_opens_no_s
     const auto late = join(a);
     ASSERT_TRUE(late);
     EXPECT_EQ(late->status, data_status::invalid_object);
+}
+
+TEST_F(room_voice_test, a_ban_of_one_client_ends_only_the_voice_that_client_joined_with)
+{
+    udp_peer heard_by(udp_port), pa(udp_port), pc(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    ASSERT_EQ(joined_key(c), key);
+    speak(a, pa, "", 1, room_add_voip_user_data_request::flag_echo);
+    ASSERT_TRUE(heard(pa));
+    speak(c, pc, "", 1, room_add_voip_user_data_request::flag_echo);
+    ASSERT_TRUE(heard(pa));
+    ASSERT_TRUE(heard(pc));
+    std::uint32_t a_sequence = 1, next_client = 30;
+    std::optional<bool> told;
+
+    // b on two clients of its own, each over a connection of its own and known to the server
+    // as a device of b; b talks over the first. Then the operator bans one of the two.
+    const struct
+    {
+        const char* name;
+        bool talker_banned;
+    } cases[] = {
+        {"the other client is banned: b keeps talking, hears the room and may join again", false},
+        {"the client b talks over is banned: its record ends, the room hears of it, and b's other client joins",
+         true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        test_client talker, other;
+        const std::uint32_t talking = ++next_client, idle = ++next_client;
+        for (const auto& [client, id] : {std::pair{&talker, talking}, std::pair{&other, idle}}) {
+            client->keys = b.keys;
+            client->connect(port);
+            ASSERT_EQ(client->handshake(), 0);
+            // A device of its own: device `id` of client `id`.
+            server_ping_request ping;
+            ping.id = id;
+            ping.sender_id = id;
+            ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(client->socket->write_read(ping.serialize()))));
+        }
+        udp_peer pt(udp_port);
+        ASSERT_EQ(joined_key(talker, talking), key);
+        speak(talker, pt, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pt));
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, told));
+
+        ban(row.talker_banned ? talking : idle);
+        settle();
+        EXPECT_EQ(loaded_room_voice(1).has_participant(ids[&b]), !row.talker_banned);
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, ids[&b], told));
+        EXPECT_EQ(told, !row.talker_banned);
+
+        // a's next packet reaches c, and b's port only while b is a participant: a ping's
+        // answer, sent after that packet reached every listener, comes first otherwise.
+        speak(a, pa, "after the ban", ++a_sequence);
+        ASSERT_TRUE(heard(pc));
+        if (row.talker_banned) {
+            udp_ping(talker, pt);
+        } else {
+            const auto got = heard(pt);
+            EXPECT_TRUE(got && got->data == "after the ban");
+        }
+
+        // A client the ban spares joins (the talker again, or b's other client).
+        test_client& joining = row.talker_banned ? other : talker;
+        EXPECT_EQ(joined_key(joining, row.talker_banned ? idle : talking), key);
+        EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&b]));
+        ban(std::nullopt);
+    }
+}
+
+TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    const auto b_id = ids[&b];
+    const std::string b_text = std::to_string(b_id);
+    const auto by_a = [&](const data& request) {
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(a.socket->write_read(request.serialize())));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const auto on_b = [&](auto request) {
+        request.id = 1;
+        request.user_id = b_id;
+        return request;
+    };
+    std::optional<bool> told;
+
+    // One notify of b's held back in its fan-out task while later changes of b's voice are
+    // made and told; then let go. The room must end up told what the session holds.
+    const struct
+    {
+        const char* name;
+        // The notify held: b's join (true), or b's leave.
+        bool held_join;
+        // The change made while it is held, with b in the session (held_join) or out of it.
+        std::function<void()> change;
+        // Whatever serves b as before, for the next row.
+        std::function<void()> restore;
+    } cases[] = {
+        {"b's join, overtaken by b's removal from the channel", true,
+         [&] {
+             channel_remove_user_request removal;
+             removal.id = 1;
+             removal.channel_id = 1;
+             removal.user_id = b_id;
+             by_a(removal);
+         },
+         [&] {
+             sql_connection_proxy lease;
+             lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
+         }},
+        {"b's join, overtaken by b's blacklisting", true, [&] { by_a(on_b(user_add_blacklist_request{})); },
+         [&] { by_a(on_b(user_remove_blacklist_request{})); }},
+        {"b's join, overtaken by the sweep finding b silent", true,
+         [&] {
+             const auto voice = loaded_room_voice(1);
+             const std::int64_t now = system_nanoseconds();
+             {
+                 auto lock = voice.sessions->read_lock();
+                 voice.sessions->at(b_id)->last_active = now - default_idle_nanoseconds.count();
+             }
+             EXPECT_EQ(leave_idle_voice(now, default_idle_nanoseconds), 1u);
+         },
+         {}},
+        {"b's leave, overtaken by b's next join", false, [&] { EXPECT_EQ(joined_key(b), key); }, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (!row.held_join) {
+            EXPECT_EQ(joined_key(b), key);
+            ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, true, told));
+        }
+        std::atomic<bool> taken{false};
+        std::promise<void> entered, released;
+        auto let_go = released.get_future().share();
+        set_room_voice_presence_hook([&, let_go](const data_notify& notify) {
+            const bool held = row.held_join ? dynamic_cast<const room_add_voip_user_notify*>(&notify) != nullptr
+                                             : dynamic_cast<const room_remove_voip_user_notify*>(&notify) != nullptr;
+            if (!held || static_cast<const room_user_notify&>(notify).user_id != b_id || taken.exchange(true))
+                return;
+            entered.set_value();
+            let_go.wait_for(20s);
+        });
+        if (row.held_join)
+            EXPECT_EQ(joined_key(b), key);
+        else
+            ASSERT_TRUE(leave(b));
+        ASSERT_EQ(entered.get_future().wait_for(20s), std::future_status::ready);
+
+        // The change is told while the earlier notify waits.
+        told.reset();
+        row.change();
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, !row.held_join, told));
+        released.set_value();
+        // Its task has ended once every worker is free.
+        settle();
+        set_room_voice_presence_hook({});
+
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
+        const bool listed = loaded_room_voice(1).has_participant(b_id);
+        EXPECT_EQ(listed, !row.held_join);
+        EXPECT_EQ(told, listed);
+        if (row.restore) {
+            row.restore();
+            // A listing's flag changes after its answer, in the change's own task.
+            drain_server_strand();
+        }
+    }
+}
+
+TEST_F(room_voice_test, a_join_whose_second_look_fails_leaves_no_record)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    const auto b_id = ids[&b];
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    std::optional<bool> told;
+    const struct
+    {
+        const char* name;
+        // b is a participant before the join.
+        bool rejoin;
+    } cases[] = {
+        {"a first join: b never enters the session, and nobody hears of b", false},
+        {"a rejoin: b's record goes, and the room hears that b left", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        told.reset();
+        if (row.rejoin) {
+            EXPECT_EQ(joined_key(b), key);
+            ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, true, told));
+        }
+        // The leave's audience is read from the same rows: it waits until they are back.
+        std::promise<void> released;
+        auto let_go = released.get_future().share();
+        set_room_voice_presence_hook([let_go](const data_notify& notify) {
+            if (dynamic_cast<const room_remove_voip_user_notify*>(&notify))
+                let_go.wait_for(20s);
+        });
+        // Between the first look and the second, the rows the second one reads go away.
+        set_room_voice_join_hook([&] {
+            set_room_voice_join_hook({});
+            execute("ALTER TABLE channel_user RENAME TO channel_user_aside");
+        });
+        const auto failed = join(b);
+        set_room_voice_join_hook({});
+        execute("ALTER TABLE channel_user_aside RENAME TO channel_user");
+        released.set_value();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, data_status::exception);
+        EXPECT_TRUE(failed->key.empty());
+        EXPECT_FALSE(loaded_room_voice(1).has_participant(b_id));
+        EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
+        settle();
+        set_room_voice_presence_hook({});
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
+        EXPECT_EQ(told, row.rejoin ? std::optional<bool>(false) : std::nullopt);
+    }
 }
 
 } // namespace
