@@ -1,42 +1,53 @@
 // A post is known by its author's nonce (the timestamp of the request that made it). Sent
 // again after its answer was lost, the same post is answered with the id it got and stored
 // once; another post that reuses the nonce is refused with 2 and stores nothing, so that its
-// client stamps it anew. A posting command asks in `check`, before anything that may have
-// changed since is checked again, and once more in `apply`, on the server strand, where no
-// other post of the author runs between that test and the insert.
+// client stamps it anew. The same post is the one whose every stored field is this request's:
+// its row, a text's mentions and each of its attachments (their headers are compared where
+// they are read, before a byte of them is asked for; a true repeat sends none, as its caller
+// holds the content). A row the caller did not send is never its post. A posting command asks
+// in `check`, before anything that may have changed since is checked again, and once more in
+// `apply`, on the server strand, where no other post of the author runs between that test and
+// the insert.
 #pragma once
 
 #include "command/command_frame.h"
+#include "db/table/posted_text.h"
 #include "message/data_status.h"
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
+#include <optional>
 
 namespace tav {
 
 class command_call;
-struct posted_text;
 
-// What the author stored under the nonce.
-struct earlier_post
-{
-    // 0 when nothing.
-    std::uint64_t id = 0;
-    bool same = false;
-};
+// What the author stored under the nonce (id 0 when nothing), and whether it is this post.
+using earlier_post = posted_row;
 
-// From `check`: nothing earlier goes on; the same post is answered at once with its id
-// (written to `answered_id`); another post is refused with 2.
+// From `check`, for a post of one row: nothing earlier goes on; the same post is answered at
+// once with its id (written to `answered_id`); another post is refused with 2.
 verdict repeat_verdict(const earlier_post& earlier, std::uint64_t& answered_id);
-// From `apply`: false when nothing is earlier. Otherwise the change ends here and writes no
-// row: the same post is answered with its id, another with 2.
-bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64_t& answered_id, data_status& status);
+// From `check`, for a text that announces `files` attachments: as above without any. With
+// attachments the same text goes on to their exchange with `repeat_of` set to the earlier id,
+// past the checks of what may have changed since (a lower limit, its quote removed): each
+// header must be the attachment stored at its place (attachment_belongs), and `apply` compares
+// the whole post again.
+verdict repeat_verdict(const earlier_post& earlier, std::uint32_t files, std::uint64_t& answered_id,
+                       std::uint64_t& repeat_of);
+// From `apply`: false when nothing is earlier and the post is no repeat. Otherwise the change
+// ends here and writes no row: the same post is answered with its id, another with 2, and so is
+// a repeat whose earlier post went meanwhile (the checks it passed by were never run).
+bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64_t& answered_id, data_status& status,
+                    std::uint64_t repeat_of = 0);
 
-// A text post is the same when it carries the same text and as many attachments, and quotes
-// the same text. A quote removed since leaves the row quoting nothing: the request's quote
-// is still that one when `quote_gone` says that it names no text any more.
-bool same_text_post(const posted_text& stored, std::string_view text, std::uint64_t files, std::uint64_t quoted_id,
-                    const std::function<bool()>& quote_gone);
+// The text under the nonce, and whether it is this post: every column and mention as stored
+// (posted_text), the same quote, as many attachments as `files`, and, given
+// `attachment_same`, each of them the one at its place. A quote removed since leaves the row
+// quoting nothing: the request's quote is still that one when `quote_gone` says that it names
+// no text any more.
+earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint64_t quoted_id,
+                            const std::function<bool()>& quote_gone, std::uint64_t files,
+                            const std::function<bool(std::uint64_t index)>& attachment_same = {});
 
 } // namespace tav

@@ -213,7 +213,7 @@ public:
 
     std::vector<area> areas()
     {
-        const std::string material(user_add_text_request::max_key_material_bytes, 'k');
+        const std::string material(max_key_material_bytes, 'k');
         user_add_text_request to_bo;
         to_bo.user_id = b_id;
         to_bo.cipher_key = to_bo.cipher_text = to_bo.user_cipher_key = to_bo.user_cipher_text = material;
