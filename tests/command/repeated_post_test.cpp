@@ -3,6 +3,7 @@
 // that timestamp is refused with 2 and stores nothing, so that its client stamps it anew.
 #include "command/every_area_fixture.h"
 
+#include "core/log_bounds.h"
 #include "message/channel/channel_add_request.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/mention_data.h"
@@ -543,49 +544,85 @@ TEST_F(repeated_posts, a_text_is_the_same_post_only_with_the_same_attachments)
         other_key.key = "k3";
         attachment other_receiver_key = picture;
         other_receiver_key.receiver_key = "k3";
+        const attachment second{.content = test::file_bytes(300, seed++), .key = "k4", .receiver_key = "k5"};
         struct other
         {
             const char* name;
             std::vector<attachment> files;
         };
-        std::vector<other> others = {{"another picture", {other_picture}},
-                                     {"another name", {other_name}},
-                                     {"another size", {other_size}}};
+        struct posted
+        {
+            const char* name;
+            std::vector<attachment> files;
+            std::vector<other> others;
+        };
+        std::vector<other> one_others = {{"another picture", {other_picture}},
+                                         {"another name", {other_name}},
+                                         {"another size", {other_size}}};
         if (area.keyed)
-            others.push_back({"other key material", {other_key}});
+            one_others.push_back({"other key material", {other_key}});
         if (area.keyed && std::string_view(area.name) == "direct text")
-            others.push_back({"other key material for the receiver", {other_receiver_key}});
+            one_others.push_back({"other key material for the receiver", {other_receiver_key}});
+        const posted posts[] = {
+            {"one picture", {picture}, one_others},
+            {"two pictures",
+             {picture, second},
+             {{"the two in the other order", {second, picture}}, {"another second picture", {picture, other_picture}}}},
+        };
+        for (const auto& post : posts) {
+            SCOPED_TRACE(post.name);
+            const std::uint64_t nonce = ++stamp;
+            const auto first = area.post(nonce, post.files);
+            ASSERT_EQ(first.final.status, 0);
+            ASSERT_NE(first.final.id, 0u);
+            const std::string texts = value(std::string("SELECT COUNT(*) FROM ") + area.rows);
+            const std::string files = value(std::string("SELECT COUNT(*) FROM ") + area.file_rows);
 
-        const std::uint64_t nonce = ++stamp;
-        const auto first = area.post(nonce, {picture});
-        ASSERT_EQ(first.final.status, 0);
-        ASSERT_NE(first.final.id, 0u);
-        const std::string texts = value(std::string("SELECT COUNT(*) FROM ") + area.rows);
-        const std::string files = value(std::string("SELECT COUNT(*) FROM ") + area.file_rows);
+            const auto again = area.post(nonce, post.files);
+            EXPECT_EQ(again.opening.status, 0);
+            EXPECT_EQ(again.opening.id, 0u) << "its attachments are compared where their headers are read";
+            EXPECT_EQ(again.headers, std::vector<int>(post.files.size(), 0));
+            EXPECT_EQ(again.bytes_asked, 0u) << "the caller holds the content";
+            EXPECT_EQ(again.final.status, 0);
+            EXPECT_EQ(again.final.id, first.final.id) << "the same post: its first id";
 
-        const auto again = area.post(nonce, {picture});
-        EXPECT_EQ(again.opening.status, 0);
-        EXPECT_EQ(again.opening.id, 0u) << "its attachments are compared where their headers are read";
-        EXPECT_EQ(again.headers, std::vector<int>{0});
-        EXPECT_EQ(again.bytes_asked, 0u) << "the caller holds the content";
-        EXPECT_EQ(again.final.status, 0);
-        EXPECT_EQ(again.final.id, first.final.id) << "the same post: its first id";
-
-        for (const auto& [what, attachments] : others) {
-            SCOPED_TRACE(what);
-            const auto refused = area.post(nonce, attachments);
-            const bool at_header = refused.opening.status == 0 && refused.opening.id == 0;
-            EXPECT_TRUE(at_header ? !refused.headers.empty() && refused.headers.back() == 2
-                                  : refused.opening.status == 2)
-                << "another post under the timestamp";
-            EXPECT_NE(refused.opening.id, first.final.id);
-            EXPECT_EQ(refused.bytes_asked, 0u) << "refused before a byte of it";
-            EXPECT_EQ(refused.final.status, -1);
-            EXPECT_TRUE(a.reads_requests());
+            for (const auto& [what, attachments] : post.others) {
+                SCOPED_TRACE(what);
+                const auto refused = area.post(nonce, attachments);
+                const bool at_header = refused.opening.status == 0 && refused.opening.id == 0;
+                EXPECT_TRUE(at_header ? !refused.headers.empty() && refused.headers.back() == 2
+                                      : refused.opening.status == 2)
+                    << "another post under the timestamp";
+                EXPECT_NE(refused.opening.id, first.final.id);
+                EXPECT_EQ(refused.bytes_asked, 0u) << "refused before a byte of it";
+                EXPECT_EQ(refused.final.status, -1);
+                EXPECT_TRUE(a.reads_requests());
+            }
+            EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + area.rows), texts) << "nothing stored";
+            EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + area.file_rows), files) << "nothing stored";
         }
-        EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + area.rows), texts) << "nothing stored";
-        EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + area.file_rows), files) << "nothing stored";
     }
+}
+
+// The client can send another attachment under a taken timestamp in a loop: the refusal of
+// its header is a conflict of the client's, and its line is bounded like any refusal's.
+TEST_F(repeated_posts, an_attachment_refused_under_a_taken_timestamp_logs_a_bounded_line)
+{
+    room_add_text_request to_room;
+    to_room.channel_id = channel_id;
+    to_room.room_id = room_id;
+    const auto post = [&](const std::string& content) {
+        return post_attached<room_add_text_response, room_add_text_file_request, room_add_text_file_response>(
+            a, to_room, 99'000, {{.content = content}});
+    };
+    ASSERT_EQ(post(test::file_bytes(200, 'a')).final.status, 0);
+    const std::size_t burst = log_bounds::lines_per_period;
+    for (std::size_t i = 0; i < burst + 5; ++i)
+        ASSERT_EQ(post(test::file_bytes(200, 'b')).headers, std::vector<int>{2});
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_EQ(test::count_of(errors, "Exception in room_add_text_command ("), burst) << errors;
+    EXPECT_EQ(test::count_of(errors, "Exception in room_add_text_command: 5 more lines held back"), 1u) << errors;
 }
 
 // A direct text's key holds the conversation from either side: the copy Al received of Bo's
