@@ -359,8 +359,14 @@ TEST_F(direct_texts, key_material_is_bounded)
             auto request = text_to(cy);
             request->cipher_key = request->user_cipher_key = "k";
             (*request).*member = std::string(size, 'm');
+            // A connection closed on the request reads as status 255.
             std::uint8_t status = 255;
-            const std::uint64_t id = post(client, request, &status);
+            std::uint64_t id = 0;
+            try {
+                id = post(client, request, &status);
+            } catch (const std::exception&) {
+                status = 255;
+            }
             if (size <= max_key_material_bytes) {
                 EXPECT_EQ(status, 0);
                 EXPECT_NE(id, 0u);
@@ -369,7 +375,8 @@ TEST_F(direct_texts, key_material_is_bounded)
                 EXPECT_EQ(status, 7);
                 EXPECT_EQ(id, 0u);
                 EXPECT_EQ(count_of("user_text"), stored);
-                EXPECT_TRUE(client.reads_requests());
+                if (status == 7)
+                    EXPECT_TRUE(client.reads_requests());
             }
         }
     }
