@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tav {
@@ -49,6 +50,26 @@ struct accepted_attachment
 
 template <class Header>
 using accepted_attachments = std::vector<accepted_attachment<Header>>;
+
+// The columns an attachment's row takes from its header, into `row` (the area's values of a
+// text's attachment row, its place and owner already set). Image columns only with the
+// preview stored here: a bare digest could name any file.
+template <class Row, class Header>
+Row attachment_row(const Header& file, Row row)
+{
+    const bool image = !file.image.empty();
+    row.animation = file.animation();
+    row.size = file.size;
+    row.height = file.height;
+    row.width = file.width;
+    row.image_height = image ? file.image_height : 0;
+    row.image_size = image ? file.image_size : 0;
+    row.image_width = image ? file.image_width : 0;
+    row.hash = file.hash;
+    row.image_hash = image ? std::string_view(file.image_hash) : std::string_view();
+    row.name = file.name;
+    return row;
+}
 
 template <class Header, class Response>
 struct attachment_exchange

@@ -1,6 +1,7 @@
 #include "command/repeat_post.h"
 
 #include "command/command_call.h"
+#include "db/sql_connection_proxy.h"
 
 namespace tav {
 
@@ -55,6 +56,12 @@ earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint6
         return true;
     };
     return {stored->id, same()};
+}
+
+bool on_own_lease(const std::function<bool(sql_connection&)>& ask)
+{
+    sql_connection_proxy lease;
+    return ask(*lease.get());
 }
 
 } // namespace tav

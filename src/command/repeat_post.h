@@ -10,6 +10,7 @@
 // the insert.
 #pragma once
 
+#include "command/attachment_exchange.h"
 #include "command/command_frame.h"
 #include "db/table/posted_text.h"
 #include "message/data_status.h"
@@ -17,10 +18,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace tav {
 
 class command_call;
+class sql_connection;
 
 // What the author stored under the nonce (id 0 when nothing), and whether it is this post.
 using earlier_post = posted_row;
@@ -49,5 +52,47 @@ bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64
 earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint64_t quoted_id,
                             const std::function<bool()>& quote_gone, std::uint64_t files,
                             const std::function<bool(std::uint64_t index)>& attachment_same = {});
+
+// A text command's own comparison: whether the header is the attachment stored at that place
+// of the poster's text `text_id`.
+template <class Request, class Header>
+using attachment_compare = bool (*)(sql_connection& connection, const Request& request, std::uint64_t owner,
+                                    std::uint64_t text_id, std::uint64_t index, const Header& header);
+
+// The text under the request's nonce as same_text_post tells it, for the request's quote (none
+// where the area quotes nothing) and attachments; with those accepted, each compared at its
+// place.
+template <class Request, class Header>
+earlier_post same_text_post(sql_connection& connection, const std::optional<posted_text>& stored,
+                            const Request& request, std::uint64_t owner, const std::function<bool()>& quote_gone,
+                            const accepted_attachments<Header>* accepted, attachment_compare<Request, Header> compare)
+{
+    std::function<bool(std::uint64_t)> attachment_same;
+    if (accepted && stored)
+        attachment_same = [&](std::uint64_t index) {
+            return compare(connection, request, owner, stored->id, index, *(*accepted)[index].header);
+        };
+    std::uint64_t quoted_id = 0;
+    if constexpr (requires { request.quoted_id; })
+        quoted_id = request.quoted_id;
+    return same_text_post(stored, quoted_id, quote_gone, request.files, attachment_same);
+}
+
+// Runs `ask` on a connection leased for it.
+bool on_own_lease(const std::function<bool(sql_connection&)>& ask);
+
+// A text command's `attachment_belongs`: every header of a post that repeats nothing; for a
+// repeat (the state's `repeat_of`), only the attachment stored at the header's place.
+template <class Context, class Header>
+bool repeat_attachment_belongs(Context& call, const Header& header,
+                               attachment_compare<std::remove_cvref_t<decltype(*call.request)>, Header> compare)
+{
+    if (call.state.repeat_of == 0)
+        return true;
+    return on_own_lease([&](sql_connection& connection) {
+        return compare(connection, *call.request, call.requester_id(), call.state.repeat_of,
+                       call.state.accepted->size(), header);
+    });
+}
 
 } // namespace tav

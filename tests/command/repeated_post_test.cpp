@@ -447,20 +447,11 @@ attached_answer post_attached(test::text_client& client, Request post, std::uint
     if (opening->status != data_status::none || opening->text_id != 0)
         return seen;
     for (const auto& file : files) {
-        Header header;
-        header.id = 1;
+        auto header = test::header_in_place_of<Header>(post);
         header.hash = test::sha512(file.content);
         header.name = file.name;
         header.size = file.size != 0 ? file.size : file.content.size();
         header.upload_size = file.content.size();
-        if constexpr (requires { header.user_id; })
-            header.user_id = post.user_id;
-        if constexpr (requires { header.room_id; }) {
-            header.channel_id = post.channel_id;
-            header.room_id = post.room_id;
-        }
-        if constexpr (requires { header.quantum_id; })
-            header.quantum_id = post.quantum_id;
         if constexpr (requires { header.cipher_key; })
             header.cipher_key = file.key;
         if constexpr (requires { header.user_cipher_key; })
@@ -522,7 +513,8 @@ TEST_F(repeated_posts, a_text_is_the_same_post_only_with_the_same_attachments)
          false},
         {"server text", "server_text", "server_text_file",
          poster(server_add_text_request{}, std::type_identity<server_add_text_response>{},
-                std::type_identity<server_add_text_file_request>{}, std::type_identity<server_add_text_file_response>{}),
+                std::type_identity<server_add_text_file_request>{},
+                std::type_identity<server_add_text_file_response>{}),
          true},
         {"quantum text", "quantum_text", "quantum_text_file",
          poster(to_quantum, std::type_identity<quantum_add_text_response>{},

@@ -36,22 +36,17 @@ quantum_text_file_values attachment_values(const quantum_add_text_request& reque
                                            const quantum_add_text_file_request& file, std::uint64_t owner,
                                            std::uint64_t text_id, std::uint64_t now)
 {
-    const bool image = !file.image.empty();
-    return {.animation = file.animation(),
-            .created = now,
-            .nonce = request.timestamp,
-            .owner_id = owner,
-            .quantum_id = request.quantum_id,
-            .text_id = text_id,
-            .size = file.size,
-            .height = file.height,
-            .width = file.width,
-            .image_height = image ? file.image_height : 0,
-            .image_size = image ? file.image_size : 0,
-            .image_width = image ? file.image_width : 0,
-            .hash = file.hash,
-            .image_hash = image ? std::string_view(file.image_hash) : "",
-            .name = file.name};
+    return attachment_row(file, quantum_text_file_values{.created = now,
+                                                         .nonce = request.timestamp,
+                                                         .owner_id = owner,
+                                                         .quantum_id = request.quantum_id,
+                                                         .text_id = text_id});
+}
+
+bool attachment_stored(sql_connection& connection, const quantum_add_text_request& request, std::uint64_t owner,
+                       std::uint64_t text_id, std::uint64_t index, const quantum_add_text_file_request& file)
+{
+    return quantum_text_file_holds(&connection, index, attachment_values(request, file, owner, text_id, 0));
 }
 
 // The poster's text of the conversation under the request's nonce; with the attachments
@@ -59,17 +54,10 @@ quantum_text_file_values attachment_values(const quantum_add_text_request& reque
 earlier_post earlier_text(sql_connection& connection, const quantum_add_text_request& request, std::uint64_t owner,
                           const accepted_attachments<quantum_add_text_file_request>* accepted = nullptr)
 {
-    const auto stored = quantum_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions);
-    std::function<bool(std::uint64_t)> attachment_same;
-    if (accepted && stored)
-        attachment_same = [&](std::uint64_t index) {
-            return quantum_text_file_holds(
-                &connection, index, attachment_values(request, *(*accepted)[index].header, owner, stored->id, 0));
-        };
     return same_text_post(
-        stored, request.quoted_id,
-        [&] { return !quantum_text_exists(&connection, request.quoted_id, request.quantum_id); }, request.files,
-        attachment_same);
+        connection, quantum_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions), request,
+        owner, [&] { return !quantum_text_exists(&connection, request.quoted_id, request.quantum_id); }, accepted,
+        attachment_stored);
 }
 
 // The quantum, and the poster's membership where it has one: the sweep would otherwise end
@@ -141,11 +129,7 @@ void quantum_add_text_command::apply(context& call, sql_connection& connection) 
 
 bool quantum_add_text_command::attachment_belongs(context& call, const quantum_add_text_file_request& header) const
 {
-    if (call.state.repeat_of == 0)
-        return true;
-    sql_connection_proxy lease;
-    return quantum_text_file_holds(lease.get(), call.state.accepted->size(),
-                                   attachment_values(*call.request, header, call.requester_id(), call.state.repeat_of, 0));
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice quantum_add_text_command::notify(context& call) const

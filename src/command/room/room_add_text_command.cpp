@@ -8,7 +8,6 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
-#include "db/sql_connection_proxy.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
 #include "db/table/user_state_table.h"
@@ -39,24 +38,18 @@ room_text_values text_values(const room_add_text_request& request, std::uint64_t
 room_text_file_values attachment_values(const room_add_text_request& request, const room_add_text_file_request& file,
                                         std::uint64_t owner, std::uint64_t text_id, std::uint64_t now)
 {
-    // Image columns only with the preview stored here: a bare digest could name any file.
-    const bool image = !file.image.empty();
-    return {.animation = file.animation(),
-            .created = now,
-            .nonce = request.timestamp,
-            .owner_id = owner,
-            .room_id = request.room_id,
-            .text_id = text_id,
-            .social_id = file.social_id,
-            .size = file.size,
-            .height = file.height,
-            .width = file.width,
-            .image_height = image ? file.image_height : 0,
-            .image_size = image ? file.image_size : 0,
-            .image_width = image ? file.image_width : 0,
-            .hash = file.hash,
-            .image_hash = image ? std::string_view(file.image_hash) : "",
-            .name = file.name};
+    return attachment_row(file, room_text_file_values{.created = now,
+                                                      .nonce = request.timestamp,
+                                                      .owner_id = owner,
+                                                      .room_id = request.room_id,
+                                                      .text_id = text_id,
+                                                      .social_id = file.social_id});
+}
+
+bool attachment_stored(sql_connection& connection, const room_add_text_request& request, std::uint64_t owner,
+                       std::uint64_t text_id, std::uint64_t index, const room_add_text_file_request& file)
+{
+    return room_text_file_holds(&connection, index, attachment_values(request, file, owner, text_id, 0));
 }
 
 // The poster's text of the room under the request's nonce; with the attachments accepted,
@@ -64,16 +57,10 @@ room_text_file_values attachment_values(const room_add_text_request& request, co
 earlier_post earlier_text(sql_connection& connection, const room_add_text_request& request, std::uint64_t owner,
                           const accepted_attachments<room_add_text_file_request>* accepted = nullptr)
 {
-    const auto stored = room_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions);
-    std::function<bool(std::uint64_t)> attachment_same;
-    if (accepted && stored)
-        attachment_same = [&](std::uint64_t index) {
-            return room_text_file_holds(&connection, index,
-                                        attachment_values(request, *(*accepted)[index].header, owner, stored->id, 0));
-        };
     return same_text_post(
-        stored, request.quoted_id, [&] { return !room_text_exists(&connection, request.quoted_id, request.room_id); },
-        request.files, attachment_same);
+        connection, room_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions), request,
+        owner, [&] { return !room_text_exists(&connection, request.quoted_id, request.room_id); }, accepted,
+        attachment_stored);
 }
 
 } // namespace
@@ -124,11 +111,7 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
 
 bool room_add_text_command::attachment_belongs(context& call, const room_add_text_file_request& header) const
 {
-    if (call.state.repeat_of == 0)
-        return true;
-    sql_connection_proxy lease;
-    return room_text_file_holds(lease.get(), call.state.accepted->size(),
-                                attachment_values(*call.request, header, call.requester_id(), call.state.repeat_of, 0));
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice room_add_text_command::notify(context& call) const

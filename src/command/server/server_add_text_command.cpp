@@ -8,7 +8,6 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
-#include "db/sql_connection_proxy.h"
 #include "db/table/server_text_table.h"
 #include "db/table/user_table.h"
 #include "message/server/server_add_text_file_request.h"
@@ -37,22 +36,17 @@ server_text_file_values attachment_values(const server_add_text_request& request
                                           const server_add_text_file_request& file, std::uint64_t owner,
                                           std::uint64_t text_id, std::uint64_t now)
 {
-    const bool image = !file.image.empty();
-    return {.animation = file.animation(),
-            .created = now,
-            .owner_id = owner,
-            .text_id = text_id,
-            .user_id = request.user_id,
-            .size = file.size,
-            .height = file.height,
-            .width = file.width,
-            .image_height = image ? file.image_height : 0,
-            .image_size = image ? file.image_size : 0,
-            .image_width = image ? file.image_width : 0,
-            .hash = file.hash,
-            .cipher_key = file.cipher_key,
-            .image_hash = image ? std::string_view(file.image_hash) : "",
-            .name = file.name};
+    return attachment_row(file, server_text_file_values{.created = now,
+                                                        .owner_id = owner,
+                                                        .text_id = text_id,
+                                                        .user_id = request.user_id,
+                                                        .cipher_key = file.cipher_key});
+}
+
+bool attachment_stored(sql_connection& connection, const server_add_text_request& request, std::uint64_t owner,
+                       std::uint64_t text_id, std::uint64_t index, const server_add_text_file_request& file)
+{
+    return server_text_file_holds(&connection, index, attachment_values(request, file, owner, text_id, 0));
 }
 
 // The owner's text under the request's nonce; with the attachments accepted, compared with
@@ -60,14 +54,9 @@ server_text_file_values attachment_values(const server_add_text_request& request
 earlier_post earlier_text(sql_connection& connection, const server_add_text_request& request, std::uint64_t owner,
                           const accepted_attachments<server_add_text_file_request>* accepted = nullptr)
 {
-    const auto stored = server_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions);
-    std::function<bool(std::uint64_t)> attachment_same;
-    if (accepted && stored)
-        attachment_same = [&](std::uint64_t index) {
-            return server_text_file_holds(
-                &connection, index, attachment_values(request, *(*accepted)[index].header, owner, stored->id, 0));
-        };
-    return same_text_post(stored, 0, [] { return false; }, request.files, attachment_same);
+    return same_text_post(
+        connection, server_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions), request,
+        owner, [] { return false; }, accepted, attachment_stored);
 }
 
 } // namespace
@@ -120,11 +109,7 @@ void server_add_text_command::apply(context& call, sql_connection& connection) c
 
 bool server_add_text_command::attachment_belongs(context& call, const server_add_text_file_request& header) const
 {
-    if (call.state.repeat_of == 0)
-        return true;
-    sql_connection_proxy lease;
-    return server_text_file_holds(lease.get(), call.state.accepted->size(),
-                                  attachment_values(*call.request, header, call.requester_id(), call.state.repeat_of, 0));
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice server_add_text_command::notify(context& call) const

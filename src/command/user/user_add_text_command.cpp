@@ -11,7 +11,6 @@
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/permissions.h"
-#include "db/sql_connection_proxy.h"
 #include "db/table/user_state_table.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
@@ -125,8 +124,8 @@ void require_changed(std::uint32_t changed, const char* what)
 
 // Whether the attachment of the sender's earlier copy at that place, and its row in the
 // receiver's copy, are this header's.
-bool attachment_same(sql_connection& connection, const user_add_text_request& request, std::uint64_t sender,
-                     std::uint64_t text_id, std::uint64_t index, const user_add_text_file_request& file)
+bool attachment_stored(sql_connection& connection, const user_add_text_request& request, std::uint64_t sender,
+                       std::uint64_t text_id, std::uint64_t index, const user_add_text_file_request& file)
 {
     return user_text_file_holds(&connection, index, file_row(file, sender_copy(request, sender), text_id, 0, 0),
                                 file_row(file, receiver_copy(request, sender), 0, 0, 0));
@@ -143,15 +142,10 @@ earlier_post earlier_text(sql_connection& connection, const user_add_text_reques
                                              copy_row(request, receiver_copy(request, sender), 0), request.mentions);
     if (!stored)
         return {user_text_id_by_nonce(&connection, request.user_id, sender, request.timestamp), false};
-    std::function<bool(std::uint64_t)> attachment_matches;
-    if (accepted)
-        attachment_matches = [&](std::uint64_t index) {
-            return attachment_same(connection, request, sender, stored->id, index, *(*accepted)[index].header);
-        };
     return same_text_post(
-        stored, request.quoted_id,
-        [&] { return !user_text_in_conversation(&connection, request.quoted_id, sender, request.user_id); },
-        request.files, attachment_matches);
+        connection, stored, request, sender,
+        [&] { return !user_text_in_conversation(&connection, request.quoted_id, sender, request.user_id); }, accepted,
+        attachment_stored);
 }
 
 } // namespace
@@ -226,11 +220,7 @@ void user_add_text_command::apply(context& call, sql_connection& connection) con
 
 bool user_add_text_command::attachment_belongs(context& call, const user_add_text_file_request& header) const
 {
-    if (call.state.repeat_of == 0)
-        return true;
-    sql_connection_proxy lease;
-    return attachment_same(*lease.get(), *call.request, call.requester_id(), call.state.repeat_of,
-                           call.state.accepted->size(), header);
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice user_add_text_command::notify(context& call) const

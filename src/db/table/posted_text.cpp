@@ -51,7 +51,9 @@ bool mentions_hold(sql_connection* connection, std::string_view sql, std::uint64
     bind_values(statement.get(), text_id);
     statement->run();
     auto next = mentions.begin();
-    const auto skip_null = [&] { next = std::find_if(next, mentions.end(), [](const auto& m) { return m != nullptr; }); };
+    const auto skip_null = [&] {
+        next = std::find_if(next, mentions.end(), [](const auto& mention) { return mention != nullptr; });
+    };
     for (skip_null(); statement->next(); ++next, skip_null()) {
         if (next == mentions.end() || statement->get_uint64(0) != (*next)->user_id ||
             statement->get_uint64(1) != (*next)->position)
@@ -99,7 +101,8 @@ posted_text text_as_posted(sql_connection* connection, const sql_row& row, sql_c
                            std::string_view files_sql)
 {
     posted_text text{.id = row.get_uint64("id"), .quoted_id = row.get_uint64("quoted_id")};
-    text.same = row_holds(row, without_column(std::move(post), "quoted_id")) && mentions_hold(connection, mentions_sql, text.id, mentions);
+    text.same = row_holds(row, without_column(std::move(post), "quoted_id")) &&
+                mentions_hold(connection, mentions_sql, text.id, mentions);
     text.files = query_uint64(connection, files_sql, text.id);
     return text;
 }
@@ -122,6 +125,13 @@ std::shared_ptr<sql_row> posted_attachment(sql_connection* connection, std::stri
     bind_values(statement.get(), text_id, index);
     statement->run();
     return sql_fetch_row(statement.get());
+}
+
+bool posted_attachment_holds(sql_connection* connection, std::string_view sql, std::uint64_t text_id,
+                             std::uint64_t index, const sql_column_values& post)
+{
+    const auto row = posted_attachment(connection, sql, text_id, index);
+    return row && row_holds(*row, post);
 }
 
 } // namespace tav

@@ -77,5 +77,8 @@ std::optional<posted_text> find_posted_text(sql_connection* connection, sql_name
 // attachment rows by id, bound with the text's id and the place as an offset); null for none.
 std::shared_ptr<sql_row> posted_attachment(sql_connection* connection, std::string_view sql, std::uint64_t text_id,
                                            std::uint64_t index);
+// Whether that attachment is there and holds the post's columns.
+bool posted_attachment_holds(sql_connection* connection, std::string_view sql, std::uint64_t text_id,
+                             std::uint64_t index, const sql_column_values& post);
 
 } // namespace tav

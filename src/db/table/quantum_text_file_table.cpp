@@ -115,8 +115,8 @@ std::uint64_t quantum_text_file_insert(sql_connection* connection, const quantum
 
 bool quantum_text_file_holds(sql_connection* connection, std::uint64_t index, const quantum_text_file_values& values)
 {
-    const auto row = posted_attachment(connection, posted_attachment_sql, values.text_id, index);
-    return row && row_holds(*row, quantum_text_file_post(values));
+    return posted_attachment_holds(connection, posted_attachment_sql, values.text_id, index,
+                                   quantum_text_file_post(values));
 }
 
 std::string quantum_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,

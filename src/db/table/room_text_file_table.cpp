@@ -49,7 +49,8 @@ std::shared_ptr<file_data> room_text_file_from_row(sql_query* query, std::uint64
 
 namespace {
 
-constexpr std::string_view attachment_sql = "SELECT * FROM room_text_file WHERE text_id = ? ORDER BY id LIMIT 1 OFFSET ?";
+constexpr std::string_view posted_attachment_sql =
+    "SELECT * FROM room_text_file WHERE text_id = ? ORDER BY id LIMIT 1 OFFSET ?";
 
 // Every column of a new attachment row but `created`.
 sql_column_values room_text_file_post(const room_text_file_values& values)
@@ -81,8 +82,8 @@ std::uint64_t room_text_file_insert(sql_connection* connection, const room_text_
 
 bool room_text_file_holds(sql_connection* connection, std::uint64_t index, const room_text_file_values& values)
 {
-    const auto row = posted_attachment(connection, attachment_sql, values.text_id, index);
-    return row && row_holds(*row, room_text_file_post(values));
+    return posted_attachment_holds(connection, posted_attachment_sql, values.text_id, index,
+                                   room_text_file_post(values));
 }
 
 std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,

@@ -26,8 +26,9 @@ constexpr std::string_view search_bound_sql =
 // A quote is only ever of a text of the same room.
 constexpr std::string_view unquote_sql = "UPDATE room_text set quote_removed = 1 WHERE room_id = ? AND quoted_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM room_text WHERE room_id = ? AND id = ?";
-constexpr std::string_view mentions_sql = "SELECT user_id, position FROM room_text_mention WHERE text_id = ? ORDER BY id";
-constexpr std::string_view files_sql = "SELECT COUNT(*) FROM room_text_file WHERE text_id = ?";
+constexpr std::string_view posted_mentions_sql =
+    "SELECT user_id, position FROM room_text_mention WHERE text_id = ? ORDER BY id";
+constexpr std::string_view posted_files_sql = "SELECT COUNT(*) FROM room_text_file WHERE text_id = ?";
 
 // 40 columns: the text (0-10), its quoted text (11-21), a file (22-35), a mention (36-39). A
 // quote, its files and its mentions are folded only from the text's own room: a quoted id
@@ -131,7 +132,8 @@ sql_column_values room_text_post(const room_text_values& values)
 std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
                                const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    const std::uint64_t id = sql_insert(connection, "room_text", written_columns(values.created, room_text_post(values)));
+    const std::uint64_t id =
+        sql_insert(connection, "room_text", written_columns(values.created, room_text_post(values)));
     if (id != 0 && !mentions.empty())
         room_text_mention_insert_all(connection, values.room_id, id, mentions);
     return id;
@@ -142,7 +144,7 @@ std::optional<posted_text> room_text_find_nonce(sql_connection* connection, cons
 {
     return find_posted_text(connection, "room_text",
                             {{values.room_id, "room_id"}, {values.owner_id, "owner_id"}, {values.nonce, "nonce"}},
-                            room_text_post(values), mentions_sql, mentions, files_sql);
+                            room_text_post(values), posted_mentions_sql, mentions, posted_files_sql);
 }
 
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,

@@ -304,8 +304,8 @@ std::optional<posted_text> server_text_find_nonce(sql_connection* connection, co
 
 bool server_text_file_holds(sql_connection* connection, std::uint64_t index, const server_text_file_values& values)
 {
-    const auto row = posted_attachment(connection, posted_attachment_sql, values.text_id, index);
-    return row && row_holds(*row, server_text_file_post(values));
+    return posted_attachment_holds(connection, posted_attachment_sql, values.text_id, index,
+                                   server_text_file_post(values));
 }
 
 std::uint32_t server_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t modified,

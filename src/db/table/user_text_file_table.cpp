@@ -178,8 +178,8 @@ bool user_text_file_holds(sql_connection* connection, std::uint64_t index, const
     // The other copy's row of the attachment: its own key material, and its link to this one.
     user_text_file_values other = received;
     other.partner_id = row->get_uint64("id");
-    const auto copy =
-        find_posted_row(connection, "user_text_file", {{partner, "id"}}, without_column(user_text_file_post(other), "text_id"));
+    const auto copy = find_posted_row(connection, "user_text_file", {{partner, "id"}},
+                                      without_column(user_text_file_post(other), "text_id"));
     return copy && copy->same;
 }
 

@@ -293,7 +293,8 @@ sql_column_values user_text_post(const user_text_values& values)
 std::uint64_t user_text_insert(sql_connection* connection, const user_text_values& values,
                                const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    const std::uint64_t id = sql_insert(connection, "user_text", written_columns(values.created, user_text_post(values)));
+    const std::uint64_t id =
+        sql_insert(connection, "user_text", written_columns(values.created, user_text_post(values)));
     if (id != 0 && !mentions.empty())
         user_text_mention_insert_all(connection, id, values.owner_id, mentions);
     return id;
@@ -335,7 +336,8 @@ std::optional<posted_text> user_text_find_nonce(sql_connection* connection, cons
 std::uint64_t user_text_id_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
                                     std::uint64_t nonce)
 {
-    return select_uint64(connection, "user_text", "id", {{owner_id, "owner_id"}, {user_id, "user_id"}, {nonce, "nonce"}});
+    return select_uint64(connection, "user_text", "id",
+                         {{owner_id, "owner_id"}, {user_id, "user_id"}, {nonce, "nonce"}});
 }
 
 bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
