@@ -257,6 +257,29 @@ struct one_row_post
 template <class Request>
 using field_change = std::pair<const char*, std::function<void(Request&)>>;
 
+// What a room, a channel and a note show of themselves, and another value of each field.
+template <class Request>
+void presented(Request& r)
+{
+    r.category = "c";
+    r.description = "d";
+    r.glyph = "g";
+    r.color = 5;
+    r.rank = 3;
+}
+
+template <class Request>
+std::vector<field_change<Request>> presented_otherwise(std::vector<field_change<Request>> more)
+{
+    std::vector<field_change<Request>> changes{{"another category", [](auto& r) { r.category = "k"; }},
+                                               {"another description", [](auto& r) { r.description = "other"; }},
+                                               {"another glyph", [](auto& r) { r.glyph = "h"; }},
+                                               {"another color", [](auto& r) { r.color = 6; }},
+                                               {"another rank", [](auto& r) { r.rank = 4; }}};
+    changes.insert(changes.end(), more.begin(), more.end());
+    return changes;
+}
+
 // A post made by `send` from a request `first` fills, and the others, each with its change.
 template <class Request>
 one_row_post posts_of(const char* name, const char* rows,
@@ -290,54 +313,28 @@ TEST_F(repeated_posts, a_row_is_the_same_post_only_in_every_stored_field)
                 r.channel_id = channel_id;
                 r.name = "first";
                 r.room_type = 1;
-                r.category = "c";
-                r.description = "d";
-                r.glyph = "g";
-                r.color = 5;
-                r.rank = 3;
+                presented(r);
             },
-            {{"another type", [](auto& r) { r.room_type = 2; }},
-             {"another description", [](auto& r) { r.description = "other"; }},
-             {"no description", [](auto& r) { r.description.clear(); }},
-             {"another glyph", [](auto& r) { r.glyph = "h"; }},
-             {"another category", [](auto& r) { r.category = "k"; }},
-             {"another color", [](auto& r) { r.color = 6; }},
-             {"another rank", [](auto& r) { r.rank = 4; }},
-             {"a social id", [](auto& r) { r.social_id = 9; }}}),
+            presented_otherwise<room_add_request>({{"another type", [](auto& r) { r.room_type = 2; }},
+                                                   {"no description", [](auto& r) { r.description.clear(); }},
+                                                   {"a social id", [](auto& r) { r.social_id = 9; }}})),
         posts_of<channel_add_request>(
             "channel", "channel", [&](auto& r) { return ask_for(a, r, &channel_add_response::channel_id); },
             [](auto& r) {
                 r.name = "first";
-                r.category = "c";
-                r.description = "d";
-                r.glyph = "g";
-                r.color = 5;
-                r.rank = 3;
+                presented(r);
             },
-            {{"another description", [](auto& r) { r.description = "other"; }},
-             {"another glyph", [](auto& r) { r.glyph = "h"; }},
-             {"no glyph", [](auto& r) { r.glyph.clear(); }},
-             {"another category", [](auto& r) { r.category = "k"; }},
-             {"another color", [](auto& r) { r.color = 6; }},
-             {"another rank", [](auto& r) { r.rank = 4; }}}),
+            presented_otherwise<channel_add_request>({{"no glyph", [](auto& r) { r.glyph.clear(); }}})),
         posts_of<note_add_request>(
             "note", "note", [&](auto& r) { return ask_for(a, r, &note_add_response::note_id); },
             [](auto& r) {
                 r.name = "first";
                 r.text = "first text";
-                r.category = "c";
-                r.description = "d";
-                r.glyph = "g";
-                r.color = 5;
-                r.rank = 3;
+                presented(r);
             },
-            {{"another category", [](auto& r) { r.category = "k"; }},
-             {"another description", [](auto& r) { r.description = "other"; }},
-             {"another glyph", [](auto& r) { r.glyph = "h"; }},
-             {"another color", [](auto& r) { r.color = 6; }},
-             {"another rank", [](auto& r) { r.rank = 4; }},
-             {"a social id", [](auto& r) { r.social_id = 9; }},
-             {"a signature", [](auto& r) { r.signature = std::string(64, 's'); }}}),
+            presented_otherwise<note_add_request>(
+                {{"a social id", [](auto& r) { r.social_id = 9; }},
+                 {"a signature", [](auto& r) { r.signature = std::string(64, 's'); }}})),
         posts_of<server_add_role_request>(
             "role", "role", [&](auto& r) { return ask_for(a, r, &server_add_role_response::role_id); },
             [](auto& r) {
