@@ -321,41 +321,44 @@ std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id)
     return query_uint64(connection, file_count_sql, note_id);
 }
 
-std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
-                                                           std::uint64_t owner_id, std::uint64_t nonce)
+namespace {
+
+// Every column of a new file row but `created`. Only a preview the store verified is named by
+// the row.
+sql_column_values note_file_post(const note_add_file_request& file, std::uint64_t owner_id)
 {
-    const auto row = sql_select_row_where_all(connection, "note_file", "id,hash",
-                                              {{note_id, "note_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
-    if (!row)
-        return {};
-    return {row->get_uint64("id"), row->get_string("hash")};
+    const bool image = !file.image.empty();
+    return {{file.animation(), "animation"},
+            {text_or_blob(file.hash, true), "hash"},
+            {file.height, "height"},
+            {text_or_blob(file.name, file.encrypted()), "name"},
+            {file.timestamp, "nonce"},
+            {owner_id, "owner_id"},
+            {file.note_id, "note_id"},
+            {file.size, "size"},
+            {file.width, "width"},
+            {value_if(!file.cipher_text.empty(), text_or_blob(file.cipher_text, true)), "cipher_text"},
+            {value_if(image, text_or_blob(file.image_hash, true)), "image_hash"},
+            {value_if(image, file.image_height), "image_height"},
+            {value_if(image, file.image_size), "image_size"},
+            {value_if(image, file.image_width), "image_width"},
+            {value_if(file.social_id != 0, file.social_id), "social_id"}};
+}
+
+} // namespace
+
+std::optional<posted_row> note_file_find_nonce(sql_connection* connection, const note_add_file_request& file,
+                                               std::uint64_t owner_id)
+{
+    return find_posted_row(connection, "note_file",
+                           {{file.note_id, "note_id"}, {owner_id, "owner_id"}, {file.timestamp, "nonce"}},
+                           note_file_post(file, owner_id));
 }
 
 std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,
                                std::uint64_t owner_id, std::uint64_t created)
 {
-    sql_column_values columns{{file.animation(), "animation"},
-                              {created, "created"},
-                              {text_or_blob(file.hash, true), "hash"},
-                              {file.height, "height"},
-                              {text_or_blob(file.name, file.encrypted()), "name"},
-                              {file.timestamp, "nonce"},
-                              {owner_id, "owner_id"},
-                              {file.note_id, "note_id"},
-                              {file.size, "size"},
-                              {file.width, "width"}};
-    if (!file.cipher_text.empty())
-        columns.push_back({text_or_blob(file.cipher_text, true), "cipher_text"});
-    // Only a preview the store verified is named by the row.
-    if (!file.image.empty()) {
-        columns.push_back({text_or_blob(file.image_hash, true), "image_hash"});
-        columns.push_back({file.image_height, "image_height"});
-        columns.push_back({file.image_size, "image_size"});
-        columns.push_back({file.image_width, "image_width"});
-    }
-    if (file.social_id != 0)
-        columns.push_back({file.social_id, "social_id"});
-    return sql_insert(connection, "note_file", columns);
+    return sql_insert(connection, "note_file", written_columns(created, note_file_post(file, owner_id)));
 }
 
 std::vector<std::string> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)

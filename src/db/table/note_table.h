@@ -69,9 +69,10 @@ std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_i
 
 // How many files the note has.
 std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id);
-// The note's file uploaded by the owner with that nonce: its id and digest; 0 and empty when none.
-std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
-                                                           std::uint64_t owner_id, std::uint64_t nonce);
+// The file of the upload's note that the owner uploaded with its nonce, and whether it is this
+// upload's file: every column as note_file_insert would write it. Empty when there is none.
+std::optional<posted_row> note_file_find_nonce(sql_connection* connection, const note_add_file_request& file,
+                                               std::uint64_t owner_id);
 // Inserts the row of an accepted upload; the preview columns only with a preview. Answers the
 // new id; throws on the (nonce, owner, note) key.
 std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,

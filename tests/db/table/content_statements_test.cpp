@@ -19,6 +19,7 @@
 #include "db/table/user_text_table.h"
 #include "message/channel/channel_add_request.h"
 #include "message/mention_data.h"
+#include "message/note/note_add_file_request.h"
 #include "message/note/note_add_request.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_folder_request.h"
@@ -48,6 +49,10 @@ TEST_F(content_statements_test, prepare_and_run)
     note.timestamp = 9;
     note.name = "n";
     note.text = "t";
+    note_add_file_request note_file;
+    note_file.timestamp = 9;
+    note_file.note_id = 1;
+    note_file.name = "n";
     room_add_request room;
     room.channel_id = 1;
     room.timestamp = 9;
@@ -143,6 +148,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"fcm_token_remove", [](auto* c) { fcm_token_remove(c, "t"); }},
         {"note_is_owner", [](auto* c) { note_is_owner(c, 1, 1); }},
         {"note_find_nonce", [&](auto* c) { note_find_nonce(c, note, 1, true); }},
+        {"note_file_find_nonce", [&](auto* c) { note_file_find_nonce(c, note_file, 1); }},
         {"note_is_ciphered_or_social", [](auto* c) { note_is_ciphered_or_social(c, 1); }},
         {"note_get", [](auto* c) { note_get(c, 1); }},
         {"note_get_notes", [](auto* c) { note_get_notes(c, 1); }},
