@@ -2,6 +2,7 @@
 
 #include "command/command_call.h"
 #include "db/sql_connection_proxy.h"
+#include "server/content_store.h"
 
 namespace tav {
 
@@ -62,6 +63,12 @@ bool on_own_lease(const std::function<bool(sql_connection&)>& ask)
 {
     sql_connection_proxy lease;
     return ask(*lease.get());
+}
+
+bool stored_whole(const command_call& call, std::string_view digest, std::uint64_t upload_size)
+{
+    std::uint64_t size = 0;
+    return call.store().stored_size(digest, size) == data_status::none && size == upload_size;
 }
 
 } // namespace tav

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace tav {
@@ -80,9 +81,13 @@ earlier_post same_text_post(sql_connection& connection, const std::optional<post
 
 // Runs `ask` on a connection leased for it.
 bool on_own_lease(const std::function<bool(sql_connection&)>& ask);
+// Whether the store holds the digest's file whole at the length an upload announces.
+bool stored_whole(const command_call& call, std::string_view digest, std::uint64_t upload_size);
 
 // A text command's `attachment_belongs`: every header of a post that repeats nothing; for a
-// repeat (the state's `repeat_of`), only the attachment stored at the header's place.
+// repeat (the state's `repeat_of`), only the attachment stored at the header's place, whose
+// file its caller holds at the announced length: a repeat is asked for no byte, and so meets
+// no upload limit.
 template <class Context, class Header>
 bool repeat_attachment_belongs(Context& call, const Header& header,
                                attachment_compare<std::remove_cvref_t<decltype(*call.request)>, Header> compare)
@@ -90,9 +95,10 @@ bool repeat_attachment_belongs(Context& call, const Header& header,
     if (call.state.repeat_of == 0)
         return true;
     return on_own_lease([&](sql_connection& connection) {
-        return compare(connection, *call.request, call.requester_id(), call.state.repeat_of,
-                       call.state.accepted->size(), header);
-    });
+               return compare(connection, *call.request, call.requester_id(), call.state.repeat_of,
+                              call.state.accepted->size(), header);
+           }) &&
+           stored_whole(call, header.hash, header.upload_size);
 }
 
 } // namespace tav

@@ -416,6 +416,8 @@ struct attachment
     std::uint64_t size = 0;
     std::string key;
     std::string receiver_key;
+    // The bytes it announces to send (0: the bytes' own length).
+    std::uint64_t upload_size = 0;
 };
 
 // What a text posted with attachments was answered: the first answer, each header's status,
@@ -448,7 +450,7 @@ attached_answer post_attached(test::text_client& client, Request post, std::uint
         header.hash = test::sha512(file.content);
         header.name = file.name;
         header.size = file.size != 0 ? file.size : file.content.size();
-        header.upload_size = file.content.size();
+        header.upload_size = file.upload_size != 0 ? file.upload_size : file.content.size();
         if constexpr (requires { header.cipher_key; })
             header.cipher_key = file.key;
         if constexpr (requires { header.user_cipher_key; })
@@ -456,7 +458,12 @@ attached_answer post_attached(test::text_client& client, Request post, std::uint
         auto asked = client.ask<FileResponse>(header);
         if (asked && asked->status == data_status::none && asked->remaining != 0) {
             seen.bytes_asked += asked->remaining;
-            client.send(std::string_view(file.content).substr(file.content.size() - asked->remaining));
+            // More than the content holds (an announced length of other bytes): filler, which
+            // its digest refuses.
+            if (asked->remaining > file.content.size())
+                client.send(std::string(asked->remaining, '\0'));
+            else
+                client.send(std::string_view(file.content).substr(file.content.size() - asked->remaining));
             asked = client.read_as<FileResponse>();
         }
         seen.headers.push_back(asked ? code(asked->status) : -1);
@@ -533,6 +540,8 @@ TEST_F(repeated_posts, a_text_is_the_same_post_only_with_the_same_attachments)
         other_key.key = "k3";
         attachment other_receiver_key = picture;
         other_receiver_key.receiver_key = "k3";
+        attachment longer_upload = picture;
+        longer_upload.upload_size = picture.content.size() + 1000;
         const attachment second{.content = test::file_bytes(300, seed++), .key = "k4", .receiver_key = "k5"};
         struct other
         {
@@ -547,7 +556,8 @@ TEST_F(repeated_posts, a_text_is_the_same_post_only_with_the_same_attachments)
         };
         std::vector<other> one_others = {{"another picture", {other_picture}},
                                          {"another name", {other_name}},
-                                         {"another size", {other_size}}};
+                                         {"another size", {other_size}},
+                                         {"its bytes announced longer", {longer_upload}}};
         if (area.keyed)
             one_others.push_back({"other key material", {other_key}});
         if (area.keyed && std::string_view(area.name) == "direct text")
