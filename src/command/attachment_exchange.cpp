@@ -50,9 +50,9 @@ void write_then(const std::shared_ptr<command_call>& call, const char* command_n
 }
 
 void refuse(const std::shared_ptr<command_call>& call, const char* command_name, data_status status,
-            std::shared_ptr<std::string> bytes)
+            std::shared_ptr<std::string> bytes, bool clients_conflict)
 {
-    frame::log_refusal(status, command_name, *call);
+    frame::log_refusal(status, command_name, *call, clients_conflict);
     write_then(call, command_name, std::move(bytes), [socket = call->socket()] { command::async_read(socket); });
 }
 

@@ -1,7 +1,8 @@
 // The attachment exchange a command runs when it takes its connection over (a command
 // declares `post_attachments`, see command_frame.h): after an opening answer, one header per attachment, each
 // checked (still valid once trimmed, the upload limit + 28, its name and key material within
-// their bounds (record_bounds.h), a 64-byte digest, the preview stored whole) and answered
+// their bounds (record_bounds.h), a 64-byte digest, the command's own test where it has one,
+// the preview stored whole) and answered
 // with the bytes still to send; then those bytes, received into the store's partial; then a
 // second answer once their digest matches; then the next header; after the last one the
 // completion runs. The bytes are skipped only when the caller already holds the content (a
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tav {
@@ -48,6 +50,26 @@ struct accepted_attachment
 
 template <class Header>
 using accepted_attachments = std::vector<accepted_attachment<Header>>;
+
+// The columns an attachment's row takes from its header, into `row` (the area's values of a
+// text's attachment row, its place and owner already set). Image columns only with the
+// preview stored here: a bare digest could name any file.
+template <class Row, class Header>
+Row attachment_row(const Header& file, Row row)
+{
+    const bool image = !file.image.empty();
+    row.animation = file.animation();
+    row.size = file.size;
+    row.height = file.height;
+    row.width = file.width;
+    row.image_height = image ? file.image_height : 0;
+    row.image_size = image ? file.image_size : 0;
+    row.image_width = image ? file.image_width : 0;
+    row.hash = file.hash;
+    row.image_hash = image ? std::string_view(file.image_hash) : std::string_view();
+    row.name = file.name;
+    return row;
+}
 
 template <class Header, class Response>
 struct attachment_exchange
@@ -79,6 +101,10 @@ struct attachment_exchange
         // Runs on the connection's strand after each attachment is accepted, before the
         // next header is read (or the completion runs); may be empty.
         std::function<void()> each_accepted;
+        // Asked of each header once its own checks pass, before its preview or a byte of it
+        // is taken; may be empty. False refuses it with 2, a conflict of the client's making
+        // (a post sent again under its timestamp with an attachment it did not store).
+        std::function<bool(const Header&)> belongs;
         // A request that announces its one attachment itself: no header frame is read, the
         // exchange writes `answer` only to ask for the bytes still missing, and the
         // command's own final answer (after `completion`) is the attachment's.
@@ -94,11 +120,12 @@ struct attachment_exchange
     // upload whose request is the header itself: that one attachment, announced. A request
     // with a `room_id` names the room whose content counts as held. `header_name` names the
     // header class in the line logged for a frame that is not a valid header; `each_accepted`
-    // runs after each attachment is accepted.
+    // runs after each attachment is accepted; `belongs` is asked of each header.
     template <class Context>
     static void start_for_post(const std::shared_ptr<Context>& call, const char* command_name,
                                std::function<void()> completion, const char* header_name = "header",
-                               std::function<void()> each_accepted = {});
+                               std::function<void()> each_accepted = {},
+                               std::function<bool(const Header&)> belongs = {});
 };
 
 } // namespace tav

@@ -30,9 +30,10 @@ void read_frame(const command_call& call,
 // Writes the bytes; `then` runs on success, a failure closes the connection (logged).
 void write_then(const std::shared_ptr<command_call>& call, const char* command_name,
                 std::shared_ptr<std::string> bytes, std::function<void()> then);
-// Writes a refusal, logs its "%s in %s (%s)" line and reads the next request.
+// Writes a refusal, logs its "%s in %s (%s)" line (bounded as a client's conflict when it is
+// one) and reads the next request.
 void refuse(const std::shared_ptr<command_call>& call, const char* command_name, data_status status,
-            std::shared_ptr<std::string> bytes);
+            std::shared_ptr<std::string> bytes, bool clients_conflict = false);
 // The refusal of an upload whose wait for the writer slot ran out: a busy slot, not a fault of
 // the server, so it is logged as what it is (a warning) and not as the status's exception line.
 void refuse_busy_writer(const std::shared_ptr<command_call>& call, const char* command_name,
@@ -148,6 +149,10 @@ private:
             refuse(data_status::invalid_hash);
             return;
         }
+        if (s.belongs && !s.belongs(*header)) {
+            refuse(data_status::exception, /*clients_conflict=*/true);
+            return;
+        }
         if (!header->image.empty()) {
             const data_status stored = s.call->store_whole(header->image, header->image_hash, image);
             if (stored == data_status::error) {
@@ -256,11 +261,12 @@ private:
                              std::move(then));
     }
 
-    void refuse(data_status status)
+    void refuse(data_status status, bool clients_conflict = false)
     {
         upload.reset();
         response->status = status;
-        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(response->serialize()));
+        exchange::refuse(s.call, s.command_name, status, std::make_shared<std::string>(response->serialize()),
+                         clients_conflict);
     }
 
     void fail(std::string_view what)
@@ -313,7 +319,8 @@ void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr
                                                            const char* command_name,
                                                            std::function<void()> completion,
                                                            const char* header_name,
-                                                           std::function<void()> each_accepted)
+                                                           std::function<void()> each_accepted,
+                                                           std::function<bool(const Header&)> belongs)
 {
     settings given;
     given.call = call;
@@ -336,6 +343,7 @@ void attachment_exchange<Header, Response>::start_for_post(const std::shared_ptr
     given.accepted = call->state.accepted;
     given.completion = std::move(completion);
     given.each_accepted = std::move(each_accepted);
+    given.belongs = std::move(belongs);
     start(std::move(given));
 }
 

@@ -244,7 +244,15 @@ public:
     // header in the exchange's refusal line. `attachment_accepted` runs on the connection's
     // strand after each attachment is stored whole (a post that must keep something alive
     // through a long upload); it is given the call and may throw, which closes the connection.
+    // `attachment_belongs` is asked of each header, on the same strand, before its preview or a
+    // byte of it is taken: false refuses it with 2 as a client's conflict (a post sent again
+    // whose attachment is not the one it stored); it may throw, which closes the connection.
     void attachment_accepted(context&) const {}
+    template <class Header>
+    bool attachment_belongs(context&, const Header&) const
+    {
+        return true;
+    }
 
 protected:
     // The class's own name, without its namespace: the name its log lines give.

@@ -100,9 +100,13 @@ template <class Derived, class Request, class Response, class State>
 void command_frame<Derived, Request, Response, State>::take_over(
     [[maybe_unused]] const std::shared_ptr<context>& call, [[maybe_unused]] std::function<void()> resume) const
 {
-    if constexpr (requires { typename Derived::post_attachments; })
-        Derived::post_attachments::start_for_post(call, name, std::move(resume), Derived::settings.attachment_header,
-                                                  [call] { Derived().attachment_accepted(*call); });
+    if constexpr (requires { typename Derived::post_attachments; }) {
+        using header = typename Derived::post_attachments::header_type;
+        Derived::post_attachments::start_for_post(
+            call, name, std::move(resume), Derived::settings.attachment_header,
+            [call] { Derived().attachment_accepted(*call); },
+            [call](const header& given) { return Derived().attachment_belongs(*call, given); });
+    }
 }
 
 template <class Derived, class Request, class Response, class State>

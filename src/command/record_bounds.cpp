@@ -3,12 +3,8 @@
 #include "command/command_call.h"
 #include "command/command_frame.h"
 #include "message/data_response.h"
-#include "message/user/user_add_text_request.h"
 
 namespace tav {
-
-static_assert(max_key_material_bytes == user_add_text_request::max_key_material_bytes,
-              "a text's copies and every other record carry key material of one bound");
 
 data_status check_file_name(std::string_view name)
 {

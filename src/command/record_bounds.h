@@ -19,7 +19,7 @@ class data_response;
 // room for its cipher's framing.
 inline constexpr std::uint64_t max_file_name_bytes = 1'024;
 // One field of key material: a wrapped key and a key encapsulation (a Kyber-1024 cipher text
-// is 1,568 bytes); the bound a direct text's copies have on the wire.
+// is 1,568 bytes).
 inline constexpr std::uint64_t max_key_material_bytes = 4'096;
 
 // A record's numbers (ids, times, sizes, bits) with every field's and list's header at its

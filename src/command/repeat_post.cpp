@@ -1,7 +1,8 @@
 #include "command/repeat_post.h"
 
 #include "command/command_call.h"
-#include "db/table/posted_text.h"
+#include "db/sql_connection_proxy.h"
+#include "server/content_store.h"
 
 namespace tav {
 
@@ -15,26 +16,59 @@ verdict repeat_verdict(const earlier_post& earlier, std::uint64_t& answered_id)
     return verdict::answer();
 }
 
-bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64_t& answered_id, data_status& status)
+verdict repeat_verdict(const earlier_post& earlier, std::uint32_t files, std::uint64_t& answered_id,
+                       std::uint64_t& repeat_of)
 {
-    if (earlier.id == 0)
+    if (earlier.id == 0 || !earlier.same || files == 0)
+        return repeat_verdict(earlier, answered_id);
+    repeat_of = earlier.id;
+    return verdict::proceed();
+}
+
+bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64_t& answered_id, data_status& status,
+                    std::uint64_t repeat_of)
+{
+    if (earlier.id == 0 && repeat_of == 0)
         return false;
     call.set_changed(false);
-    if (earlier.same)
+    if (earlier.id != 0 && earlier.same)
         answered_id = earlier.id;
     else
         status = data_status::exception;
     return true;
 }
 
-bool same_text_post(const posted_text& stored, std::string_view text, std::uint64_t files, std::uint64_t quoted_id,
-                    const std::function<bool()>& quote_gone)
+earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint64_t quoted_id,
+                            const std::function<bool()>& quote_gone, std::uint64_t files,
+                            const std::function<bool(std::uint64_t index)>& attachment_same)
 {
-    if (stored.text != text || stored.files != files)
-        return false;
-    if (stored.quoted_id == quoted_id)
+    if (!stored)
+        return {};
+    const auto same = [&] {
+        if (!stored->same || stored->files != files)
+            return false;
+        if (stored->quoted_id != quoted_id && !(stored->quoted_id == 0 && quote_gone()))
+            return false;
+        if (!attachment_same)
+            return true;
+        for (std::uint64_t index = 0; index < files; ++index)
+            if (!attachment_same(index))
+                return false;
         return true;
-    return stored.quoted_id == 0 && quote_gone();
+    };
+    return {stored->id, same()};
+}
+
+bool on_own_lease(const std::function<bool(sql_connection&)>& ask)
+{
+    sql_connection_proxy lease;
+    return ask(*lease.get());
+}
+
+bool stored_whole(const command_call& call, std::string_view digest, std::uint64_t upload_size)
+{
+    std::uint64_t size = 0;
+    return call.store().stored_size(digest, size) == data_status::none && size == upload_size;
 }
 
 } // namespace tav

@@ -12,6 +12,23 @@
 
 namespace tav::test {
 
+// An attachment header of `post`, in the place the post names (its user, room or quantum).
+template <class Header, class Request>
+Header header_in_place_of(const Request& post)
+{
+    Header header;
+    header.id = 1;
+    if constexpr (requires { header.user_id; })
+        header.user_id = post.user_id;
+    if constexpr (requires { header.room_id; }) {
+        header.channel_id = post.channel_id;
+        header.room_id = post.room_id;
+    }
+    if constexpr (requires { header.quantum_id; })
+        header.quantum_id = post.quantum_id;
+    return header;
+}
+
 class every_area_fixture : public room_file_fixture
 {
 public:

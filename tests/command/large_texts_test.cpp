@@ -80,19 +80,10 @@ struct extras
 template <class Header, class Request>
 Header attachment_of(const Request& post, const extras& with, const std::string& content)
 {
-    Header header;
-    header.id = 1;
+    auto header = test::header_in_place_of<Header>(post);
     header.hash = test::sha512(content);
     header.name = with.name;
     header.size = header.upload_size = content.size();
-    if constexpr (requires { header.user_id; })
-        header.user_id = post.user_id;
-    if constexpr (requires { header.room_id; }) {
-        header.channel_id = post.channel_id;
-        header.room_id = post.room_id;
-    }
-    if constexpr (requires { header.quantum_id; })
-        header.quantum_id = post.quantum_id;
     if constexpr (requires { header.cipher_key; })
         header.cipher_key = with.key;
     if constexpr (requires { header.user_cipher_key; })
@@ -213,7 +204,7 @@ public:
 
     std::vector<area> areas()
     {
-        const std::string material(user_add_text_request::max_key_material_bytes, 'k');
+        const std::string material(max_key_material_bytes, 'k');
         user_add_text_request to_bo;
         to_bo.user_id = b_id;
         to_bo.cipher_key = to_bo.cipher_text = to_bo.user_cipher_key = to_bo.user_cipher_text = material;

@@ -16,13 +16,10 @@ namespace tav {
 
 namespace {
 
-// The owner's channel under the request's nonce: the same post has the same name and kind.
+// The owner's channel under the request's nonce, and whether it is this request's channel.
 earlier_post earlier_channel(sql_connection& connection, const channel_add_request& request, std::uint64_t owner)
 {
-    const auto stored = channel_find_by_nonce(&connection, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, stored->name == request.name && stored->secret == request.secret()};
+    return channel_find_by_nonce(&connection, request, owner, !request.image.empty()).value_or(earlier_post{});
 }
 
 } // namespace

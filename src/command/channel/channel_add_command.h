@@ -1,8 +1,8 @@
 // Creates a channel owned by the caller. Needs the secret-channel role bit for a secret
 // channel, the public-channel bit for a public one, or the admin flag. A request naming a
 // channel already, or repeating an earlier one of the same owner and timestamp (the same
-// name and kind), is answered with that channel's id and creates nothing; another channel
-// under that timestamp is refused with 2. The image is verified and stored before the
+// channel in every stored field), is answered with that channel's id and creates nothing;
+// another channel under that timestamp is refused with 2. The image is verified and stored before the
 // row is written (its claim held until then); the row is written on the server strand, and
 // every user who can see the new channel hears of it, the administrators too. A channel that
 // would take the channel tree past its bound is refused with 7 (channel_bounds.h).

@@ -15,14 +15,10 @@ namespace tav {
 
 namespace {
 
-// The owner's note under the request's nonce: the same post has the same name and texts.
+// The owner's note under the request's nonce, and whether it is this request's note.
 earlier_post earlier_note(sql_connection& connection, const note_add_request& request, std::uint64_t owner)
 {
-    const auto stored = note_find_nonce(&connection, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, stored->name == request.name && stored->text == request.text &&
-                            stored->cipher_text == request.cipher_text};
+    return note_find_nonce(&connection, request, owner, !request.image.empty()).value_or(earlier_post{});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "command/command_frame.ipp"
 #include "command/note/note_checks.h"
 #include "command/record_bounds.h"
+#include "command/repeat_post.h"
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/note_table.h"
@@ -25,16 +26,13 @@ verdict note_add_file_command::check(context& call) const
     if (const auto refused = require_note_owner(call, request.note_id); refused.refused())
         return refused;
     const auto& caller = call.requester();
-    // The timestamp is the upload's nonce: the same file sent again gets the first row's id.
-    // The same nonce with another file is refused as the note's key would refuse its row,
-    // before any byte is asked for.
-    const auto [id, hash] = note_file_find_nonce(&call.connection(), request.note_id, caller.id, request.timestamp);
-    if (id != 0 && hash == request.hash) {
-        call.response->file_id = id;
-        return verdict::answer();
-    }
-    if (id != 0)
-        return verdict::conflict();
+    // The timestamp is the upload's nonce: the same file sent again (every stored field the
+    // same) gets the first row's id. The same nonce with another file is refused as the note's
+    // key would refuse its row, before any byte is asked for.
+    if (const auto earlier =
+            note_file_find_nonce(&call.connection(), request, caller.id).value_or(earlier_post{});
+        earlier.id != 0)
+        return repeat_verdict(earlier, call.response->file_id);
     if (note_file_count(&call.connection(), request.note_id) >= max_note_files)
         return verdict::refuse(data_status::invalid_limit);
     call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());

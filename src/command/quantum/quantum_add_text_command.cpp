@@ -20,15 +20,44 @@ namespace tav {
 
 namespace {
 
-// The poster's text of the conversation under the request's nonce.
-earlier_post earlier_text(sql_connection& connection, const quantum_add_text_request& request, std::uint64_t owner)
+quantum_text_values text_values(const quantum_add_text_request& request, std::uint64_t owner, std::uint64_t now)
 {
-    const auto stored = quantum_text_find_nonce(&connection, request.quantum_id, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, same_text_post(*stored, request.text, request.files, request.quoted_id, [&] {
-                return !quantum_text_exists(&connection, request.quoted_id, request.quantum_id);
-            })};
+    return {.created = now,
+            .nonce = request.timestamp,
+            .owner_id = owner,
+            .quantum_id = request.quantum_id,
+            .quoted_id = request.quoted_id,
+            .urgent = request.urgent(),
+            .text = request.text,
+            .signature = request.signature};
+}
+
+quantum_text_file_values attachment_values(const quantum_add_text_request& request,
+                                           const quantum_add_text_file_request& file, std::uint64_t owner,
+                                           std::uint64_t text_id, std::uint64_t now)
+{
+    return attachment_row(file, quantum_text_file_values{.created = now,
+                                                         .nonce = request.timestamp,
+                                                         .owner_id = owner,
+                                                         .quantum_id = request.quantum_id,
+                                                         .text_id = text_id});
+}
+
+bool attachment_stored(sql_connection& connection, const quantum_add_text_request& request, std::uint64_t owner,
+                       std::uint64_t text_id, std::uint64_t index, const quantum_add_text_file_request& file)
+{
+    return quantum_text_file_holds(&connection, index, attachment_values(request, file, owner, text_id, 0));
+}
+
+// The poster's text of the conversation under the request's nonce; with the attachments
+// accepted, compared with each of them.
+earlier_post earlier_text(sql_connection& connection, const quantum_add_text_request& request, std::uint64_t owner,
+                          const accepted_attachments<quantum_add_text_file_request>* accepted = nullptr)
+{
+    return same_text_post(
+        connection, quantum_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions), request,
+        owner, [&] { return !quantum_text_exists(&connection, request.quoted_id, request.quantum_id); }, accepted,
+        attachment_stored);
 }
 
 // The quantum, and the poster's membership where it has one: the sweep would otherwise end
@@ -53,7 +82,7 @@ verdict quantum_add_text_command::check(context& call) const
     const auto& caller = call.requester();
     // Before any check of what may have changed since (its quote removed, a lower limit).
     if (const auto earlier = earlier_text(call.connection(), request, caller.id); earlier.id != 0)
-        return repeat_verdict(earlier, call.response->text_id);
+        return repeat_verdict(earlier, request.files, call.response->text_id, call.state.repeat_of);
     if (const data_status refused = check_new_text(call, request.text, request.signature, request.files,
                                                    request.mentions, quantum_text_slack_bytes);
         refused != data_status::none)
@@ -80,47 +109,27 @@ void quantum_add_text_command::apply(context& call, sql_connection& connection) 
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
-    if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
+    if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
+                       call.response->text_id, call.response->status, call.state.repeat_of))
         return;
     // In the insert's transaction, on the server strand where the sweep's deletion runs too:
     // a quantum the sweep ended during the upload is made again with the rows that name it
     // (without the poster's membership, which went with it: posting makes none).
     keep_post_alive(&connection, request.quantum_id, owner);
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::uint64_t id = quantum_text_insert(&connection,
-                                                 {.created = now,
-                                                  .nonce = request.timestamp,
-                                                  .owner_id = owner,
-                                                  .quantum_id = request.quantum_id,
-                                                  .quoted_id = request.quoted_id,
-                                                  .urgent = request.urgent(),
-                                                  .text = request.text,
-                                                  .signature = request.signature},
-                                                 request.mentions);
+    const std::uint64_t id = quantum_text_insert(&connection, text_values(request, owner, now), request.mentions);
     call.set_changed(id != 0);
     if (id == 0)
         return;
     request.text_id = id;
     call.response->text_id = id;
-    for (const auto& accepted : *call.state.accepted) {
-        const auto& file = *accepted.header;
-        const bool image = !file.image.empty();
-        quantum_text_file_insert(&connection, {.animation = file.animation(),
-                                               .created = now,
-                                               .nonce = request.timestamp,
-                                               .owner_id = owner,
-                                               .quantum_id = request.quantum_id,
-                                               .text_id = id,
-                                               .size = file.size,
-                                               .height = file.height,
-                                               .width = file.width,
-                                               .image_height = image ? file.image_height : 0,
-                                               .image_size = image ? file.image_size : 0,
-                                               .image_width = image ? file.image_width : 0,
-                                               .hash = file.hash,
-                                               .image_hash = image ? std::string_view(file.image_hash) : "",
-                                               .name = file.name});
-    }
+    for (const auto& accepted : *call.state.accepted)
+        quantum_text_file_insert(&connection, attachment_values(request, *accepted.header, owner, id, now));
+}
+
+bool quantum_add_text_command::attachment_belongs(context& call, const quantum_add_text_file_request& header) const
+{
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice quantum_add_text_command::notify(context& call) const

@@ -25,11 +25,13 @@ class quantum_add_text_file_response;
 class quantum_add_text_request;
 class quantum_add_text_response;
 
-// The upload limit read by the checks, and the attachments the exchange accepted, whose
-// claims keep their files until the text's rows are committed.
+// The upload limit read by the checks, the text this post repeats, and the attachments the
+// exchange accepted, whose claims keep their files until the text's rows are committed.
 struct quantum_add_text_state
 {
     std::uint64_t upload_limit = 0;
+    // The text this post repeats, when its attachments are still to be compared.
+    std::uint64_t repeat_of = 0;
     std::shared_ptr<accepted_attachments<quantum_add_text_file_request>> accepted =
         std::make_shared<accepted_attachments<quantum_add_text_file_request>>();
 };
@@ -47,6 +49,7 @@ public:
     // Refreshes the quantum and the poster's membership: an upload may outlast the expiry, and
     // the poster can send nothing else meanwhile.
     void attachment_accepted(context& call) const;
+    bool attachment_belongs(context& call, const quantum_add_text_file_request& header) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
 };

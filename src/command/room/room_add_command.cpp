@@ -13,13 +13,10 @@ namespace tav {
 
 namespace {
 
-// The owner's room under the request's nonce: the same post names the same channel and name.
+// The owner's room under the request's nonce, and whether it is this request's room.
 earlier_post earlier_room(sql_connection& connection, const room_add_request& request, std::uint64_t owner)
 {
-    const auto stored = room_find_by_nonce(&connection, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, stored->channel_id == request.channel_id && stored->name == request.name};
+    return room_find_by_nonce(&connection, request, owner, !request.image.empty()).value_or(earlier_post{});
 }
 
 } // namespace

@@ -21,15 +21,46 @@ namespace tav {
 
 namespace {
 
-// The poster's text of the room under the request's nonce.
-earlier_post earlier_text(sql_connection& connection, const room_add_text_request& request, std::uint64_t owner)
+room_text_values text_values(const room_add_text_request& request, std::uint64_t owner, std::uint64_t now)
 {
-    const auto stored = room_text_find_nonce(&connection, request.room_id, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, same_text_post(*stored, request.text, request.files, request.quoted_id, [&] {
-                return !room_text_exists(&connection, request.quoted_id, request.room_id);
-            })};
+    return {.anonymous = request.anonymous(),
+            .urgent = request.urgent(),
+            .created = now,
+            .nonce = request.timestamp,
+            .owner_id = owner,
+            .room_id = request.room_id,
+            .quoted_id = request.quoted_id,
+            .social_id = request.social_id,
+            .text = request.text,
+            .signature = request.signature};
+}
+
+room_text_file_values attachment_values(const room_add_text_request& request, const room_add_text_file_request& file,
+                                        std::uint64_t owner, std::uint64_t text_id, std::uint64_t now)
+{
+    return attachment_row(file, room_text_file_values{.created = now,
+                                                      .nonce = request.timestamp,
+                                                      .owner_id = owner,
+                                                      .room_id = request.room_id,
+                                                      .text_id = text_id,
+                                                      .social_id = file.social_id});
+}
+
+bool attachment_stored(sql_connection& connection, const room_add_text_request& request, std::uint64_t owner,
+                       std::uint64_t text_id, std::uint64_t index, const room_add_text_file_request& file)
+{
+    return room_text_file_holds(&connection, index, attachment_values(request, file, owner, text_id, 0));
+}
+
+// The poster's text of the room under the request's nonce; with the attachments accepted,
+// compared with each of them.
+earlier_post earlier_text(sql_connection& connection, const room_add_text_request& request, std::uint64_t owner,
+                          const accepted_attachments<room_add_text_file_request>* accepted = nullptr)
+{
+    return same_text_post(
+        connection, room_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions), request,
+        owner, [&] { return !room_text_exists(&connection, request.quoted_id, request.room_id); }, accepted,
+        attachment_stored);
 }
 
 } // namespace
@@ -47,7 +78,7 @@ verdict room_add_text_command::check(context& call) const
         return refused;
     // Before any check of what may have changed since (its quote removed, a lower limit).
     if (const auto earlier = earlier_text(call.connection(), request, call.requester_id()); earlier.id != 0)
-        return repeat_verdict(earlier, call.response->text_id);
+        return repeat_verdict(earlier, request.files, call.response->text_id, call.state.repeat_of);
     if (const data_status refused = check_new_text(call, request.text, request.signature, request.files,
                                                     request.mentions, room_text_limit_slack_bytes);
         refused != data_status::none)
@@ -63,48 +94,24 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
-    if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
+    if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
+                       call.response->text_id, call.response->status, call.state.repeat_of))
         return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::uint64_t id = room_text_insert(&connection,
-                                              {.anonymous = request.anonymous(),
-                                               .urgent = request.urgent(),
-                                               .created = now,
-                                               .nonce = request.timestamp,
-                                               .owner_id = owner,
-                                               .room_id = request.room_id,
-                                               .quoted_id = request.quoted_id,
-                                               .social_id = request.social_id,
-                                               .text = request.text,
-                                               .signature = request.signature},
-                                              request.mentions);
+    const std::uint64_t id = room_text_insert(&connection, text_values(request, owner, now), request.mentions);
     call.set_changed(id != 0);
     if (id == 0)
         return;
     user_room_state_upsert_last_read_id(&connection, owner, request.room_id, id);
-    for (const auto& accepted : *call.state.accepted) {
-        const auto& file = *accepted.header;
-        // Image columns only with the preview stored here: a bare digest could name any file.
-        const bool image = !file.image.empty();
-        room_text_file_insert(&connection, {.animation = file.animation(),
-                                            .created = now,
-                                            .nonce = request.timestamp,
-                                            .owner_id = owner,
-                                            .room_id = request.room_id,
-                                            .text_id = id,
-                                            .social_id = file.social_id,
-                                            .size = file.size,
-                                            .height = file.height,
-                                            .width = file.width,
-                                            .image_height = image ? file.image_height : 0,
-                                            .image_size = image ? file.image_size : 0,
-                                            .image_width = image ? file.image_width : 0,
-                                            .hash = file.hash,
-                                            .image_hash = image ? std::string_view(file.image_hash) : "",
-                                            .name = file.name});
-    }
+    for (const auto& accepted : *call.state.accepted)
+        room_text_file_insert(&connection, attachment_values(request, *accepted.header, owner, id, now));
     request.text_id = id;
     call.response->text_id = id;
+}
+
+bool room_add_text_command::attachment_belongs(context& call, const room_add_text_file_request& header) const
+{
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice room_add_text_command::notify(context& call) const

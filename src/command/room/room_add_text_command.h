@@ -22,11 +22,13 @@ class room_add_text_file_response;
 class room_add_text_request;
 class room_add_text_response;
 
-// The upload limit read by the checks, and the attachments the exchange accepted, whose
-// claims keep their files until the text's rows are committed.
+// The upload limit read by the checks, the text this post repeats, and the attachments the
+// exchange accepted, whose claims keep their files until the text's rows are committed.
 struct room_add_text_state
 {
     std::uint64_t upload_limit = 0;
+    // The text this post repeats, when its attachments are still to be compared.
+    std::uint64_t repeat_of = 0;
     std::shared_ptr<accepted_attachments<room_add_text_file_request>> accepted =
         std::make_shared<accepted_attachments<room_add_text_file_request>>();
 };
@@ -42,6 +44,7 @@ public:
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
     void after(context& call) const;
+    bool attachment_belongs(context& call, const room_add_text_file_request& header) const;
 };
 
 } // namespace tav

@@ -14,13 +14,10 @@ namespace tav {
 
 namespace {
 
-// The owner's role under the request's nonce: the same post has the same name.
+// The owner's role under the request's nonce, and whether it is this request's role.
 earlier_post earlier_role(sql_connection& connection, const server_add_role_request& request, std::uint64_t owner)
 {
-    const auto stored = role_find_by_nonce(&connection, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, stored->name == request.name};
+    return role_find_by_nonce(&connection, request, owner).value_or(earlier_post{});
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Creates a role owned by the caller. Needs permission bit 9 or the admin flag. A request
 // that already names a role is answered at once, untouched; a repeated timestamp from the
-// same user is answered with the role the first one created when it names the same role,
-// and refused with 2 when it names another. A name, `message_size` or `attachments` past the
+// same user is answered with the role the first one created when it is the same role in
+// every stored field, and refused with 2 when it is another. A name, `message_size` or `attachments` past the
 // bounds of role_checks.h is refused with 7, and so is a role past `max_roles` (counted on the
 // strand). Every device hears of a role that was written.
 #pragma once

@@ -20,14 +20,43 @@ namespace tav {
 
 namespace {
 
-// The owner's text under the request's nonce: the same post is toward the same user.
-earlier_post earlier_text(sql_connection& connection, const server_add_text_request& request, std::uint64_t owner)
+server_text_values text_values(const server_add_text_request& request, std::uint64_t owner, std::uint64_t now)
 {
-    const auto stored = server_text_find_nonce(&connection, owner, request.timestamp);
-    if (!stored)
-        return {};
-    return {stored->id, stored->user_id == request.user_id &&
-                            same_text_post(*stored, request.text, request.files, 0, [] { return false; })};
+    return {.created = now,
+            .nonce = request.timestamp,
+            .owner_id = owner,
+            .user_id = request.user_id,
+            .cipher_key = request.cipher_key,
+            .cipher_text = request.cipher_text,
+            .text = request.text,
+            .signature = request.signature};
+}
+
+server_text_file_values attachment_values(const server_add_text_request& request,
+                                          const server_add_text_file_request& file, std::uint64_t owner,
+                                          std::uint64_t text_id, std::uint64_t now)
+{
+    return attachment_row(file, server_text_file_values{.created = now,
+                                                        .owner_id = owner,
+                                                        .text_id = text_id,
+                                                        .user_id = request.user_id,
+                                                        .cipher_key = file.cipher_key});
+}
+
+bool attachment_stored(sql_connection& connection, const server_add_text_request& request, std::uint64_t owner,
+                       std::uint64_t text_id, std::uint64_t index, const server_add_text_file_request& file)
+{
+    return server_text_file_holds(&connection, index, attachment_values(request, file, owner, text_id, 0));
+}
+
+// The owner's text under the request's nonce; with the attachments accepted, compared with
+// each of them.
+earlier_post earlier_text(sql_connection& connection, const server_add_text_request& request, std::uint64_t owner,
+                          const accepted_attachments<server_add_text_file_request>* accepted = nullptr)
+{
+    return same_text_post(
+        connection, server_text_find_nonce(&connection, text_values(request, owner, 0), request.mentions), request,
+        owner, [] { return false; }, accepted, attachment_stored);
 }
 
 } // namespace
@@ -46,7 +75,7 @@ verdict server_add_text_command::check(context& call) const
         return verdict::refuse(data_status::invalid_object);
     // Before any check of what may have changed since (a lower limit).
     if (const auto earlier = earlier_text(call.connection(), request, call.requester_id()); earlier.id != 0)
-        return repeat_verdict(earlier, call.response->text_id);
+        return repeat_verdict(earlier, request.files, call.response->text_id, call.state.repeat_of);
     if (const data_status refused = first_refusal(
             [&] { return check_new_text(call, request.text, request.signature, request.files, request.mentions); },
             [&] { return check_key_material(request.cipher_key); },
@@ -61,19 +90,11 @@ void server_add_text_command::apply(context& call, sql_connection& connection) c
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
-    if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
+    if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
+                       call.response->text_id, call.response->status, call.state.repeat_of))
         return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::uint64_t id = server_text_insert(&connection,
-                                                {.created = now,
-                                                 .nonce = request.timestamp,
-                                                 .owner_id = owner,
-                                                 .user_id = request.user_id,
-                                                 .cipher_key = request.cipher_key,
-                                                 .cipher_text = request.cipher_text,
-                                                 .text = request.text,
-                                                 .signature = request.signature},
-                                                request.mentions);
+    const std::uint64_t id = server_text_insert(&connection, text_values(request, owner, now), request.mentions);
     call.set_changed(id != 0);
     if (id == 0)
         return;
@@ -81,25 +102,14 @@ void server_add_text_command::apply(context& call, sql_connection& connection) c
     call.response->text_id = id;
     for (const auto& accepted : *call.state.accepted) {
         auto& file = *accepted.header;
-        const bool image = !file.image.empty();
         file.text_id = id;
-        file.text_file_id = server_text_file_insert(&connection,
-                                                    {.animation = file.animation(),
-                                                     .created = now,
-                                                     .owner_id = owner,
-                                                     .text_id = id,
-                                                     .user_id = request.user_id,
-                                                     .size = file.size,
-                                                     .height = file.height,
-                                                     .width = file.width,
-                                                     .image_height = image ? file.image_height : 0,
-                                                     .image_size = image ? file.image_size : 0,
-                                                     .image_width = image ? file.image_width : 0,
-                                                     .hash = file.hash,
-                                                     .cipher_key = file.cipher_key,
-                                                     .image_hash = image ? std::string_view(file.image_hash) : "",
-                                                     .name = file.name});
+        file.text_file_id = server_text_file_insert(&connection, attachment_values(request, file, owner, id, now));
     }
+}
+
+bool server_add_text_command::attachment_belongs(context& call, const server_add_text_file_request& header) const
+{
+    return repeat_attachment_belongs(call, header, attachment_stored);
 }
 
 notice server_add_text_command::notify(context& call) const

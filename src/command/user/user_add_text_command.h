@@ -24,9 +24,14 @@ class user_add_text_file_response;
 class user_add_text_request;
 class user_add_text_response;
 
+// The upload limit read by the checks, the text this post repeats, the receiver's copy once
+// stored, and the attachments the exchange accepted, whose claims keep their files until the
+// text's rows are committed.
 struct user_add_text_state
 {
     std::uint64_t upload_limit = 0;
+    // The text this post repeats, when its attachments are still to be compared.
+    std::uint64_t repeat_of = 0;
     // The receiver's copy, once stored.
     std::uint64_t peer_text_id = 0;
     std::shared_ptr<accepted_attachments<user_add_text_file_request>> accepted =
@@ -43,13 +48,14 @@ public:
     using post_attachments = attachment_exchange<user_add_text_file_request, user_add_text_file_response>;
 
     // In order: an answer for a text id; 3; 14 for a receiver hash of nobody; an answer for a
-    // repeat, 2 for another post under its nonce; 7, 7, 12, 9 (a null mention); 8 for a quote
-    // that is not the sender's copy here.
+    // repeat, 2 for another post under its nonce; 7, 7, 12, 9 (a null mention); 7 for key
+    // material past its bound; 8 for a quote that is not the sender's copy here.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;
     // The push to the receiver, once per stored text.
     void after(context& call) const;
+    bool attachment_belongs(context& call, const user_add_text_file_request& header) const;
 };
 
 } // namespace tav

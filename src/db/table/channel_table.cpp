@@ -316,36 +316,39 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_
     return sql_pooled([&](sql_connection* c) { return channel_get_users(c, channel_id); });
 }
 
-std::optional<channel_created> channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                      std::uint64_t nonce)
+namespace {
+
+// Every column of a new channel but `created`.
+sql_column_values channel_post(const channel_add_request& add, std::uint64_t owner_id, bool with_image)
 {
-    const auto row =
-        sql_select_row_where_all(connection, "channel", "id, name, secret", {{owner_id, "owner_id"}, {nonce, "nonce"}});
-    if (!row)
-        return std::nullopt;
-    return channel_created{row->get_uint64("id"), std::string(row->get_string_view("name")), row->get_bool("secret")};
+    return {{add.color, "color"},
+            {add.name, "name"},
+            {add.timestamp, "nonce"},
+            {owner_id, "owner_id"},
+            {add.secret(), "secret"},
+            {value_if(!add.category.empty(), add.category), "category"},
+            {value_if(!add.description.empty(), add.description), "description"},
+            {value_if(!add.glyph.empty(), add.glyph), "glyph"},
+            {value_if(with_image, sql_variant(add.image_hash, true)), "image_hash"},
+            {value_if(with_image, add.image_height), "image_height"},
+            {value_if(with_image, add.image_size), "image_size"},
+            {value_if(with_image, add.image_width), "image_width"},
+            {value_if(add.rank != 0, add.rank), "rank"}};
+}
+
+} // namespace
+
+std::optional<posted_row> channel_find_by_nonce(sql_connection* connection, const channel_add_request& add,
+                                                std::uint64_t owner_id, bool with_image)
+{
+    return find_posted_row(connection, "channel", {{owner_id, "owner_id"}, {add.timestamp, "nonce"}},
+                           channel_post(add, owner_id, with_image));
 }
 
 std::uint64_t channel_insert(sql_connection* connection, const channel_add_request& add, std::uint64_t owner_id,
                              std::uint64_t created, bool with_image)
 {
-    sql_column_values columns{{add.color, "color"},         {created, "created"},      {add.name, "name"},
-                              {add.timestamp, "nonce"}, {owner_id, "owner_id"}, {add.secret(), "secret"}};
-    if (!add.category.empty())
-        columns.push_back({add.category, "category"});
-    if (!add.description.empty())
-        columns.push_back({add.description, "description"});
-    if (!add.glyph.empty())
-        columns.push_back({add.glyph, "glyph"});
-    if (with_image) {
-        columns.push_back({sql_variant(add.image_hash, true), "image_hash"});
-        columns.push_back({add.image_height, "image_height"});
-        columns.push_back({add.image_size, "image_size"});
-        columns.push_back({add.image_width, "image_width"});
-    }
-    if (add.rank != 0)
-        columns.push_back({add.rank, "rank"});
-    return sql_insert(connection, "channel", columns);
+    return sql_insert(connection, "channel", written_columns(created, channel_post(add, owner_id, with_image)));
 }
 
 sql_column_values channel_edit_assignments(const channel_edit_request& edit, std::uint64_t modified)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "db/sql_write.h"
+#include "db/table/posted_text.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,16 +71,11 @@ std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_
 std::vector<std::shared_ptr<user_data>> channel_get_users(sql_connection* connection, std::uint64_t channel_id);
 std::vector<std::shared_ptr<user_data>> channel_get_users(std::uint64_t channel_id);
 
-// The channel an owner created with a request of that timestamp (its nonce): its id, name
-// and secret flag. Empty when there is none.
-struct channel_created
-{
-    std::uint64_t id = 0;
-    std::string name;
-    bool secret = false;
-};
-std::optional<channel_created> channel_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                      std::uint64_t nonce);
+// The channel an owner created with a request of that timestamp (its nonce), and whether it
+// is this request's channel: every column as channel_insert would write it. Empty when there
+// is none.
+std::optional<posted_row> channel_find_by_nonce(sql_connection* connection, const channel_add_request& add,
+                                                std::uint64_t owner_id, bool with_image);
 // Writes a new channel of the owner from a creation request: the request's timestamp is the
 // nonce; an empty category, description or glyph and a rank of 0 leave their columns
 // unwritten, and the image columns are written only `with_image`. Answers the new id (0 when

@@ -218,48 +218,45 @@ sql_variant text_or_null(const std::string& text, bool blob = false)
 
 } // namespace
 
-std::optional<note_created> note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce)
+namespace {
+
+// Every column of a new note but `created`: texts as bytes when it is encrypted; only a
+// social note's text travels as bytes (a cipher text leaves the text readable); a signature
+// only with a text.
+sql_column_values note_post(const note_add_request& add, std::uint64_t owner_id, bool with_image)
 {
-    const auto row = sql_select_row_where_all(connection, "note", "id, name, text, cipher_text",
-                                              {{owner_id, "owner_id"}, {nonce, "nonce"}});
-    if (!row)
-        return std::nullopt;
-    return note_created{row->get_uint64("id"), std::string(row->get_string_view("name")),
-                        std::string(row->get_string_view("text")), std::string(row->get_string_view("cipher_text"))};
+    const bool encrypted = add.encrypted();
+    return {{add.color, "color"},
+            {add.timestamp, "nonce"},
+            {owner_id, "owner_id"},
+            {value_if(!add.category.empty(), add.category), "category"},
+            {value_if(!add.cipher_text.empty(), text_or_blob(add.cipher_text, true)), "cipher_text"},
+            {value_if(!add.description.empty(), text_or_blob(add.description, encrypted)), "description"},
+            {value_if(!add.glyph.empty(), add.glyph), "glyph"},
+            {value_if(with_image, text_or_blob(add.image_hash, true)), "image_hash"},
+            {value_if(with_image, add.image_height), "image_height"},
+            {value_if(with_image, add.image_size), "image_size"},
+            {value_if(with_image, add.image_width), "image_width"},
+            {value_if(!add.name.empty(), text_or_blob(add.name, encrypted)), "name"},
+            {value_if(add.rank != 0, add.rank), "rank"},
+            {value_if(add.social_id != 0, add.social_id), "social_id"},
+            {value_if(!add.text.empty(), text_or_blob(add.text, add.social_id != 0)), "text"},
+            {value_if(!add.text.empty() && !add.signature.empty(), text_or_blob(add.signature, true)), "signature"}};
+}
+
+} // namespace
+
+std::optional<posted_row> note_find_nonce(sql_connection* connection, const note_add_request& add,
+                                          std::uint64_t owner_id, bool with_image)
+{
+    return find_posted_row(connection, "note", {{owner_id, "owner_id"}, {add.timestamp, "nonce"}},
+                           note_post(add, owner_id, with_image));
 }
 
 std::uint64_t note_insert(sql_connection* connection, const note_add_request& add, std::uint64_t owner_id,
                           std::uint64_t created, bool with_image)
 {
-    const bool encrypted = add.encrypted();
-    sql_column_values columns{{add.color, "color"}, {created, "created"}, {add.timestamp, "nonce"}, {owner_id, "owner_id"}};
-    if (!add.category.empty())
-        columns.push_back({add.category, "category"});
-    if (!add.cipher_text.empty())
-        columns.push_back({text_or_blob(add.cipher_text, true), "cipher_text"});
-    if (!add.description.empty())
-        columns.push_back({text_or_blob(add.description, encrypted), "description"});
-    if (!add.glyph.empty())
-        columns.push_back({add.glyph, "glyph"});
-    if (with_image) {
-        columns.push_back({text_or_blob(add.image_hash, true), "image_hash"});
-        columns.push_back({add.image_height, "image_height"});
-        columns.push_back({add.image_size, "image_size"});
-        columns.push_back({add.image_width, "image_width"});
-    }
-    if (!add.name.empty())
-        columns.push_back({text_or_blob(add.name, encrypted), "name"});
-    if (add.rank != 0)
-        columns.push_back({add.rank, "rank"});
-    if (add.social_id != 0)
-        columns.push_back({add.social_id, "social_id"});
-    if (!add.text.empty()) {
-        // Only a social note's text travels as bytes; a cipher text leaves the text readable.
-        columns.push_back({text_or_blob(add.text, add.social_id != 0), "text"});
-        if (!add.signature.empty())
-            columns.push_back({text_or_blob(add.signature, true), "signature"});
-    }
-    return sql_insert(connection, "note", columns);
+    return sql_insert(connection, "note", written_columns(created, note_post(add, owner_id, with_image)));
 }
 
 std::uint32_t note_update_edit(sql_connection* connection, const note_edit_request& edit, bool encrypted,
@@ -324,41 +321,44 @@ std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id)
     return query_uint64(connection, file_count_sql, note_id);
 }
 
-std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
-                                                           std::uint64_t owner_id, std::uint64_t nonce)
+namespace {
+
+// Every column of a new file row but `created`. Only a preview the store verified is named by
+// the row.
+sql_column_values note_file_post(const note_add_file_request& file, std::uint64_t owner_id)
 {
-    const auto row = sql_select_row_where_all(connection, "note_file", "id,hash",
-                                              {{note_id, "note_id"}, {owner_id, "owner_id"}, {nonce, "nonce"}});
-    if (!row)
-        return {};
-    return {row->get_uint64("id"), row->get_string("hash")};
+    const bool image = !file.image.empty();
+    return {{file.animation(), "animation"},
+            {text_or_blob(file.hash, true), "hash"},
+            {file.height, "height"},
+            {text_or_blob(file.name, file.encrypted()), "name"},
+            {file.timestamp, "nonce"},
+            {owner_id, "owner_id"},
+            {file.note_id, "note_id"},
+            {file.size, "size"},
+            {file.width, "width"},
+            {value_if(!file.cipher_text.empty(), text_or_blob(file.cipher_text, true)), "cipher_text"},
+            {value_if(image, text_or_blob(file.image_hash, true)), "image_hash"},
+            {value_if(image, file.image_height), "image_height"},
+            {value_if(image, file.image_size), "image_size"},
+            {value_if(image, file.image_width), "image_width"},
+            {value_if(file.social_id != 0, file.social_id), "social_id"}};
+}
+
+} // namespace
+
+std::optional<posted_row> note_file_find_nonce(sql_connection* connection, const note_add_file_request& file,
+                                               std::uint64_t owner_id)
+{
+    return find_posted_row(connection, "note_file",
+                           {{file.note_id, "note_id"}, {owner_id, "owner_id"}, {file.timestamp, "nonce"}},
+                           note_file_post(file, owner_id));
 }
 
 std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,
                                std::uint64_t owner_id, std::uint64_t created)
 {
-    sql_column_values columns{{file.animation(), "animation"},
-                              {created, "created"},
-                              {text_or_blob(file.hash, true), "hash"},
-                              {file.height, "height"},
-                              {text_or_blob(file.name, file.encrypted()), "name"},
-                              {file.timestamp, "nonce"},
-                              {owner_id, "owner_id"},
-                              {file.note_id, "note_id"},
-                              {file.size, "size"},
-                              {file.width, "width"}};
-    if (!file.cipher_text.empty())
-        columns.push_back({text_or_blob(file.cipher_text, true), "cipher_text"});
-    // Only a preview the store verified is named by the row.
-    if (!file.image.empty()) {
-        columns.push_back({text_or_blob(file.image_hash, true), "image_hash"});
-        columns.push_back({file.image_height, "image_height"});
-        columns.push_back({file.image_size, "image_size"});
-        columns.push_back({file.image_width, "image_width"});
-    }
-    if (file.social_id != 0)
-        columns.push_back({file.social_id, "social_id"});
-    return sql_insert(connection, "note_file", columns);
+    return sql_insert(connection, "note_file", written_columns(created, note_file_post(file, owner_id)));
 }
 
 std::vector<std::string> note_file_hashes(sql_connection* connection, std::uint64_t file_id, std::uint64_t note_id)

@@ -5,6 +5,8 @@
 // lease their own for the call. A database failure throws sql_exception.
 #pragma once
 
+#include "db/table/posted_text.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,16 +36,10 @@ std::shared_ptr<note_data> note_get(std::uint64_t note_id);
 std::vector<std::shared_ptr<note_data>> note_get_notes(sql_connection* connection, std::uint64_t owner_id);
 std::vector<std::shared_ptr<note_data>> note_get_notes(std::uint64_t owner_id);
 
-// The owner's note made from a request with that timestamp (its nonce): its id and the
-// contents that tell it from another note (name, text, cipher text). Empty when none.
-struct note_created
-{
-    std::uint64_t id = 0;
-    std::string name;
-    std::string text;
-    std::string cipher_text;
-};
-std::optional<note_created> note_find_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t nonce);
+// The owner's note made from a request with that timestamp (its nonce), and whether it is
+// this request's note: every column as note_insert would write it. Empty when there is none.
+std::optional<posted_row> note_find_nonce(sql_connection* connection, const note_add_request& add,
+                                          std::uint64_t owner_id, bool with_image);
 // Inserts the note of a create request: the columns that are always written, then each
 // optional one the request fills, texts as bytes when it is encrypted; the image columns only
 // with `with_image`. Answers the new id.
@@ -73,9 +69,10 @@ std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_i
 
 // How many files the note has.
 std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id);
-// The note's file uploaded by the owner with that nonce: its id and digest; 0 and empty when none.
-std::pair<std::uint64_t, std::string> note_file_find_nonce(sql_connection* connection, std::uint64_t note_id,
-                                                           std::uint64_t owner_id, std::uint64_t nonce);
+// The file of the upload's note that the owner uploaded with its nonce, and whether it is this
+// upload's file: every column as note_file_insert would write it. Empty when there is none.
+std::optional<posted_row> note_file_find_nonce(sql_connection* connection, const note_add_file_request& file,
+                                               std::uint64_t owner_id);
 // Inserts the row of an accepted upload; the preview columns only with a preview. Answers the
 // new id; throws on the (nonce, owner, note) key.
 std::uint64_t note_file_insert(sql_connection* connection, const note_add_file_request& file,

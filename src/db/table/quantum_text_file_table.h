@@ -42,6 +42,9 @@ struct quantum_text_file_values
 };
 
 std::uint64_t quantum_text_file_insert(sql_connection* connection, const quantum_text_file_values& values);
+// Whether the attachment of the values' text at that place, in the order written, holds every
+// column as quantum_text_file_insert would write the values (their `created` aside).
+bool quantum_text_file_holds(sql_connection* connection, std::uint64_t index, const quantum_text_file_values& values);
 // The `hash` (or `image_hash`) of the attachment of that text in that conversation; empty
 // for none.
 std::string quantum_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,

@@ -27,9 +27,9 @@ constexpr std::string_view search_bound_sql = "SELECT MIN(id) FROM (SELECT id fr
                                               "AND text LIKE ? ORDER BY id DESC LIMIT ?) AS s";
 constexpr std::string_view unquote_sql = "UPDATE quantum_text set quote_removed = 1 WHERE quantum_id = ? AND quoted_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM quantum_text WHERE quantum_id = ? AND id = ?";
-constexpr std::string_view find_nonce_sql =
-    "SELECT qt.id, qt.quoted_id, (SELECT COUNT(*) FROM quantum_text_file AS f WHERE f.text_id = qt.id), 0, "
-    "qt.text FROM quantum_text AS qt WHERE qt.quantum_id = ? AND qt.owner_id = ? AND qt.nonce = ?";
+constexpr std::string_view posted_mentions_sql =
+    "SELECT user_id, position FROM quantum_text_mention WHERE text_id = ? ORDER BY id";
+constexpr std::string_view posted_files_sql = "SELECT COUNT(*) FROM quantum_text_file WHERE text_id = ?";
 
 // 35 columns: the text (0-8), its quoted text (9-17), a file (18-30), a mention (31-34).
 constexpr std::string_view branches[] = {
@@ -100,33 +100,39 @@ bool quantum_text_is_owner(sql_connection* connection, std::uint64_t id, std::ui
     return query_has_row(connection, is_owner_sql, id, quantum_id, owner_id);
 }
 
+namespace {
+
+// Every column of a new text but `created`.
+sql_column_values quantum_text_post(const quantum_text_values& values)
+{
+    return {{values.nonce, "nonce"},
+            {values.owner_id, "owner_id"},
+            {values.quantum_id, "quantum_id"},
+            {values.urgent, "urgent"},
+            {value_if(values.quoted_id != 0, values.quoted_id), "quoted_id"},
+            {value_if(!values.text.empty(), sql_variant(values.text, true)), "text"},
+            {value_if(!values.text.empty() && !values.signature.empty(), sql_variant(values.signature, true)),
+             "signature"}};
+}
+
+} // namespace
+
 std::uint64_t quantum_text_insert(sql_connection* connection, const quantum_text_values& values,
                                   const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    sql_column_values columns{{values.created, "created"},
-                              {values.nonce, "nonce"},
-                              {values.owner_id, "owner_id"},
-                              {values.quantum_id, "quantum_id"},
-                              {values.urgent, "urgent"}};
-    if (values.quoted_id != 0)
-        columns.push_back({values.quoted_id, "quoted_id"});
-    if (!values.text.empty()) {
-        columns.push_back({sql_variant(values.text, true), "text"});
-        if (!values.signature.empty())
-            columns.push_back({sql_variant(values.signature, true), "signature"});
-    }
-    const std::uint64_t id = sql_insert(connection, "quantum_text", columns);
+    const std::uint64_t id =
+        sql_insert(connection, "quantum_text", written_columns(values.created, quantum_text_post(values)));
     if (id != 0 && !mentions.empty())
         quantum_text_mention_insert_all(connection, values.quantum_id, id, mentions);
     return id;
 }
 
-std::optional<posted_text> quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id,
-                                                   std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<posted_text> quantum_text_find_nonce(sql_connection* connection, const quantum_text_values& values,
+                                                   const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
-    bind_values(statement.get(), quantum_id, owner_id, nonce);
-    return read_posted_text(statement.get());
+    return find_posted_text(connection, "quantum_text",
+                            {{values.quantum_id, "quantum_id"}, {values.owner_id, "owner_id"}, {values.nonce, "nonce"}},
+                            quantum_text_post(values), posted_mentions_sql, mentions, posted_files_sql);
 }
 
 bool quantum_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id)

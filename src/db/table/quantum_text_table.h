@@ -40,10 +40,11 @@ struct quantum_text_values
 // present: callers refuse null ones first). Atomic only inside the caller's transaction.
 std::uint64_t quantum_text_insert(sql_connection* connection, const quantum_text_values& values,
                                   const std::vector<std::shared_ptr<mention_data>>& mentions);
-// The owner's text of that conversation posted with that nonce, as posted_text tells it;
-// empty for none.
-std::optional<posted_text> quantum_text_find_nonce(sql_connection* connection, std::uint64_t quantum_id,
-                                                   std::uint64_t owner_id, std::uint64_t nonce);
+// The owner's text of that conversation posted with the values' nonce, compared with the
+// values and mentions a post would write (its `created` aside), as posted_text tells it; empty
+// for none.
+std::optional<posted_text> quantum_text_find_nonce(sql_connection* connection, const quantum_text_values& values,
+                                                   const std::vector<std::shared_ptr<mention_data>>& mentions);
 bool quantum_text_exists(sql_connection* connection, std::uint64_t id, std::uint64_t quantum_id);
 // What an edit writes: `modified` always; text and signature with `replace_text` (both
 // NULL for an empty text); `urgent` with `replace_urgent`.

@@ -349,14 +349,34 @@ std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, st
     return sql_pooled([&](sql_connection* connection) { return role_get_users(connection, role_id, user_id); });
 }
 
-std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                std::uint64_t nonce)
+namespace {
+
+// Every column of a new role but `created`. A limit of 0 means none: the column stays NULL.
+sql_column_values role_post(const server_add_role_request& add, std::uint64_t owner_id)
 {
-    const auto row =
-        sql_select_row_where_all(connection, "role", "id, name", {{owner_id, "owner_id"}, {nonce, "nonce"}});
-    if (!row)
-        return std::nullopt;
-    return role_created{row->get_uint64("id"), std::string(row->get_string_view("name"))};
+    const auto limit = [](auto value) { return value_if(value != 0, value); };
+    return {{add.color, "color"},
+            {std::string_view(add.name), "name"},
+            {add.timestamp, "nonce"},
+            {owner_id, "owner_id"},
+            {add.permissions, "permissions"},
+            {add.rank, "rank"},
+            {add.visible(), "visible"},
+            {limit(add.attachment_size), "attachment_size"},
+            {limit(add.private_attachment_size), "private_attachment_size"},
+            {limit(add.public_attachment_size), "public_attachment_size"},
+            {limit(add.attachments), "attachments"},
+            {limit(add.file_size), "file_size"},
+            {limit(add.message_size), "message_size"}};
+}
+
+} // namespace
+
+std::optional<posted_row> role_find_by_nonce(sql_connection* connection, const server_add_role_request& add,
+                                             std::uint64_t owner_id)
+{
+    return find_posted_row(connection, "role", {{owner_id, "owner_id"}, {add.timestamp, "nonce"}},
+                           role_post(add, owner_id));
 }
 
 std::uint64_t role_count(sql_connection* connection)
@@ -367,28 +387,7 @@ std::uint64_t role_count(sql_connection* connection)
 std::uint64_t role_insert(sql_connection* connection, const server_add_role_request& add, std::uint64_t owner_id,
                           std::uint64_t created)
 {
-    sql_column_values columns;
-    columns.reserve(14);
-    columns.push_back({add.color, "color"});
-    columns.push_back({created, "created"});
-    columns.push_back({std::string_view(add.name), "name"});
-    columns.push_back({add.timestamp, "nonce"});
-    columns.push_back({owner_id, "owner_id"});
-    columns.push_back({add.permissions, "permissions"});
-    columns.push_back({add.rank, "rank"});
-    columns.push_back({add.visible(), "visible"});
-    // A limit of 0 means none: the column stays NULL.
-    auto limit = [&columns](auto value, sql_name column) {
-        if (value != 0)
-            columns.push_back({value, column});
-    };
-    limit(add.attachment_size, "attachment_size");
-    limit(add.private_attachment_size, "private_attachment_size");
-    limit(add.public_attachment_size, "public_attachment_size");
-    limit(add.attachments, "attachments");
-    limit(add.file_size, "file_size");
-    limit(add.message_size, "message_size");
-    return sql_insert(connection, "role", columns);
+    return sql_insert(connection, "role", written_columns(created, role_post(add, owner_id)));
 }
 
 std::uint32_t role_update(sql_connection* connection, const server_edit_role_request& edit, std::uint64_t modified)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/permissions.h"
+#include "db/table/posted_text.h"
 
 #include <cstdint>
 #include <map>
@@ -112,15 +113,10 @@ std::vector<std::shared_ptr<user_data>> role_get_users(sql_connection* connectio
                                                        std::uint64_t user_id);
 std::vector<std::shared_ptr<user_data>> role_get_users(std::uint64_t role_id, std::uint64_t user_id);
 
-// The role an owner created with a request of that timestamp (its nonce): its id and name.
-// Empty when there is none.
-struct role_created
-{
-    std::uint64_t id = 0;
-    std::string name;
-};
-std::optional<role_created> role_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                std::uint64_t nonce);
+// The role an owner created with a request of that timestamp (its nonce), and whether it is
+// this request's role: every column as role_insert would write it. Empty when there is none.
+std::optional<posted_row> role_find_by_nonce(sql_connection* connection, const server_add_role_request& add,
+                                             std::uint64_t owner_id);
 // How many roles there are.
 std::uint64_t role_count(sql_connection* connection);
 // Writes a new role of the owner from a creation request: the request's timestamp is the

@@ -238,45 +238,42 @@ std::optional<room_name_channel> room_get_name_channel(sql_connection* connectio
     return room_name_channel{std::string(row->get_string_view("name")), row->get_uint64("channel_id")};
 }
 
-std::optional<room_created> room_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                std::uint64_t nonce)
+namespace {
+
+// Every column of a new room but `created`.
+sql_column_values room_post(const room_add_request& add, std::uint64_t owner_id, bool with_image)
 {
-    const auto row = sql_select_row_where_all(connection, "room", "id, channel_id, name",
-                                              {{owner_id, "owner_id"}, {nonce, "nonce"}});
-    if (!row)
-        return std::nullopt;
-    return room_created{row->get_uint64("id"), row->get_uint64("channel_id"),
-                        std::string(row->get_string_view("name"))};
+    return {{add.color, "color"},
+            {room_text(add.name, add.social_id), "name"},
+            {add.timestamp, "nonce"},
+            {owner_id, "owner_id"},
+            {add.room_type, "type"},
+            {value_if(!add.category.empty(), std::string_view(add.category)), "category"},
+            {value_if(add.channel_id != 0, add.channel_id), "channel_id"},
+            {value_if(!add.description.empty(), room_text(add.description, add.social_id)), "description"},
+            {value_if(!add.glyph.empty(), std::string_view(add.glyph)), "glyph"},
+            {value_if(with_image, sql_variant(std::string_view(add.image_hash), true)), "image_hash"},
+            {value_if(with_image, add.image_height), "image_height"},
+            {value_if(with_image, add.image_size), "image_size"},
+            {value_if(with_image, add.image_width), "image_width"},
+            {value_if(add.rank != 0, add.rank), "rank"},
+            {value_if(add.social_id != 0, add.social_id), "social_id"}};
+}
+
+} // namespace
+
+std::optional<posted_row> room_find_by_nonce(sql_connection* connection, const room_add_request& add,
+                                             std::uint64_t owner_id, bool with_image)
+{
+    return find_posted_row(connection, "room", {{owner_id, "owner_id"}, {add.timestamp, "nonce"}},
+                           room_post(add, owner_id, with_image));
 }
 
 std::uint64_t room_insert(sql_connection* connection, const room_add_request& add, std::uint64_t owner_id,
                           std::uint64_t created, bool with_image)
 {
-    sql_column_values values{{add.color, "color"},
-                             {created, "created"},
-                             {room_text(add.name, add.social_id), "name"},
-                             {add.timestamp, "nonce"},
-                             {owner_id, "owner_id"},
-                             {add.room_type, "type"}};
-    if (!add.category.empty())
-        values.push_back({std::string_view(add.category), "category"});
-    if (add.channel_id != 0)
-        values.push_back({add.channel_id, "channel_id"});
-    if (!add.description.empty())
-        values.push_back({room_text(add.description, add.social_id), "description"});
-    if (!add.glyph.empty())
-        values.push_back({std::string_view(add.glyph), "glyph"});
-    if (with_image) {
-        values.push_back({sql_variant(std::string_view(add.image_hash), true), "image_hash"});
-        values.push_back({add.image_height, "image_height"});
-        values.push_back({add.image_size, "image_size"});
-        values.push_back({add.image_width, "image_width"});
-    }
-    if (add.rank != 0)
-        values.push_back({add.rank, "rank"});
-    if (add.social_id != 0)
-        values.push_back({add.social_id, "social_id"});
-    return sql_insert_or_touch_returning(connection, "room", "id", values);
+    return sql_insert_or_touch_returning(connection, "room", "id",
+                                         written_columns(created, room_post(add, owner_id, with_image)));
 }
 
 std::vector<sql_column_value> room_edit_assignments(const room_edit_request& edit, bool social, bool picture,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "db/sql_column_value.h"
+#include "db/table/posted_text.h"
 
 #include <cstdint>
 #include <memory>
@@ -92,16 +93,10 @@ struct room_name_channel
 };
 std::optional<room_name_channel> room_get_name_channel(sql_connection* connection, std::uint64_t id);
 
-// The room an owner created with a request of that timestamp (its nonce): its id, channel (0
-// for none) and name. Empty when there is none.
-struct room_created
-{
-    std::uint64_t id = 0;
-    std::uint64_t channel_id = 0;
-    std::string name;
-};
-std::optional<room_created> room_find_by_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                std::uint64_t nonce);
+// The room an owner created with a request of that timestamp (its nonce), and whether it is
+// this request's room: every column as room_insert would write it. Empty when there is none.
+std::optional<posted_row> room_find_by_nonce(sql_connection* connection, const room_add_request& add,
+                                             std::uint64_t owner_id, bool with_image);
 // Writes a new room of the owner from a creation request, or stamps `modified` of the room
 // that owner and nonce already made: the request's timestamp is the nonce; name and
 // description are blobs for a room with a social id; an empty category, description or glyph

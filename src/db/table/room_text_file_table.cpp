@@ -6,6 +6,7 @@
 #include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/mention_rows.h"
+#include "db/table/posted_text.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/file_data.h"
@@ -46,28 +47,43 @@ std::shared_ptr<file_data> room_text_file_from_row(sql_query* query, std::uint64
 
 } // namespace
 
+namespace {
+
+constexpr std::string_view posted_attachment_sql =
+    "SELECT * FROM room_text_file WHERE text_id = ? ORDER BY id LIMIT 1 OFFSET ?";
+
+// Every column of a new attachment row but `created`.
+sql_column_values room_text_file_post(const room_text_file_values& values)
+{
+    const bool image = !values.image_hash.empty();
+    return {{values.animation, "animation"},
+            {sql_variant(values.hash, true), "hash"},
+            {values.height, "height"},
+            {sql_variant(values.name, values.social_id != 0), "name"},
+            {values.nonce, "nonce"},
+            {values.owner_id, "owner_id"},
+            {values.room_id, "room_id"},
+            {values.size, "size"},
+            {values.text_id, "text_id"},
+            {values.width, "width"},
+            {value_if(image, sql_variant(values.image_hash, true)), "image_hash"},
+            {value_if(image, values.image_height), "image_height"},
+            {value_if(image, values.image_size), "image_size"},
+            {value_if(image, values.image_width), "image_width"},
+            {value_if(values.social_id != 0, values.social_id), "social_id"}};
+}
+
+} // namespace
+
 std::uint64_t room_text_file_insert(sql_connection* connection, const room_text_file_values& values)
 {
-    sql_column_values columns{{values.animation, "animation"},
-                              {values.created, "created"},
-                              {sql_variant(values.hash, true), "hash"},
-                              {values.height, "height"},
-                              {sql_variant(values.name, values.social_id != 0), "name"},
-                              {values.nonce, "nonce"},
-                              {values.owner_id, "owner_id"},
-                              {values.room_id, "room_id"},
-                              {values.size, "size"},
-                              {values.text_id, "text_id"},
-                              {values.width, "width"}};
-    if (!values.image_hash.empty()) {
-        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
-        columns.push_back({values.image_height, "image_height"});
-        columns.push_back({values.image_size, "image_size"});
-        columns.push_back({values.image_width, "image_width"});
-    }
-    if (values.social_id != 0)
-        columns.push_back({values.social_id, "social_id"});
-    return sql_insert(connection, "room_text_file", columns);
+    return sql_insert(connection, "room_text_file", written_columns(values.created, room_text_file_post(values)));
+}
+
+bool room_text_file_holds(sql_connection* connection, std::uint64_t index, const room_text_file_values& values)
+{
+    return posted_attachment_holds(connection, posted_attachment_sql, values.text_id, index,
+                                   room_text_file_post(values));
 }
 
 std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,

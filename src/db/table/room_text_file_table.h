@@ -42,6 +42,9 @@ struct room_text_file_values
 };
 
 std::uint64_t room_text_file_insert(sql_connection* connection, const room_text_file_values& values);
+// Whether the attachment of the values' text at that place, in the order written, holds every
+// column as room_text_file_insert would write the values (their `created` aside).
+bool room_text_file_holds(sql_connection* connection, std::uint64_t index, const room_text_file_values& values);
 // The `hash` (or `image_hash`) of the attachment of that text in that room; empty for none.
 std::string room_text_file_hash(sql_connection* connection, std::uint64_t id, std::uint64_t text_id,
                                 std::uint64_t room_id, bool image);

@@ -26,9 +26,9 @@ constexpr std::string_view search_bound_sql =
 // A quote is only ever of a text of the same room.
 constexpr std::string_view unquote_sql = "UPDATE room_text set quote_removed = 1 WHERE room_id = ? AND quoted_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM room_text WHERE room_id = ? AND id = ?";
-constexpr std::string_view find_nonce_sql =
-    "SELECT rt.id, rt.quoted_id, (SELECT COUNT(*) FROM room_text_file AS f WHERE f.text_id = rt.id), 0, rt.text "
-    "FROM room_text AS rt WHERE rt.room_id = ? AND rt.owner_id = ? AND rt.nonce = ?";
+constexpr std::string_view posted_mentions_sql =
+    "SELECT user_id, position FROM room_text_mention WHERE text_id = ? ORDER BY id";
+constexpr std::string_view posted_files_sql = "SELECT COUNT(*) FROM room_text_file WHERE text_id = ?";
 
 // 40 columns: the text (0-10), its quoted text (11-21), a file (22-35), a mention (36-39). A
 // quote, its files and its mentions are folded only from the text's own room: a quoted id
@@ -110,36 +110,41 @@ bool room_text_is_owner(sql_connection* connection, std::uint64_t id, std::uint6
     return query_has_row(connection, is_owner_sql, id, room_id, owner_id);
 }
 
+namespace {
+
+// Every column of a new text but `created`.
+sql_column_values room_text_post(const room_text_values& values)
+{
+    return {{values.anonymous, "anonymous"},
+            {values.nonce, "nonce"},
+            {values.owner_id, "owner_id"},
+            {values.room_id, "room_id"},
+            {value_if(values.quoted_id != 0, values.quoted_id), "quoted_id"},
+            {value_if(values.social_id != 0, values.social_id), "social_id"},
+            {value_if(!values.text.empty(), sql_variant(values.text, values.social_id != 0)), "text"},
+            {value_if(!values.text.empty() && !values.signature.empty(), sql_variant(values.signature, true)),
+             "signature"},
+            {values.urgent, "urgent"}};
+}
+
+} // namespace
+
 std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
                                const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    sql_column_values columns{{values.anonymous, "anonymous"},
-                              {values.created, "created"},
-                              {values.nonce, "nonce"},
-                              {values.owner_id, "owner_id"},
-                              {values.room_id, "room_id"}};
-    if (values.quoted_id != 0)
-        columns.push_back({values.quoted_id, "quoted_id"});
-    if (values.social_id != 0)
-        columns.push_back({values.social_id, "social_id"});
-    if (!values.text.empty()) {
-        columns.push_back({sql_variant(values.text, values.social_id != 0), "text"});
-        if (!values.signature.empty())
-            columns.push_back({sql_variant(values.signature, true), "signature"});
-    }
-    columns.push_back({values.urgent, "urgent"});
-    const std::uint64_t id = sql_insert(connection, "room_text", columns);
+    const std::uint64_t id =
+        sql_insert(connection, "room_text", written_columns(values.created, room_text_post(values)));
     if (id != 0 && !mentions.empty())
         room_text_mention_insert_all(connection, values.room_id, id, mentions);
     return id;
 }
 
-std::optional<posted_text> room_text_find_nonce(sql_connection* connection, std::uint64_t room_id,
-                                                std::uint64_t owner_id, std::uint64_t nonce)
+std::optional<posted_text> room_text_find_nonce(sql_connection* connection, const room_text_values& values,
+                                                const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
-    bind_values(statement.get(), room_id, owner_id, nonce);
-    return read_posted_text(statement.get());
+    return find_posted_text(connection, "room_text",
+                            {{values.room_id, "room_id"}, {values.owner_id, "owner_id"}, {values.nonce, "nonce"}},
+                            room_text_post(values), posted_mentions_sql, mentions, posted_files_sql);
 }
 
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,

@@ -47,9 +47,10 @@ struct room_text_values
 // present: callers refuse null ones first).
 std::uint64_t room_text_insert(sql_connection* connection, const room_text_values& values,
                                const std::vector<std::shared_ptr<mention_data>>& mentions);
-// The owner's text of the room posted with that nonce, as posted_text tells it; empty for none.
-std::optional<posted_text> room_text_find_nonce(sql_connection* connection, std::uint64_t room_id,
-                                                std::uint64_t owner_id, std::uint64_t nonce);
+// The owner's text of the room posted with the values' nonce, compared with the values and
+// mentions a post would write (its `created` aside), as posted_text tells it; empty for none.
+std::optional<posted_text> room_text_find_nonce(sql_connection* connection, const room_text_values& values,
+                                                const std::vector<std::shared_ptr<mention_data>>& mentions);
 // Answers the rows changed (0 for a text not of that room).
 std::uint32_t room_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
                                const text_change& change);

@@ -19,9 +19,11 @@ namespace {
 constexpr std::string_view is_owner_sql = "SELECT 1 FROM server_text WHERE id = ? AND owner_id = ?";
 constexpr std::string_view remove_sql = "DELETE FROM server_text WHERE id = ?";
 constexpr std::string_view remove_all_sql = "DELETE FROM server_text WHERE owner_id = ?";
-constexpr std::string_view find_nonce_sql =
-    "SELECT st.id, 0, (SELECT COUNT(*) FROM server_text_file AS f WHERE f.text_id = st.id), st.user_id, st.text "
-    "FROM server_text AS st WHERE st.owner_id = ? AND st.nonce = ?";
+constexpr std::string_view posted_mentions_sql =
+    "SELECT user_id, position FROM server_text_mention WHERE text_id = ? ORDER BY id";
+constexpr std::string_view posted_files_sql = "SELECT COUNT(*) FROM server_text_file WHERE text_id = ?";
+constexpr std::string_view posted_attachment_sql =
+    "SELECT * FROM server_text_file WHERE text_id = ? ORDER BY id LIMIT 1 OFFSET ?";
 constexpr std::string_view first_id_sql = "SELECT MIN(id) FROM server_text WHERE owner_id = ?";
 constexpr std::string_view older_bound_sql = "SELECT MIN(id) FROM (SELECT id from server_text WHERE owner_id = ? AND "
                                              "id < ? ORDER BY id DESC LIMIT ?) AS s";
@@ -239,22 +241,50 @@ std::uint32_t server_text_mention_replace_all(std::uint64_t text_id, std::uint64
         [&](sql_connection* c) { return server_text_mention_replace_all(c, text_id, owner_id, mentions); });
 }
 
+namespace {
+
+// Every column of a new text but `created`.
+sql_column_values server_text_post(const server_text_values& values)
+{
+    const bool ciphered = !values.cipher_key.empty();
+    return {{values.nonce, "nonce"},
+            {values.owner_id, "owner_id"},
+            {value_if(ciphered, sql_variant(values.cipher_key, true)), "cipher_key"},
+            {value_if(!values.cipher_text.empty(), sql_variant(values.cipher_text, true)), "cipher_text"},
+            {value_if(!values.text.empty(), sql_variant(values.text, ciphered)), "text"},
+            {value_if(!values.text.empty() && !values.signature.empty(), sql_variant(values.signature, true)),
+             "signature"},
+            {value_if(values.user_id != 0, values.user_id), "user_id"}};
+}
+
+// Every column of a new attachment row but `created`.
+sql_column_values server_text_file_post(const server_text_file_values& values)
+{
+    const bool ciphered = !values.cipher_key.empty();
+    const bool image = !values.image_hash.empty();
+    return {{values.animation, "animation"},
+            {sql_variant(values.hash, true), "hash"},
+            {values.height, "height"},
+            {sql_variant(values.name, ciphered), "name"},
+            {values.owner_id, "owner_id"},
+            {values.size, "size"},
+            {values.text_id, "text_id"},
+            {values.width, "width"},
+            {value_if(ciphered, sql_variant(values.cipher_key, true)), "cipher_key"},
+            {value_if(image, sql_variant(values.image_hash, true)), "image_hash"},
+            {value_if(image, values.image_height), "image_height"},
+            {value_if(image, values.image_size), "image_size"},
+            {value_if(image, values.image_width), "image_width"},
+            {value_if(values.user_id != 0, values.user_id), "user_id"}};
+}
+
+} // namespace
+
 std::uint64_t server_text_insert(sql_connection* connection, const server_text_values& values,
                                  const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    sql_column_values columns{{values.created, "created"}, {values.nonce, "nonce"}, {values.owner_id, "owner_id"}};
-    if (!values.cipher_key.empty())
-        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
-    if (!values.cipher_text.empty())
-        columns.push_back({sql_variant(values.cipher_text, true), "cipher_text"});
-    if (!values.text.empty()) {
-        columns.push_back({sql_variant(values.text, !values.cipher_key.empty()), "text"});
-        if (!values.signature.empty())
-            columns.push_back({sql_variant(values.signature, true), "signature"});
-    }
-    if (values.user_id != 0)
-        columns.push_back({values.user_id, "user_id"});
-    const std::uint64_t id = sql_insert(connection, "server_text", columns);
+    const std::uint64_t id =
+        sql_insert(connection, "server_text", written_columns(values.created, server_text_post(values)));
     if (id != 0 && !mentions.empty())
         server_text_mention_insert_all(connection, id, values.owner_id, mentions);
     return id;
@@ -262,34 +292,20 @@ std::uint64_t server_text_insert(sql_connection* connection, const server_text_v
 
 std::uint64_t server_text_file_insert(sql_connection* connection, const server_text_file_values& values)
 {
-    sql_column_values columns{{values.animation, "animation"},
-                              {values.created, "created"},
-                              {sql_variant(values.hash, true), "hash"},
-                              {values.height, "height"},
-                              {sql_variant(values.name, !values.cipher_key.empty()), "name"},
-                              {values.owner_id, "owner_id"},
-                              {values.size, "size"},
-                              {values.text_id, "text_id"},
-                              {values.width, "width"}};
-    if (!values.cipher_key.empty())
-        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
-    if (!values.image_hash.empty()) {
-        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
-        columns.push_back({values.image_height, "image_height"});
-        columns.push_back({values.image_size, "image_size"});
-        columns.push_back({values.image_width, "image_width"});
-    }
-    if (values.user_id != 0)
-        columns.push_back({values.user_id, "user_id"});
-    return sql_insert(connection, "server_text_file", columns);
+    return sql_insert(connection, "server_text_file", written_columns(values.created, server_text_file_post(values)));
 }
 
-std::optional<posted_text> server_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                  std::uint64_t nonce)
+std::optional<posted_text> server_text_find_nonce(sql_connection* connection, const server_text_values& values,
+                                                  const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
-    bind_values(statement.get(), owner_id, nonce);
-    return read_posted_text(statement.get());
+    return find_posted_text(connection, "server_text", {{values.owner_id, "owner_id"}, {values.nonce, "nonce"}},
+                            server_text_post(values), posted_mentions_sql, mentions, posted_files_sql);
+}
+
+bool server_text_file_holds(sql_connection* connection, std::uint64_t index, const server_text_file_values& values)
+{
+    return posted_attachment_holds(connection, posted_attachment_sql, values.text_id, index,
+                                   server_text_file_post(values));
 }
 
 std::uint32_t server_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t modified,

@@ -64,10 +64,13 @@ struct server_text_file_values
 std::uint64_t server_text_insert(sql_connection* connection, const server_text_values& values,
                                  const std::vector<std::shared_ptr<mention_data>>& mentions);
 std::uint64_t server_text_file_insert(sql_connection* connection, const server_text_file_values& values);
-// The owner's text posted with that nonce, as posted_text tells it (with its user); empty for
-// none.
-std::optional<posted_text> server_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                  std::uint64_t nonce);
+// The owner's text posted with the values' nonce, compared with the values and mentions a post
+// would write (its `created` aside), as posted_text tells it; empty for none.
+std::optional<posted_text> server_text_find_nonce(sql_connection* connection, const server_text_values& values,
+                                                  const std::vector<std::shared_ptr<mention_data>>& mentions);
+// Whether the attachment of the values' text at that place, in the order written, holds every
+// column as server_text_file_insert would write the values (their `created` aside).
+bool server_text_file_holds(sql_connection* connection, std::uint64_t index, const server_text_file_values& values);
 // Stamps `modified`; with `replace_text` also sets text and signature (both NULL for an
 // empty text; the text a blob when `blob`). Answers the rows changed.
 std::uint32_t server_text_update(sql_connection* connection, std::uint64_t id, std::uint64_t modified,

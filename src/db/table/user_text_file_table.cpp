@@ -6,6 +6,7 @@
 #include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/mention_rows.h"
+#include "db/table/posted_text.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/file_data.h"
@@ -129,28 +130,57 @@ std::uint32_t user_text_mention_replace_all(std::uint64_t text_id, std::uint64_t
         [&](sql_connection* c) { return user_text_mention_replace_all(c, text_id, owner_id, mentions); });
 }
 
+namespace {
+
+constexpr std::string_view posted_attachment_sql =
+    "SELECT * FROM user_text_file WHERE text_id = ? ORDER BY id LIMIT 1 OFFSET ?";
+
+// Every column of a new attachment row but `created`. The link to the other copy's row only
+// where the insert writes it (the receiver's): the sender's is set once both rows are in.
+sql_column_values user_text_file_post(const user_text_file_values& values)
+{
+    const bool ciphered = !values.cipher_key.empty();
+    sql_column_values post{{values.animation, "animation"},
+                           {sql_variant(values.hash, true), "hash"},
+                           {values.height, "height"},
+                           {sql_variant(values.name, ciphered), "name"},
+                           {values.owner_id, "owner_id"},
+                           {values.size, "size"},
+                           {values.text_id, "text_id"},
+                           {values.user_id, "user_id"},
+                           {values.width, "width"},
+                           {value_if(ciphered, sql_variant(values.cipher_key, true)), "cipher_key"},
+                           {value_if(values.image, sql_variant(values.image_hash, true)), "image_hash"},
+                           {value_if(values.image, values.image_height), "image_height"},
+                           {value_if(values.image, values.image_size), "image_size"},
+                           {value_if(values.image, values.image_width), "image_width"}};
+    if (values.partner_id != 0)
+        post.push_back({values.partner_id, "file_id"});
+    return post;
+}
+
+} // namespace
+
 std::uint64_t user_text_file_insert(sql_connection* connection, const user_text_file_values& values)
 {
-    sql_column_values columns = {{values.animation, "animation"}, {values.created, "created"}};
-    if (values.partner_id != 0)
-        columns.push_back({values.partner_id, "file_id"});
-    columns.push_back({sql_variant(values.hash, true), "hash"});
-    columns.push_back({values.height, "height"});
-    columns.push_back({sql_variant(values.name, !values.cipher_key.empty()), "name"});
-    columns.push_back({values.owner_id, "owner_id"});
-    columns.push_back({values.size, "size"});
-    columns.push_back({values.text_id, "text_id"});
-    columns.push_back({values.user_id, "user_id"});
-    columns.push_back({values.width, "width"});
-    if (!values.cipher_key.empty())
-        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
-    if (values.image) {
-        columns.push_back({sql_variant(values.image_hash, true), "image_hash"});
-        columns.push_back({values.image_height, "image_height"});
-        columns.push_back({values.image_size, "image_size"});
-        columns.push_back({values.image_width, "image_width"});
-    }
-    return sql_insert(connection, "user_text_file", columns);
+    return sql_insert(connection, "user_text_file", written_columns(values.created, user_text_file_post(values)));
+}
+
+bool user_text_file_holds(sql_connection* connection, std::uint64_t index, const user_text_file_values& sent,
+                          const user_text_file_values& received)
+{
+    const auto row = posted_attachment(connection, posted_attachment_sql, sent.text_id, index);
+    if (!row || !row_holds(*row, user_text_file_post(sent)))
+        return false;
+    const std::uint64_t partner = row->get_uint64("file_id");
+    if (partner == 0)
+        return true;
+    // The other copy's row of the attachment: its own key material, and its link to this one.
+    user_text_file_values other = received;
+    other.partner_id = row->get_uint64("id");
+    const auto copy = find_posted_row(connection, "user_text_file", {{partner, "id"}},
+                                      without_column(user_text_file_post(other), "text_id"));
+    return copy && copy->same;
 }
 
 std::uint32_t user_text_file_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id)

@@ -44,6 +44,11 @@ struct user_text_file_values
 };
 // The new row's id; 0 when no row went in.
 std::uint64_t user_text_file_insert(sql_connection* connection, const user_text_file_values& values);
+// Whether the sender's attachment of `sent`'s text at that place, in the order written, holds
+// every column as user_text_file_insert would write `sent`, and, while the other copy's row of
+// it is kept, that row every column of `received` (their `created` and text ids aside).
+bool user_text_file_holds(sql_connection* connection, std::uint64_t index, const user_text_file_values& sent,
+                          const user_text_file_values& received);
 // Links the row to its partner in the other copy; answers the rows changed.
 std::uint32_t user_text_file_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id);
 // The `hash` (or `image_hash`) of the owner's attachment of that text in the conversation with

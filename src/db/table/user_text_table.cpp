@@ -5,6 +5,7 @@
 #include "db/sql_read.h"
 #include "db/sql_row.h"
 #include "db/sql_write.h"
+#include "db/table/posted_text.h"
 #include "db/table/table_statement.h"
 #include "db/table/text_fold.h"
 #include "db/table/text_removal.h"
@@ -26,9 +27,9 @@ constexpr std::string_view unquote_sql = "UPDATE user_text SET quote_removed = 1
 constexpr std::string_view remove_sql = "DELETE FROM user_text WHERE id = ?";
 constexpr std::string_view remove_conversation_sql = "DELETE FROM user_text WHERE owner_id = ? AND user_id = ?";
 constexpr std::string_view remove_all_sql = "DELETE FROM user_text WHERE owner_id = ?";
-constexpr std::string_view find_nonce_sql =
-    "SELECT ut.id, ut.quoted_id, (SELECT COUNT(*) FROM user_text_file AS f WHERE f.text_id = ut.id), 0, ut.text "
-    "FROM user_text AS ut WHERE ut.owner_id = ? AND ut.user_id = ? AND ut.nonce = ?";
+constexpr std::string_view posted_mentions_sql =
+    "SELECT user_id, position FROM user_text_mention WHERE text_id = ? ORDER BY id";
+constexpr std::string_view posted_files_sql = "SELECT COUNT(*) FROM user_text_file WHERE text_id = ?";
 
 // 39 columns: the text (0-10), its quoted text (11-21), a file (22-34), a mention (35-38).
 // Columns 0 and 1 hold the text's id and quoted id in every branch. A quote, its files and
@@ -263,29 +264,37 @@ std::uint32_t user_text_remove_all(std::uint64_t owner_id)
     return sql_pooled([&](sql_connection* c) { return user_text_remove_all(c, owner_id); });
 }
 
+namespace {
+
+// Every column of a new copy but `created`. The link to the other copy only where the insert
+// writes it (the receiver's copy): the sender's is set once both rows are in.
+sql_column_values user_text_post(const user_text_values& values)
+{
+    const bool ciphered = !values.cipher_key.empty();
+    sql_column_values post{
+        {values.nonce, "nonce"},
+        {values.owner_id, "owner_id"},
+        {values.sent, "sent"},
+        {values.user_id, "user_id"},
+        {value_if(ciphered, sql_variant(values.cipher_key, true)), "cipher_key"},
+        {value_if(!values.cipher_text.empty(), sql_variant(values.cipher_text, true)), "cipher_text"},
+        {value_if(values.quoted_id != 0, values.quoted_id), "quoted_id"},
+        {value_if(!values.text.empty(), sql_variant(values.text, ciphered)), "text"},
+        {value_if(!values.text.empty() && !values.signature.empty(), sql_variant(values.signature, true)),
+         "signature"},
+        {values.urgent, "urgent"}};
+    if (values.partner_id != 0)
+        post.push_back({values.partner_id, "text_id"});
+    return post;
+}
+
+} // namespace
+
 std::uint64_t user_text_insert(sql_connection* connection, const user_text_values& values,
                                const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    sql_column_values columns = {{values.created, "created"},
-                                 {values.nonce, "nonce"},
-                                 {values.owner_id, "owner_id"},
-                                 {values.sent, "sent"}};
-    if (values.partner_id != 0)
-        columns.push_back({values.partner_id, "text_id"});
-    columns.push_back({values.user_id, "user_id"});
-    if (!values.cipher_key.empty())
-        columns.push_back({sql_variant(values.cipher_key, true), "cipher_key"});
-    if (!values.cipher_text.empty())
-        columns.push_back({sql_variant(values.cipher_text, true), "cipher_text"});
-    if (values.quoted_id != 0)
-        columns.push_back({values.quoted_id, "quoted_id"});
-    if (!values.text.empty()) {
-        columns.push_back({sql_variant(values.text, !values.cipher_key.empty()), "text"});
-        if (!values.signature.empty())
-            columns.push_back({sql_variant(values.signature, true), "signature"});
-    }
-    columns.push_back({values.urgent, "urgent"});
-    const std::uint64_t id = sql_insert(connection, "user_text", columns);
+    const std::uint64_t id =
+        sql_insert(connection, "user_text", written_columns(values.created, user_text_post(values)));
     if (id != 0 && !mentions.empty())
         user_text_mention_insert_all(connection, id, values.owner_id, mentions);
     return id;
@@ -303,12 +312,32 @@ std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, con
         sql_update_where(connection, "user_text", text_change_assignments(change), {id, "id"}));
 }
 
-std::optional<posted_text> user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                std::uint64_t user_id, std::uint64_t nonce)
+std::optional<posted_text> user_text_find_nonce(sql_connection* connection, const user_text_values& sent,
+                                                const user_text_values& received,
+                                                const std::vector<std::shared_ptr<mention_data>>& mentions)
 {
-    const auto statement = sql_prepare_statement(connection, find_nonce_sql);
-    bind_values(statement.get(), owner_id, user_id, nonce);
-    return read_posted_text(statement.get());
+    const auto row = sql_select_row_where_all(
+        connection, "user_text", "*", {{sent.owner_id, "owner_id"}, {sent.user_id, "user_id"}, {sent.nonce, "nonce"}});
+    if (!row)
+        return std::nullopt;
+    posted_text text =
+        text_as_posted(connection, *row, user_text_post(sent), posted_mentions_sql, mentions, posted_files_sql);
+    // The other copy, where it is still kept: its own key material, and its link to this one.
+    if (const std::uint64_t partner = row->get_uint64("text_id"); text.same && partner != 0) {
+        user_text_values other = received;
+        other.partner_id = text.id;
+        const auto copy = find_posted_row(connection, "user_text", {{partner, "id"}},
+                                          without_column(user_text_post(other), "quoted_id"));
+        text.same = copy && copy->same;
+    }
+    return text;
+}
+
+std::uint64_t user_text_id_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
+                                    std::uint64_t nonce)
+{
+    return select_uint64(connection, "user_text", "id",
+                         {{owner_id, "owner_id"}, {user_id, "user_id"}, {nonce, "nonce"}});
 }
 
 bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,

@@ -93,9 +93,16 @@ std::uint64_t user_text_insert(sql_connection* connection, const user_text_value
 std::uint32_t user_text_set_partner(sql_connection* connection, std::uint64_t id, std::uint64_t partner_id);
 // Answers the rows changed (0 for no such copy).
 std::uint32_t user_text_update(sql_connection* connection, std::uint64_t id, const text_change& change);
-// The owner's copy posted to that user with that nonce, as posted_text tells it; empty for none.
-std::optional<posted_text> user_text_find_nonce(sql_connection* connection, std::uint64_t owner_id,
-                                                std::uint64_t user_id, std::uint64_t nonce);
+// The copy its owner holds of the conversation with the other user under the nonce (of `sent`):
+// posted_text tells it compared with the sender's copy a post would write, its mentions, and,
+// while the other copy is kept, that copy's row compared with `received` (their `created`
+// and quotes aside). A received copy is never the same as a sent one. Empty for none.
+std::optional<posted_text> user_text_find_nonce(sql_connection* connection, const user_text_values& sent,
+                                                const user_text_values& received,
+                                                const std::vector<std::shared_ptr<mention_data>>& mentions);
+// The copy of the owner's conversation with that user that holds the nonce; 0 for none.
+std::uint64_t user_text_id_by_nonce(sql_connection* connection, std::uint64_t owner_id, std::uint64_t user_id,
+                                    std::uint64_t nonce);
 // The text is a copy of the owner's conversation with that user.
 bool user_text_in_conversation(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id,
                                std::uint64_t user_id);

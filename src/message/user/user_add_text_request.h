@@ -7,7 +7,6 @@
 
 #include "message/user/user_text_request.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,21 +43,15 @@ public:
     // Key material of the addressed user's copy; empty when it is plain.
     std::string user_cipher_key;
 
-    // Each copy's key material: a wrapped key and a key encapsulation (a Kyber-1024 cipher
-    // text is 1,568 bytes). Bounded so that every copy, read with its quote, fits one answer.
-    static constexpr std::size_t max_key_material_bytes = 4'096;
-
+    // Each copy's key material is bounded by the command (7 past the bound), as every other
+    // record's is.
     static constexpr auto wire()
     {
         return fields<user_add_text_request, user_text_request>(
-            &user_add_text_request::files,
-            length_at_most(&user_add_text_request::cipher_key, max_key_material_bytes),
-            length_at_most(&user_add_text_request::cipher_text, max_key_material_bytes),
+            &user_add_text_request::files, &user_add_text_request::cipher_key, &user_add_text_request::cipher_text,
             count_at_most(&user_add_text_request::mentions, 32), &user_add_text_request::quoted_id,
-            length_at_most(&user_add_text_request::user_cipher_text, max_key_material_bytes),
-            &user_add_text_request::signature, &user_add_text_request::text,
-            length_at_most(&user_add_text_request::user_cipher_key, max_key_material_bytes),
-            length_at_most(&user_add_text_request::user_cipher_text, max_key_material_bytes));
+            &user_add_text_request::user_cipher_text, &user_add_text_request::signature, &user_add_text_request::text,
+            &user_add_text_request::user_cipher_key, &user_add_text_request::user_cipher_text);
     }
 
     user_add_text_request();

@@ -7,6 +7,9 @@
 #include "message/note/note_get_file_data_request.h"
 #include "message/note/note_get_file_data_response.h"
 
+#include <functional>
+#include <string_view>
+
 namespace tav {
 namespace {
 
@@ -105,18 +108,35 @@ TEST_F(note_files, repeats_by_nonce)
     EXPECT_EQ(again->file_id, id);
     EXPECT_EQ(rows_of("note_file"), 1u);
 
-    // The same nonce with another file: refused as the note's key would refuse its row,
-    // before any byte is asked for.
+    // The same nonce with another file, or the same content with any other field the row
+    // stores: refused as the note's key would refuse its row, before any byte is asked for.
     const std::string other = file_bytes(100, 'o');
-    auto clash = file_request(note_id, other);
-    clash->timestamp = request->timestamp;
-    const auto refused = a.ask<note_add_file_response>(*clash);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, data_status::exception);
-    EXPECT_EQ(refused->remaining, 0u);
-    EXPECT_TRUE(a.reads_requests());
-    EXPECT_EQ(rows_of("note_file"), 1u);
-    EXPECT_EQ(tmp_files(), 0u);
+    const struct
+    {
+        const char* name;
+        std::string_view content;
+        std::function<void(note_add_file_request&)> change;
+    } clashes[] = {
+        {"another file", other, [](auto&) {}},
+        {"another name", content, [](auto& r) { r.name = "other.bin"; }},
+        {"another size", content, [](auto& r) { r.size = 99; }},
+        {"a cipher text", content, [](auto& r) { r.cipher_text = "c"; }},
+        {"another width", content, [](auto& r) { r.width = 7; }},
+    };
+    for (const auto& row : clashes) {
+        SCOPED_TRACE(row.name);
+        auto clash = file_request(note_id, row.content);
+        clash->timestamp = request->timestamp;
+        row.change(*clash);
+        const auto refused = a.ask<note_add_file_response>(*clash);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, data_status::exception);
+        EXPECT_EQ(refused->file_id, 0u);
+        EXPECT_EQ(refused->remaining, 0u);
+        EXPECT_TRUE(a.reads_requests());
+        EXPECT_EQ(rows_of("note_file"), 1u);
+        EXPECT_EQ(tmp_files(), 0u);
+    }
     EXPECT_EQ(read_file(path(obj_path(content))), content);
 
     // One notify in all: a later change proves the fan-out ran past the repeats.

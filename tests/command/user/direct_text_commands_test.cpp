@@ -1,6 +1,7 @@
 // Direct texts end to end: posting (the pair of copies, checks, repeats, quotes), reads,
 // edits and removals, with the notifies each side's devices hear.
 #include "direct_text_fixture.h"
+#include "command/record_bounds.h"
 #include "server/gateway_stand_in.h"
 
 #include "crypto/dilithium_component.h"
@@ -284,7 +285,7 @@ TEST_F(direct_texts, a_repeat_is_known_before_what_changed_since)
 TEST_F(direct_texts, pages_of_large_texts_fit_one_frame_and_continue)
 {
     constexpr int posted = 24;
-    const std::string material(user_add_text_request::max_key_material_bytes, 'k');
+    const std::string material(max_key_material_bytes, 'k');
     for (int i = 0; i < posted; ++i) {
         auto request = text_to(cy, std::string(90'000, static_cast<char>('a' + i % 26)));
         request->cipher_key = request->cipher_text = request->user_cipher_key = request->user_cipher_text = material;
@@ -336,7 +337,8 @@ TEST_F(direct_texts, pages_of_large_texts_fit_one_frame_and_continue)
 }
 
 // Each copy's key material is bounded, so that a copy with its quote always fits one answer:
-// a field over the bound makes the request invalid, and the connection is closed.
+// a field over the bound is refused with 7, as in every other area, stores nothing, and the
+// connection reads requests again.
 TEST_F(direct_texts, key_material_is_bounded)
 {
     using field = std::string user_add_text_request::*;
@@ -347,23 +349,34 @@ TEST_F(direct_texts, key_material_is_bounded)
         {"user_cipher_text", &user_add_text_request::user_cipher_text},
     };
     for (const auto& [name, member] : fields) {
-        for (const std::size_t size : {user_add_text_request::max_key_material_bytes,
-                                       user_add_text_request::max_key_material_bytes + 1}) {
+        for (const std::size_t size : {max_key_material_bytes, max_key_material_bytes + 1}) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes");
             text_client client;
             client.keys = bob_client.keys;
             client.connect(port);
             ASSERT_EQ(client.handshake(), 0);
+            const auto stored = count_of("user_text");
             auto request = text_to(cy);
             request->cipher_key = request->user_cipher_key = "k";
             (*request).*member = std::string(size, 'm');
-            if (size <= user_add_text_request::max_key_material_bytes) {
-                std::uint8_t status = 255;
-                EXPECT_NE(post(client, request, &status), 0u);
+            // A connection closed on the request reads as status 255.
+            std::uint8_t status = 255;
+            std::uint64_t id = 0;
+            try {
+                id = post(client, request, &status);
+            } catch (const std::exception&) {
+                status = 255;
+            }
+            if (size <= max_key_material_bytes) {
                 EXPECT_EQ(status, 0);
+                EXPECT_NE(id, 0u);
+                EXPECT_EQ(count_of("user_text"), stored + 2);
             } else {
-                client.send(request->serialize());
-                EXPECT_TRUE(client.closed_by_server());
+                EXPECT_EQ(status, 7);
+                EXPECT_EQ(id, 0u);
+                EXPECT_EQ(count_of("user_text"), stored);
+                if (status == 7)
+                    EXPECT_TRUE(client.reads_requests());
             }
         }
     }

@@ -17,7 +17,10 @@
 #include "db/table/user_state_table.h"
 #include "db/table/user_text_file_table.h"
 #include "db/table/user_text_table.h"
+#include "message/channel/channel_add_request.h"
 #include "message/mention_data.h"
+#include "message/note/note_add_file_request.h"
+#include "message/note/note_add_request.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_folder_request.h"
 #include "message/room/room_add_request.h"
@@ -38,6 +41,18 @@ TEST_F(content_statements_test, prepare_and_run)
 {
     const std::vector<std::shared_ptr<mention_data>> mentions = {std::make_shared<mention_data>(1, 2)};
     // The command requests the named writes take, each with every optional column present.
+    channel_add_request channel;
+    channel.timestamp = 9;
+    channel.name = "c";
+    channel.description = "d";
+    note_add_request note;
+    note.timestamp = 9;
+    note.name = "n";
+    note.text = "t";
+    note_add_file_request note_file;
+    note_file.timestamp = 9;
+    note_file.note_id = 1;
+    note_file.name = "n";
     room_add_request room;
     room.channel_id = 1;
     room.timestamp = 9;
@@ -101,7 +116,7 @@ TEST_F(content_statements_test, prepare_and_run)
     };
     const operation operations[] = {
         {"channel_is_owner", [](auto* c) { channel_is_owner(c, 1, 1); }},
-        {"channel_find_by_nonce", [](auto* c) { channel_find_by_nonce(c, 1, 9); }},
+        {"channel_find_by_nonce", [&](auto* c) { channel_find_by_nonce(c, channel, 1, true); }},
         {"channel_role_has_permission", [](auto* c) { channel_role_has_permission(c, 3, 1); }},
         {"channel_get_permissions", [](auto* c) { channel_get_permissions(c, 3); }},
         {"channel_public_has_permission", [](auto* c) { channel_public_has_permission(c, 1, 1); }},
@@ -133,7 +148,8 @@ TEST_F(content_statements_test, prepare_and_run)
         {"fcm_token_get_secret_room_tokens", [](auto* c) { fcm_token_get_secret_room_tokens(c, 2, 2, 3); }},
         {"fcm_token_remove", [](auto* c) { fcm_token_remove(c, "t"); }},
         {"note_is_owner", [](auto* c) { note_is_owner(c, 1, 1); }},
-        {"note_find_nonce", [](auto* c) { note_find_nonce(c, 1, 9); }},
+        {"note_find_nonce", [&](auto* c) { note_find_nonce(c, note, 1, true); }},
+        {"note_file_find_nonce", [&](auto* c) { note_file_find_nonce(c, note_file, 1); }},
         {"note_is_ciphered_or_social", [](auto* c) { note_is_ciphered_or_social(c, 1); }},
         {"note_get", [](auto* c) { note_get(c, 1); }},
         {"note_get_notes", [](auto* c) { note_get_notes(c, 1); }},
@@ -148,7 +164,10 @@ TEST_F(content_statements_test, prepare_and_run)
         {"quantum_user_get_users", [](auto* c) { quantum_user_get_users(c, 77); }},
         {"quantum_user_get_users user", [](auto* c) { quantum_user_get_users(c, 77, 1); }},
         {"quantum_text_is_owner", [](auto* c) { quantum_text_is_owner(c, 1, 77, 1); }},
-        {"quantum_text_find_nonce", [](auto* c) { quantum_text_find_nonce(c, 77, 1, 9); }},
+        {"quantum_text_find_nonce",
+         [&](auto* c) { quantum_text_find_nonce(c, {.nonce = 9, .owner_id = 1, .quantum_id = 77}, mentions); }},
+        {"quantum_text_file_holds",
+         [](auto* c) { quantum_text_file_holds(c, 0, {.quantum_id = 77, .text_id = 2, .hash = "h", .name = "n"}); }},
         {"quantum_text_get", [](auto* c) { quantum_text_get(c, 2, 77, 1); }},
         {"quantum_text_get_newer", [](auto* c) { quantum_text_get_newer(c, 0, 77, 1); }},
         {"quantum_text_get_older", [](auto* c) { quantum_text_get_older(c, 19, 77, 1); }},
@@ -192,7 +211,10 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_folder_search", [](auto* c) { room_folder_search(c, "a", 1, 1); }},
         {"room_text_insert",
          [&](auto* c) { room_text_insert(c, {.created = 1, .owner_id = 1, .room_id = 1, .text = "t"}, mentions); }},
-        {"room_text_find_nonce", [](auto* c) { room_text_find_nonce(c, 1, 1, 1); }},
+        {"room_text_find_nonce",
+         [&](auto* c) { room_text_find_nonce(c, {.nonce = 1, .owner_id = 1, .room_id = 1}, mentions); }},
+        {"room_text_file_holds",
+         [](auto* c) { room_text_file_holds(c, 0, {.room_id = 1, .text_id = 2, .hash = "h", .name = "n"}); }},
         {"room_text_update",
          [](auto* c) { room_text_update(c, 1, 1, {.modified = 2, .replace_text = true, .set_urgent = true}); }},
         {"room_text_file_insert",
@@ -216,7 +238,9 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_text_mention_replace_all", [&](auto* c) { room_text_mention_replace_all(c, 1, 5, mentions); }},
         {"room_text_remove", [](auto* c) { room_text_remove(c, 5, 1); }},
         {"server_text_is_owner", [](auto* c) { server_text_is_owner(c, 1, 1); }},
-        {"server_text_find_nonce", [](auto* c) { server_text_find_nonce(c, 1, 9); }},
+        {"server_text_find_nonce", [&](auto* c) { server_text_find_nonce(c, {.nonce = 9, .owner_id = 1}, mentions); }},
+        {"server_text_file_holds",
+         [](auto* c) { server_text_file_holds(c, 0, {.owner_id = 1, .text_id = 1, .hash = "h", .name = "n"}); }},
         {"server_text_get", [](auto* c) { server_text_get(c, 1); }},
         {"server_text_get_older", [](auto* c) { server_text_get_older(c, 1000, 1); }},
         {"server_text_file_is_owner", [](auto* c) { server_text_file_is_owner(c, 11, 1); }},
@@ -254,7 +278,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_get_image_hash", [](auto* c) { room_get_image_hash(c, 1); }},
         {"room_get_name_channel", [](auto* c) { room_get_name_channel(c, 1); }},
         {"room_insert", [&](auto* c) { room_insert(c, room, 1, 1, true); }},
-        {"room_find_by_nonce", [](auto* c) { room_find_by_nonce(c, 1, 9); }},
+        {"room_find_by_nonce", [&](auto* c) { room_find_by_nonce(c, room, 1, true); }},
         {"room_update", [&](auto* c) { room_update(c, room_edit, false, true, 2); }},
         {"room_update clearing", [&](auto* c) { room_update(c, room_clear, true, false, 2); }},
         {"room_remove", [](auto* c) { room_remove(c, 99); }},
@@ -290,7 +314,17 @@ TEST_F(content_statements_test, prepare_and_run)
         {"user_text_set_partner", [](auto* c) { user_text_set_partner(c, 1, 3); }},
         {"user_text_update", [&](auto* c) { user_text_update(c, 1, edit); }},
         {"user_text_update clearing", [](auto* c) { user_text_update(c, 1, {.modified = 2, .replace_text = true}); }},
-        {"user_text_find_nonce", [](auto* c) { user_text_find_nonce(c, 1, 2, 9); }},
+        {"user_text_find_nonce",
+         [&](auto* c) {
+             user_text_find_nonce(c, {.nonce = 9, .owner_id = 1, .user_id = 2, .sent = true},
+                                  {.nonce = 9, .owner_id = 2, .user_id = 1}, mentions);
+         }},
+        {"user_text_id_by_nonce", [](auto* c) { user_text_id_by_nonce(c, 2, 1, 9); }},
+        {"user_text_file_holds",
+         [](auto* c) {
+             user_text_file_holds(c, 0, {.owner_id = 1, .text_id = 2, .user_id = 2, .hash = "h", .name = "n"},
+                                  {.owner_id = 2, .user_id = 1, .hash = "h", .name = "n"});
+         }},
         {"user_text_in_conversation", [](auto* c) { user_text_in_conversation(c, 1, 1, 2); }},
         {"user_text_get_partner_id", [](auto* c) { user_text_get_partner_id(c, 1); }},
         {"user_text_get_link", [](auto* c) { user_text_get_link(c, 1); }},

@@ -122,7 +122,7 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"user_blacklist_get_hashes", [](auto* c) { user_blacklist_get_hashes(c); }},
         {"user_whitelist_get_hashes", [](auto* c) { user_whitelist_get_hashes(c); }},
         {"role_insert", [&](auto* c) { role_insert(c, role, 1, 1); }},
-        {"role_find_by_nonce", [](auto* c) { role_find_by_nonce(c, 1, 9); }},
+        {"role_find_by_nonce", [&](auto* c) { role_find_by_nonce(c, role, 1); }},
         {"role_update", [&](auto* c) { role_update(c, role_edit, 2); }},
         {"role_remove", [](auto* c) { role_remove(c, 99); }},
         {"user_count_active", [](auto* c) { user_count_active(c); }},
