@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/permissions.h"
 #include "db/table/room_text_file_table.h"
+#include "db/table/room_table.h"
 #include "db/table/room_text_table.h"
 #include "db/table/user_state_table.h"
 #include "message/room/room_add_text_file_request.h"
@@ -65,6 +66,11 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
     const std::uint64_t owner = call.requester_id();
     if (ends_at_repeat(call, earlier_text(connection, request, owner), call.response->text_id, call.response->status))
         return;
+    // Asked again where the rows are written: the room or the quoted text may have gone while
+    // the attachments came.
+    if (!room_exists(&connection, request.room_id) ||
+        (request.quoted_id != 0 && !room_text_exists(&connection, request.quoted_id, request.room_id)))
+        return refuse_change(call, verdict::exists(false));
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = room_text_insert(&connection,
                                               {.anonymous = request.anonymous(),
