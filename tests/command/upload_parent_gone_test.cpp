@@ -282,7 +282,8 @@ TEST_F(upload_parent_gone, answers_invalid_object_and_keeps_nothing)
             EXPECT_TRUE(a.reads_requests());
             drain_server_strand();
             EXPECT_FALSE(hash_is_referenced(test::sha512(content))) << "no row was written";
-            EXPECT_FALSE(stored(content)) << "the received content went";
+            // Handed to the store's removal once the call's last holder lets it go.
+            EXPECT_TRUE(test::eventually([&] { return !stored(content); })) << "the received content went";
         }
         ++refusals[row.command];
     }
