@@ -66,6 +66,24 @@ std::shared_ptr<Header> header_of(const std::string& content)
     return header;
 }
 
+// Asks with the header and, when the answer asks for bytes, runs `midway` and sends them all:
+// true once they are sent.
+template <class Response>
+bool send_asked(ended& seen, text_client& client, const data& header, const std::string& bytes,
+                const std::function<void()>& midway)
+{
+    const auto asked = client.ask<Response>(header);
+    if (!asked)
+        return false;
+    seen.asked = code(asked->status);
+    seen.remaining = asked->remaining;
+    if (asked->status != data_status::none || asked->remaining == 0)
+        return false;
+    midway();
+    client.send(bytes);
+    return true;
+}
+
 // A text with one attachment: `midway` runs once the attachment's bytes are asked for, before
 // they are sent.
 template <class TextResponse, class FileResponse>
@@ -76,17 +94,8 @@ ended post(text_client& client, data& text, const data& header, const std::strin
     text.id = 1;
     text.timestamp = next_nonce();
     const auto first = client.ask<TextResponse>(text);
-    if (!first || first->status != data_status::none)
+    if (!first || first->status != data_status::none || !send_asked<FileResponse>(seen, client, header, bytes, midway))
         return seen;
-    const auto asked = client.ask<FileResponse>(header);
-    if (!asked)
-        return seen;
-    seen.asked = code(asked->status);
-    seen.remaining = asked->remaining;
-    if (asked->status != data_status::none || asked->remaining == 0)
-        return seen;
-    midway();
-    client.send(bytes);
     const auto whole = client.read_as<FileResponse>();
     if (!whole || whole->status != data_status::none)
         return seen;
@@ -101,20 +110,29 @@ template <class Response>
 ended announce(text_client& client, const data& request, const std::string& bytes, const std::function<void()>& midway)
 {
     ended seen;
-    const auto asked = client.ask<Response>(request);
-    if (!asked)
+    if (!send_asked<Response>(seen, client, request, bytes, midway))
         return seen;
-    seen.asked = code(asked->status);
-    seen.remaining = asked->remaining;
-    if (asked->status != data_status::none || asked->remaining == 0)
-        return seen;
-    midway();
-    client.send(bytes);
     const auto final = client.read_as<Response>();
     seen.final_status = final ? code(final->status) : -1;
     seen.id = final ? final->file_id : 0;
     return seen;
 }
+
+// The messages of one area's texts with attachments.
+template <class Text, class TextResponse, class Header, class HeaderResponse>
+struct text_form
+{
+    using text = Text;
+    using text_response = TextResponse;
+    using header = Header;
+    using header_response = HeaderResponse;
+};
+using room_texts =
+    text_form<room_add_text_request, room_add_text_response, room_add_text_file_request, room_add_text_file_response>;
+using direct_texts =
+    text_form<user_add_text_request, user_add_text_response, user_add_text_file_request, user_add_text_file_response>;
+using quantum_texts = text_form<quantum_add_text_request, quantum_add_text_response, quantum_add_text_file_request,
+                                quantum_add_text_file_response>;
 
 class upload_parent_gone : public test::every_area_fixture
 {
@@ -168,19 +186,31 @@ public:
         return announce<room_add_file_response>(a, *request, content, [&] { run(removal); });
     }
 
-    ended room_text(const std::string& content, std::uint64_t room, std::uint64_t quoted, const std::string& removal)
+    // Al's text with one attachment, in the place `place` sets on the text and on its header,
+    // quoting `quoted` (0: none); `removal` runs once the attachment's bytes are asked for.
+    template <class Form, class Place>
+    ended text_in(const std::string& content, const Place& place, std::uint64_t quoted, const std::string& removal)
     {
-        room_add_text_request text;
-        text.channel_id = channel_id;
-        text.room_id = room;
+        typename Form::text text;
+        place(text);
         text.quoted_id = quoted;
         text.text = "t";
         text.files = 1;
-        auto header = header_of<room_add_text_file_request>(content);
-        header->channel_id = channel_id;
-        header->room_id = room;
-        return post<room_add_text_response, room_add_text_file_response>(a, text, *header, content,
-                                                                         [&] { run(removal); });
+        auto header = header_of<typename Form::header>(content);
+        place(*header);
+        return post<typename Form::text_response, typename Form::header_response>(a, text, *header, content,
+                                                                                   [&] { run(removal); });
+    }
+
+    // The same, quoting a text of Al's in that place, which goes from `table` midway.
+    template <class Form, class Place>
+    ended quote_goes(const std::string& content, const Place& place, const std::string& table)
+    {
+        typename Form::text quote;
+        place(quote);
+        quote.text = "quoted";
+        const auto quoted = posted<typename Form::text_response>(quote);
+        return text_in<Form>(content, place, quoted, "DELETE FROM " + table + " WHERE id = " + id(quoted));
     }
 
     std::vector<form> forms()
@@ -214,48 +244,27 @@ public:
             {"a room text into a room that goes", "room_add_text_command",
              [this](const std::string& content) {
                  const auto room = new_room();
-                 return room_text(content, room, 0, "DELETE FROM room WHERE id = " + id(room));
+                 const auto in_room = [&](auto& m) {
+                     m.channel_id = channel_id;
+                     m.room_id = room;
+                 };
+                 return text_in<room_texts>(content, in_room, 0, "DELETE FROM room WHERE id = " + id(room));
              }},
             {"a room text whose quote goes", "room_add_text_command",
              [this](const std::string& content) {
-                 room_add_text_request quote;
-                 quote.channel_id = channel_id;
-                 quote.room_id = room_id;
-                 quote.text = "quoted";
-                 const auto quoted = posted<room_add_text_response>(quote);
-                 return room_text(content, room_id, quoted, "DELETE FROM room_text WHERE id = " + id(quoted));
+                 const auto in_room = [&](auto& m) {
+                     m.channel_id = channel_id;
+                     m.room_id = room_id;
+                 };
+                 return quote_goes<room_texts>(content, in_room, "room_text");
              }},
             {"a direct text whose quote goes", "user_add_text_command",
              [this](const std::string& content) {
-                 user_add_text_request quote;
-                 quote.user_id = b_id;
-                 quote.text = "quoted";
-                 const auto quoted = posted<user_add_text_response>(quote);
-                 user_add_text_request text;
-                 text.user_id = b_id;
-                 text.quoted_id = quoted;
-                 text.text = "t";
-                 text.files = 1;
-                 auto header = header_of<user_add_text_file_request>(content);
-                 header->user_id = b_id;
-                 return post<user_add_text_response, user_add_text_file_response>(
-                     a, text, *header, content, [&] { run("DELETE FROM user_text WHERE id = " + id(quoted)); });
+                 return quote_goes<direct_texts>(content, [&](auto& m) { m.user_id = b_id; }, "user_text");
              }},
             {"a quantum text whose quote goes", "quantum_add_text_command",
              [this](const std::string& content) {
-                 quantum_add_text_request quote;
-                 quote.quantum_id = quantum_id;
-                 quote.text = "quoted";
-                 const auto quoted = posted<quantum_add_text_response>(quote);
-                 quantum_add_text_request text;
-                 text.quantum_id = quantum_id;
-                 text.quoted_id = quoted;
-                 text.text = "t";
-                 text.files = 1;
-                 auto header = header_of<quantum_add_text_file_request>(content);
-                 header->quantum_id = quantum_id;
-                 return post<quantum_add_text_response, quantum_add_text_file_response>(
-                     a, text, *header, content, [&] { run("DELETE FROM quantum_text WHERE id = " + id(quoted)); });
+                 return quote_goes<quantum_texts>(content, [&](auto& m) { m.quantum_id = quantum_id; }, "quantum_text");
              }},
         };
     }
@@ -285,19 +294,9 @@ TEST_F(upload_parent_gone, answers_invalid_object_and_keeps_nothing)
             // Handed to the store's removal once the call's last holder lets it go.
             EXPECT_TRUE(test::eventually([&] { return !stored(content); })) << "the received content went";
         }
-        ++refusals[row.command];
+        refusals[row.command] += each;
     }
-    for (const auto& [command, rows] : refusals) {
-        const std::string kind = "Invalid Object in " + command;
-        await_bounded({{"warning", kind.c_str(), ""}}, rows * each);
-    }
-    stop_server();
-    for (const auto& [command, rows] : refusals) {
-        SCOPED_TRACE(command);
-        const std::string kind = "Invalid Object in " + command;
-        const std::string text = kind + " (Al)";
-        expect_bounded({{"warning", kind.c_str(), text.c_str()}}, rows * each);
-    }
+    expect_refusals_bounded("warning", "Invalid Object", "Al", refusals);
     const std::string errors = log_text("error");
     EXPECT_EQ(test::count_of(errors, "FOREIGN KEY"), 0u) << errors;
     EXPECT_EQ(test::count_of(errors, "Exception in"), 0u) << errors;

@@ -66,6 +66,29 @@ public:
         return answer ? code(answer->status) : -1;
     }
 
+    // Al's twin file moved into the folder that holds the first, renamed too with a name.
+    int move_twin_file(const std::string& name)
+    {
+        auto move = in_room<room_edit_file_request>();
+        move->file_id = twin_file;
+        move->mask = file_folder_bit | (name.empty() ? 0 : file_name_bit);
+        move->name = name;
+        move->folder_id = left;
+        return status_of(*move);
+    }
+
+    // Al's twin folder moved under the folder that holds the first, with a new picture too.
+    int move_twin_folder(const std::string& picture)
+    {
+        auto move = in_room<room_edit_folder_request>();
+        move->folder_id = twin_folder;
+        move->mask = folder_parent_bit | (picture.empty() ? 0 : folder_image_bit);
+        move->image = picture;
+        move->image_hash = picture.empty() ? "" : test::sha512(picture);
+        move->parent_id = left;
+        return status_of(*move);
+    }
+
     std::string file_row(std::uint64_t row)
     {
         return value("SELECT name || '|' || IFNULL(folder_id, 0) FROM room_file WHERE id = " + id(row));
@@ -101,44 +124,14 @@ TEST_F(room_file_timestamp, a_twin_in_the_same_folder_is_a_conflict)
         // What must stay as it was.
         std::function<std::string()> state;
     } rows[] = {
-        {"a file moved next to its twin", "room_edit_file_command",
-         [&] {
-             auto move = in_room<room_edit_file_request>();
-             move->file_id = twin_file;
-             move->mask = file_folder_bit;
-             move->folder_id = left;
-             return status_of(*move);
-         },
+        {"a file moved next to its twin", "room_edit_file_command", [&] { return move_twin_file(""); },
          [&] { return file_row(twin_file); }},
         {"a file moved and renamed next to its twin", "room_edit_file_command",
-         [&] {
-             auto move = in_room<room_edit_file_request>();
-             move->file_id = twin_file;
-             move->mask = file_name_bit | file_folder_bit;
-             move->name = "renamed.bin";
-             move->folder_id = left;
-             return status_of(*move);
-         },
-         [&] { return file_row(twin_file); }},
-        {"a folder moved next to its twin", "room_edit_folder_command",
-         [&] {
-             auto move = in_room<room_edit_folder_request>();
-             move->folder_id = twin_folder;
-             move->mask = folder_parent_bit;
-             move->parent_id = left;
-             return status_of(*move);
-         },
+         [&] { return move_twin_file("renamed.bin"); }, [&] { return file_row(twin_file); }},
+        {"a folder moved next to its twin", "room_edit_folder_command", [&] { return move_twin_folder(""); },
          [&] { return folder_row(twin_folder); }},
         {"a folder moved with a new picture next to its twin", "room_edit_folder_command",
-         [&] {
-             auto move = in_room<room_edit_folder_request>();
-             move->folder_id = twin_folder;
-             move->mask = folder_image_bit | folder_parent_bit;
-             move->image = picture;
-             move->image_hash = test::sha512(picture);
-             move->parent_id = left;
-             return status_of(*move);
-         },
+         [&] { return move_twin_folder(picture); },
          [&] { return folder_row(twin_folder) + (stored(picture) ? " with the picture" : ""); }},
         {"a subfolder made under a timestamp its parent holds", "room_add_folder_command",
          [&] {
@@ -190,7 +183,7 @@ TEST_F(room_file_timestamp, a_twin_in_the_same_folder_is_a_conflict)
             EXPECT_TRUE(test::eventually([&] { return row.state() == before; })) << "nothing of the change is kept";
             EXPECT_EQ(row.state(), before);
         }
-        ++refusals[row.command];
+        refusals[row.command] += each;
     }
     EXPECT_EQ(file_row(file), "x.bin|" + id(left));
     EXPECT_EQ(folder_row(folder), "a|" + id(left) + "|1");
@@ -214,17 +207,7 @@ TEST_F(room_file_timestamp, a_twin_in_the_same_folder_is_a_conflict)
     EXPECT_EQ(file_row(bo_file), "z.bin|" + id(left));
     EXPECT_EQ(folder_row(twin_folder), "b|0|1");
 
-    for (const auto& [command, count] : refusals) {
-        const std::string kind = "Exception in " + command;
-        await_bounded({{"error", kind.c_str(), ""}}, count * each);
-    }
-    stop_server();
-    for (const auto& [command, count] : refusals) {
-        SCOPED_TRACE(command);
-        const std::string kind = "Exception in " + command;
-        const std::string text = kind + " (Al)";
-        expect_bounded({{"error", kind.c_str(), text.c_str()}}, count * each);
-    }
+    expect_refusals_bounded("error", "Exception", "Al", refusals);
     EXPECT_EQ(test::count_of(log_text("error"), "UNIQUE constraint failed"), 0u);
 }
 
