@@ -1,14 +1,19 @@
 // Room files on loopback, against the real server in this process: a folder of 10,000 files
-// listed whole and paged to the end, a search over their 10,000 names, the download of a
-// 100 MB file in chunks of 64 KiB and of 1 MiB, and the audio stream's encoder on its own:
-// seconds of audio encoded per CPU second, and the longest a single batch (the most one
-// frame carries) holds the thread that makes it.
+// listed whole and paged to the end, a search over their 10,000 names, a file moved into and
+// out of that folder and a folder moved between two parents in a room of 1,000,000 folders
+// (changes on the server strand, which ask the target's key and the tree's descent), the
+// download of a 100 MB file in chunks of 64 KiB and of 1 MiB, and the audio stream's encoder
+// on its own: seconds of audio encoded per CPU second, and the longest a single batch (the
+// most one frame carries) holds the thread that makes it.
 #include "bench_server.h"
 
 #include "core/file_util.h"
 #include "db/sql_factory.h"
 #include "db/sql_transaction.h"
 #include "message/opus_data.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
+#include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_file_data_request.h"
 #include "message/room/room_get_file_data_response.h"
 #include "message/room/room_get_files_request.h"
@@ -142,6 +147,88 @@ void search(benchmark::State& state)
     }
 }
 
+// A file of the room's top level, with a timestamp, moved into the folder of 10,000 files and
+// back: two changes an iteration. Role 1 may change any file, so each benchmark's new user may.
+void file_move(benchmark::State& state)
+{
+    client c;
+    const auto& rows = the_room(c);
+    static const std::uint64_t file_id = [&] {
+        sql_connection_proxy lease;
+        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
+        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+        return sql_insert(lease.get(), "room_file",
+                          {{rows.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                           {sql_variant(sha512("moved"), true), "hash"}, {"moved", "name"},
+                           {std::uint64_t{100}, "size"}, {std::uint64_t{77}, "nonce"}});
+    }();
+    auto request = in_room<room_edit_file_request>(rows);
+    request->file_id = file_id;
+    request->mask = 1u << 1;
+    for (auto _ : state) {
+        for (const std::uint64_t folder : {rows.folder_id, std::uint64_t{0}}) {
+            request->folder_id = folder;
+            const auto answer = c.ask<room_edit_file_response>(*request);
+            if (!answer || answer->status != data_status::none)
+                throw std::runtime_error("file move");
+        }
+    }
+}
+
+// A folder with a timestamp moved between two parents in a room of 1,000,000 folders: two
+// changes an iteration.
+void folder_move(benchmark::State& state)
+{
+    constexpr int room_folders = 1'000'000;
+    client c;
+    const auto& rows = the_room(c);
+    struct tree
+    {
+        std::uint64_t room_id = 0;
+        std::uint64_t parents[2] = {};
+        std::uint64_t moved = 0;
+    };
+    static const tree made = [&] {
+        tree t;
+        sql_connection_proxy lease;
+        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
+        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+        t.room_id = sql_insert(lease.get(), "room",
+                               {{rows.channel_id, "channel_id"}, {std::uint64_t{1}, "owner_id"},
+                                {std::uint64_t{1}, "created"}, {"tree", "name"}});
+        const auto transaction = sql_create_transaction(lease.get());
+        transaction->begin();
+        std::uint64_t made_ids[3] = {};
+        for (int i = 0; i < room_folders; ++i) {
+            const std::uint64_t id = sql_insert(lease.get(), "room_folder",
+                                                {{t.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"},
+                                                 {std::uint64_t{1}, "created"}, {"folder " + std::to_string(i), "name"},
+                                                 {static_cast<std::uint64_t>(i + 1), "nonce"}});
+            if (i < 3)
+                made_ids[i] = id;
+        }
+        transaction->commit();
+        t.parents[0] = made_ids[0];
+        t.parents[1] = made_ids[1];
+        t.moved = made_ids[2];
+        return t;
+    }();
+    auto request = std::make_shared<room_edit_folder_request>();
+    request->id = 1;
+    request->channel_id = rows.channel_id;
+    request->room_id = made.room_id;
+    request->folder_id = made.moved;
+    request->mask = 1u << 6;
+    for (auto _ : state) {
+        for (const std::uint64_t parent : made.parents) {
+            request->parent_id = parent;
+            const auto answer = c.ask<room_edit_folder_response>(*request);
+            if (!answer || answer->status != data_status::none)
+                throw std::runtime_error("folder move");
+        }
+    }
+}
+
 void download(benchmark::State& state)
 {
     constexpr std::size_t bytes = 100'000'000;
@@ -217,6 +304,8 @@ void audio(benchmark::State& state)
 BENCHMARK(listing_whole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(listing_paged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(search)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(file_move)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(folder_move)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(download)->Arg(65'536)->Arg(1'048'576)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(audio)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -258,6 +258,11 @@ protected:
     // The class's own name, without its namespace: the name its log lines give.
     static constexpr const char* name = class_name<Derived>;
 
+    // Refuses from `apply`, where what the checks found is asked again on the server strand (a
+    // row gone or a key taken while an upload ran): the verdict's status in the answer, its
+    // line logged and bounded as the checks' refusal would be, and nobody told.
+    static void refuse_change(context& call, const verdict& refused);
+
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
     bool takes_over(context& call) const;

@@ -140,6 +140,14 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
 }
 
 template <class Derived, class Request, class Response, class State>
+void command_frame<Derived, Request, Response, State>::refuse_change(context& call, const verdict& refused)
+{
+    call.response->status = refused.status();
+    call.set_changed(false);
+    frame::log_refusal(refused.status(), name, call, refused.clients_conflict());
+}
+
+template <class Derived, class Request, class Response, class State>
 void command_frame<Derived, Request, Response, State>::finish(const std::shared_ptr<context>& call) const
 {
     frame::guarded(name, [&] {

@@ -42,6 +42,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -244,6 +245,25 @@ protected:
             // A summary may begin as the kind's lines do ("Unable to insert user: ").
             const std::size_t summaries = summary.starts_with(line.text) ? 1 : 0;
             EXPECT_EQ(count_of(text, line.text) - summaries, burst) << line.text;
+        }
+    }
+
+    // Refusal lines "<status> in <command> (<user>)" at the level, each command's kind having
+    // counted that many events: waits for them, stops the server, then expects of each kind its
+    // burst of lines and one summary of the rest.
+    void expect_refusals_bounded(const char* level, const std::string& status, const std::string& user,
+                                 const std::map<std::string, std::size_t>& events)
+    {
+        for (const auto& [command, count] : events) {
+            const std::string kind = status + " in " + command;
+            await_bounded({{level, kind.c_str(), ""}}, count);
+        }
+        stop_server();
+        for (const auto& [command, count] : events) {
+            SCOPED_TRACE(command);
+            const std::string kind = status + " in " + command;
+            const std::string text = kind + " (" + user + ")";
+            expect_bounded({{level, kind.c_str(), text.c_str()}}, count);
         }
     }
 

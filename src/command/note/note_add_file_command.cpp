@@ -42,13 +42,27 @@ verdict note_add_file_command::check(context& call) const
 void note_add_file_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
+    const std::uint64_t owner = call.requester_id();
+    // Asked again where the row is written: the note may have gone while the bytes came, and
+    // another upload of the caller's may have ended under the same timestamp meanwhile (its
+    // row is this one when it names the same content).
+    if (!note_is_owner(&connection, request.note_id, owner))
+        return refuse_change(call, verdict::exists(false));
+    if (const auto [id, hash] = note_file_find_nonce(&connection, request.note_id, owner, request.timestamp); id != 0) {
+        if (hash != request.hash)
+            return refuse_change(call, verdict::conflict());
+        call.set_changed(false);
+        call.response->file_id = id;
+        call.response->remaining = 0;
+        return;
+    }
     // Counted again on the strand: another upload to the note may have ended since the check.
     if (note_file_count(&connection, request.note_id) >= max_note_files) {
         refuse_past_bound(call, *call.response, name);
         return;
     }
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::uint64_t id = note_file_insert(&connection, request, call.requester_id(), now);
+    const std::uint64_t id = note_file_insert(&connection, request, owner, now);
     call.set_changed(id != 0);
     request.file_id = id;
     call.response->file_id = id;

@@ -112,6 +112,10 @@ void quantum_add_text_command::apply(context& call, sql_connection& connection) 
     if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
                        call.response->text_id, call.response->status, call.state.repeat_of))
         return;
+    // Asked again where the rows are written, before anything is: the quoted text may have gone
+    // while the attachments came.
+    if (request.quoted_id != 0 && !quantum_text_exists(&connection, request.quoted_id, request.quantum_id))
+        return refuse_change(call, verdict::exists(false));
     // In the insert's transaction, on the server strand where the sweep's deletion runs too:
     // a quantum the sweep ended during the upload is made again with the rows that name it
     // (without the poster's membership, which went with it: posting makes none).

@@ -7,7 +7,8 @@
 // accepted attachment and in the insert's transaction, so a long upload cannot let the sweep
 // end it under the post (one the sweep ended meanwhile is made again by the insert); the
 // poster's membership, where it has one, is refreshed with it after each attachment and in
-// the insert. Tells every member. Posting makes no membership.
+// the insert. A quote must be a text of that quantum (8 otherwise, also when it goes before
+// the text is written). Tells every member. Posting makes no membership.
 #pragma once
 
 #include "command/attachment_exchange.h"

@@ -59,6 +59,12 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
 {
     auto& request = *call.request;
     auto& response = *call.response;
+    // Asked again where the row is written: the room or the folder may have gone while the
+    // bytes came, and another upload or a move may have taken the key in the folder meanwhile.
+    if (const verdict placed = place_remains(connection, request.room_id, request.folder_id); placed.refused())
+        return refuse_change(call, placed);
+    if (room_file_key_taken(&connection, request, call.requester_id(), call.state.replaced))
+        return refuse_change(call, verdict::conflict());
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const bool animation = request.animation();
     if (call.state.replaced != 0) {

@@ -42,6 +42,12 @@ verdict room_add_folder_command::check(context& call) const
 void room_add_folder_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
+    // Asked where the row is written, so that no other change comes in between: the parent may
+    // have gone since the checks, and the caller's timestamp may stand on another folder there.
+    if (const verdict placed = place_remains(connection, request.room_id, request.parent_id); placed.refused())
+        return refuse_change(call, placed);
+    if (room_folder_key_taken(&connection, request, call.requester_id()))
+        return refuse_change(call, verdict::conflict());
     // A picture is recorded only with its bytes, which the checks stored.
     const std::uint64_t id = room_folder_insert(&connection, request, call.requester_id(),
                                                 static_cast<std::uint64_t>(system_milliseconds()));

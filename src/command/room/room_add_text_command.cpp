@@ -8,6 +8,7 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/permissions.h"
+#include "db/table/room_table.h"
 #include "db/table/room_text_file_table.h"
 #include "db/table/room_text_table.h"
 #include "db/table/user_state_table.h"
@@ -97,6 +98,11 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
     if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
                        call.response->text_id, call.response->status, call.state.repeat_of))
         return;
+    // Asked again where the rows are written: the room or the quoted text may have gone while
+    // the attachments came.
+    if (!room_exists(&connection, request.room_id) ||
+        (request.quoted_id != 0 && !room_text_exists(&connection, request.quoted_id, request.room_id)))
+        return refuse_change(call, verdict::exists(false));
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = room_text_insert(&connection, text_values(request, owner, now), request.mentions);
     call.set_changed(id != 0);

@@ -4,7 +4,8 @@
 // post under that nonce is refused with 2. With
 // attachments the connection is taken over: a first answer with text id 0, the attachment
 // exchange, then the text, its mentions, the poster's read marker and the attachment rows in
-// one transaction and the final answer with the new id. Needs room access and permission
+// one transaction and the final answer with the new id. A room or quote gone before the rows
+// are written (while the attachments came) is answered 8. Needs room access and permission
 // bit 0 (the admin flag passes both, but not the signature). The room's audience hears of
 // the text, and the push seam gets it.
 #pragma once

@@ -31,7 +31,17 @@ verdict room_edit_file_command::check(context& call) const
 
 void room_edit_file_command::apply(context& call, sql_connection& connection) const
 {
-    call.set_changed(room_file_update(&connection, *call.request, call.state.social,
+    const auto& request = *call.request;
+    // Asked where the row is written, so that no other change comes in between: the target
+    // folder may have gone since the checks, and a file of the moved one's owner may stand
+    // there under its timestamp (one timestamp may name files in two folders).
+    if (request.has_folder_id()) {
+        if (const verdict placed = place_remains(connection, request.room_id, request.folder_id); placed.refused())
+            return refuse_change(call, placed);
+        if (room_file_move_key_taken(&connection, request.file_id, request.room_id, request.folder_id))
+            return refuse_change(call, verdict::conflict());
+    }
+    call.set_changed(room_file_update(&connection, request, call.state.social,
                                       static_cast<std::uint64_t>(system_milliseconds())) != 0);
 }
 

@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/permissions.h"
 #include "db/table/room_file_table.h"
+#include "db/table/room_table.h"
 #include "server/content_store.h"
 
 namespace tav {
@@ -26,6 +27,12 @@ data_status placement(command_call& call, bool names, const std::string& name, b
     if (places && !folder_in_room(call, folder_id, room_id))
         return data_status::invalid_object;
     return data_status::none;
+}
+
+verdict place_remains(sql_connection& connection, std::uint64_t room_id, std::uint64_t folder_id)
+{
+    return verdict::exists(room_exists(&connection, room_id) &&
+                           (folder_id == 0 || room_folder_exists(&connection, folder_id, room_id)));
 }
 
 data_status store_picture(command_call& call, const std::string& bytes, const std::string& digest,

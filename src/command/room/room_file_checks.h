@@ -16,6 +16,7 @@
 namespace tav {
 
 class command_call;
+class sql_connection;
 
 // Folder 0, the room's top level, or a folder of the room.
 bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t room_id);
@@ -23,6 +24,11 @@ bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t r
 // 7 for one over max_file_name_bytes, 8 for a folder (when `places`) not of the room; else 0.
 data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
                       std::uint64_t room_id);
+
+// The room, and the folder (0: its top level) in it, asked again on a change's own lease where
+// the row naming them is written: refused with 8 when either went since the checks (while an
+// upload's bytes came, or before the change reached the strand), else proceed.
+verdict place_remains(sql_connection& connection, std::uint64_t room_id, std::uint64_t folder_id);
 
 // A picture sent with a folder, stored whole before its row is written: 0 (also for no
 // bytes), 4 for bytes that are not the digest's, 7 for a picture that could not be read back

@@ -189,6 +189,11 @@ void user_add_text_command::apply(context& call, sql_connection& connection) con
     if (ends_at_repeat(call, earlier_text(connection, request, call.requester_id(), call.state.accepted.get()),
                        call.response->text_id, call.response->status, call.state.repeat_of))
         return;
+    // Asked again where the rows are written: the quoted copy may have gone while the
+    // attachments came (users are never removed).
+    if (request.quoted_id != 0 &&
+        !user_text_in_conversation(&connection, request.quoted_id, call.requester_id(), request.user_id))
+        return refuse_change(call, verdict::exists(false));
     const copy_values sender = sender_copy(request, call.requester_id());
     const std::uint64_t id = insert_copy(connection, request, sender);
     if (id == 0) {

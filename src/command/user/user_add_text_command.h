@@ -4,10 +4,10 @@
 // The timestamp is the post's nonce toward that user: the same post sent again gets its
 // copy's id and stores nothing, before its content and quote are checked again; another post
 // under that nonce is refused with 2. A quote must be the sender's own copy in this
-// conversation (8 otherwise): the receiver's copy quotes its partner. With attachments the
-// connection is taken over: a first answer with text id 0, the attachment exchange, then the
-// copies and two attachment rows per file in one transaction and the final answer with the
-// sender's copy id. Needs permission bit 2 or the admin flag. After the commit both users'
+// conversation (8 otherwise, also when it goes before the copies are written): the receiver's
+// copy quotes its partner. With attachments the connection is taken over: a first answer with
+// text id 0, the attachment exchange, then the copies and two attachment rows per file in one
+// transaction and the final answer with the sender's copy id. Needs permission bit 2 or the admin flag. After the commit both users'
 // devices hear of it and the receiver's push is asked for.
 #pragma once
 

@@ -17,6 +17,7 @@
 #include "message/room/room_edit_folder_request.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace tav {
 namespace {
@@ -33,6 +34,17 @@ constexpr std::string_view new_file_key_taken_sql =
 constexpr std::string_view replacing_key_taken_sql =
     "SELECT 1 FROM room_file WHERE folder_id = ? AND room_id = ? AND owner_id = ? AND id <> ? AND nonce = (SELECT "
     "nonce FROM room_file WHERE id = ?) LIMIT 1";
+
+// A moved file's or folder's key (nonce, owner, room, folder) on another row of the target
+// folder: the moved row keeps its owner and nonce. Each lookup is by the key's own index.
+constexpr std::string_view moved_file_key_taken_sql =
+    "SELECT 1 FROM room_file WHERE folder_id = ? AND room_id = ? AND id <> ? AND owner_id = (SELECT owner_id FROM "
+    "room_file WHERE id = ?) AND nonce = (SELECT nonce FROM room_file WHERE id = ?) LIMIT 1";
+constexpr std::string_view new_folder_key_taken_sql =
+    "SELECT 1 FROM room_folder WHERE folder_id = ? AND room_id = ? AND owner_id = ? AND nonce = ? LIMIT 1";
+constexpr std::string_view moved_folder_key_taken_sql =
+    "SELECT 1 FROM room_folder WHERE folder_id = ? AND room_id = ? AND id <> ? AND owner_id = (SELECT owner_id FROM "
+    "room_folder WHERE id = ?) AND nonce = (SELECT nonce FROM room_folder WHERE id = ?) LIMIT 1";
 
 constexpr std::string_view file_head =
     "SELECT id, folder_id, owner_id, social_id, animation, created, hash, height, image_hash, image_height, "
@@ -215,6 +227,14 @@ bool room_file_key_taken(sql_connection* connection, const room_add_file_request
     return query_has_row(connection, replacing_key_taken_sql, add.folder_id, add.room_id, owner_id, replaced, replaced);
 }
 
+bool room_file_move_key_taken(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                              std::uint64_t folder_id)
+{
+    if (folder_id == 0)
+        return false;
+    return query_has_row(connection, moved_file_key_taken_sql, folder_id, room_id, id, id, id);
+}
+
 std::uint64_t room_file_insert(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
                                std::uint64_t created, bool animation)
 {
@@ -269,9 +289,9 @@ bool room_folder_exists(sql_connection* connection, std::uint64_t id, std::uint6
 
 bool room_folder_is_ancestor_or_self(sql_connection* connection, std::uint64_t folder_id, std::uint64_t candidate)
 {
-    // A tree is never deeper than its rows; the bound only guards against a cycle already stored.
-    const std::uint64_t rows = sql_count(connection, "room_folder");
-    for (std::uint64_t step = 0; candidate != 0 && step <= rows; ++step) {
+    // One lookup by id per level; a cycle already stored ends the walk where it closes.
+    std::unordered_set<std::uint64_t> walked;
+    while (candidate != 0 && walked.insert(candidate).second) {
         if (candidate == folder_id)
             return true;
         candidate = select_uint64_by(connection, "room_folder", "folder_id", {candidate, "id"});
@@ -289,6 +309,21 @@ std::uint64_t room_folder_find_by_name(sql_connection* connection, const room_ad
     return select_uint64(
         connection, "room_folder", "id",
         {folder_term(add.parent_id), {add.room_id, "room_id"}, {sql_variant(add.name, add.has_social_id()), "name"}});
+}
+
+bool room_folder_key_taken(sql_connection* connection, const room_add_folder_request& add, std::uint64_t owner_id)
+{
+    if (add.parent_id == 0)
+        return false;
+    return query_has_row(connection, new_folder_key_taken_sql, add.parent_id, add.room_id, owner_id, add.timestamp);
+}
+
+bool room_folder_move_key_taken(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                                std::uint64_t parent_id)
+{
+    if (parent_id == 0)
+        return false;
+    return query_has_row(connection, moved_folder_key_taken_sql, parent_id, room_id, id, id, id);
 }
 
 std::uint64_t room_folder_insert(sql_connection* connection, const room_add_folder_request& add,

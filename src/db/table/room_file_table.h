@@ -86,6 +86,10 @@ std::optional<room_file_named> room_file_find_by_name(sql_connection* connection
 // where the key holds no folder.
 bool room_file_key_taken(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
                          std::uint64_t replaced);
+// Whether moving the room's file `id` into the folder would meet the table's key on another
+// file there: one with the moved file's owner and nonce. Never at the top level (0).
+bool room_file_move_key_taken(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                              std::uint64_t folder_id);
 // Writes a new file of the owner from an upload: the request's timestamp is the nonce; the
 // preview columns are written only with preview bytes, the social id and folder only when not
 // 0; name is a blob with a social id. Answers the new id (0 when no row was inserted).
@@ -110,14 +114,21 @@ std::uint32_t room_file_remove(sql_connection* connection, std::uint64_t id, std
 // The folder lies in the room.
 bool room_folder_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // True when `folder_id` is `candidate` or one of its ancestors (candidate 0: none is). Read
-// row by row: callers run it where every move runs (the server strand), so the tree holds
-// still in between.
+// row by row, by id: callers run it where every move runs (the server strand), so the tree
+// holds still in between.
 bool room_folder_is_ancestor_or_self(sql_connection* connection, std::uint64_t folder_id, std::uint64_t candidate);
 // The raw digest of the room's folder's picture; empty without one.
 std::string room_folder_get_image_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // The folder of that name under the parent (0: the top level) of the room, the name compared
 // as the request sends it; 0 for none.
 std::uint64_t room_folder_find_by_name(sql_connection* connection, const room_add_folder_request& add);
+// Whether the owner's new folder would meet the table's key (nonce, owner, room, parent) on
+// another folder under its parent, with the request's timestamp as its nonce; or, for a move,
+// whether the room's folder `id` would meet it under the new parent, where another folder has
+// its owner and nonce. Never at the top level (parent 0).
+bool room_folder_key_taken(sql_connection* connection, const room_add_folder_request& add, std::uint64_t owner_id);
+bool room_folder_move_key_taken(sql_connection* connection, std::uint64_t id, std::uint64_t room_id,
+                                std::uint64_t parent_id);
 // Writes a new folder of the owner: the request's timestamp is the nonce; the parent and the
 // social id only when not 0, and the picture columns only with picture bytes. Answers the new
 // id (0 when no row was inserted).

@@ -1,0 +1,215 @@
+// One timestamp of a user's may name files, and folders, in two folders of a room, but never
+// two in one: a file or folder moved next to its twin, a folder made under a timestamp its
+// parent already holds, and a file whose folder gained a twin while its bytes came are refused
+// with 2 as a conflict, asked on the server strand before anything is written. Nothing of the
+// refused change is kept (its name, its picture, its content), and the lines stay within the
+// refusals' bound: the table's key would have refused each with an unbounded "UNIQUE
+// constraint failed" line.
+#include "room_file_fixture.h"
+
+#include "core/log_bounds.h"
+#include "message/data_response.h"
+#include "message/room/room_add_file_request.h"
+#include "message/room/room_add_file_response.h"
+#include "message/room/room_add_folder_request.h"
+#include "message/room/room_edit_file_request.h"
+#include "message/room/room_edit_folder_request.h"
+#include "message/room/room_fieldless_messages.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <functional>
+#include <map>
+
+namespace tav {
+namespace {
+
+constexpr std::uint32_t file_name_bit = 1u << 0;
+constexpr std::uint32_t file_folder_bit = 1u << 1;
+constexpr std::uint32_t folder_image_bit = 1u << 0;
+constexpr std::uint32_t folder_parent_bit = 1u << 6;
+
+class room_file_timestamp : public test::room_file_fixture
+{
+public:
+    void SetUp() override
+    {
+        room_file_fixture::SetUp();
+        left = add_folder(room_id, "left", a_id);
+        right = add_folder(room_id, "right", a_id);
+        file = stamped("room_file", add_file(room_id, test::sha512("x"), "x.bin", a_id, left), taken);
+        twin_file = stamped("room_file", add_file(room_id, test::sha512("y"), "y.bin", a_id, right), taken);
+        folder = stamped("room_folder", add_folder(room_id, "a", a_id, left), taken);
+        twin_folder = stamped("room_folder", add_folder(room_id, "b", a_id, right), taken);
+    }
+
+    // The row, with its nonce set to the timestamp.
+    std::uint64_t stamped(const std::string& table, std::uint64_t row, std::uint64_t timestamp)
+    {
+        run("UPDATE " + table + " SET nonce = " + id(timestamp) + " WHERE id = " + id(row));
+        return row;
+    }
+
+    template <class Request>
+    std::shared_ptr<Request> in_room()
+    {
+        auto request = std::make_shared<Request>();
+        request->id = 1;
+        request->channel_id = channel_id;
+        request->room_id = room_id;
+        return request;
+    }
+
+    int status_of(const data& request)
+    {
+        const auto answer = a.ask<data_response>(request);
+        return answer ? code(answer->status) : -1;
+    }
+
+    // Al's twin file moved into the folder that holds the first, renamed too with a name.
+    int move_twin_file(const std::string& name)
+    {
+        auto move = in_room<room_edit_file_request>();
+        move->file_id = twin_file;
+        move->mask = file_folder_bit | (name.empty() ? 0 : file_name_bit);
+        move->name = name;
+        move->folder_id = left;
+        return status_of(*move);
+    }
+
+    // Al's twin folder moved under the folder that holds the first, with a new picture too.
+    int move_twin_folder(const std::string& picture)
+    {
+        auto move = in_room<room_edit_folder_request>();
+        move->folder_id = twin_folder;
+        move->mask = folder_parent_bit | (picture.empty() ? 0 : folder_image_bit);
+        move->image = picture;
+        move->image_hash = picture.empty() ? "" : test::sha512(picture);
+        move->parent_id = left;
+        return status_of(*move);
+    }
+
+    std::string file_row(std::uint64_t row)
+    {
+        return value("SELECT name || '|' || IFNULL(folder_id, 0) FROM room_file WHERE id = " + id(row));
+    }
+
+    std::string folder_row(std::uint64_t row)
+    {
+        return value("SELECT name || '|' || IFNULL(folder_id, 0) || '|' || (image_hash IS NULL) FROM room_folder "
+                     "WHERE id = " + id(row));
+    }
+
+    bool stored(const std::string& content) const { return boost::filesystem::exists(obj_path(content)); }
+
+    const std::uint64_t taken = 44'000;
+    std::uint64_t left = 0;
+    std::uint64_t right = 0;
+    std::uint64_t file = 0;
+    std::uint64_t twin_file = 0;
+    std::uint64_t folder = 0;
+    std::uint64_t twin_folder = 0;
+};
+
+TEST_F(room_file_timestamp, a_twin_in_the_same_folder_is_a_conflict)
+{
+    const std::string picture = "a folder picture";
+    std::uint64_t next = 50'000;
+    const struct
+    {
+        const char* name;
+        const char* command;
+        // Sends the change and answers its status.
+        std::function<int()> send;
+        // What must stay as it was.
+        std::function<std::string()> state;
+    } rows[] = {
+        {"a file moved next to its twin", "room_edit_file_command", [&] { return move_twin_file(""); },
+         [&] { return file_row(twin_file); }},
+        {"a file moved and renamed next to its twin", "room_edit_file_command",
+         [&] { return move_twin_file("renamed.bin"); }, [&] { return file_row(twin_file); }},
+        {"a folder moved next to its twin", "room_edit_folder_command", [&] { return move_twin_folder(""); },
+         [&] { return folder_row(twin_folder); }},
+        {"a folder moved with a new picture next to its twin", "room_edit_folder_command",
+         [&] { return move_twin_folder(picture); },
+         [&] { return folder_row(twin_folder) + (stored(picture) ? " with the picture" : ""); }},
+        {"a subfolder made under a timestamp its parent holds", "room_add_folder_command",
+         [&] {
+             auto add = in_room<room_add_folder_request>();
+             add->timestamp = taken;
+             add->name = "new " + std::to_string(++next);
+             add->parent_id = left;
+             add->image = picture;
+             add->image_hash = test::sha512(picture);
+             return status_of(*add);
+         },
+         [&] {
+             return value("SELECT COUNT(*) FROM room_folder") + (stored(picture) ? " with the picture" : "");
+         }},
+        {"a file whose folder gains a twin while its bytes come", "room_add_file_command",
+         [&] {
+             const std::uint64_t stamp = ++next;
+             const std::uint64_t moved_in =
+                 stamped("room_file", add_file(room_id, test::sha512("m"), "m" + id(stamp), a_id, right), stamp);
+             const std::string content = "uploaded " + id(stamp);
+             auto upload = in_room<room_add_file_request>();
+             upload->timestamp = stamp;
+             upload->folder_id = left;
+             upload->hash = test::sha512(content);
+             upload->name = "u" + id(stamp);
+             upload->size = content.size();
+             upload->upload_size = content.size();
+             const auto asked = a.ask<room_add_file_response>(*upload);
+             if (!asked || asked->status != data_status::none || asked->remaining != content.size())
+                 return -1;
+             run("UPDATE room_file SET folder_id = " + id(left) + " WHERE id = " + id(moved_in));
+             a.send(content);
+             const auto final = a.read_as<room_add_file_response>();
+             if (!test::eventually([&] { return !stored(content); }))
+                 return -2;
+             return final ? code(final->status) : -1;
+         },
+         [&] { return value("SELECT COUNT(*) FROM room_file WHERE folder_id = " + id(left) + " AND name LIKE 'u%'"); }},
+    };
+    const std::size_t each = log_bounds::lines_per_period + 2;
+    std::map<std::string, std::size_t> refusals;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = row.state();
+        for (std::size_t i = 0; i < each; ++i) {
+            EXPECT_EQ(row.send(), code(data_status::exception));
+            EXPECT_TRUE(a.reads_requests());
+            drain_server_strand();
+            EXPECT_TRUE(test::eventually([&] { return row.state() == before; })) << "nothing of the change is kept";
+            EXPECT_EQ(row.state(), before);
+        }
+        refusals[row.command] += each;
+    }
+    EXPECT_EQ(file_row(file), "x.bin|" + id(left));
+    EXPECT_EQ(folder_row(folder), "a|" + id(left) + "|1");
+
+    // Only the same user's timestamp in the same folder conflicts: Bo's file under the same
+    // timestamp moves next to Al's, and Al's twin moves to the top level, where the key holds
+    // no folder.
+    const auto bo_file = stamped("room_file", add_file(room_id, test::sha512("z"), "z.bin", b_id, right), taken);
+    set_permissions(1, 0x8 | 0x10 | 0x20);
+    auto theirs = in_room<room_edit_file_request>();
+    theirs->file_id = bo_file;
+    theirs->mask = file_folder_bit;
+    theirs->folder_id = left;
+    EXPECT_EQ(status_of(*theirs), 0);
+    auto top = in_room<room_edit_folder_request>();
+    top->folder_id = twin_folder;
+    top->mask = folder_parent_bit;
+    top->parent_id = 0;
+    EXPECT_EQ(status_of(*top), 0);
+    drain_server_strand();
+    EXPECT_EQ(file_row(bo_file), "z.bin|" + id(left));
+    EXPECT_EQ(folder_row(twin_folder), "b|0|1");
+
+    expect_refusals_bounded("error", "Exception", "Al", refusals);
+    EXPECT_EQ(test::count_of(log_text("error"), "UNIQUE constraint failed"), 0u);
+}
+
+} // namespace
+} // namespace tav
