@@ -45,14 +45,15 @@ void note_add_file_command::apply(context& call, sql_connection& connection) con
     const std::uint64_t owner = call.requester_id();
     // Asked again where the row is written: the note may have gone while the bytes came, and
     // another upload of the caller's may have ended under the same timestamp meanwhile (its
-    // row is this one when it names the same content).
+    // row is this one when every stored field is the same).
     if (!note_is_owner(&connection, request.note_id, owner))
         return refuse_change(call, verdict::exists(false));
-    if (const auto [id, hash] = note_file_find_nonce(&connection, request.note_id, owner, request.timestamp); id != 0) {
-        if (hash != request.hash)
+    if (const auto earlier = note_file_find_nonce(&connection, request, owner).value_or(earlier_post{});
+        earlier.id != 0) {
+        if (!earlier.same)
             return refuse_change(call, verdict::conflict());
         call.set_changed(false);
-        call.response->file_id = id;
+        call.response->file_id = earlier.id;
         call.response->remaining = 0;
         return;
     }
