@@ -459,11 +459,16 @@ content_store::upload::upload(const content_store& store, std::shared_ptr<writer
 
 content_store::upload::~upload()
 {
-    // Before the claim goes: what is left is kept, touched now, for the user's resume.
+    // Before the claim goes: what is left is kept, touched now, for the user's resume, unless
+    // the user's bound leaves no room for it.
     std::optional<std::uint64_t> left;
     if (file_exists(partial_))
         left = file_size(partial_);
-    owner_->partials.release({user_id_, slot_->digest()}, left, system_nanoseconds());
+    const auto gone = owner_->partials.release({user_id_, slot_->digest()}, left, system_nanoseconds(),
+                                               {max_partials_, max_partial_bytes_});
+    // This one may be among them: no other writer claims it while the digest's slot is ours.
+    partial_claim_.release();
+    remove_partials(tmp_folder_, gone);
 }
 
 data_status content_store::upload::open(std::uint64_t upload_size, bool caller_holds)
@@ -489,14 +494,15 @@ data_status content_store::upload::open(std::uint64_t upload_size, bool caller_h
             remaining_ = upload_size - held;
         }
     }
-    make_room();
-    return data_status::none;
+    return make_room();
 }
 
-void content_store::upload::make_room()
+data_status content_store::upload::make_room()
 {
-    remove_partials(tmp_folder_, owner_->partials.reserve({user_id_, slot_->digest()}, size_,
-                                                          {max_partials_, max_partial_bytes_}));
+    const auto made =
+        owner_->partials.reserve({user_id_, slot_->digest()}, size_, {max_partials_, max_partial_bytes_});
+    remove_partials(tmp_folder_, made.gone);
+    return made.granted ? data_status::none : data_status::invalid_limit;
 }
 
 data_status content_store::upload::finish(std::string_view digest_of_partial)

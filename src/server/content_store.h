@@ -14,8 +14,9 @@
 // in progress, which the sweep never takes for idleness.
 //
 // A partial left by a broken upload is kept for its user's resume, within a bound per user
-// (the least recently touched go first when a new upload would pass it) and until the sweep
-// finds it untouched for `partial_expiry`.
+// (the least recently touched go first when a new upload would pass it, or when an upload
+// ends past it; an upload that the user's running ones leave no room for is refused) and
+// until the sweep finds it untouched for `partial_expiry`.
 //
 // One component on the owner entity; every member may be called from any thread. Disk
 // failures are answered as data_status::error (the caller ends the exchange); database
@@ -167,7 +168,7 @@ public:
     // upload goes on as if nothing were stored, so neither an answer nor the work before it
     // tells what the store holds. `remaining()` is then the full size, less the user's own
     // partial; the user's least recently touched partials go when this one would pass the
-    // bound.
+    // bound, and 7 refuses it when the user's other running uploads leave it no room.
     data_status open(std::uint64_t upload_size, bool caller_holds);
     // After the last byte: the digest of the whole partial against the expected one. A match
     // is renamed into "obj", or dropped when the file is stored already (0); a mismatch
@@ -183,7 +184,7 @@ public:
 
 private:
     data_status complete_partial(std::string_view digest_of_partial);
-    void make_room();
+    data_status make_room();
 
     std::shared_ptr<content_store::state> owner_;
     std::shared_ptr<writer> slot_;

@@ -35,15 +35,26 @@ public:
         auto operator<=>(const key&) const = default;
     };
 
-    // An upload writes the partial, up to `bytes`: it counts at that size and is busy (never
-    // chosen to go) until `release`. Answers the user's partials that go so that what the
-    // user keeps fits the bound, the least recently touched first; they leave the ledger and
-    // the caller removes their files. Busy ones never go, so uploads running at once may
-    // pass the bound until they end.
-    std::vector<key> reserve(const key& partial, std::uint64_t bytes, bound limit);
+    // An upload asks to write the partial, up to `bytes`. Refused (`granted` false, nothing
+    // changes) when the user's other running uploads, with this one at that size, would pass
+    // the bound: a lone upload always runs, whatever its size, but however many connections
+    // a user opens, what runs at once stays within the bound. Granted, it counts at that size
+    // and is busy (never chosen to go) until `release`; `gone` holds the user's idle partials
+    // that go so that the user's partials fit the bound, the least recently touched first.
+    // They leave the ledger and the caller removes their files.
+    struct reservation
+    {
+        bool granted = false;
+        std::vector<key> gone;
+    };
+    reservation reserve(const key& partial, std::uint64_t bytes, bound limit);
     // The upload of the partial ended: it stays, `bytes` long and touched at `now`
-    // (system-clock nanoseconds), or it is gone (no value).
-    void release(const key& partial, std::optional<std::uint64_t> bytes, std::int64_t now);
+    // (system-clock nanoseconds), or it is gone (no value). Answers the user's idle partials
+    // that go so that, with the running ones at their announced size, the user keeps within
+    // the bound, the least recently touched first (this one among them when nothing older is
+    // left): once every upload has ended, what stays is within the bound. They leave the
+    // ledger and the caller removes their files.
+    std::vector<key> release(const key& partial, std::optional<std::uint64_t> bytes, std::int64_t now, bound limit);
     // A partial found on disk, touched at `touched`: entered unless it is known already.
     void adopt(const key& partial, std::uint64_t bytes, std::int64_t touched);
     // The partials not busy and untouched since `cutoff` (touched at or before it): they
@@ -59,12 +70,17 @@ private:
     };
     using order = std::tuple<std::int64_t, std::uint64_t, std::string>;
 
-    void erase(std::map<std::string, entry>& mine, std::map<std::string, entry>::iterator found,
-               std::uint64_t user_id);
+    using partials = std::map<std::string, entry>;
+
+    // The user's idle partials, least recently touched first, leave until the user's
+    // partials fit the bound or no idle one is left; appended to `gone`. May erase the
+    // user's map when it empties.
+    void trim(partials& mine, std::uint64_t user_id, bound limit, std::vector<key>& gone);
+    void erase(partials& mine, partials::iterator found, std::uint64_t user_id);
 
     std::mutex mutex_;
     // Per user, per digest.
-    std::map<std::uint64_t, std::map<std::string, entry>> users_;
+    std::map<std::uint64_t, partials> users_;
     // The partials not busy, least recently touched first: the sweep reads only what expired.
     std::set<order> idle_;
 };

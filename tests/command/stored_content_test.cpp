@@ -34,6 +34,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -408,19 +409,27 @@ TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
         const std::string now_unknown = file_bytes(3000, seed++);
         store_bytes(now_stored);
         run("ALTER TABLE " + aside + " RENAME TO " + aside + "_aside");
+        const std::string ended = std::string("Attachment exchange of ") + row.command + " ended: ";
+        const auto endings = [&] { return test::count_of(log_text("error"), ended); };
+        const auto ended_before = endings();
         for (const std::string* content : {&now_stored, &now_unknown}) {
             const auto client = again(b);
-            outcome seen;
-            bool ended = false;
+            // Only an outcome whose every answer came: nothing of a call that throws is read,
+            // whatever the build makes of its return value meanwhile.
+            std::optional<outcome> seen;
             try {
-                seen = row.send(*this, *client, *content, *content);
+                seen.emplace(row.send(*this, *client, *content, *content));
             } catch (const std::exception&) {
                 // The server ended the connection while the header's answer was awaited.
-                ended = true;
             }
-            EXPECT_EQ(seen.status, 255) << "no answer to the header";
-            EXPECT_TRUE(ended || client->closed_by_server());
+            if (seen) {
+                EXPECT_EQ(seen->status, 255) << "no answer to the header";
+                EXPECT_TRUE(client->closed_by_server());
+            }
         }
+        // Both ended where the check failed, at the header, on the error line of the exchange.
+        EXPECT_TRUE(eventually([&] { return endings() == ended_before + 2; })) << log_text("error");
+        EXPECT_NE(log_text("error").find(ended + "no such table: " + aside), std::string::npos);
         run("ALTER TABLE " + aside + "_aside RENAME TO " + aside);
     }
 }

@@ -63,16 +63,35 @@ const std::string& image_hash_sql()
     return text;
 }
 
-// Each branch binds an id, then the hash.
-constexpr std::string_view held_sql =
-    "SELECT 1 WHERE ( EXISTS(SELECT 1 FROM room_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM "
-    "room_text_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM user_text_file WHERE owner_id = ? AND "
-    "hash = ?) OR EXISTS(SELECT 1 FROM note_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM "
-    "quantum_text_file WHERE owner_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM server_text_file WHERE owner_id = ? "
-    "AND hash = ?) OR EXISTS(SELECT 1 FROM room_file WHERE room_id = ? AND hash = ?) OR EXISTS(SELECT 1 FROM "
-    "room_text_file WHERE room_id = ? AND hash = ?) )";
-constexpr int held_owner_branches = 6;
-constexpr int held_room_branches = 2;
+// One branch of the held check: a row of `table` whose `key` is the caller's (the user, or the
+// room for a room's uploads) names the digest. Each is searched by its index on (key, hash),
+// named idx_<table>_<key>_hash as in the schema: by the digest alone, a branch would read
+// every row of other users that names it, and the answer's time would tell how widely a file
+// is shared.
+struct held_branch
+{
+    std::string_view table;
+    std::string_view key;
+    bool room;
+};
+
+constexpr held_branch held_branches[] = {
+    {"room_file", "owner_id", false},      {"room_text_file", "owner_id", false},
+    {"user_text_file", "owner_id", false}, {"note_file", "owner_id", false},
+    {"quantum_text_file", "owner_id", false}, {"server_text_file", "owner_id", false},
+    {"room_file", "room_id", true},        {"room_text_file", "room_id", true},
+};
+
+// Each branch binds its id, then the hash.
+std::string held_text()
+{
+    std::string text = "SELECT 1 WHERE ( ";
+    for (std::size_t i = 0; i < std::size(held_branches); ++i) {
+        text += i == 0 ? "EXISTS(SELECT 1 FROM " : " OR EXISTS(SELECT 1 FROM ";
+        text.append(held_branches[i].table).append(" WHERE ").append(held_branches[i].key).append(" = ? AND hash = ?)");
+    }
+    return text + " )";
+}
 
 bool is_referenced(sql_connection* connection, std::string_view sql, std::size_t placeholders, std::string_view hash)
 {
@@ -87,13 +106,19 @@ bool is_referenced(sql_connection* connection, std::string_view sql, std::size_t
 
 bool hash_is_held(sql_connection* connection, std::string_view hash, std::uint64_t user_id, std::uint64_t room_id)
 {
-    const auto statement = sql_prepare_statement(connection, held_sql);
-    for (int i = 0; i < held_owner_branches + held_room_branches; ++i) {
-        statement->bind(i < held_owner_branches ? user_id : room_id);
+    const auto statement = sql_prepare_statement(connection, hash_is_held_sql());
+    for (const auto& branch : held_branches) {
+        statement->bind(branch.room ? room_id : user_id);
         statement->bind_blob(hash);
     }
     statement->run();
     return statement->next();
+}
+
+const std::string& hash_is_held_sql()
+{
+    static const std::string text = held_text();
+    return text;
 }
 
 bool hash_is_held(std::string_view hash, std::uint64_t user_id, std::uint64_t room_id)
@@ -138,6 +163,15 @@ void create_file_reference_indexes(sql_connection* connection)
             text += ")";
             connection->execute(text);
         }
+    for (const auto& [table, key, room] : held_branches) {
+        std::string text = "CREATE INDEX IF NOT EXISTS idx_";
+        text.append(table).append("_").append(key).append("_hash ON ").append(table).append("(").append(key);
+        text += ", hash";
+        if (connection->is_maria())
+            text += "(" + std::to_string(digest_prefix_bytes) + ")";
+        text += ")";
+        connection->execute(text);
+    }
 }
 
 } // namespace tav

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tav {
@@ -31,12 +32,16 @@ bool digest_is_named(sql_connection* connection, std::string_view hash);
 // served those). What a digest alone shows is never enough.
 bool hash_is_held(sql_connection* connection, std::string_view hash, std::uint64_t user_id, std::uint64_t room_id);
 bool hash_is_held(std::string_view hash, std::uint64_t user_id, std::uint64_t room_id);
+// The one statement hash_is_held runs: each of its branches asks for the caller's key (the
+// user or the room) and the digest together, by an index on both, so that its time does not
+// depend on how many rows of others name the digest.
+const std::string& hash_is_held_sql();
 
-// Makes the index of every column the two checks above compare, each where the database
-// lacks it (a file made before the schema had them), in the connection's wording: CREATE
-// INDEX IF NOT EXISTS, on a digest's 64 bytes for MariaDB, which indexes a BLOB only by a
-// prefix. Each check is then a lookup per column, however many rows there are. Throws
-// sql_exception.
+// Makes the index of every column the checks above compare (and, for the held check, of each
+// branch's key with the digest), each where the database lacks it (a file made before the
+// schema had them), in the connection's wording: CREATE INDEX IF NOT EXISTS, on a digest's 64
+// bytes for MariaDB, which indexes a BLOB only by a prefix. Each check is then a lookup per
+// column, however many rows there are. Throws sql_exception.
 void create_file_reference_indexes(sql_connection* connection);
 
 } // namespace tav

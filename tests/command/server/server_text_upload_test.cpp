@@ -16,7 +16,11 @@
 #include <ctime>
 #include <functional>
 #include <future>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -347,16 +351,25 @@ TEST_F(server_text_upload, partials_are_bounded_per_user_and_expire)
         {"a running upload is neither counted out nor expired",
          [&] {
              store->max_partials_per_user = 1;
-             const std::string running = content(), other = content();
+             const std::string running = content(), other = content(), idle = content();
+             drop(idle, 1000);
              test::text_client client;
              client.keys = a.keys;
              connect(client);
              ASSERT_EQ(start(client, file_header(running))->remaining, 5000u);
+             EXPECT_FALSE(kept(idle)) << "counted out by the running one";
              client.send(std::string_view(running).substr(0, 2000));
              ASSERT_TRUE(test::eventually([&] { return tav::file_size(path(partial_of(running))) == 2000; }));
-             drop(other, 1000);
+             // The running one fills the bound: another upload is refused, not given its place.
+             test::text_client second;
+             second.keys = a.keys;
+             connect(second);
+             const auto refused = start(second, file_header(other));
+             ASSERT_TRUE(refused);
+             EXPECT_EQ(refused->status, data_status::invalid_limit);
+             EXPECT_TRUE(second.reads_requests());
              EXPECT_TRUE(kept(running));
-             EXPECT_EQ(store->expire_partials(system_nanoseconds() + expiry + minute), 1u) << "the dropped one";
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + expiry + minute), 0u);
              EXPECT_TRUE(kept(running));
              EXPECT_NE(finish(client, std::string_view(running).substr(2000)), 0u);
          }},
@@ -387,6 +400,85 @@ TEST_F(server_text_upload, partials_are_bounded_per_user_and_expire)
         store->max_partials_per_user = count;
         store->max_partial_bytes_per_user = bytes;
         EXPECT_EQ(tmp_files(), 0u);
+    }
+}
+
+// One user's uploads at once, each on a connection of its own, all but their last byte sent
+// and then broken off: an upload that the user's other running ones leave no room for is
+// refused with 7 (the connection goes on), and once they have all ended, what the user keeps
+// is within the bound, in count and in bytes, and resumes.
+TEST_F(server_text_upload, parallel_uploads_of_one_user_keep_within_the_bound_once_they_end)
+{
+    const std::size_t count = store->max_partials_per_user;
+    const std::uint64_t bytes = store->max_partial_bytes_per_user;
+    const std::size_t size = 5000;
+    char seed = 'A';
+    const struct
+    {
+        const char* name;
+        std::size_t max_count;
+        std::uint64_t max_bytes;
+        // Connections at once, uploads of them asked for bytes (the rest refused), partials kept.
+        std::size_t uploads;
+        std::size_t granted;
+        std::size_t kept;
+    } rows[] = {
+        {"past the count: 12 at once against 8", count, bytes, 12, 8, 8},
+        {"past the bytes: 5 of 5,000 bytes against 12,000", count, 12'000, 5, 2, 2},
+        {"past both: 6 against 3 and 100,000", 3, 100'000, 6, 3, 3},
+        {"a lone upload past the bytes runs, and nothing of it stays", count, 3000, 1, 1, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store->max_partials_per_user = row.max_count;
+        store->max_partial_bytes_per_user = row.max_bytes;
+        std::vector<std::string> contents;
+        std::vector<std::unique_ptr<test::text_client>> clients;
+        for (std::size_t i = 0; i < row.uploads; ++i) {
+            contents.push_back(file_bytes(size, seed++));
+            clients.push_back(std::make_unique<test::text_client>());
+            clients.back()->keys = a.keys;
+            connect(*clients.back());
+            const auto answer = start(*clients.back(), file_header(contents.back()));
+            ASSERT_TRUE(answer);
+            if (i < row.granted) {
+                EXPECT_EQ(answer->status, data_status::none);
+                EXPECT_EQ(answer->remaining, size);
+            } else {
+                EXPECT_EQ(answer->status, data_status::invalid_limit);
+                EXPECT_TRUE(clients.back()->reads_requests());
+            }
+        }
+        for (std::size_t i = 0; i < row.granted; ++i)
+            clients[i]->send(std::string_view(contents[i]).substr(0, size - 1));
+        for (std::size_t i = 0; i < row.granted; ++i)
+            ASSERT_TRUE(test::eventually([&] { return tav::file_size(path(partial_of(contents[i]))) == size - 1; }));
+        for (auto& client : clients)
+            client->socket->close();
+        // Every upload has ended once none claims its partial.
+        for (const auto& content : contents)
+            ASSERT_TRUE(test::eventually([&] { return !is_file_claimed(path(partial_of(content))); }));
+        const auto at_rest = [&] {
+            std::size_t partials = 0;
+            std::uint64_t held = 0;
+            for (const auto& content : contents)
+                if (kept(content)) {
+                    ++partials;
+                    held += tav::file_size(path(partial_of(content)));
+                }
+            return std::make_pair(partials, held);
+        };
+        EXPECT_TRUE(test::eventually([&] { return at_rest().first == row.kept; })) << at_rest().first;
+        EXPECT_LE(at_rest().first, row.max_count);
+        EXPECT_LE(at_rest().second, row.max_bytes);
+        EXPECT_EQ(tmp_files(), row.kept);
+        if (row.kept > 0)
+            EXPECT_EQ(resume(contents.front()), 1u);
+
+        std::ostringstream purged;
+        store->purge(purged);
+        store->max_partials_per_user = count;
+        store->max_partial_bytes_per_user = bytes;
     }
 }
 

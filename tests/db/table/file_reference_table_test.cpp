@@ -150,6 +150,64 @@ TEST_F(file_reference_table_test, every_checked_column_is_searched_by_its_own_in
     }
 }
 
+// The branches of the held check: the table, and the caller's key it asks with the digest.
+struct held_case
+{
+    const char* table;
+    const char* key;
+};
+
+const held_case held_branches[] = {
+    {"room_file", "owner_id"},         {"room_text_file", "owner_id"},   {"user_text_file", "owner_id"},
+    {"note_file", "owner_id"},         {"quantum_text_file", "owner_id"}, {"server_text_file", "owner_id"},
+    {"room_file", "room_id"},          {"room_text_file", "room_id"},
+};
+
+// The plan's lines that read a table (a SEARCH or a SCAN of one), in their order.
+std::vector<std::string> table_reads(sql_connection* connection, const std::string& sql)
+{
+    const auto query = sql_prepare_query(connection, "EXPLAIN QUERY PLAN " + sql);
+    query->run();
+    std::vector<std::string> reads;
+    while (query->next()) {
+        const std::string detail = query->get_string(3);
+        if (detail.starts_with("SEARCH ") || (detail.starts_with("SCAN ") && detail != "SCAN CONSTANT ROW"))
+            reads.push_back(detail);
+    }
+    return reads;
+}
+
+// Each branch of the held check is searched by the caller's key and the digest together, so
+// that rows of other users naming the digest are never read: the check takes as long for a
+// digest a thousand others hold as for one nobody does.
+TEST_F(file_reference_table_test, every_branch_of_the_held_check_is_searched_by_the_callers_key_and_the_digest)
+{
+    // Many rows of other users, and of another room, naming the digest.
+    db->execute("INSERT INTO room(id, owner_id, created, name) VALUES(2, 1, 1, 'other')");
+    for (int i = 0; i < 200; ++i) {
+        const std::string owner = i % 2 == 0 ? "2" : "4";
+        db->execute("INSERT INTO room_file(room_id, owner_id, created, name, hash) VALUES(2, " + owner + ", 1, 'y" +
+                    std::to_string(i) + "', x'5e00ff')");
+        db->execute("INSERT INTO server_text_file(owner_id, text_id, created, hash, name) VALUES(" + owner +
+                    ", 1, 1, x'5e00ff', 'y')");
+    }
+    const auto reads = table_reads(db, hash_is_held_sql());
+    std::vector<std::string> expected;
+    for (const auto& branch : held_branches) {
+        const std::string table = branch.table;
+        const std::string key = branch.key;
+        expected.push_back("SEARCH " + table + " USING COVERING INDEX idx_" + table + "_" + key + "_hash (" + key +
+                           "=? AND hash=?)");
+    }
+    EXPECT_EQ(reads, expected);
+
+    // And it answers for the caller alone: the owner, or a reader of the room.
+    const std::string named("\x5e\x00\xff", 3);
+    EXPECT_TRUE(hash_is_held(db, named, 2, 0));
+    EXPECT_TRUE(hash_is_held(db, named, 1, 2));
+    EXPECT_FALSE(hash_is_held(db, named, 1, 1));
+}
+
 TEST_F(file_reference_table_test, a_failed_read_raises_instead_of_answering_no)
 {
     db->execute("PRAGMA foreign_keys = OFF; DROP TABLE note_file;");
@@ -158,38 +216,108 @@ TEST_F(file_reference_table_test, a_failed_read_raises_instead_of_answering_no)
 }
 
 // MariaDB's wording: the indexes on a digest's 64 bytes (it indexes a BLOB only by a prefix),
-// each made once. On temporary tables of the checked columns, which only this connection sees.
+// each made once, and the held check searched by them. On temporary tables of the checked
+// columns, which only this connection sees.
 class file_reference_indexes_maria : public test::maria_test
 {
+protected:
+    void SetUp() override
+    {
+        maria_test::SetUp();
+        if (!pool)
+            return;
+        for (const auto& c : columns)
+            tables[c.table].push_back(c.column);
+        for (const auto& branch : held_branches)
+            keys[branch.table].push_back(branch.key);
+        for (const auto& [table, checked] : tables) {
+            std::string create = "CREATE TEMPORARY TABLE " + table + " (id BIGINT PRIMARY KEY AUTO_INCREMENT";
+            if (const auto named_by = keys.find(table); named_by != keys.end())
+                for (const auto& key : named_by->second)
+                    create += ", " + key + " BIGINT";
+            for (const auto& column : checked)
+                create += ", " + column + " BLOB";
+            connection->execute(create + ")");
+        }
+    }
+
+    void TearDown() override
+    {
+        if (pool)
+            for (const auto& [table, checked] : tables)
+                connection->execute("DROP TEMPORARY TABLE " + table);
+        maria_test::TearDown();
+    }
+
+    // The index's columns in order, each with the length of its prefix (0 for the whole).
+    std::vector<std::pair<std::string, std::uint64_t>> index_columns(const std::string& table, const std::string& index)
+    {
+        const auto query = sql_prepare_query(connection, "SHOW INDEX FROM " + table);
+        query->run();
+        std::vector<std::pair<std::string, std::uint64_t>> found;
+        while (query->next())
+            if (query->get_string(2) == index)
+                found.emplace_back(query->get_string(4), query->is_null(7) ? 0 : query->get_uint64(7));
+        return found;
+    }
+
+    std::map<std::string, std::vector<std::string>> tables;
+    std::map<std::string, std::vector<std::string>> keys;
 };
 
 TEST_F(file_reference_indexes_maria, are_made_on_the_digest_and_only_where_missing)
 {
-    std::map<std::string, std::vector<std::string>> tables;
-    for (const auto& c : columns)
-        tables[c.table].push_back(c.column);
-    for (const auto& [table, checked] : tables) {
-        std::string create = "CREATE TEMPORARY TABLE " + table + " (id BIGINT PRIMARY KEY";
-        for (const auto& column : checked)
-            create += ", " + column + " BLOB";
-        connection->execute(create + ")");
-    }
     create_file_reference_indexes(connection);
     create_file_reference_indexes(connection);
     for (const auto& c : columns) {
         const std::string table = c.table;
         const std::string column = c.column;
         SCOPED_TRACE(table + "." + column);
-        const auto query = sql_prepare_query(connection, "SHOW INDEX FROM " + table);
-        query->run();
-        std::vector<std::pair<std::string, std::uint64_t>> found;
-        while (query->next())
-            if (query->get_string(2) == "idx_" + table + "_" + column)
-                found.emplace_back(query->get_string(4), query->get_uint64(7));
-        EXPECT_EQ(found, (std::vector<std::pair<std::string, std::uint64_t>>{{column, 64}}));
+        EXPECT_EQ(index_columns(table, "idx_" + table + "_" + column),
+                  (std::vector<std::pair<std::string, std::uint64_t>>{{column, 64}}));
     }
-    for (const auto& [table, checked] : tables)
-        connection->execute("DROP TEMPORARY TABLE " + table);
+    for (const auto& branch : held_branches) {
+        const std::string table = branch.table;
+        const std::string key = branch.key;
+        SCOPED_TRACE(table + "." + key);
+        EXPECT_EQ(index_columns(table, "idx_" + table + "_" + key + "_hash"),
+                  (std::vector<std::pair<std::string, std::uint64_t>>{{key, 0}, {"hash", 64}}));
+    }
+}
+
+// Each branch of the held check reads its table by the caller's key and the digest.
+TEST_F(file_reference_indexes_maria, every_branch_of_the_held_check_is_searched_by_the_callers_key_and_the_digest)
+{
+    create_file_reference_indexes(connection);
+    // Rows of others naming the digest, so that no table is read as empty or constant.
+    for (const auto& [table, named_by] : keys) {
+        std::string insert = "INSERT INTO " + table + "(";
+        for (const auto& key : named_by)
+            insert += key + ", ";
+        insert += "hash) VALUES ";
+        for (int i = 0; i < 50; ++i) {
+            insert += i == 0 ? "(" : ", (";
+            for (std::size_t k = 0; k < named_by.size(); ++k)
+                insert += std::to_string(2 + i % 5) + ", ";
+            insert += i % 2 == 0 ? "x'5e00ff')" : "x'" + std::to_string(10 + i) + "')";
+        }
+        connection->execute(insert);
+    }
+    const auto query = sql_prepare_statement(connection, "EXPLAIN " + hash_is_held_sql());
+    for (std::size_t i = 0; i < std::size(held_branches); ++i) {
+        query->bind(std::uint64_t{1});
+        query->bind_blob(std::string("\x5e\x00\xff", 3));
+    }
+    query->run();
+    std::multiset<std::pair<std::string, std::string>> reads;
+    // Rows that name a table: the outer select reads none.
+    while (query->next())
+        if (!query->is_null(2) && !query->get_string(2).empty())
+            reads.emplace(query->get_string(2), query->is_null(5) ? "" : query->get_string(5));
+    std::multiset<std::pair<std::string, std::string>> expected;
+    for (const auto& branch : held_branches)
+        expected.emplace(branch.table, std::string("idx_") + branch.table + "_" + branch.key + "_hash");
+    EXPECT_EQ(reads, expected);
 }
 
 } // namespace

@@ -149,7 +149,8 @@ TEST(sql_schema, scripts_have_the_shared_form)
         }
         ASSERT_LT(i, lines.size());
 
-        // Every index: its drop, then its create, named idx_<table>_<column>, one column.
+        // Every index: its drop, then its create, named idx_<table>_<column>[_<column>...] after
+        // its columns in order.
         std::size_t indexes = 0;
         for (; i < lines.size(); ++i) {
             if (!lines[i].starts_with("CREATE INDEX "))
@@ -158,9 +159,15 @@ TEST(sql_schema, scripts_have_the_shared_form)
             const auto index = lines[i].substr(13, lines[i].find(' ', 13) - 13);
             EXPECT_EQ(lines[i - 1], "DROP INDEX IF EXISTS " + index + ";");
             const auto open = lines[i].find('(');
-            const auto column = lines[i].substr(open + 1, lines[i].find_first_of(" )", open) - open - 1);
-            EXPECT_EQ(index, "idx_" + name + "_" + column);
-            EXPECT_TRUE(lines[i].starts_with("CREATE INDEX " + index + " ON " + name + "(" + column));
+            const auto listed = lines[i].substr(open + 1, lines[i].find(')', open) - open - 1);
+            std::string columns;
+            for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 2) {
+                end = listed.find(", ", from);
+                const auto column = listed.substr(from, end - from);
+                columns += "_" + column.substr(0, column.find(' '));
+            }
+            EXPECT_EQ(index, "idx_" + name + columns);
+            EXPECT_TRUE(lines[i].starts_with("CREATE INDEX " + index + " ON " + name + "(" + listed + ");")) << lines[i];
         }
         EXPECT_NE(indexes, 0u);
     }
@@ -187,13 +194,19 @@ TEST(sql_schema, new_database_gets_every_table_the_config_row_and_the_roles)
         tables.insert(row[0]);
     EXPECT_EQ(tables, std::set<std::string>(sql_schema_tables().begin(), sql_schema_tables().end()));
 
-    // Every declared index exists as one single-column index named after table and column.
+    // Every declared index exists, named after its table and its columns in order: one column
+    // each, but for the held check's (a key with the digest).
     const auto indexes = db.rows(
-        "SELECT m.name, m.tbl_name, ii.name FROM sqlite_master AS m, pragma_index_info(m.name) AS ii "
-        "WHERE m.type = 'index' AND m.name LIKE 'idx_%'");
-    EXPECT_EQ(indexes.size(), 138u);
-    for (const auto& row : indexes)
+        "SELECT m.name, m.tbl_name, group_concat(ii.name, '_') FROM sqlite_master AS m, pragma_index_info(m.name) AS ii "
+        "WHERE m.type = 'index' AND m.name LIKE 'idx_%' GROUP BY m.name");
+    EXPECT_EQ(indexes.size(), 146u);
+    std::size_t pairs = 0;
+    for (const auto& row : indexes) {
         EXPECT_EQ(row[0], "idx_" + row[1] + "_" + row[2]);
+        if (row[2].ends_with("_id_hash"))
+            ++pairs;
+    }
+    EXPECT_EQ(pairs, 8u);
 
     ASSERT_EQ(db.count("config"), 1);
     EXPECT_EQ(db.rows("SELECT id, dsa, kem, secret, typeof(created), modified, name FROM config"),

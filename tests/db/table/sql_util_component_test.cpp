@@ -127,19 +127,20 @@ TEST_F(sql_util_component_test, only_the_missing_tables_come_back)
 }
 
 // A file made before the stored-file checks had their indexes gets them at start-up, rows
-// and all, and keeps every other index as it was.
+// and all (the held check's on two columns too), and keeps every other index as it was.
 TEST_F(sql_util_component_test, an_existing_file_gains_the_indexes_of_the_stored_file_checks)
 {
     start(folder.path().string());
     const std::string digest_indexes =
         "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
         "(name LIKE 'idx\\_%\\_image\\_hash' ESCAPE '\\' OR name LIKE 'idx\\_%\\_icon\\_hash' ESCAPE '\\' OR "
-        "name LIKE 'idx\\_%\\_file\\_hash' ESCAPE '\\') ORDER BY name)";
+        "name LIKE 'idx\\_%\\_file\\_hash' ESCAPE '\\' OR name LIKE 'idx\\_%\\_id\\_hash' ESCAPE '\\') ORDER BY name)";
     const std::string all_indexes = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'";
     const std::string made = value(digest_indexes);
     const std::string total = value(all_indexes);
-    // Thirteen image columns (two in config) and the six file tables' hash.
-    EXPECT_EQ(std::count(made.begin(), made.end(), ','), 18) << made;
+    // Thirteen image columns (two in config), the six file tables' hash, and the held check's
+    // eight: the owner with the hash in each file table, the room with it in the two of rooms.
+    EXPECT_EQ(std::count(made.begin(), made.end(), ','), 26) << made;
 
     std::string drop;
     for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
