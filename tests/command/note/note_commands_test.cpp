@@ -445,16 +445,18 @@ TEST_F(note_commands, every_note_stays_in_the_overview)
         const auto answer = add(a, *note("n", std::string(bytes, 't')));
         return answer ? std::pair{code(answer->status), answer->note_id} : std::pair{std::uint8_t{255}, std::uint64_t{0}};
     };
-    // Notes of that text added until one is not answered 0: its status.
+    // Notes of that text added until one is not answered 0: its status. Never more than the
+    // overview's bound holds of their texts alone, and one: 0 when all of those were kept.
     std::vector<std::uint64_t> kept;
     const auto fill = [&](std::size_t bytes) {
         kept.clear();
-        for (;;) {
+        while (kept.size() <= note_overview_limit_bytes / bytes) {
             const auto [status, id] = added(bytes);
             if (status != 0)
                 return status;
             kept.push_back(id);
         }
+        return std::uint8_t{0};
     };
     const auto remove = [&](std::uint64_t id) {
         note_remove_request request;
