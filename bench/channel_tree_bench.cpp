@@ -42,13 +42,7 @@ INSERT INTO room(id, channel_id, owner_id, created, name, type, glyph)
 
 bench::load_server& the_server()
 {
-    static bench::load_server instance;
-    static std::once_flag seeded;
-    std::call_once(seeded, [] {
-        sql_connection_proxy lease;
-        lease->execute(tree_sql);
-    });
-    return instance;
+    return bench::seeded_load_server(tree_sql);
 }
 
 // One connected editor per thread, kept across the runs.

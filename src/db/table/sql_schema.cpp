@@ -1379,7 +1379,7 @@ END;
     "IFNULL(octet_length(" row "image_hash), 0) + IFNULL(octet_length(" row "name), 0))"
 
 // The notes overview lists all of an owner's notes with their files: their weight per owner,
-// kept as the channel tree's is.
+// kept as the channel tree's is (a note and its files never change owner).
 constexpr std::string_view note_weight_script = R"sql(
 -- ----------------------------------------------------------------------------
 -- Note Weight
@@ -1406,10 +1406,8 @@ CREATE TRIGGER trg_note_weight_note_insert AFTER INSERT ON note BEGIN
 	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_update;
-CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF owner_id, category, cipher_text, description, glyph, image_hash, name, signature, text ON note BEGIN
-	UPDATE note_weight SET notes = notes - 1, note_bytes = note_bytes - )sql" TAV_NOTE_TEXT_BYTES("old.") R"sql( WHERE owner_id = old.owner_id;
-	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
-	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF category, cipher_text, description, glyph, image_hash, name, signature, text ON note BEGIN
+	UPDATE note_weight SET note_bytes = note_bytes - )sql" TAV_NOTE_TEXT_BYTES("old.") R"sql( + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_delete;
 CREATE TRIGGER trg_note_weight_note_delete AFTER DELETE ON note BEGIN
@@ -1421,10 +1419,8 @@ CREATE TRIGGER trg_note_weight_note_file_insert AFTER INSERT ON note_file BEGIN
 	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_update;
-CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF owner_id, cipher_text, hash, image_hash, name ON note_file BEGIN
-	UPDATE note_weight SET files = files - 1, file_bytes = file_bytes - )sql" TAV_NOTE_FILE_TEXT_BYTES("old.") R"sql( WHERE owner_id = old.owner_id;
-	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
-	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF cipher_text, hash, image_hash, name ON note_file BEGIN
+	UPDATE note_weight SET file_bytes = file_bytes - )sql" TAV_NOTE_FILE_TEXT_BYTES("old.") R"sql( + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_delete;
 CREATE TRIGGER trg_note_weight_note_file_delete AFTER DELETE ON note_file BEGIN
