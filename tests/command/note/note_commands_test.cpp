@@ -10,6 +10,7 @@
 #include "crypto/ed25519_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_write.h"
+#include "db/table/note_table.h"
 #include "message/file_data.h"
 #include "message/note/note_edit_request.h"
 #include "message/note/note_fieldless_messages.h"
@@ -502,8 +503,13 @@ TEST_F(note_commands, every_note_stays_in_the_overview)
              auto request = file_request(kept.front(), "file");
              request->name = std::string(max_file_name_bytes, 'f');
              request->cipher_text = std::string(max_key_material_bytes, 'k');
-             const auto answer = upload(a, *request, "file");
-             EXPECT_TRUE(answer && answer->remaining == 0);
+             // The first answer refuses it: no byte is asked for.
+             auto answer = a.ask<note_add_file_response>(*request);
+             if (answer && answer->status == data_status::none && answer->remaining != 0) {
+                 ADD_FAILURE() << "its bytes were asked for";
+                 a.send("file");
+                 answer = a.read_as<note_add_file_response>();
+             }
              EXPECT_FALSE(stored("file"));
              return answer ? code(answer->status) : std::uint8_t{255};
          },
@@ -527,6 +533,41 @@ TEST_F(note_commands, every_note_stays_in_the_overview)
              return static_cast<std::uint8_t>(code(first_answer->status) + code(second_answer->status));
          },
          7},
+        {"files from two connections at once, with room for one: both asked for, the second refused",
+         [&] {
+             EXPECT_EQ(remove(kept[1]), 0);
+             std::uint64_t room = 0;
+             {
+                 sql_connection_proxy lease;
+                 room = note_overview_limit_bytes - note_weigh(lease.get(), a_id);
+             }
+             // Each file's record takes all but one byte of the room, in its key material and name.
+             const auto sized = [&](std::string_view content, std::uint64_t device) {
+                 auto request = file_request(kept[2], content);
+                 request->id = device;
+                 const std::uint64_t more = room - 1 - note_file_weight(*request);
+                 request->cipher_text = std::string(std::min<std::uint64_t>(more, max_key_material_bytes), 'k');
+                 request->name += std::string(more - request->cipher_text.size(), 'n');
+                 EXPECT_EQ(note_file_weight(*request), room - 1);
+                 return request;
+             };
+             const auto first_asked = a.ask<note_add_file_response>(*sized("one", 1));
+             const auto second_asked = second.ask<note_add_file_response>(*sized("two", 2));
+             if (!first_asked || !second_asked || first_asked->remaining == 0 || second_asked->remaining == 0)
+                 return std::uint8_t{255};
+             // Both passed their checks before either row is written.
+             a.send("one");
+             const auto first_answer = a.read_as<note_add_file_response>();
+             second.send("two");
+             const auto second_answer = second.read_as<note_add_file_response>();
+             if (!first_answer || !second_answer)
+                 return std::uint8_t{255};
+             EXPECT_EQ(first_answer->status, data_status::none);
+             EXPECT_TRUE(stored("one"));
+             EXPECT_FALSE(stored("two"));
+             return code(second_answer->status);
+         },
+         7},
     };
     server_get_notes_request every;
     every.id = 1;
@@ -539,7 +580,7 @@ TEST_F(note_commands, every_note_stays_in_the_overview)
         EXPECT_EQ(listing->notes.size(), rows_of("note")) << "every note in the overview";
     }
     EXPECT_EQ(column_of("note", "text", kept.front()), "") << "removed";
-    EXPECT_EQ(rows_of("note_file"), 0u);
+    EXPECT_EQ(rows_of("note_file"), 1u);
 }
 
 TEST_F(note_commands, a_replaced_picture_goes_after_the_answer_unless_a_row_names_it)
