@@ -59,13 +59,7 @@ INSERT INTO room(channel_id, owner_id, created, name) SELECT 1, 100001, 1, 'room
 
 bench::load_server& the_server()
 {
-    static bench::load_server instance;
-    static std::once_flag seeded;
-    std::call_once(seeded, [] {
-        sql_connection_proxy lease;
-        lease->execute(world_sql);
-    });
-    return instance;
+    return bench::seeded_load_server(world_sql);
 }
 
 // Makes every user after the seeded ones (the clients) a member of the secret channel.

@@ -8,6 +8,8 @@
 #include "core/context_component.h"
 #include "core/global_entity.h"
 #include "core/strand_component.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_proxy.h"
 #include "db/table/config_component.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/user_admin_set_component.h"
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -77,5 +80,17 @@ private:
     boost::filesystem::path folder_;
     std::shared_ptr<owner_entity> owner_;
 };
+
+// The program's one load server, its database seeded with `seed_sql` by the first call.
+inline load_server& seeded_load_server(const char* seed_sql)
+{
+    static load_server instance;
+    static std::once_flag seeded;
+    std::call_once(seeded, [seed_sql] {
+        sql_connection_proxy lease;
+        lease->execute(seed_sql);
+    });
+    return instance;
+}
 
 } // namespace tav::bench

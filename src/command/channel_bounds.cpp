@@ -3,7 +3,6 @@
 #include "command/command_call.h"
 #include "command/command_frame.h"
 #include "command/server/role_checks.h"
-#include "db/sql_savepoint.h"
 #include "db/table/channel_table.h"
 #include "message/data_response.h"
 #include "net/tcp_async_socket.h"
@@ -22,20 +21,19 @@ bool keep_within_channel_bounds(command_call& call, data_response& response, con
                                 sql_connection& connection, std::uint64_t channel_id,
                                 const std::function<std::uint64_t()>& write)
 {
-    sql_savepoint change(&connection, "channel_tree");
     const channel_tree_weight before = channel_tree_weigh(&connection, channel_id);
-    const std::uint64_t touched = write();
-    if (touched != 0) {
-        const channel_tree_weight after = channel_tree_weigh(&connection, touched);
-        const bool over = (after.whole > channel_tree_limit_bytes && after.whole > before.whole) ||
-                          (after.channel > channel_share_limit_bytes && after.channel > before.channel);
-        if (over) {
-            refuse_past_bound(call, response, command_name);
-            return false;
-        }
-    }
-    change.release();
-    return true;
+    std::uint64_t touched = 0;
+    return keep_within_bound(
+        call, response, command_name, connection, "channel_tree",
+        [&] {
+            touched = write();
+            return touched != 0;
+        },
+        [&] {
+            const channel_tree_weight after = channel_tree_weigh(&connection, touched);
+            return (after.whole > channel_tree_limit_bytes && after.whole > before.whole) ||
+                   (after.channel > channel_share_limit_bytes && after.channel > before.channel);
+        });
 }
 
 } // namespace tav

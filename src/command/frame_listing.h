@@ -69,7 +69,12 @@ void keep_around(Response& response, std::vector<std::shared_ptr<Record>>& list,
             centre = i;
     }
     const std::size_t anchored = centre < list.size() && list[centre]->id == anchor_id ? 1 : 0;
+    // Measured with the list moved out, as for any other page: the room is what the response
+    // leaves beside the records, not beside the records already in it.
+    auto records = std::move(list);
+    list.clear();
     const std::uint64_t room = listing_room(response, 1);
+    list = std::move(records);
     std::size_t first = 0;
     std::size_t end = list.size();
     while (total > room) {

@@ -2,6 +2,7 @@
 
 #include "command/command_call.h"
 #include "command/command_frame.h"
+#include "db/sql_savepoint.h"
 #include "message/data_response.h"
 
 namespace tav {
@@ -21,6 +22,19 @@ void refuse_past_bound(command_call& call, data_response& response, const char* 
     response.status = data_status::invalid_limit;
     call.set_changed(false);
     frame::log_refusal(data_status::invalid_limit, command_name, call);
+}
+
+bool keep_within_bound(command_call& call, data_response& response, const char* command_name,
+                       sql_connection& connection, std::string_view savepoint, const std::function<bool()>& write,
+                       const std::function<bool()>& grew_past)
+{
+    sql_savepoint change(&connection, savepoint);
+    if (write() && grew_past()) {
+        refuse_past_bound(call, response, command_name);
+        return false;
+    }
+    change.release();
+    return true;
 }
 
 } // namespace tav

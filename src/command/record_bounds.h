@@ -8,12 +8,14 @@
 #include "message/data_status.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tav {
 
 class command_call;
 class data_response;
+class sql_connection;
 
 // A stored file's or room folder's name (ciphered bytes where the file is): a file name with
 // room for its cipher's framing.
@@ -38,6 +40,14 @@ data_status check_key_material(std::string_view bytes);
 // Refuses a change past a bound on the server strand: 7 in the response, logged under
 // `command_name`, and nobody told.
 void refuse_past_bound(command_call& call, data_response& response, const char* command_name);
+
+// Runs `write`, a change on the server strand that answers whether it wrote, inside a
+// savepoint `savepoint` (a constant of ours) on the change's connection, and keeps it unless
+// `grew_past`, asked after a write that wrote, finds that it took a weight past its bound;
+// then undoes it and refuses it as above. True when kept. Throws what the database throws.
+bool keep_within_bound(command_call& call, data_response& response, const char* command_name,
+                       sql_connection& connection, std::string_view savepoint, const std::function<bool()>& write,
+                       const std::function<bool()>& grew_past);
 
 // The upload header's fields that its file record will carry: its name and whichever key
 // material it has. 7 when one is past its bound, else 0.

@@ -324,6 +324,51 @@ TEST_F(large_texts, pages_that_outgrow_a_frame_are_cut_and_around_pages_keep_the
     }
 }
 
+// A page around a text holds what fits one frame, as a page of older texts does: as many of
+// the same texts, and all of them where all fit.
+TEST_F(large_texts, an_around_page_holds_as_many_texts_as_an_older_page)
+{
+    const struct
+    {
+        const char* name;
+        std::size_t bytes;
+        std::size_t posted;
+        bool all_fit;
+    } cases[] = {
+        // Each case's texts are the newest when its pages are read, so the ones that all fit
+        // come first: an older page of later texts never reaches back to them.
+        {"50 KB texts, all in one frame", 50'000, 12, true},
+        {"200 KB texts, four or five in one frame", 200'000, 12, false},
+        {"texts at the bound, two in one frame", max_text_bytes, 4, false},
+    };
+    for (const auto& area : areas()) {
+        if (!area.every_direction)
+            continue;
+        SCOPED_TRACE(area.name);
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.name);
+            std::vector<std::uint64_t> all;
+            for (std::size_t i = 0; i < row.posted; ++i) {
+                const auto [status, id] = area.post(a, std::string(row.bytes, static_cast<char>('a' + i)), 0);
+                ASSERT_EQ(status, 0);
+                all.push_back(id);
+            }
+            const listing older_page = area.page(older, all.back() + 1);
+            ASSERT_EQ(older_page.status, 0);
+            EXPECT_EQ(older_page.texts.size() == row.posted, row.all_fit);
+            EXPECT_GE(older_page.texts.size(), 2u);
+            const std::uint64_t anchor = all[row.posted / 2];
+            const listing around_page = area.page(around, anchor);
+            ASSERT_EQ(around_page.status, 0);
+            EXPECT_EQ(around_page.texts.size(), older_page.texts.size());
+            const auto ids = around_page.ids();
+            EXPECT_NE(std::find(ids.begin(), ids.end(), anchor), ids.end());
+            for (const auto id : ids)
+                EXPECT_NE(std::find(all.begin(), all.end(), id), all.end()) << "a text of this case";
+        }
+    }
+}
+
 TEST_F(large_texts, a_text_and_its_quote_at_the_bound_are_read_whole_and_past_it_none_is_stored)
 {
     for (const auto& area : areas()) {

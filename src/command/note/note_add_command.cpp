@@ -52,7 +52,12 @@ void note_add_command::apply(context& call, sql_connection& connection) const
                        call.response->status))
         return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::uint64_t id = note_insert(&connection, request, call.requester_id(), now, !request.image.empty());
+    std::uint64_t id = 0;
+    if (!keep_within_note_bound(call, *call.response, name, connection, [&] {
+            id = note_insert(&connection, request, call.requester_id(), now, !request.image.empty());
+            return id != 0;
+        }))
+        return;
     call.set_changed(id != 0);
     request.note_id = id;
     call.response->note_id = id;

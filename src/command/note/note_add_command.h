@@ -3,7 +3,8 @@
 // its id and stores nothing, another note under that nonce is refused with 2.
 // Needs permission bit 19 or the admin flag; the text is limited to the caller's message
 // size + 28 (administrators have no limit, but no text passes max_text_bytes), a signature
-// must verify over it, and the other bounds of note_checks.h hold (7 past one). The picture
+// must verify over it, and the other bounds of note_checks.h hold (7 past one, the caller's
+// notes together within note_overview_limit_bytes, weighed beside the write). The picture
 // is verified and stored before the row is written, on the server strand.
 #pragma once
 

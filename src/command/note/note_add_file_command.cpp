@@ -35,6 +35,8 @@ verdict note_add_file_command::check(context& call) const
         return repeat_verdict(earlier, call.response->file_id);
     if (note_file_count(&call.connection(), request.note_id) >= max_note_files)
         return verdict::refuse(data_status::invalid_limit);
+    if (const data_status room = check_note_room(call, note_file_weight(request)); room != data_status::none)
+        return verdict::refuse(room);
     call.state.upload_limit = caller.is_admin() ? 0 : caller.file_size(&call.connection());
     return verdict::proceed();
 }
@@ -63,7 +65,12 @@ void note_add_file_command::apply(context& call, sql_connection& connection) con
         return;
     }
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::uint64_t id = note_file_insert(&connection, request, owner, now);
+    std::uint64_t id = 0;
+    if (!keep_within_note_bound(call, *call.response, name, connection, [&] {
+            id = note_file_insert(&connection, request, owner, now);
+            return id != 0;
+        }))
+        return;
     call.set_changed(id != 0);
     request.file_id = id;
     call.response->file_id = id;

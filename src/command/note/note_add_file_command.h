@@ -5,7 +5,8 @@
 // answered at once with it; one whose note, timestamp (its nonce) and digest match an
 // earlier row gets that row's id and stores nothing, and one whose note and timestamp match
 // a row of another digest is refused with 2 before any byte is asked for, as is a file past
-// the note's max_note_files with 7 (counted again before the row is written). The note and
+// the note's max_note_files, or one whose record would take the caller's notes past
+// note_overview_limit_bytes, with 7 (both asked again before the row is written). The note and
 // the timestamp are asked again before the row is written too: a note removed while the bytes
 // came is answered 8 and its content goes unless another row names it. Needs permission
 // bit 19 or the admin flag, and the note must be the caller's own (the admin flag does not

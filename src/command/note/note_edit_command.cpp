@@ -37,7 +37,13 @@ void note_edit_command::apply(context& call, sql_connection& connection) const
     const bool encrypted =
         request.edit_encryption() ? request.encrypted() : note_is_ciphered_or_social(&connection, request.note_id);
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    call.set_changed(note_update_edit(&connection, request, encrypted, now) != 0);
+    bool changed = false;
+    if (!keep_within_note_bound(call, *call.response, name, connection, [&] {
+            changed = note_update_edit(&connection, request, encrypted, now) != 0;
+            return changed;
+        }))
+        return;
+    call.set_changed(changed);
     const std::string new_picture = request.image.empty() ? std::string() : request.image_hash;
     if (call.changed() && old_picture != new_picture)
         call.state.replaced = old_picture;

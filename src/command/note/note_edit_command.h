@@ -1,7 +1,8 @@
 // Edits a note of the caller: "modified", then the fields the request's mask names. Needs
 // permission bit 19 or the admin flag, and the note must be the caller's own (the admin
 // flag does not pass that). What the edit writes keeps the bounds a creation keeps (its text
-// the caller's message size + 28, the others those of note_checks.h; 7 past one), a signature
+// the caller's message size + 28, the others those of note_checks.h, the caller's notes
+// together within note_overview_limit_bytes; 7 past one), a signature
 // with the text unverified. A new picture is verified and stored before the row is written;
 // the texts are stored as bytes when the note is encrypted after the edit; a replaced or
 // cleared picture goes after the answer unless a row still names it.

@@ -4,6 +4,7 @@
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_write.h"
+#include "db/table/record_weight.h"
 #include "db/table/room_table.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -64,26 +65,9 @@ constexpr std::string_view users_sql =
 
 constexpr std::string_view count_users_sql = "SELECT COUNT(*) FROM channel_user WHERE channel_id = ? AND user_id <> ?";
 
-// The bytes of a channel's or room's texts, as stored: text and blob alike.
-#define TAV_RECORD_TEXT_BYTES                                                                                       \
-    "IFNULL(SUM(IFNULL(octet_length(category), 0) + IFNULL(octet_length(description), 0) + "                      \
-    "IFNULL(octet_length(glyph), 0) + IFNULL(octet_length(image_hash), 0) + IFNULL(octet_length(name), 0)), 0)"
-// Records and their texts' bytes: every channel, every room, then the channel asked for and
-// its rooms.
-constexpr std::string_view weigh_sql =
-    "SELECT (SELECT COUNT(*) FROM channel), (SELECT " TAV_RECORD_TEXT_BYTES " FROM channel), (SELECT COUNT(*) FROM "
-    "room), (SELECT " TAV_RECORD_TEXT_BYTES " FROM room), (SELECT COUNT(*) FROM channel WHERE id = ?), (SELECT "
-    TAV_RECORD_TEXT_BYTES " FROM channel WHERE id = ?), (SELECT COUNT(*) FROM room WHERE channel_id = ?), (SELECT "
-    TAV_RECORD_TEXT_BYTES " FROM room WHERE channel_id = ?)";
-#undef TAV_RECORD_TEXT_BYTES
-
-// What a record weighs besides its texts' bytes: its packed bound with every text empty and
-// every list empty, then each text's and list's header at its widest (5 bytes, 1 counted).
-std::uint64_t record_bytes_without_texts(const data_object& empty, std::uint64_t texts_and_lists)
-{
-    constexpr std::uint64_t header_growth = 4;
-    return empty.packed_size() + header_growth * texts_and_lists;
-}
+// The weight the tree's totals give: the whole tree's (channel 0) and the channel's.
+constexpr std::string_view weigh_sql = "SELECT channel_id, MAX(channels, 0), MAX(channel_bytes, 0), MAX(rooms, 0), "
+                                       "MAX(room_bytes, 0) FROM channel_tree_weight WHERE channel_id IN (0, ?)";
 
 // 16 columns: id, owner_id, category, color, created, description, glyph, image_hash,
 // image_height, image_size, image_width, modified, name, rank, secret, muted.
@@ -417,15 +401,15 @@ channel_tree_weight channel_tree_weigh(sql_connection* connection, std::uint64_t
     static const std::uint64_t channel_bytes = record_bytes_without_texts(channel_data{}, 5 + 3);
     static const std::uint64_t room_bytes = record_bytes_without_texts(room_data{}, 5);
     const auto statement = sql_prepare_statement(connection, weigh_sql);
-    bind_values(statement.get(), channel_id, channel_id, channel_id, channel_id);
+    bind_values(statement.get(), channel_id);
     statement->run();
-    if (!statement->next())
-        return {};
-    const auto weight = [&](int column, std::uint64_t record_bytes) {
-        return statement->get_uint64(column) * record_bytes + statement->get_uint64(column + 1);
-    };
-    return {.whole = weight(0, channel_bytes) + weight(2, room_bytes),
-            .channel = weight(4, channel_bytes) + weight(6, room_bytes)};
+    channel_tree_weight weight;
+    while (statement->next()) {
+        const std::uint64_t bytes = statement->get_uint64(1) * channel_bytes + statement->get_uint64(2) +
+                                    statement->get_uint64(3) * room_bytes + statement->get_uint64(4);
+        (statement->get_uint64(0) == 0 ? weight.whole : weight.channel) = bytes;
+    }
+    return weight;
 }
 
 std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id)

@@ -96,7 +96,9 @@ std::uint64_t channel_user_count(sql_connection* connection, std::uint64_t chann
 // What the channel tree takes in an answer at most, as the sum of its records' packed bounds
 // (each text and list header at its widest, the reader's own fields at their widest; the
 // roles and members a channel's read adds are not counted): `whole`, every channel and every
-// room, as the channel overview lists them; `channel`, the one channel and its rooms.
+// room, as the channel overview lists them; `channel`, the one channel and its rooms (0 for
+// channel 0). Read from the totals the schema keeps as each row changes, by key: no record is
+// read.
 struct channel_tree_weight
 {
     std::uint64_t whole = 0;

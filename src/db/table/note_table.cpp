@@ -6,6 +6,7 @@
 #include "db/sql_row.h"
 #include "db/sql_write.h"
 #include "db/table/file_row.h"
+#include "db/table/record_weight.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/file_data.h"
@@ -37,6 +38,8 @@ constexpr std::string_view notes_sql =
     "nf.image_size, nf.image_width, nf.modified, nf.name, nf.size, nf.width FROM note AS n LEFT JOIN note_file AS "
     "nf ON nf.note_id = n.id WHERE n.owner_id = ? ORDER BY n.id";
 constexpr std::string_view file_count_sql = "SELECT COUNT(*) FROM note_file WHERE note_id = ?";
+constexpr std::string_view weigh_sql =
+    "SELECT MAX(notes, 0), MAX(note_bytes, 0), MAX(files, 0), MAX(file_bytes, 0) FROM note_weight WHERE owner_id = ?";
 constexpr std::string_view file_is_owner_sql = "SELECT 1 FROM note_file WHERE id = ? AND owner_id = ?";
 constexpr std::string_view file_is_ciphered_or_social_sql =
     "SELECT 1 FROM note_file WHERE id = ? AND (cipher_text IS NOT NULL OR social_id IS NOT NULL)";
@@ -314,6 +317,41 @@ std::vector<std::string> note_digests(sql_connection* connection, std::uint64_t 
 std::uint32_t note_remove(sql_connection* connection, std::uint64_t note_id)
 {
     return static_cast<std::uint32_t>(sql_remove_where(connection, "note", {note_id, "id"}));
+}
+
+namespace {
+
+// What a note's record weighs besides its texts' bytes (eight texts and its list of files),
+// and a file's (five texts).
+std::uint64_t note_record_bytes()
+{
+    static const std::uint64_t bytes = record_bytes_without_texts(note_data{}, 8 + 1);
+    return bytes;
+}
+
+std::uint64_t note_file_record_bytes()
+{
+    static const std::uint64_t bytes = record_bytes_without_texts(file_data{}, 5);
+    return bytes;
+}
+
+} // namespace
+
+std::uint64_t note_weigh(sql_connection* connection, std::uint64_t owner_id)
+{
+    const auto statement = sql_prepare_statement(connection, weigh_sql);
+    bind_values(statement.get(), owner_id);
+    statement->run();
+    if (!statement->next())
+        return 0;
+    return statement->get_uint64(0) * note_record_bytes() + statement->get_uint64(1) +
+           statement->get_uint64(2) * note_file_record_bytes() + statement->get_uint64(3);
+}
+
+std::uint64_t note_file_weight(const note_add_file_request& file)
+{
+    const std::uint64_t preview = file.image.empty() ? 0 : file.image_hash.size();
+    return note_file_record_bytes() + file.cipher_text.size() + file.hash.size() + preview + file.name.size();
 }
 
 std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id)

@@ -67,6 +67,13 @@ std::shared_ptr<file_data> note_file_get(std::uint64_t file_id, std::uint64_t no
 std::vector<std::shared_ptr<file_data>> note_file_get_files(sql_connection* connection, std::uint64_t note_id);
 std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_id);
 
+// What the owner's notes with their files weigh in the notes overview, as the sum of their
+// records' packed bounds (each text's and list's header at its widest). Read from the totals
+// the schema keeps per owner as each note or file row changes, by key: no note is read.
+std::uint64_t note_weigh(sql_connection* connection, std::uint64_t owner_id);
+// What the row of that upload adds to it at most.
+std::uint64_t note_file_weight(const note_add_file_request& file);
+
 // How many files the note has.
 std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id);
 // The file of the upload's note that the owner uploaded with its nonce, and whether it is this

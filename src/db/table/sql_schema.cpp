@@ -1304,6 +1304,132 @@ DROP INDEX IF EXISTS idx_user_user_state_muted;
 CREATE INDEX idx_user_user_state_muted ON user_user_state(muted);
 )sql";
 
+// What a channel's or room's texts take in a listing, in bytes, of the row the prefix names
+// ("new.", "old." or an alias).
+#define TAV_TREE_TEXT_BYTES(row)                                                                                    \
+    "(IFNULL(octet_length(" row "category), 0) + IFNULL(octet_length(" row "description), 0) + "                   \
+    "IFNULL(octet_length(" row "glyph), 0) + IFNULL(octet_length(" row "image_hash), 0) + "                        \
+    "IFNULL(octet_length(" row "name), 0))"
+
+// The channel overview lists every channel with its rooms, a channel's read one channel with
+// its rooms: their weight is kept here as each change moves it, so that a change weighs the
+// tree without reading it. Made for a database that lacks it with the weight of the tree it
+// holds; from then on each insert, edit or removal of a channel or room (a removal by cascade
+// included) moves the totals by its own record in the same transaction.
+constexpr std::string_view channel_tree_weight_script = R"sql(
+-- ----------------------------------------------------------------------------
+-- Channel Tree Weight
+-- ----------------------------------------------------------------------------
+DROP TABLE IF EXISTS channel_tree_weight;
+CREATE TABLE IF NOT EXISTS channel_tree_weight (
+	-- Primary Key: a channel, or 0 for every channel and every room
+	channel_id INTEGER PRIMARY KEY,
+
+	-- Fields: the records and the bytes of their texts
+	channels INTEGER NOT NULL DEFAULT 0,
+	channel_bytes INTEGER NOT NULL DEFAULT 0,
+	rooms INTEGER NOT NULL DEFAULT 0,
+	room_bytes INTEGER NOT NULL DEFAULT 0
+);
+
+-- Rows
+INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT 0, (SELECT COUNT(*) FROM channel AS c), (SELECT IFNULL(SUM()sql" TAV_TREE_TEXT_BYTES("c.") R"sql(), 0) FROM channel AS c), (SELECT COUNT(*) FROM room AS r), (SELECT IFNULL(SUM()sql" TAV_TREE_TEXT_BYTES("r.") R"sql(), 0) FROM room AS r);
+INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, )sql" TAV_TREE_TEXT_BYTES("c.") R"sql(, (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM()sql" TAV_TREE_TEXT_BYTES("r.") R"sql(), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c;
+
+-- Triggers
+DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_insert;
+CREATE TRIGGER trg_channel_tree_weight_channel_insert AFTER INSERT ON channel BEGIN
+	INSERT INTO channel_tree_weight(channel_id) SELECT new.id WHERE NOT EXISTS (SELECT 1 FROM channel_tree_weight WHERE channel_id = new.id);
+	UPDATE channel_tree_weight SET channels = channels + 1, channel_bytes = channel_bytes + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.id);
+END;
+DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_update;
+CREATE TRIGGER trg_channel_tree_weight_channel_update AFTER UPDATE OF category, description, glyph, image_hash, name ON channel BEGIN
+	UPDATE channel_tree_weight SET channel_bytes = channel_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.id);
+END;
+DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_delete;
+CREATE TRIGGER trg_channel_tree_weight_channel_delete AFTER DELETE ON channel BEGIN
+	DELETE FROM channel_tree_weight WHERE channel_id = old.id;
+	UPDATE channel_tree_weight SET channels = channels - 1, channel_bytes = channel_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( WHERE channel_id = 0;
+END;
+DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_insert;
+CREATE TRIGGER trg_channel_tree_weight_room_insert AFTER INSERT ON room BEGIN
+	UPDATE channel_tree_weight SET rooms = rooms + 1, room_bytes = room_bytes + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.channel_id);
+END;
+DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_update;
+CREATE TRIGGER trg_channel_tree_weight_room_update AFTER UPDATE OF channel_id, category, description, glyph, image_hash, name ON room BEGIN
+	UPDATE channel_tree_weight SET rooms = rooms - 1, room_bytes = room_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( WHERE channel_id IN (0, old.channel_id);
+	UPDATE channel_tree_weight SET rooms = rooms + 1, room_bytes = room_bytes + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.channel_id);
+END;
+DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_delete;
+CREATE TRIGGER trg_channel_tree_weight_room_delete AFTER DELETE ON room BEGIN
+	UPDATE channel_tree_weight SET rooms = rooms - 1, room_bytes = room_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( WHERE channel_id IN (0, old.channel_id);
+END;
+)sql";
+#undef TAV_TREE_TEXT_BYTES
+
+// What a note's texts and a note file's take in the notes overview, in bytes, of the row the
+// prefix names.
+#define TAV_NOTE_TEXT_BYTES(row)                                                                                    \
+    "(IFNULL(octet_length(" row "category), 0) + IFNULL(octet_length(" row "cipher_text), 0) + "                   \
+    "IFNULL(octet_length(" row "description), 0) + IFNULL(octet_length(" row "glyph), 0) + "                       \
+    "IFNULL(octet_length(" row "image_hash), 0) + IFNULL(octet_length(" row "name), 0) + "                         \
+    "IFNULL(octet_length(" row "signature), 0) + IFNULL(octet_length(" row "text), 0))"
+#define TAV_NOTE_FILE_TEXT_BYTES(row)                                                                               \
+    "(IFNULL(octet_length(" row "cipher_text), 0) + IFNULL(octet_length(" row "hash), 0) + "                       \
+    "IFNULL(octet_length(" row "image_hash), 0) + IFNULL(octet_length(" row "name), 0))"
+
+// The notes overview lists all of an owner's notes with their files: their weight per owner,
+// kept as the channel tree's is (a note and its files never change owner).
+constexpr std::string_view note_weight_script = R"sql(
+-- ----------------------------------------------------------------------------
+-- Note Weight
+-- ----------------------------------------------------------------------------
+DROP TABLE IF EXISTS note_weight;
+CREATE TABLE IF NOT EXISTS note_weight (
+	-- Primary Key: the owner of the notes
+	owner_id INTEGER PRIMARY KEY,
+
+	-- Fields: the notes and their files, and the bytes of their texts
+	notes INTEGER NOT NULL DEFAULT 0,
+	note_bytes INTEGER NOT NULL DEFAULT 0,
+	files INTEGER NOT NULL DEFAULT 0,
+	file_bytes INTEGER NOT NULL DEFAULT 0
+);
+
+-- Rows
+INSERT INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT owner_id, SUM(notes), SUM(note_bytes), SUM(files), SUM(file_bytes) FROM (SELECT n.owner_id, 1 AS notes, )sql" TAV_NOTE_TEXT_BYTES("n.") R"sql( AS note_bytes, 0 AS files, 0 AS file_bytes FROM note AS n UNION ALL SELECT nf.owner_id, 0, 0, 1, )sql" TAV_NOTE_FILE_TEXT_BYTES("nf.") R"sql( FROM note_file AS nf) GROUP BY owner_id;
+
+-- Triggers
+DROP TRIGGER IF EXISTS trg_note_weight_note_insert;
+CREATE TRIGGER trg_note_weight_note_insert AFTER INSERT ON note BEGIN
+	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
+	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+END;
+DROP TRIGGER IF EXISTS trg_note_weight_note_update;
+CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF category, cipher_text, description, glyph, image_hash, name, signature, text ON note BEGIN
+	UPDATE note_weight SET note_bytes = note_bytes - )sql" TAV_NOTE_TEXT_BYTES("old.") R"sql( + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+END;
+DROP TRIGGER IF EXISTS trg_note_weight_note_delete;
+CREATE TRIGGER trg_note_weight_note_delete AFTER DELETE ON note BEGIN
+	UPDATE note_weight SET notes = notes - 1, note_bytes = note_bytes - )sql" TAV_NOTE_TEXT_BYTES("old.") R"sql( WHERE owner_id = old.owner_id;
+END;
+DROP TRIGGER IF EXISTS trg_note_weight_note_file_insert;
+CREATE TRIGGER trg_note_weight_note_file_insert AFTER INSERT ON note_file BEGIN
+	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
+	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+END;
+DROP TRIGGER IF EXISTS trg_note_weight_note_file_update;
+CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF cipher_text, hash, image_hash, name ON note_file BEGIN
+	UPDATE note_weight SET file_bytes = file_bytes - )sql" TAV_NOTE_FILE_TEXT_BYTES("old.") R"sql( + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+END;
+DROP TRIGGER IF EXISTS trg_note_weight_note_file_delete;
+CREATE TRIGGER trg_note_weight_note_file_delete AFTER DELETE ON note_file BEGIN
+	UPDATE note_weight SET files = files - 1, file_bytes = file_bytes - )sql" TAV_NOTE_FILE_TEXT_BYTES("old.") R"sql( WHERE owner_id = old.owner_id;
+END;
+)sql";
+#undef TAV_NOTE_TEXT_BYTES
+#undef TAV_NOTE_FILE_TEXT_BYTES
+
 // Creation order: a table may name one created later (channel names room), but the order is
 // also what an existing database is completed in, so it is on disk in effect and fixed.
 constexpr std::pair<std::string_view, std::string_view> ordered_scripts[] = {
@@ -1340,6 +1466,9 @@ constexpr std::pair<std::string_view, std::string_view> ordered_scripts[] = {
     {"user_room_state", user_room_state_script},
     {"user_server_state", user_server_state_script},
     {"user_user_state", user_user_state_script},
+    // After the tables whose rows they weigh.
+    {"channel_tree_weight", channel_tree_weight_script},
+    {"note_weight", note_weight_script},
 };
 
 // Columns a table gained after databases with that table were made: a table the file already

@@ -877,5 +877,76 @@ TEST_F(channel_commands, the_channel_tree_stays_within_one_answer)
     }
 }
 
+// The tree's weight follows every change that moves it, removals with their rooms included:
+// what a removal frees takes a change the bound refused before, and the totals the bound
+// reads equal the tree counted afresh after each row. Each row runs on the rows before.
+TEST_F(channel_commands, the_tree_bound_follows_adds_edits_and_removals)
+{
+    const auto kilobytes = [](std::size_t n) { return std::string(n * 1024, 'g'); };
+    const auto wide_channel = [&](const char* name, std::size_t n) {
+        auto request = add(false, name);
+        request->glyph = kilobytes(n);
+        return request;
+    };
+    const auto id_of = [](const std::string& name) {
+        return static_cast<std::uint64_t>(std::stoull(value("SELECT id FROM channel WHERE name = '" + name + "'")));
+    };
+    const auto remove_room = [&] {
+        const std::uint64_t channel = id_of("rooms");
+        auto request = on_channel<room_remove_request>(channel);
+        request->room_id = std::stoull(value("SELECT MAX(id) FROM room WHERE channel_id = " + std::to_string(channel)));
+        return request;
+    };
+    const status_case cases[] = {
+        {"a channel for rooms", founder, [&] { return add(false, "rooms"); }, data_status::none},
+        {"three rooms of 80 KB in it", founder,
+         [&] {
+             for (int n = 0; n < 2; ++n)
+                 EXPECT_EQ(status_of(founder, *add_room(id_of("rooms"), kilobytes(80))), 0);
+             return add_room(id_of("rooms"), kilobytes(80));
+         },
+         data_status::none},
+        {"three channels of 200 KB", founder,
+         [&] {
+             EXPECT_EQ(status_of(founder, *wide_channel("w1", 200)), 0);
+             EXPECT_EQ(status_of(founder, *wide_channel("w2", 200)), 0);
+             return wide_channel("w3", 200);
+         },
+         data_status::none},
+        {"a fourth passes the tree's bound", founder, [&] { return wide_channel("w4", 200); },
+         data_status::invalid_limit},
+        {"a room removed", founder, remove_room, data_status::none},
+        {"makes room for it", founder, [&] { return wide_channel("w4", 200); }, data_status::none},
+        {"but not for a fifth", founder, [&] { return wide_channel("w5", 200); }, data_status::invalid_limit},
+        {"the channel removed with its rooms", founder, [&] { return on_channel<channel_remove_request>(id_of("rooms")); },
+         data_status::none},
+        {"makes room for the fifth", founder, [&] { return wide_channel("w5", 200); }, data_status::none},
+        {"an edit that grows a channel past the bound", founder, [&] { return edit_glyph(id_of("w1"), kilobytes(220)); },
+         data_status::invalid_limit},
+        {"an edit that shrinks one", founder, [&] { return edit_glyph(id_of("w1"), ""); }, data_status::none},
+        {"makes room for a room", founder, [&] { return add_room(1, kilobytes(150)); }, data_status::none},
+    };
+    const std::string texts = "IFNULL(octet_length(category), 0) + IFNULL(octet_length(description), 0) + "
+                              "IFNULL(octet_length(glyph), 0) + IFNULL(octet_length(image_hash), 0) + "
+                              "IFNULL(octet_length(name), 0)";
+    const std::string counted = "SELECT (SELECT COUNT(*) FROM channel) || '/' || (SELECT IFNULL(SUM(" + texts +
+                                "), 0) FROM channel) || '/' || (SELECT COUNT(*) FROM room) || '/' || (SELECT "
+                                "IFNULL(SUM(" + texts + "), 0) FROM room)";
+    const std::string kept = "SELECT channels || '/' || channel_bytes || '/' || rooms || '/' || room_bytes FROM "
+                             "channel_tree_weight WHERE channel_id = 0";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(status_of(c.caller, *c.request()), code(c.status));
+        settle();
+        EXPECT_EQ(value(kept), value(counted));
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM room WHERE glyph IS NOT NULL"), "1") << "the rooms went with their channel";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM channel WHERE name LIKE 'w%'"), "5");
+
+    const auto overview = ask<server_get_channels_response>(admin, server_get_channels_request());
+    ASSERT_TRUE(overview);
+    EXPECT_EQ(overview->status, data_status::none);
+}
+
 } // namespace
 } // namespace tav::test

@@ -8,7 +8,9 @@
 #include "command/text_checks.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
+#include "db/sql_connection.h"
 #include "db/sql_write.h"
+#include "db/table/note_table.h"
 #include "message/file_data.h"
 #include "message/note/note_edit_request.h"
 #include "message/note/note_fieldless_messages.h"
@@ -373,18 +375,18 @@ TEST_F(note_commands, edits_keep_the_bounds_of_a_creation)
 }
 
 // A note at every bound, with the most files of the widest names and key material, is read
-// whole; the file past the most is refused before its bytes and stored nowhere; and the
-// listing of every note keeps the notes that fit one answer, in their order.
-TEST_F(note_commands, a_note_at_every_bound_is_read_whole_and_the_listing_keeps_what_fits)
+// whole; the file past the most is refused before its bytes and stored nowhere; a second such
+// note would not fit the listing beside it and is refused; the listing holds the first whole.
+TEST_F(note_commands, a_note_at_every_bound_is_read_whole_and_the_listing_holds_it)
 {
-    const auto widest_note = [&] {
+    const auto widest_note = [&](data_status expected) {
         auto request = note(std::string(note_request::max_name_bytes, 'n'), std::string(max_text_bytes, 't'));
         request->signature = a.keys->get<dilithium_component>()->sign(request->text);
         request->cipher_text = std::string(max_text_bytes, 'c');
         request->description = std::string(note_request::max_description_bytes, 'd');
         request->category = request->glyph = std::string(max_note_label_bytes, 'g');
         const auto answer = add(a, *request);
-        EXPECT_TRUE(answer && answer->status == data_status::none);
+        EXPECT_TRUE(answer && answer->status == expected);
         return answer ? answer->note_id : 0;
     };
     const auto widest_file = [&](std::uint64_t note_id, const std::string& content) {
@@ -393,7 +395,7 @@ TEST_F(note_commands, a_note_at_every_bound_is_read_whole_and_the_listing_keeps_
         request->cipher_text = std::string(max_key_material_bytes, 'k');
         return upload(a, *request, content);
     };
-    const std::uint64_t first = widest_note();
+    const std::uint64_t first = widest_note(data_status::none);
     const std::string content = file_bytes(32);
     for (std::uint64_t n = 0; n < max_note_files; ++n) {
         const auto stored = widest_file(first, content);
@@ -418,8 +420,8 @@ TEST_F(note_commands, a_note_at_every_bound_is_read_whole_and_the_listing_keeps_
     ASSERT_EQ(read->note->files.size(), max_note_files);
     EXPECT_EQ(read->note->files[0]->name.size(), max_file_name_bytes);
 
-    const std::uint64_t second = widest_note();
-    ASSERT_NE(second, 0u);
+    EXPECT_EQ(widest_note(data_status::invalid_limit), 0u);
+    EXPECT_EQ(rows_of("note"), 1u);
     server_get_notes_request every;
     every.id = 1;
     const auto listing = a.ask<server_get_notes_response>(every);
@@ -428,6 +430,157 @@ TEST_F(note_commands, a_note_at_every_bound_is_read_whole_and_the_listing_keeps_
     ASSERT_EQ(listing->notes.size(), 1u);
     EXPECT_EQ(listing->notes[0]->id, first);
     EXPECT_EQ(listing->notes[0]->files.size(), max_note_files);
+}
+
+// Every note stays reachable: the overview, from which a new device learns its notes, lists
+// all of them in one answer. A note made or edited, or a file attached, that would take the
+// owner's notes past what the overview carries is refused with 7 (a file before its bytes)
+// and nothing of it is kept, from two connections of the owner at once too; a removal makes
+// room again. Each row runs on the notes the rows before left.
+TEST_F(note_commands, every_note_stays_in_the_overview)
+{
+    set_note_role(true, 0, 0);
+    test::text_client second;
+    connect_second_device(second);
+    const auto added = [&](std::size_t bytes) {
+        const auto answer = add(a, *note("n", std::string(bytes, 't')));
+        return answer ? std::pair{code(answer->status), answer->note_id} : std::pair{std::uint8_t{255}, std::uint64_t{0}};
+    };
+    // Notes of that text added until one is not answered 0: its status. Never more than the
+    // overview's bound holds of their texts alone, and one: 0 when all of those were kept.
+    std::vector<std::uint64_t> kept;
+    const auto fill = [&](std::size_t bytes) {
+        kept.clear();
+        while (kept.size() <= note_overview_limit_bytes / bytes) {
+            const auto [status, id] = added(bytes);
+            if (status != 0)
+                return status;
+            kept.push_back(id);
+        }
+        return std::uint8_t{0};
+    };
+    const auto remove = [&](std::uint64_t id) {
+        note_remove_request request;
+        request.id = 1;
+        request.note_id = id;
+        const auto answer = a.ask<note_remove_response>(request);
+        return answer ? code(answer->status) : std::uint8_t{255};
+    };
+    const std::string two_kb(2'000, 'x');
+
+    const struct
+    {
+        const char* name;
+        std::function<std::uint8_t()> act;
+        std::uint8_t status;
+    } rows[] = {
+        {"notes at the text bound: two, the third refused",
+         [&] {
+             const auto status = fill(max_text_bytes);
+             EXPECT_EQ(kept.size(), 2u);
+             return status;
+         },
+         7},
+        {"notes of 2 KB up to the bound, the next refused",
+         [&] {
+             sql_connection_proxy lease;
+             lease->execute("DELETE FROM note");
+             const auto status = fill(two_kb.size());
+             EXPECT_GT(kept.size(), 400u);
+             return status;
+         },
+         7},
+        {"a note grown past the bound by an edit",
+         [&] {
+             auto request = edit(kept.front(), note_edit_request::mask_text);
+             request->text = std::string(4'000, 'g');
+             return edited(a, *request);
+         },
+         7},
+        {"a file past the bound, before its bytes",
+         [&] {
+             // Its record weighs more than a note of 2 KB: no room a full listing leaves holds it.
+             auto request = file_request(kept.front(), "file");
+             request->name = std::string(max_file_name_bytes, 'f');
+             request->cipher_text = std::string(max_key_material_bytes, 'k');
+             // The first answer refuses it: no byte is asked for.
+             auto answer = a.ask<note_add_file_response>(*request);
+             if (answer && answer->status == data_status::none && answer->remaining != 0) {
+                 ADD_FAILURE() << "its bytes were asked for";
+                 a.send("file");
+                 answer = a.read_as<note_add_file_response>();
+             }
+             EXPECT_FALSE(stored("file"));
+             return answer ? code(answer->status) : std::uint8_t{255};
+         },
+         7},
+        {"an edit that adds nothing", [&] { return edited(a, *edit(kept.front(), note_edit_request::mask_rank)); },
+         0},
+        {"a note removed makes room for one of its size", [&] { return remove(kept.back()) + added(2'000).first; }, 0},
+        {"and for no more", [&] { return added(2'000).first; }, 7},
+        {"two connections of the owner adding at once, with room for one",
+         [&] {
+             EXPECT_EQ(remove(kept.front()), 0);
+             auto from_second = note("n", two_kb);
+             from_second->id = 2;
+             a.send(note("n", two_kb)->serialize());
+             second.send(from_second->serialize());
+             const auto first_answer = a.read_as<note_add_response>();
+             const auto second_answer = second.read_as<note_add_response>();
+             if (!first_answer || !second_answer)
+                 return std::uint8_t{255};
+             EXPECT_NE(first_answer->status, second_answer->status) << "one kept, one refused";
+             return static_cast<std::uint8_t>(code(first_answer->status) + code(second_answer->status));
+         },
+         7},
+        {"files from two connections at once, with room for one: both asked for, the second refused",
+         [&] {
+             EXPECT_EQ(remove(kept[1]), 0);
+             std::uint64_t room = 0;
+             {
+                 sql_connection_proxy lease;
+                 room = note_overview_limit_bytes - note_weigh(lease.get(), a_id);
+             }
+             // Each file's record takes all but one byte of the room, in its key material and name.
+             const auto sized = [&](std::string_view content, std::uint64_t device) {
+                 auto request = file_request(kept[2], content);
+                 request->id = device;
+                 const std::uint64_t more = room - 1 - note_file_weight(*request);
+                 request->cipher_text = std::string(std::min<std::uint64_t>(more, max_key_material_bytes), 'k');
+                 request->name += std::string(more - request->cipher_text.size(), 'n');
+                 EXPECT_EQ(note_file_weight(*request), room - 1);
+                 return request;
+             };
+             const auto first_asked = a.ask<note_add_file_response>(*sized("one", 1));
+             const auto second_asked = second.ask<note_add_file_response>(*sized("two", 2));
+             if (!first_asked || !second_asked || first_asked->remaining == 0 || second_asked->remaining == 0)
+                 return std::uint8_t{255};
+             // Both passed their checks before either row is written.
+             a.send("one");
+             const auto first_answer = a.read_as<note_add_file_response>();
+             second.send("two");
+             const auto second_answer = second.read_as<note_add_file_response>();
+             if (!first_answer || !second_answer)
+                 return std::uint8_t{255};
+             EXPECT_EQ(first_answer->status, data_status::none);
+             EXPECT_TRUE(stored("one"));
+             EXPECT_FALSE(stored("two"));
+             return code(second_answer->status);
+         },
+         7},
+    };
+    server_get_notes_request every;
+    every.id = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.act(), row.status);
+        const auto listing = a.ask<server_get_notes_response>(every);
+        ASSERT_TRUE(listing);
+        EXPECT_EQ(listing->status, data_status::none);
+        EXPECT_EQ(listing->notes.size(), rows_of("note")) << "every note in the overview";
+    }
+    EXPECT_EQ(column_of("note", "text", kept.front()), "") << "removed";
+    EXPECT_EQ(rows_of("note_file"), 1u);
 }
 
 TEST_F(note_commands, a_replaced_picture_goes_after_the_answer_unless_a_row_names_it)

@@ -97,7 +97,7 @@ TEST(sql_schema, lists_the_tables_in_creation_order)
         "channel_role", "user_role", "room", "room_folder", "room_file", "room_text", "room_text_file",
         "room_text_mention", "quantum", "quantum_text", "quantum_text_mention", "quantum_text_file",
         "quantum_user", "server_text", "server_text_file", "server_text_mention", "user_channel_state",
-        "user_room_state", "user_server_state", "user_user_state"};
+        "user_room_state", "user_server_state", "user_user_state", "channel_tree_weight", "note_weight"};
     EXPECT_EQ(sql_schema_tables(), expected);
     for (const auto table : expected)
         EXPECT_FALSE(sql_schema_script(table).empty()) << table;
@@ -150,9 +150,16 @@ TEST(sql_schema, scripts_have_the_shared_form)
         ASSERT_LT(i, lines.size());
 
         // Every index: its drop, then its create, named idx_<table>_<column>[_<column>...] after
-        // its columns in order.
+        // its columns in order. Every trigger: its drop, then its create, named trg_<table>_<what>.
         std::size_t indexes = 0;
+        std::size_t triggers = 0;
         for (; i < lines.size(); ++i) {
+            if (lines[i].starts_with("CREATE TRIGGER ")) {
+                ++triggers;
+                const auto trigger = lines[i].substr(15, lines[i].find(' ', 15) - 15);
+                EXPECT_EQ(lines[i - 1], "DROP TRIGGER IF EXISTS " + trigger + ";");
+                EXPECT_TRUE(trigger.starts_with("trg_" + name + "_")) << trigger;
+            }
             if (!lines[i].starts_with("CREATE INDEX "))
                 continue;
             ++indexes;
@@ -169,7 +176,8 @@ TEST(sql_schema, scripts_have_the_shared_form)
             EXPECT_EQ(index, "idx_" + name + columns);
             EXPECT_TRUE(lines[i].starts_with("CREATE INDEX " + index + " ON " + name + "(" + listed + ");")) << lines[i];
         }
-        EXPECT_NE(indexes, 0u);
+        // A table is read through an index, or is a total its triggers keep, read by its key.
+        EXPECT_NE(indexes + triggers, 0u);
     }
 }
 
@@ -336,6 +344,92 @@ TEST_F(sql_schema_rows, quantum_and_server_texts_cascade_to_their_attachments_an
     for (const auto* table : {"quantum_user", "quantum_text", "quantum_text_file", "quantum_text_mention",
                               "server_text_file", "server_text_mention"})
         EXPECT_EQ(db.count(table), 0) << table;
+}
+
+// The weights the schema keeps beside the channel tree and the notes, and the same counted
+// afresh from the rows: equal after every kind of change, a removal by cascade and a change
+// rolled back included, and made right for a database that had rows before it had them.
+TEST_F(sql_schema_rows, weight_totals_follow_every_change_of_their_rows)
+{
+    const auto bytes = [](const std::string& row, std::initializer_list<const char*> columns) {
+        std::string sum = "(0";
+        for (const auto* column : columns)
+            sum += " + IFNULL(octet_length(" + row + column + "), 0)";
+        return sum + ")";
+    };
+    const auto tree = [&](const std::string& row) {
+        return bytes(row, {"category", "description", "glyph", "image_hash", "name"});
+    };
+    const std::string tree_kept = "SELECT channel_id, channels, channel_bytes, rooms, room_bytes FROM "
+                                  "channel_tree_weight ORDER BY channel_id";
+    const std::string tree_counted =
+        "SELECT 0, (SELECT COUNT(*) FROM channel), (SELECT IFNULL(SUM(" + tree("") + "), 0) FROM channel), "
+        "(SELECT COUNT(*) FROM room), (SELECT IFNULL(SUM(" + tree("") + "), 0) FROM room) UNION ALL SELECT c.id, 1, " +
+        tree("c.") + ", (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(" + tree("r.") +
+        "), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c ORDER BY 1";
+    const std::string notes_kept = "SELECT owner_id, notes, note_bytes, files, file_bytes FROM note_weight WHERE "
+                                   "notes + note_bytes + files + file_bytes <> 0 ORDER BY owner_id";
+    const std::string notes_counted =
+        "SELECT owner_id, SUM(n), SUM(nb), SUM(f), SUM(fb) FROM (SELECT owner_id, 1 AS n, " +
+        bytes("", {"category", "cipher_text", "description", "glyph", "image_hash", "name", "signature", "text"}) +
+        " AS nb, 0 AS f, 0 AS fb FROM note UNION ALL SELECT owner_id, 0, 0, 1, " +
+        bytes("", {"cipher_text", "hash", "image_hash", "name"}) + " FROM note_file) GROUP BY owner_id ORDER BY 1";
+
+    const struct
+    {
+        const char* name;
+        const char* sql;
+    } steps[] = {
+        {"channels", "INSERT INTO channel(id, owner_id, created, name, glyph) VALUES(1, 1, 1, 'one', 'g'), "
+                     "(2, 2, 1, 'two', zeroblob(300))"},
+        {"rooms, one without a channel",
+         "INSERT INTO room(id, channel_id, owner_id, created, name, description) VALUES(1, 1, 1, 1, 'r1', 'd'), "
+         "(2, 1, 2, 1, 'r2', NULL), (3, 2, 2, 1, 'r3', 'dd'), (4, NULL, 1, 1, 'r4', 'ddd')"},
+        {"a channel's texts edited", "UPDATE channel SET glyph = NULL, image_hash = zeroblob(64) WHERE id = 1"},
+        {"a room's texts edited", "UPDATE room SET name = 'longer name', category = 'c' WHERE id = 2"},
+        {"a room moved to another channel", "UPDATE room SET channel_id = 2 WHERE id = 1"},
+        {"an edit of no text", "UPDATE room SET status = 3, modified = 9 WHERE id = 3"},
+        {"a room removed", "DELETE FROM room WHERE id = 4"},
+        {"a change rolled back", "SAVEPOINT s; INSERT INTO room(channel_id, owner_id, created, name) VALUES(1, 1, 1, "
+                                 "'gone'); UPDATE channel SET name = 'other' WHERE id = 2; ROLLBACK TO s; RELEASE s"},
+        {"a channel removed with its rooms", "DELETE FROM channel WHERE id = 2"},
+        {"notes", "INSERT INTO note(id, owner_id, created, name, text, signature) VALUES(1, 1, 1, 'n', 'text', "
+                  "zeroblob(64)), (2, 2, 1, NULL, 'other', NULL), (3, 2, 1, 'x', NULL, NULL)"},
+        {"note files", "INSERT INTO note_file(id, note_id, owner_id, created, hash, name, cipher_text) VALUES(1, 1, 1, "
+                       "1, zeroblob(64), 'f', NULL), (2, 2, 2, 1, zeroblob(64), 'g', zeroblob(100)), (3, 2, 2, 1, "
+                       "zeroblob(64), 'h', NULL)"},
+        {"a note edited", "UPDATE note SET text = NULL, cipher_text = zeroblob(500), description = 'd' WHERE id = 2"},
+        {"a file renamed", "UPDATE note_file SET name = 'longer', image_hash = zeroblob(64) WHERE id = 1"},
+        {"a file removed", "DELETE FROM note_file WHERE id = 3"},
+        {"a note removed with its files", "DELETE FROM note WHERE id = 2"},
+        {"a user removed with its channels, rooms, notes and files",
+         "INSERT INTO channel(id, owner_id, created, name) VALUES(5, 2, 1, 'late'); INSERT INTO room(channel_id, "
+         "owner_id, created, name) VALUES(5, 1, 1, 'in late'), (1, 2, 1, 'in one'); INSERT INTO note(id, owner_id, "
+         "created, text) VALUES(7, 2, 1, 't'); INSERT INTO note_file(note_id, owner_id, created, hash, name) VALUES(7, "
+         "2, 1, zeroblob(64), 'f'); DELETE FROM user WHERE id = 2"},
+    };
+    EXPECT_EQ(db.rows(tree_kept), db.rows(tree_counted)) << "an empty tree";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        db.exec(step.sql);
+        EXPECT_EQ(db.rows(tree_kept), db.rows(tree_counted));
+        EXPECT_EQ(db.rows(notes_kept), db.rows(notes_counted));
+    }
+    EXPECT_EQ(db.rows(tree_kept).size(), 2u) << "the whole tree and the one channel left";
+    EXPECT_EQ(db.rows(notes_kept).size(), 1u);
+
+    // A database made before them: its rows weighed once when the tables are made.
+    for (const auto& trigger : db.rows("SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+        db.exec("DROP TRIGGER " + trigger[0]);
+    db.exec("DROP TABLE channel_tree_weight; DROP TABLE note_weight;");
+    db.exec("INSERT INTO room(channel_id, owner_id, created, name, glyph) VALUES(1, 1, 1, 'before', 'gg');"
+            "INSERT INTO note(owner_id, created, name) VALUES(1, 1, 'before')");
+    db.exec(sql_schema_script("channel_tree_weight"));
+    db.exec(sql_schema_script("note_weight"));
+    EXPECT_EQ(db.rows(tree_kept), db.rows(tree_counted));
+    EXPECT_EQ(db.rows(notes_kept), db.rows(notes_counted));
+    db.exec("DELETE FROM channel WHERE id = 1");
+    EXPECT_EQ(db.rows(tree_kept), db.rows(tree_counted)) << "the triggers made again with them";
 }
 
 TEST_F(sql_schema_rows, constraints_refuse_what_they_should_and_only_that)
