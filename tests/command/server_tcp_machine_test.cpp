@@ -542,6 +542,91 @@ TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_who
         }
 }
 
+// A change of a user's access that lands while the user's first handshake decides it: after the
+// handshake read the access sets and before its entity is in the user map, where the change
+// looks for it. The connection is refused all the same, at once or at its first request.
+TEST_F(server_fixture, a_change_of_access_during_a_first_handshake_refuses_its_connection)
+{
+    worker_threads = 3;
+    start_server(/*admin_mode=*/true);
+    test_client admin;
+    admin.connect(port);
+    ASSERT_EQ(admin.handshake(), 0);
+    const auto by_admin = [&admin](const auto& request) {
+        const auto answer =
+            std::dynamic_pointer_cast<data_response>(make_data(admin.socket->write_read(request.serialize())));
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, data_status::none);
+    };
+    const auto naming = []<class Request>(Request request, const std::string& hash) {
+        request.id = 1;
+        request.user_hash = hash;
+        return request;
+    };
+    const auto admin_file = [this](const std::string& line) {
+        const std::string path = owner->get<paths_component>()->admin_folder + "/late.txt";
+        if (line.empty())
+            boost::filesystem::remove(path);
+        else
+            std::ofstream(path) << line;
+        owner->update();
+    };
+
+    const struct
+    {
+        const char* name;
+        bool private_server;
+        std::function<void(const std::string&)> listed;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"blacklisted", false, {},
+         [&](const std::string& hash) { by_admin(naming(user_add_blacklist_request{}, hash)); }},
+        {"taken off the whitelist", true,
+         [&](const std::string& hash) { by_admin(naming(user_add_whitelist_request{}, hash)); },
+         [&](const std::string& hash) { by_admin(naming(user_remove_whitelist_request{}, hash)); }},
+        {"demoted by the console", true, [&](const std::string& hash) { admin_file(base58_encode(hash)); },
+         [&](const std::string&) { admin_file(""); }},
+    };
+
+    const auto change_while_deciding = [&](const auto& row, bool known_row) {
+        config->set_private(row.private_server);
+        test_client device;
+        device.connect(port);
+        const auto& keys = device.keys;
+        const std::string dilithium = keys->get<dilithium_component>()->public_key();
+        const std::string ed25519(keys->get<ed25519_component>()->public_key());
+        const std::string kyber = keys->get<kyber_component>()->public_key();
+        const std::string hash = make_key_hash(dilithium, ed25519, kyber);
+        if (known_row)
+            ASSERT_NE(user_insert({dilithium, ed25519, kyber}, hash, true, 1), 0u);
+        if (row.listed)
+            ASSERT_NO_FATAL_FAILURE(row.listed(hash));
+
+        std::atomic<bool> changed{false};
+        set_user_entry_hook([&] {
+            if (changed.exchange(true))
+                return;
+            row.change(hash);
+            drain_server_strand();
+        });
+        const std::uint8_t shaken = device.handshake();
+        set_user_entry_hook({});
+        ASSERT_TRUE(changed);
+        if (shaken == 0) {
+            EXPECT_FALSE(device.ping());
+            EXPECT_EQ(device.refused, static_cast<std::uint8_t>(socket_error::invalid_access));
+        } else {
+            EXPECT_EQ(shaken, static_cast<std::uint8_t>(socket_error::invalid_access));
+        }
+    };
+    for (const auto& row : cases)
+        for (const bool known_row : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (known_row ? ", the user known by its row" : ", the user registering"));
+            change_while_deciding(row, known_row);
+        }
+}
+
 TEST_F(server_fixture, dispatcher_routes_only_known_requests)
 {
     start_server();
