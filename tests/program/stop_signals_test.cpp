@@ -97,6 +97,7 @@ TEST_F(stop_signals_test, work_handed_over_before_a_stop_is_done)
     test::test_client client;
     const std::string digest(content_store::digest_bytes, 'x');
     std::uint64_t user_id = 0;
+    const auto stored = [&] { return owner->get<paths_component>()->obj_folder + "/" + base58_encode(digest); };
     const struct
     {
         const char* name;
@@ -124,13 +125,13 @@ TEST_F(stop_signals_test, work_handed_over_before_a_stop_is_done)
          }},
         {"a stored file that no row names, its removal queued behind busy workers: the file goes",
          [&](std::shared_future<void> let_go) {
-             std::ofstream(owner->get<paths_component>()->obj_folder + "/" + base58_encode(digest)) << "bytes";
+             std::ofstream(stored()) << "bytes";
              const auto context = owner->get<context_component>();
              for (std::size_t i = 0; i < context->thread_size(); ++i)
                  boost::asio::post(context->get_io_context(), [let_go] { let_go.wait_for(20s); });
              owner->get<content_store>()->remove(digest);
          },
-         [&] { return !std::filesystem::exists(owner->get<paths_component>()->obj_folder + "/" + base58_encode(digest)); }},
+         [&] { return !std::filesystem::exists(stored()); }},
     };
     start_server();
     std::promise<void> release;
