@@ -1,7 +1,7 @@
 // The idle connections of one database, handed out most recently returned first. pop()
 // makes a new connection (create(), outside the lock) whenever none is idle; there is no
-// upper bound, so the pool grows to the largest number of leases held at once. While the
-// server stops, no lease is given and no statement runs (set_stopping). Every
+// upper bound, so the pool grows to the largest number of leases held at once. While a stop
+// that has waited long is under way, no lease is given and no statement runs (set_stopping). Every
 // operation may be called from any thread. Each backend derives a pool that knows how to
 // open its connections. The process-wide pool is installed once at start-up, before the
 // worker threads run, and only read afterwards.
@@ -40,10 +40,11 @@ public:
     // Adds the connection to the idle ones, unchecked.
     void push(const std::shared_ptr<sql_connection>& connection);
 
-    // While the server stops: every lease is refused (pop throws sql_exception), and the
-    // connections this pool made begin no statement and end a running one (SQLite within a
-    // thousand steps), so no task of the event loop holds the stop up on the database; its
-    // statement throws. Lifted once the stop has joined the workers. Any thread.
+    // While the flag is up (a stop that has waited long for the workers): every lease is
+    // refused (pop throws sql_exception), and the connections this pool made begin no
+    // statement and end a running one (SQLite within a thousand steps), so no task of the
+    // event loop holds the stop up on the database; its statement throws. Lifted once the
+    // stop has joined the workers. Any thread.
     void set_stopping(bool stopping) { stopping_->store(stopping); }
     bool stopping() const { return stopping_->load(); }
 

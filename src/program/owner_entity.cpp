@@ -26,9 +26,63 @@
 #include "server/user_whitelist_component.h"
 #include "server/window_component.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace tav {
+
+namespace {
+
+// How long a stop lets the loop drain before the database refuses work: what was handed over
+// before the stop (a join answered before its write, a file's removal, a fan-out) takes
+// milliseconds and is done; only a task that outlasts this, such as a fan-out running statement
+// after statement, is cut short.
+constexpr std::chrono::seconds stop_grace{2};
+
+// From its making until end() (or its destruction, should the stop throw first): raises the
+// pool's stopping flag once stop_grace has passed; end() lowers it again for a later start.
+class late_work_refusal
+{
+public:
+    explicit late_work_refusal(std::shared_ptr<sql_connection_pool> pool) : pool_(std::move(pool))
+    {
+        if (pool_)
+            waiter_ = std::thread([this] {
+                std::unique_lock hold(mutex_);
+                if (!ended_signal_.wait_for(hold, stop_grace, [this] { return ended_; }))
+                    pool_->set_stopping(true);
+            });
+    }
+    late_work_refusal(const late_work_refusal&) = delete;
+    late_work_refusal& operator=(const late_work_refusal&) = delete;
+    ~late_work_refusal() { end(); }
+
+    void end()
+    {
+        if (!waiter_.joinable())
+            return;
+        {
+            const std::lock_guard hold(mutex_);
+            ended_ = true;
+        }
+        ended_signal_.notify_all();
+        waiter_.join();
+        pool_->set_stopping(false);
+    }
+
+private:
+    std::shared_ptr<sql_connection_pool> pool_;
+    std::mutex mutex_;
+    std::condition_variable ended_signal_;
+    bool ended_ = false;
+    std::thread waiter_;
+};
+
+} // namespace
 
 owner_entity::owner_entity() : shared_entity() {}
 
@@ -108,11 +162,10 @@ void owner_entity::stop()
     context->stop();
     // The workers are joined once the loop has run out of work. A task in the middle of a
     // long fan-out (statement after statement on one lease) would hold that up as long as it
-    // runs, and every task queued behind it with it: while the stop waits, the database runs
-    // no statement and gives no lease, so each such task fails at its next statement.
-    const auto pool = sql_get_pool();
-    if (pool)
-        pool->set_stopping(true);
+    // runs, and every task queued behind it with it: once the stop has waited stop_grace, the
+    // database runs no statement and gives no lease, so each such task fails at its next
+    // statement.
+    late_work_refusal refusal(sql_get_pool());
     require<server_udp_machine_component>(self)->async_stop();
     // The completion runs on a worker once the listener is closed: dropping the sessions
     // closes their connections, so their pending reads end and the workers can leave.
@@ -127,8 +180,7 @@ void owner_entity::stop()
         }
     });
     context->join();
-    if (pool)
-        pool->set_stopping(false);
+    refusal.end();
 
     require<user_blacklist_component>(self)->clear();
     require<user_whitelist_component>(self)->clear();

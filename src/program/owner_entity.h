@@ -23,8 +23,9 @@ public:
     // Gateway (when enabled), worker threads, access sets, the admin-mode rule, then the
     // TCP machine and the UDP machine.
     void start() override;
-    // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined while
-    // the database refuses every statement (a long fan-out ends at its next one), the
+    // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined (after
+    // two seconds the database refuses every statement, so a long fan-out ends at its next
+    // one), the
     // server-wide maps and sets emptied, the gateway stopped, then the summaries of log lines
     // held back written.
     void stop() override;

@@ -368,7 +368,6 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
 
     if (auto known = users->get_by_hash(hash))
         return authorized(known) ? known : nullptr;
-    run_user_entry_hook();
 
     const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
     if (const auto record = user_get_by_keys(keys))
@@ -404,7 +403,7 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
         return nullptr;
     }
     profile->id = id;
-    return entered(users->add_or_get(user), user);
+    return entered(user);
 }
 
 std::shared_ptr<entity> server_tcp_machine_component::enter_user(const user_data& record) const
@@ -414,21 +413,33 @@ std::shared_ptr<entity> server_tcp_machine_component::enter_user(const user_data
     user->load(record);
     if (!check_access(user))
         return nullptr;
-    const auto served = entered(entity::require<user_map_component>(owner)->add_or_get(user), user);
+    const auto served = entered(user);
     if (served)
         served->get<user_component>()->update();
     return served;
 }
 
-std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_ptr<entity>& in_map,
-                                                               const std::shared_ptr<entity>& made) const
+std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_ptr<entity>& made) const
 {
+    run_user_entry_hook();
+    const auto in_map = entity::require<user_map_component>(get_entity())->add_or_get(made);
     // A concurrent handshake of the same user entered its entity first: that one serves this
     // connection too, as it would have had this handshake come a moment later, so a change of
     // the user's access reaches every connection. Its flags, not the ones just decided, rule.
     if (in_map && in_map != made)
         return authorized(in_map) ? in_map : nullptr;
-    return in_map;
+    if (!in_map)
+        return nullptr;
+    // A change of access that came after check_access read the sets looked for the user in the
+    // map before it was there: the sets, changed before that look, say it now.
+    const auto owner = get_entity();
+    const auto profile = entity::require<user_component>(made);
+    profile->set_admin(entity::require<user_admin_set_component>(owner)->contains(profile->hash));
+    const auto whitelist = owner->get<user_whitelist_component>();
+    profile->set_whitelisted(whitelist && whitelist->contains(profile->hash));
+    const auto blacklist = owner->get<user_blacklist_component>();
+    profile->set_blacklisted(blacklist && blacklist->contains(profile->hash));
+    return authorized(made) ? made : nullptr;
 }
 
 bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& user) const

@@ -103,15 +103,16 @@ private:
     // A user entity made from the user's row, its access decided, entered in the user map;
     // or the map's entity of that user when another handshake entered one first.
     std::shared_ptr<entity> enter_user(const user_data& record) const;
-    // What serves the connection once `made` was offered to the map, which answered `in_map`.
-    std::shared_ptr<entity> entered(const std::shared_ptr<entity>& in_map, const std::shared_ptr<entity>& made) const;
+    // Offers `made`, its access decided, to the user map: what then serves the connection.
+    std::shared_ptr<entity> entered(const std::shared_ptr<entity>& made) const;
 
     std::unique_ptr<acceptor_state> acceptor_;
 };
 
-// Runs, when set, in each handshake whose user the map did not hold, right after it asked, on
-// the handshake's thread: lets a test hold several handshakes of one user in the window before
-// any of them enters the user's entity. An empty hook removes it. Any thread.
+// Runs, when set, in each handshake whose user the map did not hold, once it decided the user's
+// access and before it offers its entity to the map, on the handshake's thread: lets a test hold
+// several handshakes of one user in the window before any of them enters the user's entity, or
+// land a change of access there. An empty hook removes it. Any thread.
 void set_user_entry_hook(std::function<void()> hook);
 
 } // namespace tav

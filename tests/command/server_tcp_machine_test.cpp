@@ -421,54 +421,93 @@ TEST_F(server_fixture, admin_mode_makes_exactly_one_admin_among_concurrent_hands
     EXPECT_FALSE(config->is_admin());
 }
 
-// Every device of a user connects at once while the user map does not hold the user yet (the
-// first contact after a start, or a registration): each handshake is held after the map missed
-// it until all have missed it. They all get the map's one entity, so a change of the user's
-// access refuses every connection, not only the one whose entity entered the map.
-TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_whose_handshakes_raced)
+// A server in admin mode with its administrator connected, and the changes of a user's access
+// that must refuse the user's connections: each row lets the user in before (given the user's
+// hash, on a public or a private server), then takes that away.
+class access_change_test : public server_fixture
 {
-    constexpr int racing = 4;
-    worker_threads = racing + 1;
-    start_server(/*admin_mode=*/true);
+protected:
+    void start(unsigned workers)
+    {
+        worker_threads = workers;
+        start_server(/*admin_mode=*/true);
+        admin.connect(port);
+        ASSERT_EQ(admin.handshake(), 0);
+    }
+
+    struct change_case
+    {
+        const char* name;
+        bool private_server;
+        std::function<void(const std::string&)> listed;
+        std::function<void(const std::string&)> change;
+    };
+
+    std::vector<change_case> changes()
+    {
+        return {
+            {"blacklisted", false, {},
+             [this](const std::string& hash) { by_admin(naming(user_add_blacklist_request{}, hash)); }},
+            {"taken off the whitelist", true,
+             [this](const std::string& hash) { by_admin(naming(user_add_whitelist_request{}, hash)); },
+             [this](const std::string& hash) { by_admin(naming(user_remove_whitelist_request{}, hash)); }},
+            {"demoted by the console", true, [this](const std::string& hash) { admin_file(base58_encode(hash)); },
+             [this](const std::string&) { admin_file(""); }},
+        };
+    }
+
+    // The hash of a client's keys, its row written first when `known_row`.
+    static std::string hash_of(const test_client& client, bool known_row)
+    {
+        const auto& keys = client.keys;
+        const std::string dilithium = keys->get<dilithium_component>()->public_key();
+        const std::string ed25519(keys->get<ed25519_component>()->public_key());
+        const std::string kyber = keys->get<kyber_component>()->public_key();
+        const std::string hash = make_key_hash(dilithium, ed25519, kyber);
+        if (known_row)
+            EXPECT_NE(user_insert({dilithium, ed25519, kyber}, hash, true, 1), 0u);
+        return hash;
+    }
+
     test_client admin;
-    admin.connect(port);
-    ASSERT_EQ(admin.handshake(), 0);
-    const auto by_admin = [&admin](const auto& request) {
+
+private:
+    template <class Request>
+    void by_admin(const Request& request)
+    {
         const auto answer =
             std::dynamic_pointer_cast<data_response>(make_data(admin.socket->write_read(request.serialize())));
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->status, data_status::none);
-    };
-    const auto naming = []<class Request>(Request request, const std::string& hash) {
+    }
+
+    template <class Request>
+    static Request naming(Request request, const std::string& hash)
+    {
         request.id = 1;
         request.user_hash = hash;
         return request;
-    };
-    const auto admin_file = [this](const std::string& line) {
-        const std::string path = owner->get<paths_component>()->admin_folder + "/raced.txt";
+    }
+
+    void admin_file(const std::string& line)
+    {
+        const std::string path = owner->get<paths_component>()->admin_folder + "/listed.txt";
         if (line.empty())
             boost::filesystem::remove(path);
         else
             std::ofstream(path) << line;
         owner->update();
-    };
+    }
+};
 
-    const struct
-    {
-        const char* name;
-        bool private_server;
-        // What lets the user in on that server before the change (given its hash).
-        std::function<void(const std::string&)> listed;
-        std::function<void(const std::string&)> change;
-    } cases[] = {
-        {"blacklisted", false, {},
-         [&](const std::string& hash) { by_admin(naming(user_add_blacklist_request{}, hash)); }},
-        {"taken off the whitelist", true,
-         [&](const std::string& hash) { by_admin(naming(user_add_whitelist_request{}, hash)); },
-         [&](const std::string& hash) { by_admin(naming(user_remove_whitelist_request{}, hash)); }},
-        {"demoted by the console", true, [&](const std::string& hash) { admin_file(base58_encode(hash)); },
-         [&](const std::string&) { admin_file(""); }},
-    };
+// Every device of a user connects at once while the user map does not hold the user yet (the
+// first contact after a start, or a registration): each handshake is held after the map missed
+// it until all have missed it. They all get the map's one entity, so a change of the user's
+// access refuses every connection, not only the one whose entity entered the map.
+TEST_F(access_change_test, a_change_of_access_refuses_every_connection_of_a_user_whose_handshakes_raced)
+{
+    constexpr int racing = 4;
+    ASSERT_NO_FATAL_FAILURE(start(racing + 1));
 
     std::mutex lock;
     std::condition_variable all_in;
@@ -489,20 +528,14 @@ TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_who
     } hold_the_misses(lock, all_in, missed);
 
     // One row on one path; a fatal failure ends the row alone.
-    const auto race_then_change = [&](const auto& row, bool known_row) {
+    const auto race_then_change = [&](const change_case& row, bool known_row) {
         config->set_private(row.private_server);
         test_client devices[racing];
         for (auto& device : devices) {
             device.keys = devices[0].keys;
             device.connect(port);
         }
-        const auto& keys = devices[0].keys;
-        const std::string dilithium = keys->get<dilithium_component>()->public_key();
-        const std::string ed25519(keys->get<ed25519_component>()->public_key());
-        const std::string kyber = keys->get<kyber_component>()->public_key();
-        const std::string hash = make_key_hash(dilithium, ed25519, kyber);
-        if (known_row)
-            ASSERT_NE(user_insert({dilithium, ed25519, kyber}, hash, true, 1), 0u);
+        const std::string hash = hash_of(devices[0], known_row);
         if (row.listed)
             ASSERT_NO_FATAL_FAILURE(row.listed(hash));
 
@@ -534,11 +567,50 @@ TEST_F(server_fixture, a_change_of_access_refuses_every_connection_of_a_user_who
             EXPECT_EQ(devices[i].refused, static_cast<std::uint8_t>(socket_error::invalid_access));
         }
     };
-    for (const auto& row : cases)
+    for (const auto& row : changes())
         for (const bool known_row : {true, false}) {
             SCOPED_TRACE(std::string(row.name) +
                          (known_row ? ", the user known by its row" : ", the user registering"));
             race_then_change(row, known_row);
+        }
+}
+
+// A change of a user's access that lands while the user's first handshake decides it: after the
+// handshake read the access sets and before its entity is in the user map, where the change
+// looks for it. The connection is refused all the same, at once or at its first request.
+TEST_F(access_change_test, a_change_of_access_during_a_first_handshake_refuses_its_connection)
+{
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto change_while_deciding = [&](const change_case& row, bool known_row) {
+        config->set_private(row.private_server);
+        test_client device;
+        device.connect(port);
+        const std::string hash = hash_of(device, known_row);
+        if (row.listed)
+            ASSERT_NO_FATAL_FAILURE(row.listed(hash));
+
+        std::atomic<bool> changed{false};
+        set_user_entry_hook([&] {
+            if (changed.exchange(true))
+                return;
+            row.change(hash);
+            drain_server_strand();
+        });
+        const std::uint8_t shaken = device.handshake();
+        set_user_entry_hook({});
+        ASSERT_TRUE(changed);
+        if (shaken == 0) {
+            EXPECT_FALSE(device.ping());
+            EXPECT_EQ(device.refused, static_cast<std::uint8_t>(socket_error::invalid_access));
+        } else {
+            EXPECT_EQ(shaken, static_cast<std::uint8_t>(socket_error::invalid_access));
+        }
+    };
+    for (const auto& row : changes())
+        for (const bool known_row : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (known_row ? ", the user known by its row" : ", the user registering"));
+            change_while_deciding(row, known_row);
         }
 }
 
