@@ -60,20 +60,23 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
     const auto users = owner ? owner->find<user_map_component>() : nullptr;
     const auto path = require_paths(get_entity())->admin_folder;
 
-    set_type previous;
+    // Read whole before it replaces the set in one step: a handshake that asks meanwhile sees
+    // the old list or the new one, never a list half read.
+    set_type fresh;
+    for_each_access_line(path, [&](std::string_view line, const std::string& file) {
+        if (auto hash = parse_admin_line(line))
+            fresh.insert(std::move(*hash));
+        else
+            warn_skipped_line(admin_line, line, file);
+    });
+    set_type previous = fresh;
     swap(previous);
 
     // The map's lock and the set's are never held together.
-    for_each_access_line(path, [&](std::string_view line, const std::string& file) {
-        auto hash = parse_admin_line(line);
-        if (!hash) {
-            warn_skipped_line(admin_line, line, file);
-            return;
-        }
-        if (previous.erase(*hash) == 0 && users)
-            set_admin_flag(users->get_by_hash(*hash), true);
-        add(*hash);
-    });
+    if (users)
+        for (const auto& hash : fresh)
+            if (previous.erase(hash) == 0)
+                set_admin_flag(users->get_by_hash(hash), true);
 
     if (previous.empty() || !users)
         return demoted;

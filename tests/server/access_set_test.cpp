@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -32,10 +33,15 @@ public:
     using log_component::log_component;
     void log(log_level level, std::string_view text) override
     {
-        if (level == log_level::warning)
+        if (level == log_level::warning) {
             warnings.emplace_back(text);
+            if (on_warning)
+                on_warning();
+        }
     }
     std::vector<std::string> warnings;
+    // Runs at each warning: a look at the sets while a load is under way.
+    std::function<void()> on_warning;
 };
 
 class access_set_test : public ::testing::Test
@@ -177,6 +183,25 @@ TEST_F(access_set_test, admin_update_follows_connected_users)
     EXPECT_TRUE(kept->is_admin());
     EXPECT_FALSE(dropped->is_admin());
     EXPECT_TRUE(added->is_admin());
+}
+
+// A handshake may ask the set while the console reloads it: it must see the old list or the
+// new one, never one half read. The skipped line's warning is a look in the middle of the read.
+TEST_F(access_set_test, admin_reload_never_shows_a_list_half_read)
+{
+    const auto kept = connect(1, 'k');
+    write_admin("admins", base58_encode(kept->hash));
+    admins->start();
+    kept->set_admin(true);
+
+    write_admin("admins", "not base58: 0\n" + base58_encode(kept->hash));
+    std::vector<bool> listed_meanwhile;
+    log->on_warning = [&] { listed_meanwhile.push_back(admins->contains(kept->hash)); };
+    admins->update();
+
+    EXPECT_EQ(listed_meanwhile, std::vector<bool>{true});
+    EXPECT_TRUE(admins->contains(kept->hash));
+    EXPECT_TRUE(kept->is_admin());
 }
 
 TEST_F(access_set_test, missing_folder_stops_the_load)
