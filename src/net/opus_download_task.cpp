@@ -50,6 +50,12 @@ bool opus_download_task::open()
     file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
         return false;
+    // Opus carries one or two channels: a file of more (which any client may upload) is no
+    // sound a stream can carry, a refusal of the file rather than a failure of the encoder.
+    if (info.channels < 1 || info.channels > 2) {
+        close();
+        return false;
+    }
     try {
         const auto file_channels = static_cast<std::size_t>(info.channels);
         frame_duration = std::clamp(frame_duration, min_frame_duration, max_frame_duration);

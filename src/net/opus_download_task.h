@@ -11,8 +11,7 @@
 // The task opens `path` as given: callers pass only paths built from a validated hash under
 // the root folder, never text from a client. The client's durations and position are bounded
 // in open (see there). Used by one stream at a time; no lock. open throws the encoder's
-// std::runtime_error (a file of more than two channels among them); read never throws but for
-// std::bad_alloc.
+// std::runtime_error; read never throws but for std::bad_alloc.
 #pragma once
 
 #include "net/opus_encoder.h"
@@ -49,10 +48,11 @@ public:
 
     // Opens the file and prepares the encoder and the buffers. frame_duration is brought into
     // min_frame_duration..max_frame_duration, and a batch holds at least one packet and no
-    // more than one response frame carries. False, and closed, for an invalid task or a file
-    // that cannot be opened. False with the file open when `position` lies at or past the end
-    // of a seekable file; the stream then has no packet. On a file that cannot seek, the
-    // position is ignored and the stream starts at the beginning.
+    // more than one response frame carries. False, and closed, for an invalid task, a file
+    // that cannot be opened or one of more than two channels. False with the file open when
+    // `position` lies at or past the end of a seekable file; the stream then has no packet.
+    // On a file that cannot seek, the position is ignored and the stream starts at the
+    // beginning.
     bool open();
     // The next batch of at most buffer_packets packets; empty at the end of the file.
     std::vector<std::shared_ptr<opus_data>> read();

@@ -1,6 +1,18 @@
 #include "server/partial_ledger.h"
 
+#include <limits>
+
 namespace tav {
+
+namespace {
+
+// Sizes are announced by clients: a sum that wrapped would let an upload past the bound.
+std::uint64_t plus(std::uint64_t a, std::uint64_t b)
+{
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+} // namespace
 
 partial_ledger::reservation partial_ledger::reserve(const key& partial, std::uint64_t bytes, bound limit)
 {
@@ -13,9 +25,9 @@ partial_ledger::reservation partial_ledger::reserve(const key& partial, std::uin
         for (const auto& [digest, held] : user->second)
             if (held.busy && digest != partial.digest) {
                 ++running;
-                running_bytes += held.bytes;
+                running_bytes = plus(running_bytes, held.bytes);
             }
-    if (running + 1 > limit.count || (running > 0 && running_bytes + bytes > limit.bytes))
+    if (running + 1 > limit.count || (running > 0 && plus(running_bytes, bytes) > limit.bytes))
         return made;
     made.granted = true;
     auto& mine = users_[partial.user_id];
@@ -78,7 +90,7 @@ void partial_ledger::trim(partials& mine, std::uint64_t user_id, bound limit, st
         std::uint64_t total = 0;
         auto oldest = mine.end();
         for (auto it = mine.begin(); it != mine.end(); ++it) {
-            total += it->second.bytes;
+            total = plus(total, it->second.bytes);
             if (!it->second.busy && (oldest == mine.end() || it->second.touched < oldest->second.touched))
                 oldest = it;
         }

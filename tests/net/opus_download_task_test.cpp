@@ -277,14 +277,6 @@ TEST_F(opus_stream, what_cannot_be_streamed)
 {
     const std::string three = folder / "three.wav";
     write_sine(three, wav, 48000, 3, 4800);
-    auto surround = make_task(three);
-    try {
-        surround->open();
-        ADD_FAILURE() << "three channels opened";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Failed to create encoder: invalid argument\n");
-    }
-    EXPECT_FALSE(surround->is_open());
 
     struct row
     {
@@ -292,6 +284,8 @@ TEST_F(opus_stream, what_cannot_be_streamed)
         std::shared_ptr<opus_download_task> task;
     };
     const std::vector<row> rows = {
+        // Opus carries two channels at most: the file is refused, the encoder never tried.
+        {"three channels", make_task(three)},
         {"a missing file", make_task(folder / "missing.wav")},
         {"not audio", make_task(folder / "three.txt")},
         {"no frame duration", make_task(path, 0)},
@@ -301,7 +295,9 @@ TEST_F(opus_stream, what_cannot_be_streamed)
     std::ofstream(folder / "three.txt") << "not audio";
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_FALSE(r.task->open());
+        bool opened = true;
+        EXPECT_NO_THROW(opened = r.task->open());
+        EXPECT_FALSE(opened);
         EXPECT_FALSE(r.task->is_open());
         EXPECT_TRUE(r.task->read().empty());
     }

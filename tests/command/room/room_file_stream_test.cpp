@@ -164,6 +164,7 @@ TEST_F(room_file_stream, audio_figures_batches_and_refusals)
     const std::uint64_t high = add_sound(96000, 1, 9600);
     const std::uint64_t silent = add_sound(8000, 1, 0);
     const std::uint64_t text = add_file(room_id, store_bytes("not a sound at all"), "t.wav", a_id);
+    const std::uint64_t three = add_sound(8000, 3, 800);
     const struct
     {
         const char* name;
@@ -179,6 +180,8 @@ TEST_F(room_file_stream, audio_figures_batches_and_refusals)
         {"from packet 40", {stereo, 20, 60, 40}, 0, 2, 6, 960, 48000, 44100, {3, 3, 0}},
         {"no frames", {silent}, 0, 1, 0, 160, 8000, 8000, {0}},
         {"not sound", {text}, 13, 0, 0, 0, 0, 0, {}},
+        // Sound Opus cannot carry, which any client may upload: its file refused, no failure of ours.
+        {"three channels", {three}, 13, 0, 0, 0, 0, 0, {}},
         {"a frame duration Opus cannot encode", {stereo, 7}, 9, 0, 0, 0, 0, 0, {}},
     };
     for (const auto& row : rows) {

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -422,11 +423,16 @@ TEST_F(server_text_upload, parallel_uploads_of_one_user_keep_within_the_bound_on
         std::size_t uploads;
         std::size_t granted;
         std::size_t kept;
+        // What the first upload announces (0: its length); the rest announce their length.
+        std::uint64_t first_announced = 0;
     } rows[] = {
         {"past the count: 12 at once against 8", count, bytes, 12, 8, 8},
         {"past the bytes: 5 of 5,000 bytes against 12,000", count, 12'000, 5, 2, 2},
         {"past both: 6 against 3 and 100,000", 3, 100'000, 6, 3, 3},
         {"a lone upload past the bytes runs, and nothing of it stays", count, 3000, 1, 1, 0},
+        // Announced sizes are the client's: their sum never wraps to something small.
+        {"past the bytes by a size that would wrap the sum", count, bytes, 2, 1, 1,
+         std::numeric_limits<std::uint64_t>::max() - 1000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -439,11 +445,12 @@ TEST_F(server_text_upload, parallel_uploads_of_one_user_keep_within_the_bound_on
             clients.push_back(std::make_unique<test::text_client>());
             clients.back()->keys = a.keys;
             connect(*clients.back());
-            const auto answer = start(*clients.back(), file_header(contents.back()));
+            const std::uint64_t announced = i == 0 && row.first_announced != 0 ? row.first_announced : size;
+            const auto answer = start(*clients.back(), file_header(contents.back(), announced));
             ASSERT_TRUE(answer);
             if (i < row.granted) {
                 EXPECT_EQ(answer->status, data_status::none);
-                EXPECT_EQ(answer->remaining, size);
+                EXPECT_EQ(answer->remaining, announced);
             } else {
                 EXPECT_EQ(answer->status, data_status::invalid_limit);
                 EXPECT_TRUE(clients.back()->reads_requests());
