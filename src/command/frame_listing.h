@@ -52,9 +52,11 @@ void keep_what_fits(Response& response, std::vector<std::shared_ptr<Records>>&..
 // A page around an anchor: records in ascending id order, the anchor among them when it is a
 // record of the listing. Keeps the anchor and cuts from both ends, the end farther from it
 // first (the newer end on a tie), until the records' packed bounds fit the room the response
-// leaves once its list is empty; without the anchor the cut centres on where it would stand.
-// The anchor, or without it the record nearest to its place, is kept even when no frame holds
-// it alone, so that the frame answers 7 rather than a page that reads as the text being gone.
+// leaves once its list is empty, then takes back the nearest records cut that still fit, so
+// that neither neighbour of the page would; without the anchor the cut centres on where it
+// would stand. The anchor, or without it the record nearest to its place, is kept even when no
+// frame holds it alone, so that the frame answers 7 rather than a page that reads as the text
+// being gone.
 template <class Response, class Record>
 void keep_around(Response& response, std::vector<std::shared_ptr<Record>>& list, std::uint64_t anchor_id)
 {
@@ -83,6 +85,19 @@ void keep_around(Response& response, std::vector<std::shared_ptr<Record>>& list,
         if (older + newer <= 1 - anchored)
             break;
         total -= newer >= older ? bytes[--end] : bytes[first++];
+    }
+    // Of texts of mixed sizes, one cut while the window still outgrew the room may fit beside
+    // what is left once a larger one went: the nearest are taken back, the side with fewer
+    // records first (the older on a tie), while one fits.
+    while (total <= room) {
+        const bool older_fits = first > 0 && bytes[first - 1] <= room - total;
+        const bool newer_fits = end < list.size() && bytes[end] <= room - total;
+        if (older_fits && (!newer_fits || centre - first <= end - centre - anchored))
+            total += bytes[--first];
+        else if (newer_fits)
+            total += bytes[end++];
+        else
+            break;
     }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(end), list.end());
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));

@@ -325,21 +325,28 @@ TEST_F(large_texts, pages_that_outgrow_a_frame_are_cut_and_around_pages_keep_the
 }
 
 // A page around a text holds what fits one frame, as a page of older texts does: as many of
-// the same texts, and all of them where all fit.
+// the same texts, and all of them where all fit; of texts of mixed sizes, a small one cut
+// while a large one still stood is taken back when it fits beside what is left.
 TEST_F(large_texts, an_around_page_holds_as_many_texts_as_an_older_page)
 {
+    const auto repeated = [](std::size_t posted, std::size_t bytes) { return std::vector<std::size_t>(posted, bytes); };
+    constexpr std::size_t small = 10'000;
+    constexpr std::size_t large = 400'000;
     const struct
     {
         const char* name;
-        std::size_t bytes;
-        std::size_t posted;
+        // The texts' sizes, oldest first; the anchor is the middle one (the newer of two).
+        std::vector<std::size_t> sizes;
         bool all_fit;
     } cases[] = {
         // Each case's texts are the newest when its pages are read, so the ones that all fit
         // come first: an older page of later texts never reaches back to them.
-        {"50 KB texts, all in one frame", 50'000, 12, true},
-        {"200 KB texts, four or five in one frame", 200'000, 12, false},
-        {"texts at the bound, two in one frame", max_text_bytes, 4, false},
+        {"50 KB texts, all in one frame", repeated(12, 50'000), true},
+        {"200 KB texts, four or five in one frame", repeated(12, 200'000), false},
+        {"texts at the bound, two in one frame", repeated(4, max_text_bytes), false},
+        {"mixed: a small older text fits once a large newer one went", {small, large, large, large, small}, false},
+        {"mixed: a small newer text fits once a large older one went", {small, large, large, small, large, small},
+         false},
     };
     for (const auto& area : areas()) {
         if (!area.every_direction)
@@ -347,17 +354,18 @@ TEST_F(large_texts, an_around_page_holds_as_many_texts_as_an_older_page)
         SCOPED_TRACE(area.name);
         for (const auto& row : cases) {
             SCOPED_TRACE(row.name);
+            const std::size_t posted = row.sizes.size();
             std::vector<std::uint64_t> all;
-            for (std::size_t i = 0; i < row.posted; ++i) {
-                const auto [status, id] = area.post(a, std::string(row.bytes, static_cast<char>('a' + i)), 0);
+            for (std::size_t i = 0; i < posted; ++i) {
+                const auto [status, id] = area.post(a, std::string(row.sizes[i], static_cast<char>('a' + i)), 0);
                 ASSERT_EQ(status, 0);
                 all.push_back(id);
             }
             const listing older_page = area.page(older, all.back() + 1);
             ASSERT_EQ(older_page.status, 0);
-            EXPECT_EQ(older_page.texts.size() == row.posted, row.all_fit);
+            EXPECT_EQ(older_page.texts.size() == posted, row.all_fit);
             EXPECT_GE(older_page.texts.size(), 2u);
-            const std::uint64_t anchor = all[row.posted / 2];
+            const std::uint64_t anchor = all[posted / 2];
             const listing around_page = area.page(around, anchor);
             ASSERT_EQ(around_page.status, 0);
             EXPECT_EQ(around_page.texts.size(), older_page.texts.size());
