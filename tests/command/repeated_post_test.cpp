@@ -234,12 +234,19 @@ TEST_F(repeated_posts, a_timestamp_answers_only_its_own_post_again)
         }
         EXPECT_EQ(value(count), stored) << "nothing stored";
 
-        // Its quote removed since, the same post still gets its id.
+        // Its quote removed since (the texts quoting it marked, as the removal does), the same
+        // post still gets its id; a post that quotes nothing is still another. Under a timestamp
+        // of a post that quoted nothing, a post quoting the removed text is another too.
         if (area.quote != 0) {
+            run(std::string("UPDATE ") + area.rows + " SET quote_removed = 1 WHERE quoted_id = " + id(area.quote));
             run(area.remove_quote + id(area.quote));
             const sent late = area.send(change::none, nonce);
             EXPECT_EQ(late.status, 0);
             EXPECT_EQ(late.id, first.id);
+            EXPECT_EQ(area.send(change::no_quote, nonce).status, 2) << "no quote, where the first's went";
+            const std::uint64_t unquoted = ++stamp;
+            ASSERT_EQ(area.send(change::no_quote, unquoted).status, 0);
+            EXPECT_EQ(area.send(change::none, unquoted).status, 2) << "a quote gone, where the first had none";
         }
     }
 }

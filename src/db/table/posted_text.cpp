@@ -119,7 +119,9 @@ posted_text text_as_posted(sql_connection* connection, const sql_row& row, sql_c
                            std::string_view mentions_sql, const std::vector<std::shared_ptr<mention_data>>& mentions,
                            std::string_view files_sql)
 {
-    posted_text text{.id = row.get_uint64("id"), .quoted_id = row.get_uint64("quoted_id")};
+    posted_text text{.id = row.get_uint64("id"),
+                     .quoted_id = row.get_uint64("quoted_id"),
+                     .quote_removed = row.get_bool("quote_removed")};
     text.same = row_holds(row, without_column(std::move(post), "quoted_id")) &&
                 mentions_hold(connection, mentions_sql, text.id, mentions);
     text.files = query_uint64(connection, files_sql, text.id);
