@@ -48,7 +48,8 @@ void room_add_folder_command::apply(context& call, sql_connection& connection) c
         return refuse_change(call, placed);
     // The same folder asked for on another connection of the caller's may have been made since
     // the checks: answered with it, as the checks would now.
-    if (const std::uint64_t found = room_folder_find_by_name(&connection, request); found != 0) {
+    if (const std::uint64_t found = room_folder_find_by_nonce(&connection, request, call.requester_id());
+        found != 0) {
         call.set_changed(false);
         call.response->folder_id = found;
         return;
