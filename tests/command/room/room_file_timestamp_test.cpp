@@ -214,6 +214,26 @@ TEST_F(room_file_timestamp, a_twin_in_the_same_folder_is_a_conflict)
     EXPECT_EQ(test::count_of(log_text("error"), "UNIQUE constraint failed"), 0u);
 }
 
+// What two connections were answered, read in their order: each status (-1 for none) and id.
+struct both_answered
+{
+    int status[2] = {-1, -1};
+    std::uint64_t id[2] = {0, 0};
+};
+
+template <class Response, class Owner>
+both_answered read_both(test::text_client& first, test::text_client& second, std::uint64_t Owner::*id)
+{
+    both_answered seen;
+    test::text_client* clients[] = {&first, &second};
+    for (int i = 0; i < 2; ++i)
+        if (const auto answer = clients[i]->template read_as<Response>()) {
+            seen.status[i] = code(answer->status);
+            seen.id[i] = (*answer).*id;
+        }
+    return seen;
+}
+
 // The same upload, or the same folder, asked for on two connections of Al's at once (a retry
 // racing the request whose answer it gave up on): both pass their checks before either row is
 // written, which the server strand, held meanwhile, makes sure of. One row is made, at the top
@@ -243,10 +263,7 @@ TEST_F(room_file_timestamp, the_same_upload_or_folder_on_two_connections_is_made
         std::promise<void> gate;
         boost::asio::post(owner->get<strand_component>()->get_strand(),
                           [opened = gate.get_future().share()] { opened.wait(); });
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        int first_status = -1;
-        int second_status = -1;
+        both_answered seen;
         std::string pictures[2];
         if (!row.folder) {
             const std::string content = "the same upload " + id(stamp);
@@ -266,13 +283,7 @@ TEST_F(room_file_timestamp, the_same_upload_or_folder_on_two_connections_is_made
                 client->send(content);
             }
             gate.set_value();
-            const auto one = a.read_as<room_add_file_response>();
-            const auto two = again.read_as<room_add_file_response>();
-            ASSERT_TRUE(one && two);
-            first_status = code(one->status);
-            first = one->file_id;
-            second_status = code(two->status);
-            second = two->file_id;
+            seen = read_both<room_add_file_response>(a, again, &room_add_file_response::file_id);
         } else {
             // Each with a picture of its own, whose file tells that its checks have run.
             std::shared_ptr<room_add_folder_request> adds[2];
@@ -290,20 +301,14 @@ TEST_F(room_file_timestamp, the_same_upload_or_folder_on_two_connections_is_made
             const bool checked = test::eventually([&] { return stored(pictures[0]) && stored(pictures[1]); });
             gate.set_value();
             ASSERT_TRUE(checked);
-            const auto one = a.read_as<room_add_folder_response>();
-            const auto two = again.read_as<room_add_folder_response>();
-            ASSERT_TRUE(one && two);
-            first_status = code(one->status);
-            first = one->folder_id;
-            second_status = code(two->status);
-            second = two->folder_id;
+            seen = read_both<room_add_folder_response>(a, again, &room_folder_response::folder_id);
         }
         const std::string table = row.folder ? "room_folder" : "room_file";
         EXPECT_EQ(value("SELECT COUNT(*) FROM " + table + " WHERE name = '" + name + "'"), "1") << "one row";
-        EXPECT_EQ(first_status, 0);
-        EXPECT_EQ(second_status, 0);
-        EXPECT_NE(first, 0u);
-        EXPECT_EQ(second, first) << "both answered with the one row";
+        EXPECT_EQ(seen.status[0], 0);
+        EXPECT_EQ(seen.status[1], 0);
+        EXPECT_NE(seen.id[0], 0u);
+        EXPECT_EQ(seen.id[1], seen.id[0]) << "both answered with the one row";
         if (row.folder) {
             drain_server_strand();
             const bool kept[2] = {stored(pictures[0]), stored(pictures[1])};
