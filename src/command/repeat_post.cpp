@@ -47,7 +47,9 @@ earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint6
     const auto same = [&] {
         if (!stored->same || stored->files != files)
             return false;
-        if (stored->quoted_id != quoted_id && !(stored->quoted_id == 0 && quote_gone()))
+        // A quote removed since left only its mark: the request's quote must name a text that
+        // is gone too, as the first one's does now.
+        if (stored->quote_removed ? quoted_id == 0 || !quote_gone() : stored->quoted_id != quoted_id)
             return false;
         if (!attachment_same)
             return true;

@@ -48,8 +48,9 @@ bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64
 // The text under the nonce, and whether it is this post: every column and mention as stored
 // (posted_text), the same quote, as many attachments as `files`, and, given
 // `attachment_same`, each of them the one at its place. A quote removed since leaves the row
-// quoting nothing: the request's quote is still that one when `quote_gone` says that it names
-// no text any more.
+// quoting nothing, marked as having quoted a text: the request's quote is still that one when
+// `quote_gone` says that it names no text any more; a row that never quoted is another post
+// than a request that quotes.
 earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint64_t quoted_id,
                             const std::function<bool()>& quote_gone, std::uint64_t files,
                             const std::function<bool(std::uint64_t index)>& attachment_same = {});

@@ -234,15 +234,25 @@ TEST_F(repeated_posts, a_timestamp_answers_only_its_own_post_again)
         }
         EXPECT_EQ(value(count), stored) << "nothing stored";
 
-        // Its quote removed since, the same post still gets its id.
+        // Its quote removed since (the texts quoting it marked, as the removal does), the same
+        // post still gets its id; a post that quotes nothing is still another. Under a timestamp
+        // of a post that quoted nothing, a post quoting the removed text is another too.
         if (area.quote != 0) {
+            run(std::string("UPDATE ") + area.rows + " SET quote_removed = 1 WHERE quoted_id = " + id(area.quote));
             run(area.remove_quote + id(area.quote));
             const sent late = area.send(change::none, nonce);
             EXPECT_EQ(late.status, 0);
             EXPECT_EQ(late.id, first.id);
+            EXPECT_EQ(area.send(change::no_quote, nonce).status, 2) << "no quote, where the first's went";
+            const std::uint64_t unquoted = ++stamp;
+            ASSERT_EQ(area.send(change::no_quote, unquoted).status, 0);
+            EXPECT_EQ(area.send(change::none, unquoted).status, 2) << "a quote gone, where the first had none";
         }
     }
 }
+
+// A 32-bit value past the signed range.
+constexpr std::uint32_t wide_color = 0xFF112233u;
 
 // Each post of one row, sent again with one stored field changed under its timestamp: the
 // same post answers its first id, any other field makes it another post, refused with 2.
@@ -384,6 +394,50 @@ TEST_F(repeated_posts, a_row_is_the_same_post_only_in_every_stored_field)
             },
             {{"urgent", [](auto& r) { r.set_flag(quantum_add_text_request::flag_urgent, true); }},
              {"a mention", mentioning_bo}}),
+        // 32-bit values from 2^31 up (an opaque color) are kept as negative integers.
+        posts_of<room_add_request>(
+            "room of a wide color", "room", [&](auto& r) { return ask_for(a, r, &room_add_response::room_id); },
+            [&](auto& r) {
+                r.channel_id = channel_id;
+                r.name = "wide";
+                r.room_type = 1;
+                r.color = wide_color;
+                r.rank = wide_color;
+            },
+            {{"another wide color", [](auto& r) { r.color = wide_color + 1; }}}),
+        posts_of<channel_add_request>(
+            "channel of a wide color", "channel",
+            [&](auto& r) { return ask_for(a, r, &channel_add_response::channel_id); },
+            [](auto& r) {
+                r.name = "wide";
+                r.color = wide_color;
+            },
+            {{"another wide color", [](auto& r) { r.color = wide_color + 1; }}}),
+        posts_of<note_add_request>(
+            "note of a wide color", "note", [&](auto& r) { return ask_for(a, r, &note_add_response::note_id); },
+            [](auto& r) {
+                r.name = "wide";
+                r.color = wide_color;
+            },
+            {{"another wide color", [](auto& r) { r.color = wide_color + 1; }}}),
+        posts_of<server_add_role_request>(
+            "role of a wide color", "role", [&](auto& r) { return ask_for(a, r, &server_add_role_response::role_id); },
+            [](auto& r) {
+                r.name = "wide";
+                r.color = wide_color;
+            },
+            {{"another wide color", [](auto& r) { r.color = wide_color + 1; }}}),
+        posts_of<room_add_text_request>(
+            "room text with a mention at a wide position", "room_text",
+            [&](auto& r) { return ask_for(a, r, &room_add_text_response::text_id); },
+            [&](auto& r) {
+                r.channel_id = channel_id;
+                r.room_id = room_id;
+                r.text = "wide";
+                r.mentions = {std::make_shared<mention_data>(wide_color, b_id)};
+            },
+            {{"another wide position",
+              [&](auto& r) { r.mentions = {std::make_shared<mention_data>(wide_color + 1, b_id)}; }}}),
     };
     for (const auto& post : posts) {
         SCOPED_TRACE(post.name);
@@ -418,6 +472,7 @@ struct attachment
     std::string receiver_key;
     // The bytes it announces to send (0: the bytes' own length).
     std::uint64_t upload_size = 0;
+    std::uint32_t height = 0;
 };
 
 // What a text posted with attachments was answered: the first answer, each header's status,
@@ -451,6 +506,7 @@ attached_answer post_attached(test::text_client& client, Request post, std::uint
         header.name = file.name;
         header.size = file.size != 0 ? file.size : file.content.size();
         header.upload_size = file.upload_size != 0 ? file.upload_size : file.content.size();
+        header.height = file.height;
         if constexpr (requires { header.cipher_key; })
             header.cipher_key = file.key;
         if constexpr (requires { header.user_cipher_key; })
@@ -543,6 +599,11 @@ TEST_F(repeated_posts, a_text_is_the_same_post_only_with_the_same_attachments)
         attachment longer_upload = picture;
         longer_upload.upload_size = picture.content.size() + 1000;
         const attachment second{.content = test::file_bytes(300, seed++), .key = "k4", .receiver_key = "k5"};
+        attachment tall = picture;
+        tall.content = test::file_bytes(300, seed++);
+        tall.height = wide_color;
+        attachment taller = tall;
+        taller.height = wide_color + 1;
         struct other
         {
             const char* name;
@@ -567,6 +628,7 @@ TEST_F(repeated_posts, a_text_is_the_same_post_only_with_the_same_attachments)
             {"two pictures",
              {picture, second},
              {{"the two in the other order", {second, picture}}, {"another second picture", {picture, other_picture}}}},
+            {"a picture of a height past 2^31", {tall}, {{"another height", {taller}}}},
         };
         for (const auto& post : posts) {
             SCOPED_TRACE(post.name);

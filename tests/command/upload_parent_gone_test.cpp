@@ -18,6 +18,7 @@
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "message/room/room_add_file_request.h"
 #include "message/room/room_add_file_response.h"
+#include "message/room/room_add_request.h"
 #include "message/room/room_add_text_file_request.h"
 #include "message/room/room_add_text_file_response.h"
 #include "message/room/room_add_text_request.h"
@@ -27,9 +28,13 @@
 #include "message/user/user_add_text_request.h"
 #include "message/user/user_fieldless_messages.h"
 
+#include "core/strand_component.h"
+
+#include <boost/asio/post.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <functional>
+#include <future>
 #include <map>
 
 namespace tav {
@@ -300,6 +305,46 @@ TEST_F(upload_parent_gone, answers_invalid_object_and_keeps_nothing)
     const std::string errors = log_text("error");
     EXPECT_EQ(test::count_of(errors, "FOREIGN KEY"), 0u) << errors;
     EXPECT_EQ(test::count_of(errors, "Exception in"), 0u) << errors;
+}
+
+// A room asked for in a channel that goes after the checks passed, before the row is written
+// on the server strand (held meanwhile): answered 8 with the bounded refusal line, its picture
+// gone, and no "FOREIGN KEY constraint failed" line.
+TEST_F(upload_parent_gone, a_room_whose_channel_goes_is_answered_invalid_object)
+{
+    const std::size_t each = log_bounds::lines_per_period + 2;
+    for (std::size_t i = 0; i < each; ++i) {
+        const std::uint64_t channel = insert("INSERT INTO channel(owner_id, created, name) VALUES(" + id(a_id) +
+                                             ", 1, 'goes " + std::to_string(i) + "')");
+        const std::string picture = "room picture " + std::to_string(i);
+        std::promise<void> gate;
+        boost::asio::post(owner->get<strand_component>()->get_strand(),
+                          [opened = gate.get_future().share()] { opened.wait(); });
+        room_add_request room;
+        room.id = 1;
+        room.timestamp = next_nonce();
+        room.channel_id = channel;
+        room.name = "r";
+        room.room_type = 1;
+        room.image = picture;
+        room.image_hash = test::sha512(picture);
+        a.send(room.serialize());
+        // Its picture is stored by the checks, before the change waits at the strand.
+        const bool checked = test::eventually([&] { return stored(picture); });
+        run("DELETE FROM channel WHERE id = " + id(channel));
+        gate.set_value();
+        ASSERT_TRUE(checked);
+        const auto answer = a.read_as<room_add_response>();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::invalid_object);
+        EXPECT_EQ(answer->room_id, 0u);
+        drain_server_strand();
+        EXPECT_EQ(value("SELECT COUNT(*) FROM room WHERE channel_id = " + id(channel)), "0");
+        EXPECT_TRUE(test::eventually([&] { return !stored(picture); })) << "the picture went";
+    }
+    EXPECT_TRUE(a.reads_requests());
+    expect_refusals_bounded("warning", "Invalid Object", "Al", {{"room_add_command", each}});
+    EXPECT_EQ(test::count_of(log_text("error"), "FOREIGN KEY"), 0u) << log_text("error");
 }
 
 } // namespace

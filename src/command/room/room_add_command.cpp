@@ -5,6 +5,7 @@
 #include "command/command_frame.ipp"
 #include "command/repeat_post.h"
 #include "core/clock.h"
+#include "db/table/channel_table.h"
 #include "db/table/room_table.h"
 #include "message/room/room_add_request.h"
 #include "message/room/room_fieldless_messages.h"
@@ -43,6 +44,9 @@ void room_add_command::apply(context& call, sql_connection& connection) const
     if (ends_at_repeat(call, earlier_room(connection, request, call.requester_id()), call.response->room_id,
                        call.response->status))
         return;
+    // Asked again where the row is written: the channel may have gone since the checks.
+    if (!channel_exists(&connection, request.channel_id))
+        return refuse_change(call, verdict::exists(false));
 
     std::uint64_t id = 0;
     if (!keep_within_channel_bounds(call, *call.response, name, connection, request.channel_id, [&] {

@@ -4,7 +4,7 @@
 // another room under that nonce is refused with 2. A picture is verified and stored before
 // anything is written; a picture that cannot be stored leaves the room without one. The
 // room's audience hears of it. A room that would take the channel tree past its bound is
-// refused with 7 (channel_bounds.h).
+// refused with 7 (channel_bounds.h); one whose channel went before its row is written, with 8.
 #pragma once
 
 #include "command/room/room_command.h"

@@ -63,6 +63,18 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
     // bytes came, and another upload or a move may have taken the key in the folder meanwhile.
     if (const verdict placed = place_remains(connection, request.room_id, request.folder_id); placed.refused())
         return refuse_change(call, placed);
+    // A new file's upload on another connection of the caller's may have written its row since
+    // the checks: the same upload is answered with it, as the checks would now; another under
+    // its key is a conflict (at the top level too, where the key holds no folder).
+    if (const auto posted = call.state.replaced == 0
+                                ? room_file_find_by_nonce(&connection, request, call.requester_id())
+                                : std::nullopt) {
+        if (posted->hash != request.hash)
+            return refuse_change(call, verdict::conflict());
+        call.set_changed(false);
+        response.file_id = posted->id;
+        return;
+    }
     if (room_file_key_taken(&connection, request, call.requester_id(), call.state.replaced))
         return refuse_change(call, verdict::conflict());
     const auto now = static_cast<std::uint64_t>(system_milliseconds());

@@ -9,8 +9,10 @@
 // folder) is refused with 2 before any byte is asked for. Needs bit 4;
 // a folder not of the room is refused with 8 and a name trimmed to nothing with 9, before
 // any byte is stored. The room, the folder and the key are asked again on the server strand
-// where the row is written: a room or folder removed while the bytes came is answered 8, a
-// key taken meanwhile 2, and the received content goes unless another row names it.
+// where the row is written: a room or folder removed while the bytes came is answered 8; the
+// caller's file of that name and content written under the key meanwhile (the same upload on
+// another connection) answers that file; the key taken otherwise meanwhile is 2; and the
+// received content goes unless another row names it.
 #pragma once
 
 #include "command/attachment_exchange.h"

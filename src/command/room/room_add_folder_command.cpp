@@ -46,6 +46,14 @@ void room_add_folder_command::apply(context& call, sql_connection& connection) c
     // have gone since the checks, and the caller's timestamp may stand on another folder there.
     if (const verdict placed = place_remains(connection, request.room_id, request.parent_id); placed.refused())
         return refuse_change(call, placed);
+    // The same folder asked for on another connection of the caller's may have been made since
+    // the checks: answered with it, as the checks would now.
+    if (const std::uint64_t found = room_folder_find_by_nonce(&connection, request, call.requester_id());
+        found != 0) {
+        call.set_changed(false);
+        call.response->folder_id = found;
+        return;
+    }
     if (room_folder_key_taken(&connection, request, call.requester_id()))
         return refuse_change(call, verdict::conflict());
     // A picture is recorded only with its bytes, which the checks stored.

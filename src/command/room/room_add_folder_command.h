@@ -1,10 +1,11 @@
 // Makes a folder in a room, at its top level or under a folder of the room, with an optional
 // picture stored through the content store. A folder of the same name under the same parent
 // answers that folder's id (plain names ignore case), a repeated request included; one that
-// reuses another folder's timestamp of the caller's under the same parent is refused with 2,
-// asked on the server strand before the row is written. Needs bit 4; a parent not of the room
-// (also one removed before the row is written) is refused with 8 and a name trimmed to
-// nothing with 9.
+// reuses another folder's timestamp of the caller's under the same parent is refused with 2.
+// The timestamp is asked again on the server strand before the row is written: the caller's
+// folder of that name under it answers that folder, so the same folder asked for on two
+// connections at once is made once. Needs bit 4; a parent not of the room (also one removed
+// before the row is written) is refused with 8 and a name trimmed to nothing with 9.
 #pragma once
 
 #include "command/command_frame.h"

@@ -12,11 +12,9 @@ namespace tav {
 
 namespace {
 
-// A written number as the unsigned value the row's integer reads back as.
-std::optional<std::uint64_t> number_of(const sql_variant& value)
+// A stored number's bits as the unsigned value the row's integer reads back as.
+std::uint64_t number_of(const sql_variant& value)
 {
-    if (!value.is_number())
-        return std::nullopt;
     return std::visit(
         [](const auto& v) -> std::uint64_t {
             using type = std::decay_t<decltype(v)>;
@@ -26,6 +24,27 @@ std::optional<std::uint64_t> number_of(const sql_variant& value)
                 return 0;
         },
         value.value());
+}
+
+// Whether the stored number is the written one, compared in the written value's own width: a
+// backend may keep a 32-bit value from 2^31 up as a negative integer (a color 0xFF...), which
+// reads back sign-extended.
+bool same_number(const sql_variant& stored, const sql_variant& written)
+{
+    const std::uint64_t bits = number_of(stored);
+    return std::visit(
+        [&](const auto& v) {
+            using type = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<type, bool>)
+                return (bits != 0) == v;
+            else if constexpr (std::is_integral_v<type>)
+                return static_cast<type>(bits) == v;
+            else if constexpr (std::is_arithmetic_v<type>)
+                return bits == static_cast<std::uint64_t>(v);
+            else
+                return false;
+        },
+        written.value());
 }
 
 std::string_view text_of(const sql_variant& value)
@@ -38,8 +57,8 @@ bool holds(const sql_variant& stored, const sql_variant& written)
 {
     if (written.is_null())
         return stored.is_null();
-    if (const auto number = number_of(written))
-        return stored.is_number() && number_of(stored) == number;
+    if (written.is_number())
+        return stored.is_number() && same_number(stored, written);
     // Bytes or text alike: the other columns compared tell which the write would bind.
     return written.is_text() && stored.is_text() && text_of(stored) == text_of(written);
 }
@@ -56,7 +75,7 @@ bool mentions_hold(sql_connection* connection, std::string_view sql, std::uint64
     };
     for (skip_null(); statement->next(); ++next, skip_null()) {
         if (next == mentions.end() || statement->get_uint64(0) != (*next)->user_id ||
-            statement->get_uint64(1) != (*next)->position)
+            statement->get_uint32(1) != (*next)->position)
             return false;
     }
     return next == mentions.end();
@@ -100,7 +119,9 @@ posted_text text_as_posted(sql_connection* connection, const sql_row& row, sql_c
                            std::string_view mentions_sql, const std::vector<std::shared_ptr<mention_data>>& mentions,
                            std::string_view files_sql)
 {
-    posted_text text{.id = row.get_uint64("id"), .quoted_id = row.get_uint64("quoted_id")};
+    posted_text text{.id = row.get_uint64("id"),
+                     .quoted_id = row.get_uint64("quoted_id"),
+                     .quote_removed = row.get_bool("quote_removed")};
     text.same = row_holds(row, without_column(std::move(post), "quoted_id")) &&
                 mentions_hold(connection, mentions_sql, text.id, mentions);
     text.files = query_uint64(connection, files_sql, text.id);

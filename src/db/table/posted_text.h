@@ -38,6 +38,8 @@ struct posted_text
     std::uint64_t id = 0;
     // 0 for none, and for a quote removed since: compared apart (see same_text_post).
     std::uint64_t quoted_id = 0;
+    // The text it quoted was removed since: it quoted one, whose id is gone.
+    bool quote_removed = false;
     // Its attachment rows.
     std::uint64_t files = 0;
     // Every other column holds what this post would store, and its mentions are this post's.

@@ -216,6 +216,20 @@ std::optional<room_file_named> room_file_find_by_name(sql_connection* connection
     return room_file_named{row->get_uint64("id"), row->get_string("hash"), row->get_uint64("owner_id")};
 }
 
+std::optional<room_file_named> room_file_find_by_nonce(sql_connection* connection, const room_add_file_request& add,
+                                                       std::uint64_t owner_id)
+{
+    const auto row = sql_select_row_where_all(connection, "room_file", "id,hash",
+                                              {{add.timestamp, "nonce"},
+                                               {owner_id, "owner_id"},
+                                               {add.room_id, "room_id"},
+                                               folder_term(add.folder_id),
+                                               {sql_variant(add.name, add.has_social_id()), "name"}});
+    if (!row)
+        return std::nullopt;
+    return room_file_named{row->get_uint64("id"), row->get_string("hash"), owner_id};
+}
+
 bool room_file_key_taken(sql_connection* connection, const room_add_file_request& add, std::uint64_t owner_id,
                          std::uint64_t replaced)
 {
@@ -309,6 +323,17 @@ std::uint64_t room_folder_find_by_name(sql_connection* connection, const room_ad
     return select_uint64(
         connection, "room_folder", "id",
         {folder_term(add.parent_id), {add.room_id, "room_id"}, {sql_variant(add.name, add.has_social_id()), "name"}});
+}
+
+std::uint64_t room_folder_find_by_nonce(sql_connection* connection, const room_add_folder_request& add,
+                                        std::uint64_t owner_id)
+{
+    return select_uint64(connection, "room_folder", "id",
+                         {{add.timestamp, "nonce"},
+                          {owner_id, "owner_id"},
+                          {add.room_id, "room_id"},
+                          folder_term(add.parent_id),
+                          {sql_variant(add.name, add.has_social_id()), "name"}});
 }
 
 bool room_folder_key_taken(sql_connection* connection, const room_add_folder_request& add, std::uint64_t owner_id)

@@ -80,6 +80,10 @@ struct room_file_named
     std::uint64_t owner_id = 0;
 };
 std::optional<room_file_named> room_file_find_by_name(sql_connection* connection, const room_add_file_request& add);
+// The owner's file of that name under the upload's key (its timestamp as the nonce, the room,
+// the folder): the row the same upload wrote. Looked up by the key's own index.
+std::optional<room_file_named> room_file_find_by_nonce(sql_connection* connection, const room_add_file_request& add,
+                                                       std::uint64_t owner_id);
 // Whether the row the upload writes as the owner's would meet the table's key (nonce, owner,
 // room, folder) on another file of its folder: with the request's timestamp as a new file's
 // nonce (`replaced` 0), or with the nonce the replaced file keeps. Never at the top level,
@@ -122,6 +126,10 @@ std::string room_folder_get_image_hash(sql_connection* connection, std::uint64_t
 // The folder of that name under the parent (0: the top level) of the room, the name compared
 // as the request sends it; 0 for none.
 std::uint64_t room_folder_find_by_name(sql_connection* connection, const room_add_folder_request& add);
+// The owner's folder of that name under the request's key (its timestamp as the nonce, the
+// room, the parent): the row the same request made; 0 for none. Looked up by the key's index.
+std::uint64_t room_folder_find_by_nonce(sql_connection* connection, const room_add_folder_request& add,
+                                        std::uint64_t owner_id);
 // Whether the owner's new folder would meet the table's key (nonce, owner, room, parent) on
 // another folder under its parent, with the request's timestamp as its nonce; or, for a move,
 // whether the room's folder `id` would meet it under the new parent, where another folder has

@@ -18,8 +18,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace tav {
 namespace {
@@ -209,6 +212,112 @@ TEST_F(room_file_timestamp, a_twin_in_the_same_folder_is_a_conflict)
 
     expect_refusals_bounded("error", "Exception", "Al", refusals);
     EXPECT_EQ(test::count_of(log_text("error"), "UNIQUE constraint failed"), 0u);
+}
+
+// What two connections were answered, read in their order: each status (-1 for none) and id.
+struct both_answered
+{
+    int status[2] = {-1, -1};
+    std::uint64_t id[2] = {0, 0};
+};
+
+template <class Response, class Owner>
+both_answered read_both(test::text_client& first, test::text_client& second, std::uint64_t Owner::*id)
+{
+    both_answered seen;
+    test::text_client* clients[] = {&first, &second};
+    for (int i = 0; i < 2; ++i)
+        if (const auto answer = clients[i]->template read_as<Response>()) {
+            seen.status[i] = code(answer->status);
+            seen.id[i] = (*answer).*id;
+        }
+    return seen;
+}
+
+// The same upload, or the same folder, asked for on two connections of Al's at once (a retry
+// racing the request whose answer it gave up on): both pass their checks before either row is
+// written, which the server strand, held meanwhile, makes sure of. One row is made, at the top
+// level as in a folder (where the key holds no NULL), and both are answered with it; the
+// folder's picture that no row names goes.
+TEST_F(room_file_timestamp, the_same_upload_or_folder_on_two_connections_is_made_once)
+{
+    test::text_client again;
+    again.keys = a.keys;
+    connect(again);
+    std::uint64_t next = 60'000;
+    const struct
+    {
+        const char* name;
+        bool folder;
+        std::uint64_t parent;
+    } rows[] = {
+        {"a file at the top level", false, 0},
+        {"a file in a folder", false, left},
+        {"a folder at the top level", true, 0},
+        {"a folder under a folder", true, left},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t stamp = ++next;
+        const std::string name = "twice " + id(stamp);
+        std::promise<void> gate;
+        boost::asio::post(owner->get<strand_component>()->get_strand(),
+                          [opened = gate.get_future().share()] { opened.wait(); });
+        both_answered seen;
+        std::string pictures[2];
+        if (!row.folder) {
+            const std::string content = "the same upload " + id(stamp);
+            auto upload = in_room<room_add_file_request>();
+            upload->timestamp = stamp;
+            upload->folder_id = row.parent;
+            upload->hash = test::sha512(content);
+            upload->name = name;
+            upload->size = content.size();
+            upload->upload_size = content.size();
+            // Each change waits at the strand once its bytes are in.
+            for (auto* client : {&a, &again}) {
+                const auto asked = client->ask<room_add_file_response>(*upload);
+                ASSERT_TRUE(asked);
+                ASSERT_EQ(asked->status, data_status::none);
+                ASSERT_EQ(asked->remaining, content.size()) << "no row names the content yet";
+                client->send(content);
+            }
+            gate.set_value();
+            seen = read_both<room_add_file_response>(a, again, &room_add_file_response::file_id);
+        } else {
+            // Each with a picture of its own, whose file tells that its checks have run.
+            std::shared_ptr<room_add_folder_request> adds[2];
+            for (int i = 0; i < 2; ++i) {
+                pictures[i] = "picture " + id(stamp) + " " + std::to_string(i);
+                adds[i] = in_room<room_add_folder_request>();
+                adds[i]->timestamp = stamp;
+                adds[i]->parent_id = row.parent;
+                adds[i]->name = name;
+                adds[i]->image = pictures[i];
+                adds[i]->image_hash = test::sha512(pictures[i]);
+            }
+            a.send(adds[0]->serialize());
+            again.send(adds[1]->serialize());
+            const bool checked = test::eventually([&] { return stored(pictures[0]) && stored(pictures[1]); });
+            gate.set_value();
+            ASSERT_TRUE(checked);
+            seen = read_both<room_add_folder_response>(a, again, &room_folder_response::folder_id);
+        }
+        const std::string table = row.folder ? "room_folder" : "room_file";
+        EXPECT_EQ(value("SELECT COUNT(*) FROM " + table + " WHERE name = '" + name + "'"), "1") << "one row";
+        EXPECT_EQ(seen.status[0], 0);
+        EXPECT_EQ(seen.status[1], 0);
+        EXPECT_NE(seen.id[0], 0u);
+        EXPECT_EQ(seen.id[1], seen.id[0]) << "both answered with the one row";
+        if (row.folder) {
+            drain_server_strand();
+            const bool kept[2] = {stored(pictures[0]), stored(pictures[1])};
+            EXPECT_NE(kept[0], kept[1]) << "only the picture its row names is kept";
+        }
+    }
+    EXPECT_TRUE(a.reads_requests());
+    EXPECT_TRUE(again.reads_requests());
+    EXPECT_EQ(test::count_of(log_text("error"), "constraint failed"), 0u);
 }
 
 } // namespace

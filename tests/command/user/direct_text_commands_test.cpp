@@ -257,7 +257,8 @@ TEST_F(direct_texts, a_repeat_is_known_before_what_changed_since)
         const char* name;
         std::function<void(std::uint64_t quoted)> change;
     } rows[] = {
-        {"its quote removed", [](std::uint64_t quoted) { run_sql("DELETE FROM user_text WHERE id = " + id_text(quoted)); }},
+        {"its quote removed",
+         [this](std::uint64_t quoted) { ASSERT_EQ(status_of(bob_client, *removal(cy, quoted, false)), 0); }},
         {"a lower limit", [this](std::uint64_t) { set_role(0x4, 2, 0, 0); }},
     };
     std::uint64_t timestamp = 9'000;
