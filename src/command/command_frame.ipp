@@ -131,8 +131,20 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             call->response->status = data_status::exception;
     }
     // Files stored for a change that wrote no row go when the call ends.
-    if (committed && call->changed())
+    if (committed && call->changed()) {
         call->keep_stored();
+        // The committed rows name the accepted files now, so their claims end here, on the
+        // strand. The attachment exchange shares them, and the last copy of its handlers may
+        // go on an I/O thread long after this answer (after the client's next request, even):
+        // a removal of the new rows meanwhile would find the files claimed and leave them,
+        // named by no row.
+        if constexpr (requires { call->state.accepted; }) {
+            for (auto& accepted : *call->state.accepted) {
+                accepted.file.release();
+                accepted.image.release();
+            }
+        }
+    }
     if (answer_after)
         answer(*call);
     if (committed)

@@ -2,6 +2,7 @@
 // read, change on the server strand, reply-first, failures in each phase, an answer too large
 // for a frame) answers exactly once and re-arms exactly one read, which the ping that
 // follows each request proves: it gets its own answer, not a second one of the request.
+#include "command/attachment_exchange.h"
 #include "command/channel/channel_commands.h"
 #include "command/command_component_impl.h"
 #include "command/command_frame.h"
@@ -11,6 +12,7 @@
 #include "command/server/server_commands.h"
 #include "command/server/server_ping_command.h"
 #include "command/user/user_commands.h"
+#include "core/file_write_claim.h"
 #include "core/type_key.h"
 #include "db/sql_connection.h"
 #include "message/data_response.h"
@@ -115,6 +117,7 @@ enum probe : std::uint64_t
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
     probe_reply_first_ok = 3001,
+    probe_claims_committed = 4001,
 };
 
 notice probe_notice()
@@ -180,9 +183,42 @@ public:
     notice notify(context&) const { return probe_notice(); }
 };
 
+// The attachments a probe accepted, shared as the attachment exchange shares them with its
+// change: a copy that outlives the change stands for the exchange's last handler, which may be
+// let go on an I/O thread well after the answer.
+struct probe_attachments
+{
+    std::shared_ptr<accepted_attachments<note_add_file_request>> accepted =
+        std::make_shared<accepted_attachments<note_add_file_request>>();
+};
+namespace {
+const path probe_file("/claimed/by/the/probe/file");
+const path probe_image("/claimed/by/the/probe/image");
+std::shared_ptr<accepted_attachments<note_add_file_request>> lingering;
+} // namespace
+
+class probe_claims_command final
+    : public command_frame<probe_claims_command, server_ping_request, server_ping_response, probe_attachments>
+{
+public:
+    static constexpr command_settings settings{.work = command_work::change, .transaction = true};
+
+    verdict check(context& call) const
+    {
+        call.state.accepted->push_back({nullptr, file_write_claim(probe_file), file_write_claim(probe_image)});
+        lingering = call.state.accepted;
+        return verdict::proceed();
+    }
+    void apply(context&, sql_connection& connection) const
+    {
+        connection.execute("UPDATE config SET name = 'claimed' WHERE id = 1");
+    }
+};
+
 template class command_frame<probe_read_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_change_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_reply_first_command, server_ping_request, server_ping_response>;
+template class command_frame<probe_claims_command, server_ping_request, server_ping_response, probe_attachments>;
 
 namespace {
 
@@ -196,7 +232,9 @@ public:
     {
         const auto request = std::dynamic_pointer_cast<server_ping_request>(message);
         const std::uint64_t code = request ? request->since : 0;
-        if (code > 3000)
+        if (code > 4000)
+            probe_claims_command().execute(user, socket, request);
+        else if (code > 3000)
             probe_reply_first_command().execute(user, socket, request);
         else if (code > 2000)
             probe_change_command().execute(user, socket, request);
@@ -1174,6 +1212,20 @@ TEST_F(command_frame_fixture, anything_no_command_takes_closes_the_connection)
 }
 
 // A change that fails leaves nothing of its transaction behind; one that commits does.
+// The claims that keep accepted attachments end once the rows naming them are committed, on
+// the strand, before the answer, whoever else still holds the attachments: a removal of those
+// rows right after the answer finds the files unclaimed and takes them.
+TEST_F(command_frame_fixture, a_committed_change_ends_the_claims_of_its_attachments)
+{
+    EXPECT_EQ(exchange(probe_claims_committed)->status, data_status::none);
+    EXPECT_EQ(config_name(), "claimed");
+    ASSERT_TRUE(lingering);
+    ASSERT_EQ(lingering->size(), 1u);
+    EXPECT_FALSE(is_file_claimed(probe_file));
+    EXPECT_FALSE(is_file_claimed(probe_image));
+    lingering.reset();
+}
+
 TEST_F(command_frame_fixture, a_failed_change_rolls_back)
 {
     const std::string before = config_name();

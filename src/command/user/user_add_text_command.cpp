@@ -160,6 +160,10 @@ verdict user_add_text_command::check(context& call) const
     if (const auto found = resolve_existing_user(call); found.refused())
         return found;
     const std::uint64_t sender = call.requester_id();
+    // Both copies would be the sender's under one nonce: no conversation holds oneself, and
+    // the refusal comes before any row is written or any attachment byte asked for.
+    if (request.user_id == sender)
+        return verdict::refuse(data_status::invalid_object);
     // Before any check of what may have changed since (its quote removed, a lower limit).
     if (const auto earlier = earlier_text(call.connection(), request, sender); earlier.id != 0)
         return repeat_verdict(earlier, request.files, call.response->text_id, call.state.repeat_of);

@@ -1,14 +1,15 @@
-// Posts a direct text to another user: two copies, one per participant, each with its own
-// key material and mentions, naming each other; the sender's copy is marked sent and the
-// sender's read marker moves to it. A request with a text id is answered at once with it.
-// The timestamp is the post's nonce toward that user: the same post sent again gets its
-// copy's id and stores nothing, before its content and quote are checked again; another post
-// under that nonce is refused with 2. A quote must be the sender's own copy in this
+// Posts a direct text to another user (never to the sender): two copies, one per participant,
+// each with its own key material and mentions, naming each other; the sender's copy is marked
+// sent and the sender's read marker moves to it. A request with a text id is answered at once
+// with it. The timestamp is the post's nonce toward that user: the same post sent again gets
+// its copy's id and stores nothing, before its content and quote are checked again; another
+// post under that nonce is refused with 2. A quote must be the sender's own copy in this
 // conversation (8 otherwise, also when it goes before the copies are written): the receiver's
 // copy quotes its partner. With attachments the connection is taken over: a first answer with
 // text id 0, the attachment exchange, then the copies and two attachment rows per file in one
-// transaction and the final answer with the sender's copy id. Needs permission bit 2 or the admin flag. After the commit both users'
-// devices hear of it and the receiver's push is asked for.
+// transaction and the final answer with the sender's copy id. Needs permission bit 2 or the
+// admin flag. After the commit both users' devices hear of it and the receiver's push is
+// asked for.
 #pragma once
 
 #include "command/attachment_exchange.h"
@@ -47,9 +48,10 @@ public:
         .work = command_work::change, .transaction = true, .attachment_header = "user_add_text_file_request"};
     using post_attachments = attachment_exchange<user_add_text_file_request, user_add_text_file_response>;
 
-    // In order: an answer for a text id; 3; 14 for a receiver hash of nobody; an answer for a
-    // repeat, 2 for another post under its nonce; 7, 7, 12, 9 (a null mention); 7 for key
-    // material past its bound; 8 for a quote that is not the sender's copy here.
+    // In order: an answer for a text id; 3; 14 for a receiver hash of nobody, 8 for a receiver
+    // id of nobody or for the sender itself; an answer for a repeat, 2 for another post under
+    // its nonce; 7, 7, 12, 9 (a null mention); 7 for key material past its bound; 8 for a quote
+    // that is not the sender's copy here.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

@@ -9,6 +9,7 @@
 #include "server/server_tcp_machine_component.h"
 #include "server/sweep.h"
 
+#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -17,6 +18,26 @@ namespace {
 
 using test::file_bytes;
 using test::text_request;
+
+// The most a TCP buffer of the kernel grows to on its own (the last of tcp_rmem's or
+// tcp_wmem's three numbers); a generous guess where the file cannot be read.
+std::uint64_t tcp_buffer_max(const char* file)
+{
+    std::ifstream in(file);
+    std::uint64_t least = 0, usual = 0, most = 0;
+    if (in >> least >> usual >> most)
+        return most;
+    return 64 * 1024 * 1024;
+}
+
+// More than one loopback connection holds while its reader reads nothing: the receiver's
+// buffer, the sender's, and a chunk or two the server has in hand. A stream of this size
+// cannot end before its client reads.
+std::uint64_t more_than_a_connection_holds()
+{
+    return tcp_buffer_max("/proc/sys/net/ipv4/tcp_rmem") + tcp_buffer_max("/proc/sys/net/ipv4/tcp_wmem") +
+           2 * content_store::max_frame_bytes;
+}
 
 class server_text_download : public test::text_fixture
 {
@@ -134,7 +155,9 @@ TEST_F(server_text_download, a_chunk_read_failing_mid_stream_closes_the_connecti
 
 TEST_F(server_text_download, a_stream_outlasting_the_idle_limit_completes)
 {
-    const std::uint64_t file = attach(file_bytes(3 * 1024 * 1024));
+    // Larger than the connection buffers: were the stream to fit, the server could end it
+    // before the sweep below runs, and the sweep would then rightly drop an idle session.
+    const std::uint64_t file = attach(file_bytes(more_than_a_connection_holds()));
     const auto answer = ask(a, file, 1'048'548, 0);
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, data_status::none);

@@ -60,6 +60,14 @@ protected:
         return request;
     }
 
+    // The receiver's copy of a text reading `text` fails to be written after the sender's is
+    // in, as a full disk would fail it: the change fails (2) and rolls back.
+    static void fail_receiver_copy_of(const std::string& text)
+    {
+        run_sql("CREATE TRIGGER fail_receiver_copy BEFORE INSERT ON user_text WHEN NEW.sent = 0 AND NEW.text = '" +
+                text + "' BEGIN SELECT RAISE(ABORT, 'receiver copy refused'); END");
+    }
+
     // The ids of a user's copies, oldest first.
     static std::vector<std::uint64_t> copies_of(const joined& owner)
     {
@@ -171,7 +179,15 @@ TEST_F(direct_texts, posting_checks)
              request->user_hash = cy.hash;
              return request;
          }, 0},
-        {"to oneself", [&] { return text_to(bob); }, 2},
+        {"to oneself", [&] { return text_to(bob); }, 8},
+        {"to oneself by hash",
+         [&] {
+             auto request = text_to(bob);
+             request->user_id = 0;
+             request->user_hash = bob.hash;
+             return request;
+         },
+         8},
         {"a quote of another conversation", [&] { return quoting(to_ada); }, 8},
         {"a quote of the peer's copy", [&] { return quoting(cy_copy); }, 8},
         {"a quote of one's own copy here", [&] { return quoting(partner_of(cy_copy)); }, 0},
@@ -190,6 +206,49 @@ TEST_F(direct_texts, posting_checks)
     const std::uint64_t quoting_copy = std::stoull(one_value("SELECT MAX(id) FROM user_text WHERE owner_id = " +
                                                              id_text(cy.id) + " AND quoted_id IS NOT NULL"));
     EXPECT_EQ(one_value("SELECT quoted_id FROM user_text WHERE id = " + id_text(quoting_copy)), id_text(cy_copy));
+}
+
+// Both copies of a text to oneself would be the sender's under one nonce. Named by id or by
+// hash, with attachments announced or not, it is refused with 8 in the first answer: no row is
+// written, no attachment header is awaited, and the refusal lines keep within their bound.
+TEST_F(direct_texts, a_text_to_oneself_is_refused_before_anything_is_stored_or_asked)
+{
+    set_role(0x4, 0, 2, 1000);
+    const struct
+    {
+        const char* name;
+        bool by_hash;
+        std::uint32_t files;
+    } rows[] = {
+        {"by id", false, 0},
+        {"by hash", true, 0},
+        {"by id, announcing two attachments", false, 2},
+        {"by hash, announcing one attachment", true, 1},
+    };
+    const std::uint64_t states = count_of("user_user_state");
+    const std::size_t rounds = log_bounds::lines_per_period / std::size(rows) + 1;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            auto request = text_to(bob, "to me");
+            if (row.by_hash) {
+                request->user_id = 0;
+                request->user_hash = bob.hash;
+            }
+            request->files = row.files;
+            const auto answer = bob_client.ask<user_add_text_response>(*request);
+            ASSERT_TRUE(answer);
+            ASSERT_EQ(code(answer->status), code(data_status::invalid_object));
+            EXPECT_EQ(answer->text_id, 0u);
+            ASSERT_TRUE(bob_client.reads_requests()) << "no attachment header is awaited";
+        }
+    }
+    EXPECT_EQ(count_of("user_text"), 0u);
+    EXPECT_EQ(count_of("user_text_file"), 0u);
+    EXPECT_EQ(count_of("user_user_state"), states) << "the read marker did not move";
+    expect_refusals_bounded("warning", "Invalid Object", "Bob", {{"user_add_text_command", rounds * std::size(rows)}});
+    const std::string errors = log_text("error");
+    EXPECT_EQ(test::count_of(errors, "UNIQUE"), 0u) << errors;
 }
 
 TEST_F(direct_texts, the_role_bit_or_the_admin_flag_admits_and_an_admin_has_no_limit)
@@ -236,10 +295,16 @@ TEST_F(direct_texts, the_same_post_answers_the_first_copy_and_stores_and_tells_n
     EXPECT_EQ(post(bob_client, text_to(cy, "other", 555), &status), 0u);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(count_of("user_text"), 2u);
-    // A text to oneself fails on the table's rule (2) and rolls back: nobody hears of it.
+    // A text to oneself is refused (8); one whose second copy fails to be written fails (2)
+    // and rolls back: nobody hears of either.
     status = 255;
     EXPECT_EQ(post(bob_client, text_to(bob, "self"), &status), 0u);
+    EXPECT_EQ(status, 8);
+    fail_receiver_copy_of("fails");
+    status = 255;
+    EXPECT_EQ(post(bob_client, text_to(cy, "fails"), &status), 0u);
     EXPECT_EQ(status, 2);
+    EXPECT_EQ(count_of("user_text"), 2u);
     // A later text shows that the repeat and the failure told nobody anything.
     const std::uint64_t later = post(bob_client, text_to(cy, "later"));
     EXPECT_EQ(news(bob_client, 2), (std::vector<std::string>{line(data_type::add_text, first, bob, cy),
@@ -689,6 +754,9 @@ TEST_F(direct_text_push, each_stored_text_is_pushed_once)
     post(bob_client, refused, &status);
     EXPECT_EQ(status, 12);
     post(bob_client, text_to(bob, "self"), &status);
+    EXPECT_EQ(status, 8);
+    fail_receiver_copy_of("fails");
+    post(bob_client, text_to(cy, "fails"), &status);
     EXPECT_EQ(status, 2);
     ASSERT_NE(post(bob_client, text_to(cy, "two")), 0u);
     ASSERT_TRUE(eventually([&] { return stand_in.request_count() >= 2; }));
