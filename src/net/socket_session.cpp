@@ -34,7 +34,12 @@ socket_session::~socket_session()
 
 void socket_session::update() noexcept
 {
-    activity_time_.store(system_nanoseconds(), std::memory_order_relaxed);
+    update(system_nanoseconds());
+}
+
+void socket_session::update(std::int64_t now) noexcept
+{
+    activity_time_.store(now, std::memory_order_relaxed);
 }
 
 bool socket_session::valid() const

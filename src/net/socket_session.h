@@ -39,8 +39,9 @@ public:
     socket_session(const socket_session&) = delete;
     socket_session& operator=(const socket_session&) = delete;
 
-    // The session was active just now.
+    // The session was active just now, or at `now` (system-clock nanoseconds).
     void update() noexcept;
+    void update(std::int64_t now) noexcept;
     // A snapshot of the activity time (empty once cleared).
     timer activity_timer() const noexcept { return timer(activity_time_.load(std::memory_order_relaxed)); }
 

@@ -33,17 +33,19 @@ std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t no
     if (!sessions)
         return 0;
     // A transfer (a stream, an upload, or waiting for a digest's writer) is activity however
-    // long it lasts: its own reads are bounded by the step limit.
+    // long it lasts: its own reads are bounded by the step limit. A pass that finds one marks
+    // the session active, so a transfer that outlasts the limit leaves its session a whole
+    // limit after it ends, not a sweep that drops it the moment it is done.
     const auto store = owner->get<content_store>();
-    const auto transferring = [&](const socket_session& session) {
-        return store && store->in_transfer(session.session_id);
-    };
     std::vector<std::shared_ptr<socket_session>> idle;
     {
         auto lock = sessions->read_lock();
         for (const auto& [id, session] : *sessions) {
-            if (session && !transferring(*session) &&
-                is_idle(session->activity_timer().get(), now, idle_nanoseconds))
+            if (!session)
+                continue;
+            if (store && store->in_transfer(session->session_id))
+                session->update(now);
+            else if (is_idle(session->activity_timer().get(), now, idle_nanoseconds))
                 idle.push_back(session);
         }
     }

@@ -8,6 +8,7 @@
 #include "core/time_component.h"
 #include "db/table/config_component.h"
 #include "net/socket_session.h"
+#include "server/content_store.h"
 #include "server/device_entity.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
@@ -105,6 +106,24 @@ TEST_F(sweep_test, sessions_silent_for_a_minute_go)
     EXPECT_EQ(sweep_sessions(owner, then + minute, idle_limit), 1u);
     EXPECT_EQ(sessions->count("aaaa"), 0u);
     EXPECT_EQ(sessions->size(), 2u);
+}
+
+// A transfer is activity however long it lasts, and its end leaves the session a whole limit.
+TEST_F(sweep_test, a_transfer_that_outlasts_the_limit_leaves_its_session_a_whole_limit)
+{
+    const auto store = owner->add<content_store>();
+    auto streaming = std::make_shared<socket_session>("dddd");
+    const auto then = streaming->activity_timer().get();
+    sessions->emplace("dddd", streaming);
+    auto busy = store->begin_transfer("dddd");
+
+    const auto found_busy = then + 5 * minute;
+    EXPECT_EQ(sweep_sessions(owner, found_busy, idle_limit), 0u);
+    busy.reset();
+    EXPECT_EQ(sweep_sessions(owner, found_busy + minute - 1, idle_limit), 0u);
+    EXPECT_EQ(sessions->count("dddd"), 1u);
+    EXPECT_EQ(sweep_sessions(owner, found_busy + minute, idle_limit), 1u);
+    EXPECT_EQ(sessions->count("dddd"), 0u);
 }
 
 TEST_F(sweep_test, an_idle_device_leaves_its_maps_and_its_key_only_when_unused)
