@@ -138,11 +138,11 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
     }
     if (broke.refused()) {
         // What the checks found went, or was taken, before the write: refused as they would
-        // have refused it, with nothing of the change kept.
+        // have refused it, with nothing of the change kept. The response, not a fresh one from
+        // the request, which `apply` may have filled with ids the rollback took back.
+        refuse_change(*call, broke);
         if (answer_after)
-            refuse(*call, broke.status(), broke.clients_conflict());
-        else
-            frame::log_refusal(broke.status(), name, *call, broke.clients_conflict());
+            answer(*call);
         return;
     }
     // Files stored for a change that wrote no row go when the call ends.
