@@ -96,6 +96,21 @@ std::shared_ptr<Request> in_room(const room_rows& rows)
     return request;
 }
 
+// Lets role 1 change any room file or folder, so that each benchmark's new user may move them.
+void allow_any_change(sql_connection* connection)
+{
+    const auto permissions = select_uint64(connection, "role", "permissions", {{std::uint64_t{1}, "id"}});
+    sql_update_where(connection, "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+}
+
+// Another room of the channel, for folders of its own.
+std::uint64_t room_of_its_own(sql_connection* connection, const room_rows& rows, const char* name)
+{
+    return sql_insert(connection, "room",
+                      {{rows.channel_id, "channel_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                       {name, "name"}});
+}
+
 void listing_whole(benchmark::State& state)
 {
     client c;
@@ -156,8 +171,7 @@ void file_move(benchmark::State& state)
     const auto& rows = the_room(c);
     static const std::uint64_t file_id = [&] {
         sql_connection_proxy lease;
-        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+        allow_any_change(lease.get());
         return sql_insert(lease.get(), "room_file",
                           {{rows.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
                            {sql_variant(sha512("moved"), true), "hash"}, {"moved", "name"},
@@ -172,6 +186,27 @@ void file_move(benchmark::State& state)
             const auto answer = c.ask<room_edit_file_response>(*request);
             if (!answer || answer->status != data_status::none)
                 throw std::runtime_error("file move");
+        }
+    }
+}
+
+// Moves the room's folder under each parent in turn (0: the top level), every iteration, each
+// change answered `expected`.
+void move_folder(benchmark::State& state, client& c, std::uint64_t channel_id, std::uint64_t room_id,
+                 std::uint64_t folder_id, const std::vector<std::uint64_t>& parents, data_status expected)
+{
+    room_edit_folder_request request;
+    request.id = 1;
+    request.channel_id = channel_id;
+    request.room_id = room_id;
+    request.folder_id = folder_id;
+    request.mask = 1u << 6;
+    for (auto _ : state) {
+        for (const std::uint64_t parent : parents) {
+            request.parent_id = parent;
+            const auto answer = c.ask<room_edit_folder_response>(request);
+            if (!answer || answer->status != expected)
+                throw std::runtime_error("folder move");
         }
     }
 }
@@ -192,11 +227,8 @@ void folder_move(benchmark::State& state)
     static const tree made = [&] {
         tree t;
         sql_connection_proxy lease;
-        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
-        t.room_id = sql_insert(lease.get(), "room",
-                               {{rows.channel_id, "channel_id"}, {std::uint64_t{1}, "owner_id"},
-                                {std::uint64_t{1}, "created"}, {"tree", "name"}});
+        allow_any_change(lease.get());
+        t.room_id = room_of_its_own(lease.get(), rows, "tree");
         const auto transaction = sql_create_transaction(lease.get());
         transaction->begin();
         std::uint64_t made_ids[3] = {};
@@ -214,20 +246,8 @@ void folder_move(benchmark::State& state)
         t.moved = made_ids[2];
         return t;
     }();
-    auto request = std::make_shared<room_edit_folder_request>();
-    request->id = 1;
-    request->channel_id = rows.channel_id;
-    request->room_id = made.room_id;
-    request->folder_id = made.moved;
-    request->mask = 1u << 6;
-    for (auto _ : state) {
-        for (const std::uint64_t parent : made.parents) {
-            request->parent_id = parent;
-            const auto answer = c.ask<room_edit_folder_response>(*request);
-            if (!answer || answer->status != data_status::none)
-                throw std::runtime_error("folder move");
-        }
-    }
+    move_folder(state, c, rows.channel_id, made.room_id, made.moved, {made.parents[0], made.parents[1]},
+                data_status::none);
 }
 
 // A folder moved in a room whose chain of 200,000 folders, each beneath the one before, was
@@ -249,11 +269,8 @@ void folder_move_deep(benchmark::State& state)
     static const chain made = [&] {
         chain t;
         sql_connection_proxy lease;
-        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
-        t.room_id = sql_insert(lease.get(), "room",
-                               {{rows.channel_id, "channel_id"}, {std::uint64_t{1}, "owner_id"},
-                                {std::uint64_t{1}, "created"}, {"chain", "name"}});
+        allow_any_change(lease.get());
+        t.room_id = room_of_its_own(lease.get(), rows, "chain");
         t.moved = sql_insert(lease.get(), "room_folder",
                              {{t.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
                               {"moved", "name"}, {std::uint64_t{1}, "nonce"}});
@@ -267,24 +284,11 @@ void folder_move_deep(benchmark::State& state)
         return t;
     }();
     const bool past_bound = state.range(0) != 0;
-    auto request = std::make_shared<room_edit_folder_request>();
-    request->id = 1;
-    request->channel_id = rows.channel_id;
-    request->room_id = made.room_id;
-    request->folder_id = made.moved;
-    request->mask = 1u << 6;
-    const std::vector<std::uint64_t> parents =
-        past_bound ? std::vector<std::uint64_t>{made.first + chain_folders - 1}
-                   : std::vector<std::uint64_t>{made.first + 62, 0};
-    const data_status expected = past_bound ? data_status::invalid_limit : data_status::none;
-    for (auto _ : state) {
-        for (const std::uint64_t parent : parents) {
-            request->parent_id = parent;
-            const auto answer = c.ask<room_edit_folder_response>(*request);
-            if (!answer || answer->status != expected)
-                throw std::runtime_error("deep folder move");
-        }
-    }
+    if (past_bound)
+        move_folder(state, c, rows.channel_id, made.room_id, made.moved, {made.first + chain_folders - 1},
+                    data_status::invalid_limit);
+    else
+        move_folder(state, c, rows.channel_id, made.room_id, made.moved, {made.first + 62, 0}, data_status::none);
     state.SetLabel(past_bound ? "under the far end: refused" : "under the folder 63 deep, and back");
 }
 
