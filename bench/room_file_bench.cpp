@@ -1,7 +1,8 @@
 // Room files on loopback, against the real server in this process: a folder of 10,000 files
 // listed whole and paged to the end, a search over their 10,000 names, a file moved into and
 // out of that folder and a folder moved between two parents in a room of 1,000,000 folders
-// (changes on the server strand, which ask the target's key and the tree's descent), the
+// (changes on the server strand, which ask the target's key and the tree's descent) or within
+// a chain of 200,000 folders (where the descent's walk stops at the depth bound), the
 // download of a 100 MB file in chunks of 64 KiB and of 1 MiB, and the audio stream's encoder
 // on its own: seconds of audio encoded per CPU second, and the longest a single batch (the
 // most one frame carries) holds the thread that makes it.
@@ -95,6 +96,21 @@ std::shared_ptr<Request> in_room(const room_rows& rows)
     return request;
 }
 
+// Lets role 1 change any room file or folder, so that each benchmark's new user may move them.
+void allow_any_change(sql_connection* connection)
+{
+    const auto permissions = select_uint64(connection, "role", "permissions", {{std::uint64_t{1}, "id"}});
+    sql_update_where(connection, "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+}
+
+// Another room of the channel, for folders of its own.
+std::uint64_t room_of_its_own(sql_connection* connection, const room_rows& rows, const char* name)
+{
+    return sql_insert(connection, "room",
+                      {{rows.channel_id, "channel_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                       {name, "name"}});
+}
+
 void listing_whole(benchmark::State& state)
 {
     client c;
@@ -155,8 +171,7 @@ void file_move(benchmark::State& state)
     const auto& rows = the_room(c);
     static const std::uint64_t file_id = [&] {
         sql_connection_proxy lease;
-        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+        allow_any_change(lease.get());
         return sql_insert(lease.get(), "room_file",
                           {{rows.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
                            {sql_variant(sha512("moved"), true), "hash"}, {"moved", "name"},
@@ -171,6 +186,27 @@ void file_move(benchmark::State& state)
             const auto answer = c.ask<room_edit_file_response>(*request);
             if (!answer || answer->status != data_status::none)
                 throw std::runtime_error("file move");
+        }
+    }
+}
+
+// Moves the room's folder under each parent in turn (0: the top level), every iteration, each
+// change answered `expected`.
+void move_folder(benchmark::State& state, client& c, std::uint64_t channel_id, std::uint64_t room_id,
+                 std::uint64_t folder_id, const std::vector<std::uint64_t>& parents, data_status expected)
+{
+    room_edit_folder_request request;
+    request.id = 1;
+    request.channel_id = channel_id;
+    request.room_id = room_id;
+    request.folder_id = folder_id;
+    request.mask = 1u << 6;
+    for (auto _ : state) {
+        for (const std::uint64_t parent : parents) {
+            request.parent_id = parent;
+            const auto answer = c.ask<room_edit_folder_response>(request);
+            if (!answer || answer->status != expected)
+                throw std::runtime_error("folder move");
         }
     }
 }
@@ -191,11 +227,8 @@ void folder_move(benchmark::State& state)
     static const tree made = [&] {
         tree t;
         sql_connection_proxy lease;
-        const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
-        sql_update_where(lease.get(), "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
-        t.room_id = sql_insert(lease.get(), "room",
-                               {{rows.channel_id, "channel_id"}, {std::uint64_t{1}, "owner_id"},
-                                {std::uint64_t{1}, "created"}, {"tree", "name"}});
+        allow_any_change(lease.get());
+        t.room_id = room_of_its_own(lease.get(), rows, "tree");
         const auto transaction = sql_create_transaction(lease.get());
         transaction->begin();
         std::uint64_t made_ids[3] = {};
@@ -213,20 +246,50 @@ void folder_move(benchmark::State& state)
         t.moved = made_ids[2];
         return t;
     }();
-    auto request = std::make_shared<room_edit_folder_request>();
-    request->id = 1;
-    request->channel_id = rows.channel_id;
-    request->room_id = made.room_id;
-    request->folder_id = made.moved;
-    request->mask = 1u << 6;
-    for (auto _ : state) {
-        for (const std::uint64_t parent : made.parents) {
-            request->parent_id = parent;
-            const auto answer = c.ask<room_edit_folder_response>(*request);
-            if (!answer || answer->status != data_status::none)
-                throw std::runtime_error("folder move");
-        }
-    }
+    move_folder(state, c, rows.channel_id, made.room_id, made.moved, {made.parents[0], made.parents[1]},
+                data_status::none);
+}
+
+// A folder moved in a room whose chain of 200,000 folders, each beneath the one before, was
+// built as raw rows (moves can build one as deep). Arg 0: under the folder 63 deep (the deepest
+// parent a move may take, a walk of 63 levels) and back to the top level, two changes an
+// iteration. Arg 1: under the chain's far end, refused with 7, one change an iteration: the walk
+// up stops at the depth bound instead of reading 200,000 levels.
+void folder_move_deep(benchmark::State& state)
+{
+    constexpr std::uint64_t chain_folders = 200'000;
+    client c;
+    const auto& rows = the_room(c);
+    struct chain
+    {
+        std::uint64_t room_id = 0;
+        std::uint64_t first = 0;
+        std::uint64_t moved = 0;
+    };
+    static const chain made = [&] {
+        chain t;
+        sql_connection_proxy lease;
+        allow_any_change(lease.get());
+        t.room_id = room_of_its_own(lease.get(), rows, "chain");
+        t.moved = sql_insert(lease.get(), "room_folder",
+                             {{t.room_id, "room_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                              {"moved", "name"}, {std::uint64_t{1}, "nonce"}});
+        t.first = t.moved + 1;
+        const std::string first = std::to_string(t.first);
+        lease->execute("INSERT INTO room_folder(id, room_id, folder_id, owner_id, created, name) WITH RECURSIVE "
+                       "n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(chain_folders - 1) + ") SELECT " + first + " + i, " +
+                       std::to_string(t.room_id) + ", CASE i WHEN 0 THEN NULL ELSE " + first +
+                       " + i - 1 END, 1, 1, 'level ' || i FROM n");
+        return t;
+    }();
+    const bool past_bound = state.range(0) != 0;
+    if (past_bound)
+        move_folder(state, c, rows.channel_id, made.room_id, made.moved, {made.first + chain_folders - 1},
+                    data_status::invalid_limit);
+    else
+        move_folder(state, c, rows.channel_id, made.room_id, made.moved, {made.first + 62, 0}, data_status::none);
+    state.SetLabel(past_bound ? "under the far end: refused" : "under the folder 63 deep, and back");
 }
 
 void download(benchmark::State& state)
@@ -306,6 +369,7 @@ BENCHMARK(listing_paged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(search)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(file_move)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(folder_move)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(folder_move_deep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(download)->Arg(65'536)->Arg(1'048'576)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(audio)->Unit(benchmark::kMillisecond)->UseRealTime();
 

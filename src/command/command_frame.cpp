@@ -8,6 +8,7 @@
 #include "core/log_format.h"
 #include "core/log_level.h"
 #include "core/strand_component.h"
+#include "db/sql_exception.h"
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
 #include "message/data_notify.h"
@@ -16,6 +17,8 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include <atomic>
+#include <mutex>
 #include <sstream>
 
 namespace tav::frame {
@@ -153,6 +156,46 @@ void guarded(const char* command_name, const std::function<void()>& step)
     } catch (const std::exception& e) {
         log_message(log_level::error, format_text("%s in %s", e.what(), command_name));
     }
+}
+
+verdict broken_rule(const std::exception& failure)
+{
+    const auto* refused = dynamic_cast<const sql_exception*>(&failure);
+    switch (refused ? refused->constraint() : sql_constraint::none) {
+    case sql_constraint::foreign_key: return verdict::exists(false);
+    case sql_constraint::unique_key: return verdict::conflict();
+    case sql_constraint::none: break;
+    }
+    return verdict::proceed();
+}
+
+namespace {
+
+std::mutex change_hook_mutex;
+std::function<void(const char*)> change_hook; // guarded by change_hook_mutex
+// Spares every change the lock while no hook is set.
+std::atomic<bool> change_hooked{false};
+
+} // namespace
+
+void set_change_hook(std::function<void(const char* command_name)> hook)
+{
+    const std::lock_guard held(change_hook_mutex);
+    change_hooked = static_cast<bool>(hook);
+    change_hook = std::move(hook);
+}
+
+void run_change_hook(const char* command_name)
+{
+    if (!change_hooked.load())
+        return;
+    std::function<void(const char*)> hook;
+    {
+        const std::lock_guard held(change_hook_mutex);
+        hook = change_hook;
+    }
+    if (hook)
+        hook(command_name);
 }
 
 } // namespace tav::frame

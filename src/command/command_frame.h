@@ -18,7 +18,11 @@
 // `follow_answer`), then hands the notify to the fan-out and runs the after-answer steps,
 // only after a change that committed (and, for the notify, changed a row:
 // `call.set_changed(false)` says not). Exceptions become status 2 and a log line; nothing
-// escapes `execute`.
+// escapes `execute`. A change whose own write the database refuses for a rule of the schema
+// is the client's refusal, not a failure of ours: another change took a row the request
+// names, or a key it asks for, after its checks passed (or the request asks for a key another
+// row holds). It is rolled back and answered 8 for a row gone, 2 for a key taken, with the
+// bounded refusal line, as its checks would have refused it.
 //
 // The member bodies live in command_frame.ipp, included only by the command .cpp files
 // that instantiate the frame. Commands keep no state; per-request state lives in the
@@ -33,6 +37,7 @@
 #include "message/data_status.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <set>
@@ -213,6 +218,15 @@ void log_refusal(data_status status, const char* command_name, const command_cal
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call);
 // Runs one after-answer or fan-out step, logging what it throws.
 void guarded(const char* command_name, const std::function<void()>& step);
+// The refusal a change's failure stands for: 8 when the database refused its write for a row
+// it names that is not there (a foreign key), 2 as a client's conflict for a key another row
+// holds (a unique or primary key); proceed (no refusal) for any other failure.
+verdict broken_rule(const std::exception& failure);
+// Runs on the server strand before each change's `apply`, with the command's name: lets a test
+// land another user's change between a request's checks and its change. An empty hook removes
+// it. Any thread.
+void set_change_hook(std::function<void(const char* command_name)> hook);
+void run_change_hook(const char* command_name);
 
 } // namespace frame
 
@@ -262,6 +276,10 @@ protected:
     // row gone or a key taken while an upload ran): the verdict's status in the answer, its
     // line logged and bounded as the checks' refusal would be, and nobody told.
     static void refuse_change(context& call, const verdict& refused);
+    // From `apply`, with what the strand found: false when the verdict proceeds; else the change
+    // ends here, a refusal as refuse_change ends it, an early answer with the response as `apply`
+    // left it, and nobody is told.
+    static bool ends_change(context& call, const verdict& outcome);
 
 private:
     const Derived& self() const { return static_cast<const Derived&>(*this); }

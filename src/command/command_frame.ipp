@@ -114,7 +114,9 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
                                                                    bool answer_after) const
 {
     bool committed = false;
+    verdict broke = verdict::proceed();
     try {
+        frame::run_change_hook(name);
         sql_connection_proxy lease;
         std::shared_ptr<sql_transaction> open;
         if constexpr (Derived::settings.transaction) {
@@ -126,9 +128,22 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             open->commit();
         committed = true;
     } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+        // The transaction is rolled back by now, whatever the failure.
+        broke = frame::broken_rule(e);
+        if (!broke.refused()) {
+            log_exception(log_level::error, e);
+            if (answer_after)
+                call->response->status = data_status::exception;
+        }
+    }
+    if (broke.refused()) {
+        // What the checks found went, or was taken, before the write: refused as they would
+        // have refused it, with nothing of the change kept. The response, not a fresh one from
+        // the request, which `apply` may have filled with ids the rollback took back.
+        refuse_change(*call, broke);
         if (answer_after)
-            call->response->status = data_status::exception;
+            answer(*call);
+        return;
     }
     // Files stored for a change that wrote no row go when the call ends.
     if (committed && call->changed()) {
@@ -157,6 +172,20 @@ void command_frame<Derived, Request, Response, State>::refuse_change(context& ca
     call.response->status = refused.status();
     call.set_changed(false);
     frame::log_refusal(refused.status(), name, call, refused.clients_conflict());
+}
+
+template <class Derived, class Request, class Response, class State>
+bool command_frame<Derived, Request, Response, State>::ends_change(context& call, const verdict& outcome)
+{
+    if (outcome.refused()) {
+        refuse_change(call, outcome);
+        return true;
+    }
+    if (outcome.answers_now()) {
+        call.set_changed(false);
+        return true;
+    }
+    return false;
 }
 
 template <class Derived, class Request, class Response, class State>

@@ -25,17 +25,11 @@ verdict repeat_verdict(const earlier_post& earlier, std::uint32_t files, std::ui
     return verdict::proceed();
 }
 
-bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64_t& answered_id, data_status& status,
-                    std::uint64_t repeat_of)
+verdict repeat_in_change(const earlier_post& earlier, std::uint64_t& answered_id, std::uint64_t repeat_of)
 {
-    if (earlier.id == 0 && repeat_of == 0)
-        return false;
-    call.set_changed(false);
-    if (earlier.id != 0 && earlier.same)
-        answered_id = earlier.id;
-    else
-        status = data_status::exception;
-    return true;
+    if (earlier.id == 0 && repeat_of != 0)
+        return verdict::conflict();
+    return repeat_verdict(earlier, answered_id);
 }
 
 earlier_post same_text_post(const std::optional<posted_text>& stored, std::uint64_t quoted_id,

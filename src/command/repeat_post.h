@@ -39,11 +39,11 @@ verdict repeat_verdict(const earlier_post& earlier, std::uint64_t& answered_id);
 // the whole post again.
 verdict repeat_verdict(const earlier_post& earlier, std::uint32_t files, std::uint64_t& answered_id,
                        std::uint64_t& repeat_of);
-// From `apply`: false when nothing is earlier and the post is no repeat. Otherwise the change
-// ends here and writes no row: the same post is answered with its id, another with 2, and so is
-// a repeat whose earlier post went meanwhile (the checks it passed by were never run).
-bool ends_at_repeat(command_call& call, const earlier_post& earlier, std::uint64_t& answered_id, data_status& status,
-                    std::uint64_t repeat_of = 0);
+// From `apply`, for the frame's `ends_change`: proceed when nothing is earlier and the post is
+// no repeat. Otherwise the change ends there and writes no row: the same post is answered with
+// its id, another is refused with 2 as a client's conflict, and so is a repeat whose earlier
+// post went meanwhile (the checks it passed by were never run).
+verdict repeat_in_change(const earlier_post& earlier, std::uint64_t& answered_id, std::uint64_t repeat_of = 0);
 
 // The text under the nonce, and whether it is this post: every column and mention as stored
 // (posted_text), the same quote, as many attachments as `files`, and, given

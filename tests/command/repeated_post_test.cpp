@@ -1,6 +1,7 @@
 // A timestamp names one post of its author in every area that keys its posts by it: the same
 // post sent again (its answer lost) gets its first id and is stored once; any other post under
 // that timestamp is refused with 2 and stores nothing, so that its client stamps it anew.
+#include "command/command_frame.h"
 #include "command/every_area_fixture.h"
 
 #include "core/log_bounds.h"
@@ -19,13 +20,17 @@
 #include "message/room/room_add_text_request.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/server/server_add_role_request.h"
+#include "message/server/server_add_text_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/user/user_add_text_file_request.h"
 #include "message/user/user_add_text_file_response.h"
 #include "message/user/user_add_text_request.h"
 #include "message/user/user_fieldless_messages.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -684,6 +689,142 @@ TEST_F(repeated_posts, an_attachment_refused_under_a_taken_timestamp_logs_a_boun
     const std::string errors = log_text("error");
     EXPECT_EQ(test::count_of(errors, "Exception in room_add_text_command ("), burst) << errors;
     EXPECT_EQ(test::count_of(errors, "Exception in room_add_text_command: 5 more lines held back"), 1u) << errors;
+}
+
+// Another post of Al's written under the timestamp after the checks passed, before the change
+// (the frame's hook writes it on the server strand, where the change asks once more): the
+// change finds it and refuses with 2, storing nothing, and writes the refusal's bounded line as
+// every other refusal does.
+TEST_F(repeated_posts, another_post_found_on_the_server_strand_logs_a_bounded_line)
+{
+    std::uint64_t stamp = 100'000;
+    const std::string al = id(a_id);
+    const struct
+    {
+        const char* command;
+        const char* rows;
+        std::function<int(std::uint64_t nonce)> send;
+        // Another post of Al's under the nonce, as a concurrent request of Al's would write it.
+        std::function<std::string(std::uint64_t nonce)> raced;
+    } areas[] = {
+        {"user_add_text_command", "user_text",
+         [&](std::uint64_t nonce) {
+             user_add_text_request text;
+             text.user_id = b_id;
+             return text_post<user_add_text_response>(a, text, change::none, nonce, 0).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO user_text(owner_id, user_id, created, nonce, sent, text) VALUES(" + al + ", " +
+                    id(b_id) + ", 1, " + id(nonce) + ", 1, 'raced')";
+         }},
+        {"room_add_text_command", "room_text",
+         [&](std::uint64_t nonce) {
+             room_add_text_request text;
+             text.channel_id = channel_id;
+             text.room_id = room_id;
+             return text_post<room_add_text_response>(a, text, change::none, nonce, 0).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO room_text(owner_id, room_id, created, nonce, text) VALUES(" + al + ", " +
+                    id(room_id) + ", 1, " + id(nonce) + ", 'raced')";
+         }},
+        {"quantum_add_text_command", "quantum_text",
+         [&](std::uint64_t nonce) {
+             quantum_add_text_request text;
+             text.quantum_id = quantum_id;
+             return text_post<quantum_add_text_response>(a, text, change::none, nonce, 0).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO quantum_text(owner_id, quantum_id, created, nonce, text) VALUES(" + al + ", " +
+                    id(quantum_id) + ", 1, " + id(nonce) + ", 'raced')";
+         }},
+        {"server_add_text_command", "server_text",
+         [&](std::uint64_t nonce) {
+             server_add_text_request text;
+             text.id = 1;
+             text.timestamp = nonce;
+             text.text = "first text";
+             return ask_for(a, text, &server_add_text_response::text_id).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO server_text(owner_id, created, nonce, text) VALUES(" + al + ", 1, " + id(nonce) +
+                    ", 'raced')";
+         }},
+        {"note_add_command", "note",
+         [&](std::uint64_t nonce) {
+             note_add_request note;
+             note.id = 1;
+             note.timestamp = nonce;
+             note.name = "first";
+             return ask_for(a, note, &note_add_response::note_id).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO note(owner_id, created, nonce, name) VALUES(" + al + ", 1, " + id(nonce) +
+                    ", 'raced')";
+         }},
+        {"room_add_command", "room",
+         [&](std::uint64_t nonce) {
+             room_add_request room;
+             room.id = 1;
+             room.timestamp = nonce;
+             room.channel_id = channel_id;
+             room.name = "first";
+             room.room_type = 1;
+             return ask_for(a, room, &room_add_response::room_id).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO room(channel_id, owner_id, created, nonce, name) VALUES(" + id(channel_id) + ", " +
+                    al + ", 1, " + id(nonce) + ", 'raced')";
+         }},
+        {"channel_add_command", "channel",
+         [&](std::uint64_t nonce) {
+             channel_add_request channel;
+             channel.id = 1;
+             channel.timestamp = nonce;
+             channel.name = "first";
+             return ask_for(a, channel, &channel_add_response::channel_id).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO channel(owner_id, created, nonce, name) VALUES(" + al + ", 1, " + id(nonce) +
+                    ", 'raced')";
+         }},
+        {"server_add_role_command", "role",
+         [&](std::uint64_t nonce) {
+             server_add_role_request role;
+             role.id = 1;
+             role.timestamp = nonce;
+             role.name = "first " + id(nonce);
+             return ask_for(a, role, &server_add_role_response::role_id).status;
+         },
+         [&](std::uint64_t nonce) {
+             return "INSERT INTO role(owner_id, created, nonce, name, permissions, visible) VALUES(" + al + ", 1, " +
+                    id(nonce) + ", 'raced " + id(nonce) + "', 0, 1)";
+         }},
+    };
+    struct unhooked
+    {
+        ~unhooked() { frame::set_change_hook({}); }
+    } unhook;
+    const std::size_t each = log_bounds::lines_per_period + 2;
+    std::map<std::string, std::size_t> refusals;
+    for (const auto& area : areas) {
+        SCOPED_TRACE(area.command);
+        for (std::size_t i = 0; i < each; ++i) {
+            const std::uint64_t nonce = ++stamp;
+            const std::string raced = area.raced(nonce);
+            frame::set_change_hook([&](const char* name) {
+                if (std::string_view(name) == area.command)
+                    run(raced);
+            });
+            EXPECT_EQ(area.send(nonce), 2) << "another post under the timestamp";
+            frame::set_change_hook({});
+            EXPECT_TRUE(a.reads_requests());
+            EXPECT_EQ(value(std::string("SELECT COUNT(*) FROM ") + area.rows + " WHERE nonce = " + id(nonce)), "1")
+                << "only the other post";
+        }
+        refusals[area.command] += each;
+    }
+    expect_refusals_bounded("error", "Exception", "Al", refusals);
 }
 
 // A direct text's key holds the conversation from either side: the copy Al received of Bo's

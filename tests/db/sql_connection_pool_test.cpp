@@ -73,6 +73,56 @@ TEST_F(sql_connection_pool_test, a_connection_that_reported_an_error_is_dropped)
     EXPECT_EQ(pool->size(), 0u);
 }
 
+// A statement refused for a rule of the schema tells which rule, and says nothing of the
+// connection that carried it: SQLite undid that statement alone, so the lease gives the
+// connection back (no other lease pays for a new one) and the next lease works on it.
+TEST_F(sql_connection_pool_test, a_statement_refused_for_a_broken_key_keeps_its_connection)
+{
+    {
+        sql_connection_proxy lease;
+        lease->execute("CREATE TABLE parent(id INTEGER PRIMARY KEY, name TEXT UNIQUE COLLATE NOCASE); "
+                       "CREATE TABLE child(parent_id INTEGER NOT NULL REFERENCES parent(id), note TEXT NOT NULL); "
+                       "INSERT INTO parent VALUES(1, 'one')");
+    }
+    const struct
+    {
+        const char* name;
+        const char* sql;
+        sql_constraint broken;
+    } cases[] = {
+        {"a row naming no row", "INSERT INTO child VALUES(2, 'x')", sql_constraint::foreign_key},
+        {"a unique name but for case", "INSERT INTO parent VALUES(3, 'ONE')", sql_constraint::unique_key},
+        {"a primary key taken", "INSERT INTO parent VALUES(1, 'two')", sql_constraint::unique_key},
+        {"a column without its value", "INSERT INTO child VALUES(1, NULL)", sql_constraint::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::weak_ptr<sql_connection> kept;
+        {
+            sql_connection_proxy lease;
+            kept = lease.connection();
+            const auto statement = sql_prepare_statement(lease.get(), c.sql);
+            try {
+                statement->execute();
+                FAIL() << "the statement ran";
+            } catch (const sql_exception& e) {
+                EXPECT_EQ(e.constraint(), c.broken);
+            }
+            EXPECT_FALSE(lease->has_error());
+        }
+        EXPECT_EQ(pool->size(), 1u);
+        sql_connection_proxy next;
+        EXPECT_EQ(next.connection(), kept.lock());
+        EXPECT_EQ(next->execute("UPDATE parent SET name = 'one' WHERE id = 1"), 1);
+    }
+    sql_connection_proxy lease;
+    const auto count =
+        sql_prepare_query(lease.get(), "SELECT (SELECT COUNT(*) FROM parent) || (SELECT COUNT(*) FROM child)");
+    count->run();
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->get_string(0), "10") << "nothing of a refused statement stays";
+}
+
 TEST_F(sql_connection_pool_test, try_pop_and_clear_never_open_and_leases_outlive_clear)
 {
     EXPECT_EQ(pool->try_pop(), nullptr);

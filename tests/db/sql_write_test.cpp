@@ -185,7 +185,11 @@ TEST_F(sql_write_test, pooled_writes_commit_on_their_own_and_drop_a_failed_conne
     EXPECT_EQ(sql_insert_column("channel", {"a", "name"}), 1u);
     EXPECT_EQ(sql_update_column_where("channel", {"n", "note"}, {std::uint64_t(1), "id"}), 1);
     EXPECT_EQ(pool->size(), 1u);
+    // A broken key refuses the statement alone: its connection goes back to the pool.
     EXPECT_THROW(sql_insert_column("channel", {"a", "name"}), sqlite_exception);
+    EXPECT_EQ(pool->size(), 1u);
+    // Any other failure drops it.
+    EXPECT_THROW(sql_insert_column("missing", {"a", "name"}), sqlite_exception);
     EXPECT_EQ(pool->size(), 0u);
     EXPECT_EQ(sql_upsert("channel", {{"b", "name"}}), 1);
     EXPECT_EQ(sql_remove_where("channel", {"n", "note"}), 1);

@@ -46,8 +46,8 @@ verdict channel_add_command::check(context& call) const
 void channel_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    if (ends_at_repeat(call, earlier_channel(connection, request, call.requester_id()), call.response->channel_id,
-                       call.response->status))
+    const earlier_post earlier = earlier_channel(connection, request, call.requester_id());
+    if (ends_change(call, repeat_in_change(earlier, call.response->channel_id)))
         return;
     std::uint64_t id = 0;
     if (!keep_within_channel_bounds(call, *call.response, name, connection, 0, [&] {

@@ -48,8 +48,8 @@ verdict note_add_command::check(context& call) const
 void note_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    if (ends_at_repeat(call, earlier_note(connection, request, call.requester_id()), call.response->note_id,
-                       call.response->status))
+    const earlier_post earlier = earlier_note(connection, request, call.requester_id());
+    if (ends_change(call, repeat_in_change(earlier, call.response->note_id)))
         return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     std::uint64_t id = 0;

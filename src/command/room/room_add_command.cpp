@@ -41,8 +41,8 @@ verdict room_add_command::check(context& call) const
 void room_add_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    if (ends_at_repeat(call, earlier_room(connection, request, call.requester_id()), call.response->room_id,
-                       call.response->status))
+    const earlier_post earlier = earlier_room(connection, request, call.requester_id());
+    if (ends_change(call, repeat_in_change(earlier, call.response->room_id)))
         return;
     // Asked again where the row is written: the channel may have gone since the checks.
     if (!channel_exists(&connection, request.channel_id))

@@ -86,11 +86,8 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
         const std::uint32_t changed =
             room_file_replace(&connection, request, call.state.replaced, call.requester_id(), now, animation);
         // Removed while its replacement was uploaded.
-        if (changed == 0) {
-            response.status = data_status::invalid_sql;
-            call.set_changed(false);
-            return;
-        }
+        if (changed == 0)
+            return refuse_change(call, verdict::refuse(data_status::invalid_sql));
         request.file_id = call.state.replaced;
         response.file_id = call.state.replaced;
         return;

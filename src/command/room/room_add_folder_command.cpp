@@ -54,6 +54,8 @@ void room_add_folder_command::apply(context& call, sql_connection& connection) c
         call.response->folder_id = found;
         return;
     }
+    if (const verdict deep = folder_parent_within(connection, request.parent_id, 0); deep.refused())
+        return refuse_change(call, deep);
     if (room_folder_key_taken(&connection, request, call.requester_id()))
         return refuse_change(call, verdict::conflict());
     // A picture is recorded only with its bytes, which the checks stored.

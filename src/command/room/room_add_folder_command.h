@@ -5,7 +5,8 @@
 // The timestamp is asked again on the server strand before the row is written: the caller's
 // folder of that name under it answers that folder, so the same folder asked for on two
 // connections at once is made once. Needs bit 4; a parent not of the room (also one removed
-// before the row is written) is refused with 8 and a name trimmed to nothing with 9.
+// before the row is written) is refused with 8, a name trimmed to nothing with 9, and a parent
+// max_folder_depth folders deep with 7 (asked on the server strand).
 #pragma once
 
 #include "command/command_frame.h"

@@ -95,8 +95,8 @@ void room_add_text_command::apply(context& call, sql_connection& connection) con
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
-    if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
-                       call.response->text_id, call.response->status, call.state.repeat_of))
+    const earlier_post earlier = earlier_text(connection, request, owner, call.state.accepted.get());
+    if (ends_change(call, repeat_in_change(earlier, call.response->text_id, call.state.repeat_of)))
         return;
     // Asked again where the rows are written: the room or the quoted text may have gone while
     // the attachments came.

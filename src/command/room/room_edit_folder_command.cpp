@@ -40,15 +40,14 @@ void room_edit_folder_command::apply(context& call, sql_connection& connection) 
 {
     const auto& request = *call.request;
     if (request.has_parent_id()) {
-        // The new parent may have gone since the checks, and a folder of the moved one's owner
-        // may stand under it with its timestamp (one timestamp may name folders in two places).
+        // The new parent may have gone since the checks, it may lie under the moved folder or at
+        // the depth bound, and a folder of the moved one's owner may stand under it with its
+        // timestamp (one timestamp may name folders in two places).
         if (const verdict placed = place_remains(connection, request.room_id, request.parent_id); placed.refused())
             return refuse_change(call, placed);
-        if (room_folder_is_ancestor_or_self(&connection, request.folder_id, request.parent_id)) {
-            call.response->status = data_status::invalid_request;
-            call.set_changed(false);
-            return;
-        }
+        if (const verdict under = folder_parent_within(connection, request.parent_id, request.folder_id);
+            under.refused())
+            return refuse_change(call, under);
         if (room_folder_move_key_taken(&connection, request.folder_id, request.room_id, request.parent_id))
             return refuse_change(call, verdict::conflict());
     }

@@ -2,9 +2,10 @@
 // or its parent (bit 6, 0 for the top level). A folder of another room is a missing one:
 // answered with 0, nothing changed. Needs bit 5, or bit 4 for one's own folder, or the admin
 // flag; a parent not of the room is refused with 8, a name trimmed to nothing with 9, a move
-// under the folder itself or one of its descendants with 9, and a move next to a folder of
-// the same owner and timestamp with 2 (the parent, the descent and the key tested on the
-// server strand in the update's task, so two changes cannot cross). A replaced picture is
+// under the folder itself or one of its descendants with 9, a move under a parent
+// max_folder_depth folders deep with 7, and a move next to a folder of the same owner and
+// timestamp with 2 (the parent, the descent and the key tested on the server strand in the
+// update's task, so two changes cannot cross). A replaced picture is
 // removed after the answer unless another row names it.
 #pragma once
 

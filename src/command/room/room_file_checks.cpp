@@ -35,6 +35,14 @@ verdict place_remains(sql_connection& connection, std::uint64_t room_id, std::ui
                            (folder_id == 0 || room_folder_exists(&connection, folder_id, room_id)));
 }
 
+verdict folder_parent_within(sql_connection& connection, std::uint64_t parent_id, std::uint64_t moved)
+{
+    const room_folder_chain chain = room_folder_walk_up(&connection, parent_id, moved, max_folder_depth);
+    if (chain.holds)
+        return verdict::refuse(data_status::invalid_request);
+    return chain.length >= max_folder_depth ? verdict::refuse(data_status::invalid_limit) : verdict::proceed();
+}
+
 data_status store_picture(command_call& call, const std::string& bytes, const std::string& digest,
                           file_write_claim& claim)
 {

@@ -25,6 +25,18 @@ bool folder_in_room(command_call& call, std::uint64_t folder_id, std::uint64_t r
 data_status placement(command_call& call, bool names, const std::string& name, bool places, std::uint64_t folder_id,
                       std::uint64_t room_id);
 
+// The most folders one chain holds from a room's top level down: a folder is made only under a
+// parent less deep, and moved only under one. Deeper than any filing needs, and far from the
+// depth at which the database could no longer remove a chain (its cascade follows each level
+// as a nested step, and SQLite stops at 1,000); the walk that tells a parent's depth on the
+// server strand reads no more folders than this, however deep moves have made a chain.
+inline constexpr std::uint64_t max_folder_depth = 64;
+
+// Where a folder may go under `parent_id` (0: the top level), asked on a change's own lease:
+// refused with 9 when `moved` (0 for a new folder) is the parent or lies above it, with 7 when
+// the parent is max_folder_depth folders deep (or deeper), else proceed.
+verdict folder_parent_within(sql_connection& connection, std::uint64_t parent_id, std::uint64_t moved);
+
 // The room, and the folder (0: its top level) in it, asked again on a change's own lease where
 // the row naming them is written: refused with 8 when either went since the checks (while an
 // upload's bytes came, or before the change reached the strand), else proceed.

@@ -42,8 +42,8 @@ verdict server_add_role_command::check(context& call) const
 void server_add_role_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    if (ends_at_repeat(call, earlier_role(connection, request, call.requester_id()), call.response->role_id,
-                       call.response->status))
+    const earlier_post earlier = earlier_role(connection, request, call.requester_id());
+    if (ends_change(call, repeat_in_change(earlier, call.response->role_id)))
         return;
     if (role_count(&connection) >= max_roles) {
         refuse_past_bound(call, *call.response, name);

@@ -90,8 +90,8 @@ void server_add_text_command::apply(context& call, sql_connection& connection) c
 {
     auto& request = *call.request;
     const std::uint64_t owner = call.requester_id();
-    if (ends_at_repeat(call, earlier_text(connection, request, owner, call.state.accepted.get()),
-                       call.response->text_id, call.response->status, call.state.repeat_of))
+    const earlier_post earlier = earlier_text(connection, request, owner, call.state.accepted.get());
+    if (ends_change(call, repeat_in_change(earlier, call.response->text_id, call.state.repeat_of)))
         return;
     const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const std::uint64_t id = server_text_insert(&connection, text_values(request, owner, now), request.mentions);

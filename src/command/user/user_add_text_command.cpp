@@ -190,8 +190,8 @@ verdict user_add_text_command::check(context& call) const
 void user_add_text_command::apply(context& call, sql_connection& connection) const
 {
     auto& request = *call.request;
-    if (ends_at_repeat(call, earlier_text(connection, request, call.requester_id(), call.state.accepted.get()),
-                       call.response->text_id, call.response->status, call.state.repeat_of))
+    const earlier_post earlier = earlier_text(connection, request, call.requester_id(), call.state.accepted.get());
+    if (ends_change(call, repeat_in_change(earlier, call.response->text_id, call.state.repeat_of)))
         return;
     // Asked again where the rows are written: the quoted copy may have gone while the
     // attachments came (users are never removed).

@@ -82,8 +82,15 @@ void maria_check_sql(std::string_view sql, int code)
 
 void maria_check_sql(std::string_view sql, st_mysql_stmt* statement)
 {
-    if (const auto code = statement ? mysql_stmt_errno(statement) : 0; code != 0)
-        throw_logged(sql, maria_exception(static_cast<std::int32_t>(code), mysql_stmt_error(statement)));
+    const auto code = statement ? mysql_stmt_errno(statement) : 0;
+    if (code == 0)
+        return;
+    maria_exception e(static_cast<std::int32_t>(code), mysql_stmt_error(statement));
+    // A broken key is the caller's to judge (a client's request that another change raced):
+    // thrown without lines, as a SQLite step's is.
+    if (e.constraint() != sql_constraint::none)
+        throw e;
+    throw_logged(sql, e);
 }
 
 } // namespace tav

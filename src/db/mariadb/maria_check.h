@@ -1,7 +1,8 @@
 // The result checks of the MariaDB backend: each returns when the connector reported success
 // and throws maria_exception otherwise. The maria_check_sql forms, used where a statement is
 // prepared, bound, executed, fetched or closed, also leave two error lines in the log: the
-// exception's text, then "SQL: " and the statement's text (placeholders, never values).
+// exception's text, then "SQL: " and the statement's text (placeholders, never values); a
+// statement's broken key (maria_exception::constraint) leaves none, as its caller judges it.
 #pragma once
 
 #include <memory>

@@ -69,11 +69,13 @@ int maria_connection::execute(std::string_view sql)
 {
     if (!mysql_)
         throw maria_exception("MariaDB connection is closed");
-    // The result as code, with the server's text so that the failure can be told apart.
+    // The server's error number as code, with its text, so that the failure can be told apart
+    // (a broken key from a lost connection).
     if (const int result = mysql_real_query(mysql_, sql.data(), sql.size()); result != 0)
     {
-        note_failure(mysql_errno(mysql_));
-        maria_check(mysql_, result);
+        const unsigned code = mysql_errno(mysql_);
+        note_failure(code);
+        maria_check(mysql_, code != 0 ? static_cast<int>(code) : result);
     }
     return static_cast<int>(mysql_affected_rows(mysql_));
 }

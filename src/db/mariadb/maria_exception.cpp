@@ -3,6 +3,7 @@
 #include "db/sql_connection.h"
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 namespace tav {
 
@@ -38,6 +39,19 @@ maria_exception::maria_exception(st_mysql_stmt* statement)
 maria_exception::maria_exception(st_mysql_stmt* statement, std::int32_t code)
     : sql_exception(statement ? mysql_stmt_error(statement) : ""), code_(code)
 {
+}
+
+sql_constraint maria_exception::constraint_of(std::int64_t code)
+{
+    switch (code) {
+    case ER_DUP_ENTRY:
+    case ER_DUP_ENTRY_WITH_KEY_NAME: return sql_constraint::unique_key;
+    case ER_NO_REFERENCED_ROW:
+    case ER_ROW_IS_REFERENCED:
+    case ER_ROW_IS_REFERENCED_2:
+    case ER_NO_REFERENCED_ROW_2: return sql_constraint::foreign_key;
+    default: return sql_constraint::none;
+    }
 }
 
 maria_exception::maria_exception(const sql_connection* connection) : maria_exception(handle_of(connection)) {}

@@ -46,8 +46,13 @@ public:
     // connection that carried it is as sound as before.
     static constexpr bool is_server_code(std::int64_t code) { return code != 0 && !is_client_code(code); }
 
+    // The server's codes for a broken key: a duplicate entry (1062, or 1586 naming the key),
+    // a row that names no row or a row still named (1216, 1217, 1451, 1452).
+    static sql_constraint constraint_of(std::int64_t code);
+
     std::int32_t code() const { return code_; }
     bool has_error() const { return code_ != 0; }
+    sql_constraint constraint() const override { return constraint_of(code_); }
     bool is_client_error() const { return is_client_code(code_); }
     bool is_server_error() const { return is_server_code(code_); }
 

@@ -121,7 +121,9 @@ bool sqlite_connection::try_execute(std::string_view sql)
 
 bool sqlite_connection::has_error() const
 {
-    return sqlite3_errcode(handle_) != SQLITE_OK;
+    // The extended code carries the primary one in its low byte.
+    const int code = sqlite3_errcode(handle_);
+    return code != SQLITE_OK && (code & 0xff) != SQLITE_CONSTRAINT;
 }
 
 std::uint64_t sqlite_connection::last_insert_id() const

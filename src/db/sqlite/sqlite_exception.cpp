@@ -28,4 +28,14 @@ sqlite_exception::sqlite_exception(const std::shared_ptr<sql_connection>& connec
 {
 }
 
+sql_constraint sqlite_exception::constraint() const
+{
+    switch (code_) {
+    case SQLITE_CONSTRAINT_FOREIGNKEY: return sql_constraint::foreign_key;
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: return sql_constraint::unique_key;
+    default: return sql_constraint::none;
+    }
+}
+
 } // namespace tav

@@ -32,6 +32,9 @@ public:
 
     int code() const { return code_; }
     explicit operator bool() const { return code_ != 0; }
+    // From the extended code: SQLITE_CONSTRAINT_FOREIGNKEY, SQLITE_CONSTRAINT_UNIQUE or
+    // SQLITE_CONSTRAINT_PRIMARYKEY.
+    sql_constraint constraint() const override;
 
 private:
     int code_ = 0;

@@ -17,7 +17,6 @@
 #include "message/room/room_edit_folder_request.h"
 
 #include <string>
-#include <unordered_set>
 
 namespace tav {
 namespace {
@@ -80,6 +79,11 @@ constexpr std::string_view top_folders_page_tail =
     "(SELECT name, id FROM room_folder WHERE id = ? AND room_id = ? AND folder_id IS NULL)) AND room_id = ? AND "
     "folder_id IS NULL ORDER BY name ASC, id ASC LIMIT ?";
 
+// A row a level, each joined to the one below by the primary key; the depth stops the walk.
+constexpr std::string_view folder_chain_sql =
+    "WITH RECURSIVE chain(id, depth) AS (SELECT id, 1 FROM room_folder WHERE id = ? UNION ALL "
+    "SELECT f.folder_id, c.depth + 1 FROM chain AS c INNER JOIN room_folder AS f ON f.id = c.id "
+    "WHERE f.folder_id IS NOT NULL AND c.depth < ?) SELECT id FROM chain";
 constexpr std::string_view file_digests_sql =
     "SELECT hash FROM room_file WHERE id = ? AND room_id = ? AND hash IS NOT NULL UNION "
     "SELECT image_hash FROM room_file WHERE id = ? AND room_id = ? AND image_hash IS NOT NULL";
@@ -301,16 +305,20 @@ bool room_folder_exists(sql_connection* connection, std::uint64_t id, std::uint6
     return sql_exists_where_all(connection, "room_folder", {{id, "id"}, {room_id, "room_id"}});
 }
 
-bool room_folder_is_ancestor_or_self(sql_connection* connection, std::uint64_t folder_id, std::uint64_t candidate)
+room_folder_chain room_folder_walk_up(sql_connection* connection, std::uint64_t folder_id, std::uint64_t sought,
+                                      std::uint64_t limit)
 {
-    // One lookup by id per level; a cycle already stored ends the walk where it closes.
-    std::unordered_set<std::uint64_t> walked;
-    while (candidate != 0 && walked.insert(candidate).second) {
-        if (candidate == folder_id)
-            return true;
-        candidate = select_uint64_by(connection, "room_folder", "folder_id", {candidate, "id"});
+    room_folder_chain chain;
+    if (folder_id == 0 || limit == 0)
+        return chain;
+    const auto statement = sql_prepare_statement(connection, folder_chain_sql);
+    bind_values(statement.get(), folder_id, limit);
+    statement->run();
+    while (statement->next()) {
+        ++chain.length;
+        chain.holds = chain.holds || statement->get_uint64(0) == sought;
     }
-    return false;
+    return chain;
 }
 
 std::string room_folder_get_image_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)

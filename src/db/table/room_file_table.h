@@ -117,10 +117,17 @@ std::uint32_t room_file_remove(sql_connection* connection, std::uint64_t id, std
 
 // The folder lies in the room.
 bool room_folder_exists(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
-// True when `folder_id` is `candidate` or one of its ancestors (candidate 0: none is). Read
-// row by row, by id: callers run it where every move runs (the server strand), so the tree
-// holds still in between.
-bool room_folder_is_ancestor_or_self(sql_connection* connection, std::uint64_t folder_id, std::uint64_t candidate);
+// The chain of folders from `folder_id` up to the room's top level, read up its parent links by
+// id in one statement: how many folders it holds (the folder's depth, 1 for a folder of the top
+// level, 0 for folder 0 or none), and whether `sought` is one of them. The walk reads at most
+// `limit` folders: a chain of `limit` may go on above, whatever depth (or cycle) the rows hold.
+struct room_folder_chain
+{
+    std::uint64_t length = 0;
+    bool holds = false;
+};
+room_folder_chain room_folder_walk_up(sql_connection* connection, std::uint64_t folder_id, std::uint64_t sought,
+                                      std::uint64_t limit);
 // The raw digest of the room's folder's picture; empty without one.
 std::string room_folder_get_image_hash(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // The folder of that name under the parent (0: the top level) of the room, the name compared

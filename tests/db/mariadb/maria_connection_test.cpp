@@ -1,3 +1,8 @@
+#include "core/file_util.h"
+#include "core/global_entity.h"
+#include "core/log_component.h"
+#include "core/shared_entity.h"
+#include "core/temp_folder.h"
 #include "db/closed_port.h"
 #include "db/mariadb/maria_connection.h"
 #include "db/mariadb/maria_exception.h"
@@ -305,6 +310,75 @@ TEST_F(maria_connection_test, a_refused_statement_keeps_its_connection_and_a_los
     count->run();
     ASSERT_TRUE(count->next());
     EXPECT_EQ(count->get_int64(0), 2) << "the transaction kept its own row";
+}
+
+// A statement refused for a broken key tells which rule it broke (a duplicate entry, a row
+// naming no row, a row still named), in a text as in a prepared statement, and leaves no error
+// line: its caller judges it, as a command answers it as the client's refusal. Any other
+// refusal is told apart as none and still logged with its text.
+TEST_F(maria_connection_test, a_broken_key_is_told_apart_and_left_to_its_caller)
+{
+    test::temp_folder logs;
+    auto root = std::make_shared<shared_entity>();
+    auto log = root->add<log_component>();
+    log->set_folder(logs.path().string());
+    log->set_flag(log_flags::files);
+    global_entity = root;
+
+    const auto parent = make_table("id INT PRIMARY KEY, name VARCHAR(20) UNIQUE");
+    const auto child = make_table("parent_id INT NOT NULL, FOREIGN KEY (parent_id) REFERENCES " + parent + "(id)");
+    connection->execute("INSERT INTO " + parent + " VALUES (1, 'one')");
+    connection->execute("INSERT INTO " + child + " VALUES (1)");
+    const auto prepared = [this](std::string sql, std::int32_t value) {
+        return [this, sql, value] {
+            const auto statement = std::make_shared<maria_statement>(connection, sql);
+            statement->bind(value);
+            statement->run();
+        };
+    };
+    const auto text = [this](std::string sql) { return [this, sql] { connection->execute(sql); }; };
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+        sql_constraint broken;
+    } cases[] = {
+        {"a primary key taken in a text", text("INSERT INTO " + parent + " VALUES (1, 'two')"),
+         sql_constraint::unique_key},
+        {"a primary key taken in a prepared statement", prepared("INSERT INTO " + parent + " VALUES (?, 'two')", 1),
+         sql_constraint::unique_key},
+        {"a unique name but for case", text("INSERT INTO " + parent + " VALUES (2, 'ONE')"),
+         sql_constraint::unique_key},
+        {"a row naming no row in a text", text("INSERT INTO " + child + " VALUES (2)"), sql_constraint::foreign_key},
+        {"a row naming no row in a prepared statement", prepared("INSERT INTO " + child + " VALUES (?)", 2),
+         sql_constraint::foreign_key},
+        {"a row still named", prepared("DELETE FROM " + parent + " WHERE id = ?", 1), sql_constraint::foreign_key},
+        {"a syntax error", prepared("SELEC ?", 1), sql_constraint::none},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        try
+        {
+            c.run();
+            FAIL() << "the statement ran";
+        }
+        catch (const sql_exception& e)
+        {
+            EXPECT_EQ(e.constraint(), c.broken);
+            EXPECT_EQ(e.constraint(), maria_exception::constraint_of(dynamic_cast<const maria_exception&>(e).code()));
+        }
+        EXPECT_FALSE(connection->has_error());
+    }
+    connection->execute("DROP TABLE " + child);
+    global_entity.reset();
+
+    const std::string lines = read_file(logs.path() / "error.log");
+    EXPECT_NE(lines.find("|error|SQL: SELEC ?"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("SQL: INSERT"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("SQL: DELETE"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Duplicate entry"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("foreign key constraint fails"), std::string::npos) << lines;
 }
 
 } // namespace

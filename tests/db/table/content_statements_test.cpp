@@ -294,7 +294,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_file_get_owner_id", [](auto* c) { room_file_get_owner_id(c, 1, 1); }},
         {"room_file_remove", [](auto* c) { room_file_remove(c, 99, 1); }},
         {"room_folder_exists", [](auto* c) { room_folder_exists(c, 1, 1); }},
-        {"room_folder_is_ancestor_or_self", [](auto* c) { room_folder_is_ancestor_or_self(c, 1, 2); }},
+        {"room_folder_walk_up", [](auto* c) { room_folder_walk_up(c, 2, 1, 64); }},
         {"room_folder_get_image_hash", [](auto* c) { room_folder_get_image_hash(c, 1, 1); }},
         {"room_folder_insert", [&](auto* c) { room_folder_insert(c, folder, 1, 1); }},
         {"room_folder_find_by_name", [&](auto* c) { room_folder_find_by_name(c, folder); }},

@@ -113,6 +113,40 @@ TEST_F(room_file_table_test, folders)
     EXPECT_FALSE(room_folder_is_social(db, 19));
 }
 
+// The walk up a folder's chain reads no more folders than its limit, whatever the rows hold: a
+// chain of 200 below folder 21 (ids 100 to 299, each under the one before) and a cycle of two
+// (300 and 301, each under the other) that an older database may keep.
+TEST_F(room_file_table_test, a_walk_up_stops_at_its_limit)
+{
+    db->execute("INSERT INTO room_folder(id, room_id, folder_id, owner_id, created, name) "
+                "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 299) "
+                "SELECT i, 1, CASE i WHEN 100 THEN 21 ELSE i - 1 END, 1, 1, 'd' || i FROM n; "
+                "INSERT INTO room_folder(id, room_id, owner_id, created, name) VALUES (300, 1, 1, 1, 'x'), "
+                "(301, 1, 1, 1, 'y'); "
+                "UPDATE room_folder SET folder_id = 301 WHERE id = 300; "
+                "UPDATE room_folder SET folder_id = 300 WHERE id = 301;");
+    const struct
+    {
+        std::uint64_t folder;
+        std::uint64_t sought;
+        std::uint64_t limit;
+        std::uint64_t length;
+        bool holds;
+    } rows[] = {
+        {0, 1, 64, 0, false},     {1, 1, 64, 1, true},     {21, 1, 64, 2, true},     {21, 21, 64, 2, true},
+        {21, 19, 64, 2, false},   {299, 299, 64, 64, true}, {299, 236, 64, 64, true}, {299, 235, 64, 64, false},
+        {299, 1, 64, 64, false},  {299, 1, 500, 202, true}, {300, 301, 64, 64, true}, {300, 1, 64, 64, false},
+        {999, 1, 64, 0, false},   {21, 1, 0, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.folder) + " seeking " + std::to_string(row.sought) + " within " +
+                     std::to_string(row.limit));
+        const room_folder_chain chain = room_folder_walk_up(db, row.folder, row.sought, row.limit);
+        EXPECT_EQ(chain.length, row.length);
+        EXPECT_EQ(chain.holds, row.holds);
+    }
+}
+
 TEST_F(room_file_table_test, folder_pages_follow_the_name_order)
 {
     // Walk the top level page by page, each page starting after the last folder of the one
