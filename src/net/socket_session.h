@@ -62,6 +62,8 @@ public:
     std::string session_id;
     std::shared_ptr<entity> session_entity;
     std::shared_ptr<pqc_socket> connection;
+    // The sweep's own note: its last pass found a transfer of the session in progress.
+    std::atomic<bool> swept_in_transfer{false};
 
 private:
     void close_connection() noexcept;
