@@ -4,8 +4,9 @@
 // UDP machine finds it by id and opens the client's datagrams with its key.
 //
 // No lock of its own: the map's lock guards the map, the cipher guards its key, and the
-// activity time is one atomic value, so update may run on any thread while the sweep reads.
-// The other fields are set before the session enters the map.
+// activity time is one atomic value, so update may run on any thread while the sweep reads;
+// so is the sweep's note of a transfer. The other fields are set before the session enters
+// the map.
 #pragma once
 
 #include "core/timer.h"
@@ -62,6 +63,8 @@ public:
     std::string session_id;
     std::shared_ptr<entity> session_entity;
     std::shared_ptr<pqc_socket> connection;
+    // The sweep's own note: its last pass found a transfer of the session in progress.
+    std::atomic<bool> swept_in_transfer{false};
 
 private:
     void close_connection() noexcept;

@@ -34,8 +34,10 @@ std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t no
         return 0;
     // A transfer (a stream, an upload, or waiting for a digest's writer) is activity however
     // long it lasts: its own reads are bounded by the step limit. A pass that finds one marks
-    // the session active, so a transfer that outlasts the limit leaves its session a whole
-    // limit after it ends, not a sweep that drops it the moment it is done.
+    // the session active, and so does the first pass that finds it over (when it ended is not
+    // known, only that it was running at the pass before): a transfer that outlasts the limit
+    // leaves its session a whole limit after it ends, not a pass that drops it the moment it
+    // is done, as the next pass would, one period after the mark.
     const auto store = owner->get<content_store>();
     std::vector<std::shared_ptr<socket_session>> idle;
     {
@@ -43,7 +45,8 @@ std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t no
         for (const auto& [id, session] : *sessions) {
             if (!session)
                 continue;
-            if (store && store->in_transfer(session->session_id))
+            const bool busy = store && store->in_transfer(session->session_id);
+            if (session->swept_in_transfer.exchange(busy) || busy)
                 session->update(now);
             else if (is_idle(session->activity_timer().get(), now, idle_nanoseconds))
                 idle.push_back(session);

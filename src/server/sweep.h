@@ -25,8 +25,8 @@ bool is_idle(std::int64_t stamp, std::int64_t now, std::chrono::nanoseconds idle
 
 // Each answers how many entries it dropped; `now` in system-clock nanoseconds.
 // Session-map entries whose activity time is idle, except a session with a transfer in
-// progress (the content store's count). Dropping the last reference to a session closes its
-// connection.
+// progress (the content store's count) or one whose transfer the pass before found: either is
+// marked active at `now`. Dropping the last reference to a session closes its connection.
 std::size_t sweep_sessions(const std::shared_ptr<entity>& owner, std::int64_t now,
                            std::chrono::nanoseconds idle_nanoseconds);
 // Device entities whose time stamp is idle: out of the owner's multimap and their user's

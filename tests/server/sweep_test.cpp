@@ -26,6 +26,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -108,22 +109,41 @@ TEST_F(sweep_test, sessions_silent_for_a_minute_go)
     EXPECT_EQ(sessions->size(), 2u);
 }
 
-// A transfer is activity however long it lasts, and its end leaves the session a whole limit.
+// A transfer is activity however long it lasts, and its end leaves the session a whole limit
+// at least: the first pass that finds it over counts as activity, as the pass cannot know when
+// it ended. The machine's passes come one period apart, and the period is the limit itself, so
+// a session whose transfer a pass found is never dropped by the next pass for that alone.
 TEST_F(sweep_test, a_transfer_that_outlasts_the_limit_leaves_its_session_a_whole_limit)
 {
     const auto store = owner->add<content_store>();
-    auto streaming = std::make_shared<socket_session>("dddd");
-    const auto then = streaming->activity_timer().get();
-    sessions->emplace("dddd", streaming);
-    auto busy = store->begin_transfer("dddd");
+    const struct
+    {
+        const char* name;
+        // The passes after the one that finds the transfer, in time since that one; the
+        // transfer ends before the first of them, and only the last drops the session.
+        std::vector<std::int64_t> passes;
+    } rows[] = {
+        {"the next pass a nanosecond short of a limit later", {minute - 1, 2 * minute - 1}},
+        {"the next pass a whole limit later, as the machine's come", {minute, 2 * minute}},
+        {"the next pass a limit and a second later", {minute + 1'000'000'000, 2 * minute + 1'000'000'000}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto streaming = std::make_shared<socket_session>("dddd");
+        const auto then = streaming->activity_timer().get();
+        sessions->emplace("dddd", streaming);
+        auto busy = store->begin_transfer("dddd");
 
-    const auto found_busy = then + 5 * minute;
-    EXPECT_EQ(sweep_sessions(owner, found_busy, idle_limit), 0u);
-    busy.reset();
-    EXPECT_EQ(sweep_sessions(owner, found_busy + minute - 1, idle_limit), 0u);
-    EXPECT_EQ(sessions->count("dddd"), 1u);
-    EXPECT_EQ(sweep_sessions(owner, found_busy + minute, idle_limit), 1u);
-    EXPECT_EQ(sessions->count("dddd"), 0u);
+        const auto found_busy = then + 5 * minute;
+        EXPECT_EQ(sweep_sessions(owner, found_busy, idle_limit), 0u);
+        busy.reset();
+        for (std::size_t pass = 0; pass + 1 < row.passes.size(); ++pass)
+            EXPECT_EQ(sweep_sessions(owner, found_busy + row.passes[pass], idle_limit), 0u) << pass;
+        EXPECT_EQ(sessions->count("dddd"), 1u);
+        EXPECT_EQ(sweep_sessions(owner, found_busy + row.passes.back(), idle_limit), 1u);
+        EXPECT_EQ(sessions->count("dddd"), 0u);
+        sessions->clear();
+    }
 }
 
 TEST_F(sweep_test, an_idle_device_leaves_its_maps_and_its_key_only_when_unused)

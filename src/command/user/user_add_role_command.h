@@ -1,7 +1,8 @@
 // Gives a server role to a user (the caller itself included); needs permission bit 9 or the
-// admin flag. Any role may be given: one that does not exist, like a user that does not,
-// fails on the schema's keys (status 2). A role the user holds already is given again. The
-// user then hears of the role, and of every channel the role is linked to, in ascending id.
+// admin flag. Any role may be given; a role or a user that does not exist is refused with 8
+// (a hash that names nobody with 14), also a role removed between the checks and the write.
+// A role the user holds already is given again. The user then hears of the role, and of every
+// channel the role is linked to, in ascending id.
 #pragma once
 
 #include "command/command_frame.h"

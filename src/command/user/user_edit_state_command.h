@@ -1,7 +1,7 @@
 // Keeps the caller's own state toward another user (itself included): the read marker and the
 // mute flag, each written only when the request's mask names it. The marker is written as
 // sent, backwards too, and 0 clears it. No permission is needed and nobody is notified; a
-// user id that names nobody fails on the schema's keys (status 2).
+// user id that names nobody is refused with 8 (a hash that names nobody with 14).
 #pragma once
 
 #include "command/command_frame.h"

@@ -171,8 +171,10 @@ TEST_F(server_text_download, a_stream_outlasting_the_idle_limit_completes)
         received += a.read_chunk().size();
     EXPECT_EQ(received, answer->remaining);
     EXPECT_TRUE(a.reads_requests());
+    // The pass that finds the stream over counts it as activity: when it ended is not known.
+    EXPECT_EQ(sweep_sessions(owner, now() + 1'000'000'000'000, std::chrono::nanoseconds(1)), 0u);
     EXPECT_EQ(sweep_sessions(owner, now() + 1'000'000'000'000, std::chrono::nanoseconds(1)), 1u)
-        << "idle once the stream is over";
+        << "idle a limit after the stream is over";
 }
 
 } // namespace

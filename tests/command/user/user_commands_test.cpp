@@ -669,7 +669,7 @@ TEST_F(user_commands, profile_edit_notifies_only_what_changed)
 }
 
 // The caller's state toward another user: only the columns the mask names, the marker as
-// sent (0 as NULL, backwards too); a user id of nobody fails on the schema's keys.
+// sent (0 as NULL, backwards too); a user id of nobody is refused with 8.
 TEST_F(user_commands, per_peer_state)
 {
     const struct
