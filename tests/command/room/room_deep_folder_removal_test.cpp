@@ -13,6 +13,7 @@
 #include "message/room/room_edit_folder_request.h"
 #include "message/room/room_fieldless_messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -155,7 +156,8 @@ TEST_F(room_deep_folder_removal, a_chain_of_any_depth_goes_as_a_shallow_tree_doe
         {"the channel of a chain written by SQL", built::by_sql, removed::channel},
         {"the channel of a chain that Al's moves built", built::by_moves, removed::channel},
     };
-    // The nested cascade took seconds to give up; its refusal is an answer all the same.
+    // A cascade nested a thousand steps deep takes seconds to give up, and its refusal is an
+    // answer to read all the same.
     for (auto* remover : {&a, &admin})
         remover->socket->time_limit = std::chrono::seconds(60);
     char seed = 'a';
