@@ -2,15 +2,19 @@
 // listed whole and paged to the end, a search over their 10,000 names, a file moved into and
 // out of that folder and a folder moved between two parents in a room of 1,000,000 folders
 // (changes on the server strand, which ask the target's key and the tree's descent) or within
-// a chain of 200,000 folders (where the descent's walk stops at the depth bound), the
-// download of a 100 MB file in chunks of 64 KiB and of 1 MiB, and the audio stream's encoder
-// on its own: seconds of audio encoded per CPU second, and the longest a single batch (the
-// most one frame carries) holds the thread that makes it.
+// a chain of 200,000 folders (where the descent's walk stops at the depth bound), the removal
+// of a folder tree, broad or a deep chain, by its top folder or its room, the download of a
+// 100 MB file in chunks of 64 KiB and of 1 MiB, and the audio stream's encoder on its own:
+// seconds of audio encoded per CPU second, and the longest a single batch (the most one frame
+// carries) holds the thread that makes it.
 #include "bench_server.h"
 
 #include "core/file_util.h"
+#include "db/sql_column.h"
 #include "db/sql_factory.h"
+#include "db/sql_query.h"
 #include "db/sql_transaction.h"
+#include "message/data_response.h"
 #include "message/opus_data.h"
 #include "message/room/room_edit_file_request.h"
 #include "message/room/room_edit_folder_request.h"
@@ -101,6 +105,13 @@ void allow_any_change(sql_connection* connection)
 {
     const auto permissions = select_uint64(connection, "role", "permissions", {{std::uint64_t{1}, "id"}});
     sql_update_where(connection, "role", {{permissions | 0x38, "permissions"}}, {std::uint64_t{1}, "id"});
+}
+
+// Column 0 of the query's first row.
+std::uint64_t first_number(sql_connection* connection, const std::string& sql)
+{
+    const auto query = sql_create_query(connection);
+    return query->next_sql(sql) ? query->column(0)->get_uint64() : 0;
 }
 
 // Another room of the channel, for folders of its own.
@@ -292,6 +303,79 @@ void folder_move_deep(benchmark::State& state)
     state.SetLabel(past_bound ? "under the far end: refused" : "under the folder 63 deep, and back");
 }
 
+// The removal of a folder tree, each change on the server strand: Arg 0 the shape (0: 10,000
+// folders three levels deep, the top's 100 children holding 99 each; 1: a chain of 900, as deep
+// as a cascade that follows each level as a nested step still removes; 2: a chain of 20,000,
+// built as raw rows, as moves can build one), each folder holding one file row; Arg 1 what the
+// client removes (0: the tree's top folder, 1: its room). The tree is built anew, untimed,
+// before each removal. A removal refused counts in `refused`.
+void tree_removal(benchmark::State& state)
+{
+    constexpr std::uint64_t broad_children = 100;
+    const std::int64_t shape = state.range(0);
+    const bool whole_room = state.range(1) != 0;
+    const std::uint64_t folders = shape == 0 ? 10'000 : shape == 1 ? 900 : 20'000;
+    client c;
+    // A nested cascade may take long to end.
+    c.socket->time_limit = std::chrono::seconds::zero();
+    const auto& rows = the_room(c);
+    double refused = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::uint64_t channel_id = 0;
+        std::uint64_t room_id = 0;
+        std::uint64_t top = 0;
+        {
+            sql_connection_proxy lease;
+            allow_any_change(lease.get());
+            // And manage a public channel's rooms.
+            const auto permissions = select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
+            sql_update_where(lease.get(), "role", {{permissions | 0x100, "permissions"}}, {std::uint64_t{1}, "id"});
+            // This client's user, the last one made.
+            const std::uint64_t user = first_number(lease.get(), "SELECT MAX(id) FROM user");
+            channel_id = sql_insert(
+                lease.get(), "channel", {{user, "owner_id"}, {std::uint64_t{1}, "created"}, {"trees", "name"}});
+            room_id = sql_insert(lease.get(), "room",
+                                 {{channel_id, "channel_id"}, {user, "owner_id"}, {std::uint64_t{1}, "created"},
+                                  {"tree", "name"}});
+            top = first_number(lease.get(), "SELECT IFNULL(MAX(id), 0) + 1 FROM room_folder");
+            const std::string first = std::to_string(top);
+            const std::string parent =
+                shape == 0 ? "CASE WHEN i = 0 THEN NULL WHEN i <= " + std::to_string(broad_children) + " THEN " +
+                                 first + " ELSE " + first + " + 1 + (i - " + std::to_string(broad_children + 1) +
+                                 ") % " + std::to_string(broad_children) + " END"
+                           : "CASE i WHEN 0 THEN NULL ELSE " + first + " + i - 1 END";
+            lease->execute("INSERT INTO room_folder(id, room_id, folder_id, owner_id, created, name) WITH RECURSIVE "
+                           "n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                           std::to_string(folders - 1) + ") SELECT " + first + " + i, " + std::to_string(room_id) +
+                           ", " + parent + ", 1, 1, 'folder ' || i FROM n");
+            lease->execute("INSERT INTO room_file(room_id, folder_id, owner_id, created, name) SELECT room_id, id, 1, "
+                           "1, 'file ' || id FROM room_folder WHERE room_id = " + std::to_string(room_id));
+        }
+        state.ResumeTiming();
+        std::shared_ptr<data_response> answer;
+        if (whole_room) {
+            room_remove_request request;
+            request.id = 1;
+            request.channel_id = channel_id;
+            request.room_id = room_id;
+            answer = c.ask<data_response>(request);
+        } else {
+            room_remove_folder_request request;
+            request.id = 1;
+            request.channel_id = channel_id;
+            request.room_id = room_id;
+            request.folder_id = top;
+            answer = c.ask<data_response>(request);
+        }
+        if (!answer)
+            throw std::runtime_error("tree removal");
+        refused += answer->status != data_status::none ? 1 : 0;
+    }
+    (void)rows;
+    state.counters["refused"] = refused;
+}
+
 void download(benchmark::State& state)
 {
     constexpr std::size_t bytes = 100'000'000;
@@ -370,6 +454,11 @@ BENCHMARK(search)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(file_move)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(folder_move)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(folder_move_deep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(tree_removal)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(download)->Arg(65'536)->Arg(1'048'576)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(audio)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -26,10 +26,10 @@ data_status placement(command_call& call, bool names, const std::string& name, b
                       std::uint64_t room_id);
 
 // The most folders one chain holds from a room's top level down: a folder is made only under a
-// parent less deep, and moved only under one. Deeper than any filing needs, and far from the
-// depth at which the database could no longer remove a chain (its cascade follows each level
-// as a nested step, and SQLite stops at 1,000); the walk that tells a parent's depth on the
-// server strand reads no more folders than this, however deep moves have made a chain.
+// parent less deep, and moved only under one. Deeper than any filing needs. A move carries its
+// subtree along, so moves can still make a chain deeper; the walk that tells a parent's depth on
+// the server strand reads no more folders than this, however deep a chain is, and the removals
+// of a folder, a room and a channel take a chain of any depth.
 inline constexpr std::uint64_t max_folder_depth = 64;
 
 // Where a folder may go under `parent_id` (0: the top level), asked on a change's own lease:

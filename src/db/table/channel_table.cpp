@@ -3,8 +3,10 @@
 #include "core/clock.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/sql_savepoint.h"
 #include "db/sql_write.h"
 #include "db/table/record_weight.h"
+#include "db/table/room_file_table.h"
 #include "db/table/room_table.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -419,7 +421,11 @@ std::string channel_get_image_hash(sql_connection* connection, std::uint64_t cha
 
 std::int32_t channel_remove(sql_connection* connection, std::uint64_t channel_id)
 {
-    return sql_remove_where(connection, "channel", {channel_id, "id"});
+    sql_savepoint savepoint(connection, "channel_remove");
+    channel_room_folders_unnest(connection, channel_id);
+    const int removed = sql_remove_where(connection, "channel", {channel_id, "id"});
+    savepoint.release();
+    return removed;
 }
 
 } // namespace tav

@@ -111,7 +111,9 @@ bool channel_exists(sql_connection* connection, std::uint64_t channel_id);
 std::optional<bool> channel_is_secret(sql_connection* connection, std::uint64_t channel_id);
 // The raw digest of the channel's image; empty without an image or a channel.
 std::string channel_get_image_hash(sql_connection* connection, std::uint64_t channel_id);
-// Deletes the channel; its rooms, members and state rows go by cascade. Answers the rows deleted.
+// Deletes the channel; its rooms (their folders however deep they nest), members and state
+// rows go by cascade, inside the caller's transaction when one is open, else in one of its
+// own. Answers the rows deleted.
 std::int32_t channel_remove(sql_connection* connection, std::uint64_t channel_id);
 
 } // namespace tav

@@ -4,6 +4,7 @@
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
 #include "db/sql_row.h"
+#include "db/sql_savepoint.h"
 #include "db/sql_write.h"
 #include "db/table/file_row.h"
 #include "db/table/table_rows.h"
@@ -95,6 +96,30 @@ constexpr std::string_view folder_tree_digests_sql =
     "SELECT image_hash FROM room_folder WHERE id IN (SELECT id FROM tree) AND image_hash IS NOT NULL UNION "
     "SELECT hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND hash IS NOT NULL UNION "
     "SELECT image_hash FROM room_file WHERE folder_id IN (SELECT id FROM tree) AND image_hash IS NOT NULL";
+// The database follows a cascade as nested steps and stops past 1,000 of them, so a chain
+// deeper than that could never go by its top's delete alone. Before that delete, every folder
+// under the removed one that holds a folder, and is not the removed one's child already, is
+// made its child: a folder left where it was then holds none, and the delete reaches every
+// folder within two steps and every file within three, however deep the tree was. Folders
+// without sub-folders, the most of a tree, are not written. The lifted folders' nonces are
+// cleared: folders of one owner and nonce under different parents become siblings, and NULLs
+// never meet in the table's key (nonce, owner, room, folder). Nothing sees the change, which
+// is deleted in the same transaction. UNION ends a cycle an older database may hold.
+constexpr std::string_view folder_tree_flatten_sql =
+    "WITH RECURSIVE tree(id) AS (SELECT id FROM room_folder WHERE id = ? AND room_id = ? UNION "
+    "SELECT f.id FROM room_folder AS f INNER JOIN tree AS t ON f.folder_id = t.id) "
+    "UPDATE room_folder SET folder_id = ?, nonce = NULL WHERE id IN (SELECT id FROM tree) AND id <> ? AND "
+    "folder_id <> ? AND EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = room_folder.id)";
+// For a whole room, or every room of a channel, the same end is simpler: every folder that
+// holds a folder goes to the top level (NULLs never meet in the key), and the room's delete
+// reaches each folder within two steps of its own.
+#define TAV_ROOMS_FOLDERS_UNNEST_SQL(rooms)                                                                  \
+    "UPDATE room_folder SET folder_id = NULL WHERE room_id IN (" rooms ") AND folder_id IS NOT NULL AND "    \
+    "EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = room_folder.id)"
+constexpr std::string_view room_folders_unnest_sql = TAV_ROOMS_FOLDERS_UNNEST_SQL("?");
+constexpr std::string_view channel_room_folders_unnest_sql =
+    TAV_ROOMS_FOLDERS_UNNEST_SQL("SELECT id FROM room WHERE channel_id = ?");
+#undef TAV_ROOMS_FOLDERS_UNNEST_SQL
 // Everything the rooms chosen by the `rooms` condition name: their pictures, their folders'
 // pictures, and the files and previews of their files and text attachments.
 #define TAV_ROOMS_DIGESTS_SQL(rooms)                                                                       \
@@ -408,8 +433,22 @@ std::optional<std::uint64_t> room_folder_get_owner_id(sql_connection* connection
 
 std::uint32_t room_folder_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
 {
-    return static_cast<std::uint32_t>(
+    sql_savepoint savepoint(connection, "room_folder_remove");
+    execute_change(connection, folder_tree_flatten_sql, id, room_id, id, id, id);
+    const auto removed = static_cast<std::uint32_t>(
         sql_remove_where_all(connection, "room_folder", {{id, "id"}, {room_id, "room_id"}}));
+    savepoint.release();
+    return removed;
+}
+
+void room_folders_unnest(sql_connection* connection, std::uint64_t room_id)
+{
+    execute_change(connection, room_folders_unnest_sql, room_id);
+}
+
+void channel_room_folders_unnest(sql_connection* connection, std::uint64_t channel_id)
+{
+    execute_change(connection, channel_room_folders_unnest_sql, channel_id);
 }
 
 bool room_file_is_owner(sql_connection* connection, std::uint64_t id, std::uint64_t owner_id)

@@ -5,8 +5,10 @@
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
 #include "db/sql_row.h"
+#include "db/sql_savepoint.h"
 #include "db/sql_write.h"
 #include "db/table/permission_sql.h"
+#include "db/table/room_file_table.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
@@ -318,7 +320,11 @@ std::uint32_t room_update(sql_connection* connection, const room_edit_request& e
 
 std::uint32_t room_remove(sql_connection* connection, std::uint64_t id)
 {
-    return static_cast<std::uint32_t>(sql_remove_where(connection, "room", {id, "id"}));
+    sql_savepoint savepoint(connection, "room_remove");
+    room_folders_unnest(connection, id);
+    const auto removed = static_cast<std::uint32_t>(sql_remove_where(connection, "room", {id, "id"}));
+    savepoint.release();
+    return removed;
 }
 
 // Pooled forms.

@@ -113,8 +113,9 @@ std::vector<sql_column_value> room_edit_assignments(const room_edit_request& edi
 // The edit's one UPDATE; answers the rows changed.
 std::uint32_t room_update(sql_connection* connection, const room_edit_request& edit, bool social, bool picture,
                           std::uint64_t modified);
-// Deletes the room; its folders, files, texts and state rows go by cascade. Answers the rows
-// deleted.
+// Deletes the room; its folders (however deep they nest), files, texts and state rows go by
+// cascade, inside the caller's transaction when one is open, else in one of its own. Answers
+// the rows deleted.
 std::uint32_t room_remove(sql_connection* connection, std::uint64_t id);
 
 } // namespace tav
