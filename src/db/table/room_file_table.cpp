@@ -111,11 +111,14 @@ constexpr std::string_view folder_tree_flatten_sql =
     "UPDATE room_folder SET folder_id = ?, nonce = NULL WHERE id IN (SELECT id FROM tree) AND id <> ? AND "
     "folder_id <> ? AND EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = room_folder.id)";
 // For a whole room, or every room of a channel, the same end is simpler: every folder that
-// holds a folder goes to the top level (NULLs never meet in the key), and the room's delete
-// reaches each folder within two steps of its own.
+// holds a folder and lies two levels deep or more goes to the top level (NULLs never meet in
+// the key). A folder left where it was is then at the top, or a top folder's child holding
+// only folders that hold none, so the room's delete reaches each folder within three steps of
+// its own; the trees most rooms hold, two levels deep, are not written at all.
 #define TAV_ROOMS_FOLDERS_UNNEST_SQL(rooms)                                                                  \
     "UPDATE room_folder SET folder_id = NULL WHERE room_id IN (" rooms ") AND folder_id IS NOT NULL AND "    \
-    "EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = room_folder.id)"
+    "EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = room_folder.id) AND "                    \
+    "EXISTS (SELECT 1 FROM room_folder AS up WHERE up.id = room_folder.folder_id AND up.folder_id IS NOT NULL)"
 constexpr std::string_view room_folders_unnest_sql = TAV_ROOMS_FOLDERS_UNNEST_SQL("?");
 constexpr std::string_view channel_room_folders_unnest_sql =
     TAV_ROOMS_FOLDERS_UNNEST_SQL("SELECT id FROM room WHERE channel_id = ?");
