@@ -2,7 +2,9 @@
 #include "db/sql_exception.h"
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
+#include "db/sql_savepoint.h"
 #include "db/sql_statement.h"
+#include "db/sql_transaction.h"
 #include "db/sqlite/sqlite_exception.h"
 #include "sqlite_fixture.h"
 
@@ -245,6 +247,43 @@ TEST_F(sql_connection_pool_test, while_the_server_stops_no_lease_is_given_and_no
     EXPECT_NO_THROW(held->execute("INSERT INTO t VALUES (3)"));
     sql_connection_proxy after;
     EXPECT_TRUE(after->ping());
+}
+
+TEST_F(sql_connection_pool_test, work_whose_undo_the_stop_refused_never_reaches_a_later_lease)
+{
+    sql_connection_proxy()->execute("CREATE TABLE t(n INTEGER)");
+    const struct
+    {
+        const char* name;
+        std::function<std::shared_ptr<void>(sql_connection*)> open;
+    } cases[] = {
+        {"a savepoint", [](sql_connection* c) { return std::make_shared<sql_savepoint>(c, "kept"); }},
+        {"a transaction",
+         [](sql_connection* c) {
+             auto transaction = sql_create_transaction(c);
+             transaction->begin();
+             return transaction;
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        {
+            sql_connection_proxy lease;
+            auto work = row.open(lease.get());
+            lease->execute("INSERT INTO t VALUES (1)");
+            pool->set_stopping(true);
+            EXPECT_THROW(lease->execute("INSERT INTO t VALUES (2)"), sql_exception);
+            // Its undo is refused too: the lease ends inside the transaction.
+            work.reset();
+        }
+        pool->set_stopping(false);
+        sql_connection_proxy next;
+        EXPECT_NE(sqlite3_get_autocommit(static_cast<sqlite3*>(next->handle())), 0);
+        const auto count = sql_prepare_query(next.get(), "SELECT COUNT(*) FROM t");
+        count->run();
+        ASSERT_TRUE(count->next());
+        EXPECT_EQ(count->get_uint64(0), 0u);
+    }
 }
 
 TEST_F(sql_connection_pool_test, a_statement_running_when_the_server_stops_is_interrupted)

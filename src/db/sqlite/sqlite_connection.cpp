@@ -121,6 +121,10 @@ bool sqlite_connection::try_execute(std::string_view sql)
 
 bool sqlite_connection::has_error() const
 {
+    // A lease never ends inside a transaction: one still open had its rollback refused (while
+    // the server stops), and closing the connection is what undoes it.
+    if (handle_ && !sqlite3_get_autocommit(handle_))
+        return true;
     // The extended code carries the primary one in its low byte.
     const int code = sqlite3_errcode(handle_);
     return code != SQLITE_OK && (code & 0xff) != SQLITE_CONSTRAINT;

@@ -44,9 +44,10 @@ public:
     int execute(std::string_view sql) override;
     bool ping() override;
     bool try_execute(std::string_view sql) override;
-    // A closed connection counts as having an error; a statement refused for a rule of the
-    // schema (SQLITE_CONSTRAINT and its extended codes) does not: SQLite undid that statement
-    // alone, and the connection is as sound as before.
+    // A closed connection counts as having an error, and so does one left inside a
+    // transaction; a statement refused for a rule of the schema (SQLITE_CONSTRAINT and its
+    // extended codes) does not: SQLite undid that statement alone, and the connection is as
+    // sound as before.
     bool has_error() const override;
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
