@@ -29,6 +29,8 @@ void room_remove_voip_user_command::read(context& call) const
     const bool left = !call.state.told.empty();
     call.set_changed(left);
     if (left) {
+        // The leaver's own leave tells which request it answers, as a join's notify does.
+        call.state.told.front().notify->id = call.request->id;
         call.request->user_id = id;
         call.response->user_id = id;
     }

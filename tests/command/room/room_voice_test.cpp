@@ -346,19 +346,25 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
         others.insert(user->id);
     EXPECT_EQ(others, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
 
-    // Leaves reach the room's users; the last one wipes the key.
+    // Leaves reach the room's users, each with the id of the request it answers; the last one
+    // wipes the key.
+    std::map<std::uint64_t, std::uint32_t> asked;
     for (auto* leaving : {&b, &c, &a}) {
-        const auto left = ask<room_remove_voip_user_response>(*leaving, in_room<room_remove_voip_user_request>());
+        auto request = in_room<room_remove_voip_user_request>();
+        request.id = static_cast<std::uint32_t>(100 + asked.size());
+        asked[ids[leaving]] = request.id;
+        const auto left = ask<room_remove_voip_user_response>(*leaving, request);
         ASSERT_TRUE(left);
         EXPECT_EQ(left->user_id, ids[leaving]);
     }
-    std::set<std::uint64_t> told;
+    std::map<std::uint64_t, std::uint32_t> told;
     while (told.size() < 3) {
         const auto packet = heard_by.receive();
         ASSERT_TRUE(packet);
         if (const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)))
-            told.insert(notify->user_id);
+            told[notify->user_id] = notify->id;
     }
+    EXPECT_EQ(told, asked);
     EXPECT_FALSE(shut_out.receive(0ms));
     const auto room = find_room_entity(1);
     ASSERT_TRUE(room);
