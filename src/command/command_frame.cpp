@@ -145,8 +145,7 @@ void log_in_command(log_level level, std::string_view what, const char* command_
     std::string kind(what);
     kind += " in ";
     kind += command_name;
-    if (log_admit(level, kind))
-        log_format(level, "%s in %s (%s)", std::string(what), command_name, log_escaped(call.user_name()));
+    log_bounded(level, kind, "%s in %s (%s)", std::string(what), command_name, log_escaped(call.user_name()));
 }
 
 void guarded(const char* command_name, const std::function<void()>& step)

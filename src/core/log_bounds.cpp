@@ -21,12 +21,6 @@ void log_bounds::configure(std::size_t level_lines, clock::duration length)
     period_ = length;
 }
 
-log_bounds::clock::duration log_bounds::get_period() const
-{
-    std::lock_guard hold(lock_);
-    return period_;
-}
-
 log_bounds::verdict log_bounds::admit(log_level level, std::string_view kind, clock::time_point now)
 {
     std::lock_guard hold(lock_);
@@ -47,15 +41,7 @@ log_bounds::verdict log_bounds::admit(log_level level, std::string_view kind, cl
 
 std::vector<log_bounds::summary> log_bounds::take_ended(clock::time_point now)
 {
-    std::lock_guard hold(lock_);
-    verdict out;
-    for (const auto& [kind, found] : kinds_)
-        if (const auto count = found->limit.take_ended(now); count != 0)
-            fold(found->level, kind, count, now, out);
-    for (const auto& [level, limit] : levels_)
-        if (const auto count = limit->take_ended(now); count != 0)
-            out.due.push_back({level, summary_text(level_kind(level), count)});
-    return std::move(out.due);
+    return collect(now, [now](log_rate_limit& limit) { return limit.take_ended(now); });
 }
 
 std::optional<log_bounds::clock::time_point> log_bounds::next_end() const
@@ -73,13 +59,19 @@ std::optional<log_bounds::clock::time_point> log_bounds::next_end() const
 
 std::vector<log_bounds::summary> log_bounds::take(clock::time_point now)
 {
+    return collect(now, [](log_rate_limit& limit) { return limit.take(); });
+}
+
+std::vector<log_bounds::summary> log_bounds::collect(clock::time_point now,
+                                                     const std::function<std::uint64_t(log_rate_limit&)>& taken)
+{
     std::lock_guard hold(lock_);
     verdict out;
     for (const auto& [kind, found] : kinds_)
-        if (const auto count = found->limit.take(); count != 0)
+        if (const auto count = taken(found->limit); count != 0)
             fold(found->level, kind, count, now, out);
     for (const auto& [level, limit] : levels_)
-        if (const auto count = limit->take(); count != 0)
+        if (const auto count = taken(*limit); count != 0)
             out.due.push_back({level, summary_text(level_kind(level), count)});
     return std::move(out.due);
 }

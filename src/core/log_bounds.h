@@ -60,7 +60,6 @@ public:
     // The level's bound and the period of every bound; before the first event (the tests
     // shorten them).
     void configure(std::size_t level_lines, clock::duration length);
-    clock::duration get_period() const;
 
     // One event of the kind at `now`.
     verdict admit(log_level level, std::string_view kind, clock::time_point now = clock::now());
@@ -91,6 +90,8 @@ private:
     log_rate_limit& level_limit(log_level level);
     // A kind's summary of `count` lines through the level's bound: due, or counted there.
     void fold(log_level level, std::string_view kind, std::uint64_t count, clock::time_point now, verdict& out);
+    // The summaries of what `taken` takes from each kind's bound, then from each level's.
+    std::vector<summary> collect(clock::time_point now, const std::function<std::uint64_t(log_rate_limit&)>& taken);
     // What the level's verdict tells beside the line itself.
     static void tell(log_level level, const log_rate_limit::verdict& seen, verdict& out);
 

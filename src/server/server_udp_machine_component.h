@@ -20,7 +20,6 @@
 #include "server/server_machine_component.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -50,15 +50,9 @@ void note_add_file_command::apply(context& call, sql_connection& connection) con
     // row is this one when every stored field is the same).
     if (!note_is_owner(&connection, request.note_id, owner))
         return refuse_change(call, verdict::exists(false));
-    if (const auto earlier = note_file_find_nonce(&connection, request, owner).value_or(earlier_post{});
-        earlier.id != 0) {
-        if (!earlier.same)
-            return refuse_change(call, verdict::conflict());
-        call.set_changed(false);
-        call.response->file_id = earlier.id;
-        call.response->remaining = 0;
+    const earlier_post earlier = note_file_find_nonce(&connection, request, owner).value_or(earlier_post{});
+    if (ends_change(call, repeat_in_change(earlier, call.response->file_id)))
         return;
-    }
     // Counted again on the strand: another upload to the note may have ended since the check.
     if (note_file_count(&connection, request.note_id) >= max_note_files) {
         refuse_past_bound(call, *call.response, name);

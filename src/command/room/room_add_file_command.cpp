@@ -68,13 +68,9 @@ void room_add_file_command::apply(context& call, sql_connection& connection) con
     // its key is a conflict (at the top level too, where the key holds no folder).
     if (const auto posted = call.state.replaced == 0
                                 ? room_file_find_by_nonce(&connection, request, call.requester_id())
-                                : std::nullopt) {
-        if (posted->hash != request.hash)
-            return refuse_change(call, verdict::conflict());
-        call.set_changed(false);
-        response.file_id = posted->id;
+                                : std::nullopt;
+        posted && ends_change(call, repeat_in_change({posted->id, posted->hash == request.hash}, response.file_id)))
         return;
-    }
     if (room_file_key_taken(&connection, request, call.requester_id(), call.state.replaced))
         return refuse_change(call, verdict::conflict());
     const auto now = static_cast<std::uint64_t>(system_milliseconds());

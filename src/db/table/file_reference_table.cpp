@@ -37,18 +37,26 @@ constexpr digest_column image_columns[] = {
 // MariaDB indexes a BLOB column only by a prefix: a whole SHA-512 digest.
 constexpr int digest_prefix_bytes = 64;
 
-// One query: whether any of the columns holds the bound bytes (one placeholder each).
-std::string any_column_names(std::span<const digest_column> columns)
+// One query: whether any of `count` row searches finds a row; `search(i)` is the i-th, as
+// "<table> WHERE <condition>".
+template <class Search>
+std::string any_row_sql(std::size_t count, const Search& search)
 {
     std::string text = "SELECT 1 WHERE ( ";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         text += i == 0 ? "EXISTS(SELECT 1 FROM " : " OR EXISTS(SELECT 1 FROM ";
-        text += columns[i].table;
-        text += " WHERE ";
-        text += columns[i].column;
-        text += " = ?)";
+        text += search(i);
+        text += ")";
     }
     return text + " )";
+}
+
+// Whether any of the columns holds the bound bytes (one placeholder each).
+std::string any_column_names(std::span<const digest_column> columns)
+{
+    return any_row_sql(columns.size(), [&](std::size_t i) {
+        return std::string(columns[i].table).append(" WHERE ").append(columns[i].column).append(" = ?");
+    });
 }
 
 const std::string& hash_sql()
@@ -85,12 +93,28 @@ constexpr held_branch held_branches[] = {
 // Each branch binds its id, then the hash.
 std::string held_text()
 {
-    std::string text = "SELECT 1 WHERE ( ";
-    for (std::size_t i = 0; i < std::size(held_branches); ++i) {
-        text += i == 0 ? "EXISTS(SELECT 1 FROM " : " OR EXISTS(SELECT 1 FROM ";
-        text.append(held_branches[i].table).append(" WHERE ").append(held_branches[i].key).append(" = ? AND hash = ?)");
-    }
-    return text + " )";
+    return any_row_sql(std::size(held_branches), [](std::size_t i) {
+        const auto& [table, key, room] = held_branches[i];
+        return std::string(table).append(" WHERE ").append(key).append(" = ? AND hash = ?");
+    });
+}
+
+// idx_<table>[_<key>]_<column> on (key, column), the digest column by its prefix on MariaDB.
+void create_digest_index(sql_connection* connection, std::string_view table, std::string_view key,
+                         std::string_view column)
+{
+    std::string text = "CREATE INDEX IF NOT EXISTS idx_";
+    text.append(table);
+    if (!key.empty())
+        text.append("_").append(key);
+    text.append("_").append(column).append(" ON ").append(table).append("(");
+    if (!key.empty())
+        text.append(key).append(", ");
+    text.append(column);
+    if (connection->is_maria())
+        text += "(" + std::to_string(digest_prefix_bytes) + ")";
+    text += ")";
+    connection->execute(text);
 }
 
 bool is_referenced(sql_connection* connection, std::string_view sql, std::size_t placeholders, std::string_view hash)
@@ -155,23 +179,10 @@ void create_file_reference_indexes(sql_connection* connection)
 {
     using columns = std::span<const digest_column>;
     for (const auto checked : {columns(file_columns), columns(image_columns)})
-        for (const auto& [table, column] : checked) {
-            std::string text = "CREATE INDEX IF NOT EXISTS idx_";
-            text.append(table).append("_").append(column).append(" ON ").append(table).append("(").append(column);
-            if (connection->is_maria())
-                text += "(" + std::to_string(digest_prefix_bytes) + ")";
-            text += ")";
-            connection->execute(text);
-        }
-    for (const auto& [table, key, room] : held_branches) {
-        std::string text = "CREATE INDEX IF NOT EXISTS idx_";
-        text.append(table).append("_").append(key).append("_hash ON ").append(table).append("(").append(key);
-        text += ", hash";
-        if (connection->is_maria())
-            text += "(" + std::to_string(digest_prefix_bytes) + ")";
-        text += ")";
-        connection->execute(text);
-    }
+        for (const auto& [table, column] : checked)
+            create_digest_index(connection, table, {}, column);
+    for (const auto& [table, key, room] : held_branches)
+        create_digest_index(connection, table, key, "hash");
 }
 
 } // namespace tav

@@ -12,26 +12,11 @@ namespace tav {
 
 namespace {
 
-// A stored number's bits as the unsigned value the row's integer reads back as.
-std::uint64_t number_of(const sql_variant& value)
+// Whether the stored number (its bits as the row reads them back) is the written one,
+// compared in the written value's own width: a backend may keep a 32-bit value from 2^31 up as
+// a negative integer (a color 0xFF...), which reads back sign-extended.
+bool same_number(std::uint64_t bits, const sql_variant& written)
 {
-    return std::visit(
-        [](const auto& v) -> std::uint64_t {
-            using type = std::decay_t<decltype(v)>;
-            if constexpr (std::is_arithmetic_v<type>)
-                return static_cast<std::uint64_t>(v);
-            else
-                return 0;
-        },
-        value.value());
-}
-
-// Whether the stored number is the written one, compared in the written value's own width: a
-// backend may keep a 32-bit value from 2^31 up as a negative integer (a color 0xFF...), which
-// reads back sign-extended.
-bool same_number(const sql_variant& stored, const sql_variant& written)
-{
-    const std::uint64_t bits = number_of(stored);
     return std::visit(
         [&](const auto& v) {
             using type = std::decay_t<decltype(v)>;
@@ -53,14 +38,16 @@ std::string_view text_of(const sql_variant& value)
                                           : value.get<std::string_view>();
 }
 
-bool holds(const sql_variant& stored, const sql_variant& written)
+bool holds(const sql_row& row, std::string_view column, const sql_variant& written)
 {
+    const auto key = sql_column_key(column);
+    const sql_variant& stored = row.get(key);
     if (written.is_null())
         return stored.is_null();
     if (written.is_number())
-        return stored.is_number() && same_number(stored, written);
+        return stored.is_number() && same_number(row.get_uint64(key), written);
     // Bytes or text alike: the other columns compared tell which the write would bind.
-    return written.is_text() && stored.is_text() && text_of(stored) == text_of(written);
+    return written.is_text() && stored.is_text() && row.get_string_view(key) == text_of(written);
 }
 
 bool mentions_hold(sql_connection* connection, std::string_view sql, std::uint64_t text_id,
@@ -102,7 +89,7 @@ sql_column_values written_columns(std::uint64_t created, const sql_column_values
 bool row_holds(const sql_row& row, const sql_column_values& post)
 {
     return std::all_of(post.begin(), post.end(), [&](const sql_column_value& column) {
-        return holds(row.get(column.column.view()), column.value);
+        return holds(row, column.column.view(), column.value);
     });
 }
 
