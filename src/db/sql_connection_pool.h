@@ -41,10 +41,10 @@ public:
     void push(const std::shared_ptr<sql_connection>& connection);
 
     // While the flag is up (a stop that has waited long for the workers): every lease is
-    // refused (pop throws sql_exception), and the connections this pool made begin no
-    // statement and end a running one (SQLite within a thousand steps), so no task of the
-    // event loop holds the stop up on the database; its statement throws. Lifted once the
-    // stop has joined the workers. Any thread.
+    // refused (pop throws sql_exception), and the SQLite connections this pool made begin no
+    // statement and end a running one within a thousand steps, so no task of the event loop
+    // holds the stop up on the database; its statement throws. Lifted once the stop has
+    // joined the workers. Any thread.
     void set_stopping(bool stopping) { stopping_->store(stopping); }
     bool stopping() const { return stopping_->load(); }
 

@@ -25,9 +25,8 @@ public:
     void start() override;
     // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined (after
     // two seconds the database refuses every statement, so a long fan-out ends at its next
-    // one), the
-    // server-wide maps and sets emptied, the gateway stopped, then the summaries of log lines
-    // held back written.
+    // one), the server-wide maps and sets emptied, the gateway stopped, then the summaries of
+    // log lines held back written.
     void stop() override;
     // Reloads the admin and ban folders, then hands the dispatcher what the reload took from
     // connected users (command_component::access_reloaded); nothing else.

@@ -1,6 +1,7 @@
 // The dispatchers' interface: how the machines hand a received request to the command that
-// serves it, and what the server layer asks of the commands' own state (voice sessions). The owner entity holds the one implementation under this class's type key;
-// the machines know only this interface, so the server layer does not see the commands.
+// serves it, and what the server layer asks of the commands' own state (voice sessions). The
+// owner entity holds the one implementation under this class's type key; the machines know
+// only this interface, so the server layer does not see the commands.
 // Both operations run on the worker thread that received the request and keep no state.
 #pragma once
 

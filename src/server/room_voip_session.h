@@ -1,13 +1,13 @@
 // One participant of a room's voice conversation: the user entity it joined with, the
 // connection it joined over and the client (global id) that asked for the join there, when
-// it joined by that client's clock, where relayed voice for
-// it goes (the sender of its newest voice packet from that connection's session), when it
-// was last heard and its mute flag (a copy of the room's mute of the user). Held by shared
-// pointer in the room's voice session map. The endpoint, the time and the flags may be read
-// and written from any worker thread (the relay replaces the endpoint under the map's read
-// lock, so a join's carry-over under the write lock sees it whole): the endpoint is guarded,
-// the others are atomic. The entity, the connection, the client and the join time are set
-// at construction; clear is for a session no other thread reaches.
+// it joined by that client's clock, where relayed voice for it goes (the sender of its
+// newest voice packet from that connection's session), when it was last heard and its mute
+// flag (a copy of the room's mute of the user). Held by shared pointer in the room's voice
+// session map. The endpoint, the time and the flags may be read and written from any worker
+// thread (the relay replaces the endpoint under the map's read lock, so a join's carry-over
+// under the write lock sees it whole): the endpoint is guarded, the others are atomic. The
+// entity, the connection, the client and the join time are set at construction; clear is for
+// a session no other thread reaches.
 #pragma once
 
 #include "net/net_fwd.h"

@@ -28,8 +28,9 @@ public:
     // Empties the set, fills the role record, then loads the admin folder.
     void start() override;
     // Reloads the admin folder: read whole, then put in place of the set in one step, so
-    // that a handshake never sees a list half read; the admin flag of each connected user (user map) follows: set for a hash newly
-    // listed, cleared for one no longer listed. The role record and admin mode stay.
+    // that a handshake never sees a list half read; the admin flag of each connected user
+    // (user map) follows: set for a hash newly listed, cleared for one no longer listed. The
+    // role record and admin mode stay.
     void update() override;
     // update, answering the connected users whose admin flag it cleared: what they saw only
     // as administrators is theirs no longer.

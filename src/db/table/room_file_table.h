@@ -162,8 +162,8 @@ std::optional<std::uint64_t> room_folder_get_owner_id(sql_connection* connection
 std::uint32_t room_folder_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id);
 // Moves every folder that holds a folder and lies two levels deep or more, of the room or of
 // every room of the channel, to the top level, so that the delete of the room or channel
-// reaches each folder within three cascade steps however deep the chains were. Only inside the transaction (or savepoint) that deletes
-// them.
+// reaches each folder within three cascade steps however deep the chains were. Only inside
+// the transaction (or savepoint) that deletes them.
 void room_folders_unnest(sql_connection* connection, std::uint64_t room_id);
 void channel_room_folders_unnest(sql_connection* connection, std::uint64_t channel_id);
 
