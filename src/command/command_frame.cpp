@@ -8,6 +8,7 @@
 #include "core/log_format.h"
 #include "core/log_level.h"
 #include "core/strand_component.h"
+#include "core/test_hook.h"
 #include "db/sql_exception.h"
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
@@ -17,8 +18,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
-#include <atomic>
-#include <mutex>
 #include <sstream>
 
 namespace tav::frame {
@@ -170,31 +169,18 @@ verdict broken_rule(const std::exception& failure)
 
 namespace {
 
-std::mutex change_hook_mutex;
-std::function<void(const char*)> change_hook; // guarded by change_hook_mutex
-// Spares every change the lock while no hook is set.
-std::atomic<bool> change_hooked{false};
+test_hook<const char*> change_hook;
 
 } // namespace
 
 void set_change_hook(std::function<void(const char* command_name)> hook)
 {
-    const std::lock_guard held(change_hook_mutex);
-    change_hooked = static_cast<bool>(hook);
-    change_hook = std::move(hook);
+    change_hook.set(std::move(hook));
 }
 
 void run_change_hook(const char* command_name)
 {
-    if (!change_hooked.load())
-        return;
-    std::function<void(const char*)> hook;
-    {
-        const std::lock_guard held(change_hook_mutex);
-        hook = change_hook;
-    }
-    if (hook)
-        hook(command_name);
+    change_hook.run(command_name);
 }
 
 } // namespace tav::frame

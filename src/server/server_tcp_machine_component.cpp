@@ -9,6 +9,7 @@
 #include "core/log_format.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
+#include "core/test_hook.h"
 #include "crypto/base58.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/dilithium_verifier.h"
@@ -51,7 +52,6 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -83,26 +83,13 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
     return {log_escaped(profile->get_name()), profile->get_hash_base58()};
 }
 
-std::mutex user_entry_hook_mutex;
-std::function<void()> user_entry_hook; // guarded by user_entry_hook_mutex
-
-void run_user_entry_hook()
-{
-    std::function<void()> hook;
-    {
-        const std::lock_guard lock(user_entry_hook_mutex);
-        hook = user_entry_hook;
-    }
-    if (hook)
-        hook();
-}
+test_hook<> user_entry_hook;
 
 } // namespace
 
 void set_user_entry_hook(std::function<void()> hook)
 {
-    const std::lock_guard lock(user_entry_hook_mutex);
-    user_entry_hook = std::move(hook);
+    user_entry_hook.set(std::move(hook));
 }
 
 struct server_tcp_machine_component::acceptor_state
@@ -421,7 +408,7 @@ std::shared_ptr<entity> server_tcp_machine_component::enter_user(const user_data
 
 std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_ptr<entity>& made) const
 {
-    run_user_entry_hook();
+    user_entry_hook.run();
     const auto in_map = entity::require<user_map_component>(get_entity())->add_or_get(made);
     // A concurrent handshake of the same user entered its entity first: that one serves this
     // connection too, as it would have had this handshake come a moment later, so a change of

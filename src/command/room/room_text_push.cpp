@@ -1,34 +1,28 @@
 #include "command/room/room_text_push.h"
 
+#include "core/test_hook.h"
 #include "server/text_push.h"
 
-#include <mutex>
+#include <utility>
 
 namespace tav {
 
 namespace {
 
-std::mutex hook_mutex;
-std::function<void(const room_add_text_request&)> push_hook;
+test_hook<const room_add_text_request&> push_hook;
 
 } // namespace
 
 void hand_room_text_to_push(const std::shared_ptr<entity>& poster, const std::shared_ptr<room_add_text_request>& text)
 {
-    std::function<void(const room_add_text_request&)> hook;
-    {
-        const std::lock_guard lock(hook_mutex);
-        hook = push_hook;
-    }
-    if (hook && text)
-        hook(*text);
+    if (text)
+        push_hook.run(*text);
     post_room_text_push(poster, text);
 }
 
 void set_room_text_push_hook(std::function<void(const room_add_text_request&)> hook)
 {
-    const std::lock_guard lock(hook_mutex);
-    push_hook = std::move(hook);
+    push_hook.set(std::move(hook));
 }
 
 } // namespace tav

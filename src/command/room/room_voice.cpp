@@ -2,6 +2,7 @@
 
 #include "core/entity.h"
 #include "core/global_entity.h"
+#include "core/test_hook.h"
 #include "db/table/channel_table.h"
 #include "db/table/config_component.h"
 #include "message/room/room_fieldless_messages.h"
@@ -25,18 +26,8 @@ namespace tav {
 
 namespace {
 
-using presence_hook = std::function<void(const data_notify&)>;
-
-std::mutex hook_mutex;
-std::function<void()> join_hook; // guarded by hook_mutex
-presence_hook presence_seam;     // guarded by hook_mutex
-
-template <class Hook>
-Hook hook_of(const Hook& hook)
-{
-    const std::lock_guard lock(hook_mutex);
-    return hook;
-}
+test_hook<> join_hook;
+test_hook<const data_notify&> presence_hook;
 
 // A participant's leave as its own leave tells it: the leaver is also the acting user.
 std::shared_ptr<room_remove_voip_user_notify> leave_notify(std::uint64_t channel_id, std::uint64_t room_id,
@@ -74,8 +65,7 @@ notice presence_notice(notice told, const room_voice& voice, std::uint64_t user_
     told.to = notice::audience::user_set;
     told.store = false;
     told.compute_users = [audience = std::move(audience), notify = told.notify] {
-        if (const auto seam = hook_of(presence_seam))
-            seam(*notify);
+        presence_hook.run(*notify);
         return audience();
     };
     told.gate = [sessions = voice.sessions, user_id, joined = record != nullptr,
@@ -134,8 +124,7 @@ room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const st
                                    std::uint32_t client, std::uint64_t user_id, std::uint64_t joined_ms,
                                    std::string& key_bytes, std::uint64_t& key_created) const
 {
-    if (const auto hook = hook_of(join_hook))
-        hook();
+    join_hook.run();
     auto lock = sessions->write_lock();
     if (sessions->ended)
         return {};
@@ -199,14 +188,12 @@ std::uint64_t room_voice::room_id() const
 
 void set_room_voice_join_hook(std::function<void()> hook)
 {
-    const std::lock_guard lock(hook_mutex);
-    join_hook = std::move(hook);
+    join_hook.set(std::move(hook));
 }
 
-void set_room_voice_presence_hook(presence_hook hook)
+void set_room_voice_presence_hook(std::function<void(const data_notify&)> hook)
 {
-    const std::lock_guard lock(hook_mutex);
-    presence_seam = std::move(hook);
+    presence_hook.set(std::move(hook));
 }
 
 room_voice find_room_voice(std::uint64_t room_id)
