@@ -18,7 +18,6 @@
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "net/socket_session.h"
-#include "server/server_udp_machine_component.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,21 +39,10 @@ namespace {
 using namespace tav;
 using bench::client;
 using bench::the_server;
+using bench::udp_port;
 
 constexpr std::size_t joiners = 48;
 constexpr std::size_t listeners = 8;
-
-std::uint16_t udp_port()
-{
-    static const std::uint16_t port = [] {
-        auto udp = the_server().owner()->get<server_udp_machine_component>();
-        std::promise<void> bound;
-        udp->async_start_with([&bound] { bound.set_value(); });
-        bound.get_future().wait();
-        return udp->local_port();
-    }();
-    return port;
-}
 
 // The public channel and its room; role 1 may take part in voice.
 std::uint64_t the_room()
@@ -175,6 +163,12 @@ struct crowd
         the_room();
     }
 
+    // Every listener heard one notice of each talker.
+    bool heard()
+    {
+        return std::all_of(hearers.begin(), hearers.end(), [](auto& one) { return one->hear(joiners) == joiners; });
+    }
+
     std::vector<std::unique_ptr<client>> talkers;
     std::vector<std::unique_ptr<listener>> hearers;
     client bystander;
@@ -185,7 +179,6 @@ void voice_presence(benchmark::State& state)
     fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
     static crowd everyone;
     auto& talkers = everyone.talkers;
-    auto& hearers = everyone.hearers;
     auto& bystander = everyone.bystander;
 
     double slowest_ping = 0;
@@ -203,24 +196,15 @@ void voice_presence(benchmark::State& state)
         const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
         slowest_ping = std::max(slowest_ping, waited);
         pings += waited;
-        if (!joins.get()) {
-            state.SkipWithError("join");
+        if (!joins.get() || !everyone.heard()) {
+            state.SkipWithError("joins");
             return;
         }
-        for (auto& one : hearers)
-            if (one->hear(joiners) != joiners) {
-                state.SkipWithError("joins not heard");
-                return;
-            }
-        if (!all_at_once<room_remove_voip_user_request, room_remove_voip_user_response>(talkers)) {
-            state.SkipWithError("leave");
+        if (!all_at_once<room_remove_voip_user_request, room_remove_voip_user_response>(talkers) ||
+            !everyone.heard()) {
+            state.SkipWithError("leaves");
             return;
         }
-        for (auto& one : hearers)
-            if (one->hear(joiners) != joiners) {
-                state.SkipWithError("leaves not heard");
-                return;
-            }
     }
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["notices"] = benchmark::Counter(rounds * 2 * joiners, benchmark::Counter::kIsRate);

@@ -6,9 +6,9 @@
 //
 // Only devices the server still serves get it: those of a user it no longer admits
 // (blacklisted; on a private server neither administrator nor whitelisted) and a device that
-// is a banned client are passed over, by the request loop's own in-memory tests, at the time
-// of the delivery; nothing is kept for them, so a user admitted again hears only what comes
-// after.
+// is a banned client are passed over, by the request loop's own in-memory tests
+// (served_test), at the time of the delivery; nothing is kept for them, so a user admitted
+// again hears only what comes after.
 //
 // The plain forms run on the caller's thread and let lock failures through; the posting
 // forms run later on the server's event loop and log what they throw. Map locks are held
