@@ -117,26 +117,39 @@ protected:
         udp_ping(client, peer);
     }
 
-    // The client's datagrams up to the answer of a UDP ping it sends now: the latest voice
-    // presence of b in the room among them, true for a join and false for a leave.
-    std::optional<bool> presence_until_ping(test_client& client, udp_peer& peer, std::uint64_t room_id)
+    // Reads the client's next datagram, keeping in `last` b's voice presence in the room if it
+    // is one (true for a join, false for a leave); true when it is the answer of a ping.
+    bool read_one(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
     {
-        std::optional<bool> last;
-        peer.send(seal(client, ping_frame()));
-        for (;;) {
-            const auto packet = peer.receive();
-            EXPECT_TRUE(packet);
-            if (!packet)
-                return last;
-            const auto message = open(client, *packet);
-            if (std::dynamic_pointer_cast<server_ping_response>(message))
-                return last;
-            if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
-                if (joined->room_id == room_id && joined->user_id == ids[&b])
-                    last = true;
-            if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
-                if (left->room_id == room_id && left->user_id == ids[&b])
-                    last = false;
+        const auto packet = peers[&client]->receive();
+        EXPECT_TRUE(packet);
+        if (!packet)
+            return true;
+        const auto message = open(client, *packet);
+        if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
+            if (joined->room_id == room_id && joined->user_id == ids[&b])
+                last = true;
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            if (left->room_id == room_id && left->user_id == ids[&b])
+                last = false;
+        return std::dynamic_pointer_cast<server_ping_response>(message) != nullptr;
+    }
+
+    // Reads the client's datagrams until b's presence in the room is `wanted`.
+    void await_presence(test_client& client, std::uint64_t room_id, bool wanted, std::optional<bool>& last)
+    {
+        for (int i = 0; i < 16 && last != wanted; ++i)
+            if (read_one(client, room_id, last) && last != wanted)
+                break;
+        EXPECT_EQ(last, wanted);
+    }
+
+    // Reads the client's datagrams up to the answer of a UDP ping it sends now: everything
+    // sent to it before comes first.
+    void presence_until_ping(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
+    {
+        peers[&client]->send(seal(client, ping_frame()));
+        while (!read_one(client, room_id, last)) {
         }
     }
 
@@ -198,16 +211,26 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
         });
         shut_profile->set_blacklisted(true);
         row.act();
+        // Each is told after the answer: heard once the fan-out ran.
+        std::map<test_client*, std::optional<bool>> last;
+        for (auto* client : row.told)
+            await_presence(*client, row.room_id, row.joined, last[client]);
         settle();
         set_fanout_user_hook({});
         shut_profile->set_blacklisted(false);
 
-        for (auto* client : row.told)
-            EXPECT_EQ(presence_until_ping(*client, *peers[client], row.room_id), std::optional<bool>(row.joined));
-        for (auto* client : row.not_told)
-            EXPECT_EQ(presence_until_ping(*client, *peers[client], row.room_id), std::nullopt);
+        // Nothing of b came after, to those told or to anyone else.
+        for (auto* client : row.told) {
+            presence_until_ping(*client, row.room_id, last[client]);
+            EXPECT_EQ(last[client], std::optional<bool>(row.joined));
+        }
+        for (auto* client : row.not_told) {
+            presence_until_ping(*client, row.room_id, last[client]);
+            EXPECT_EQ(last[client], std::nullopt);
+        }
         // The blacklisted device got nothing while it was shut out, not even what it may see.
-        EXPECT_EQ(presence_until_ping(shut, *peers[&shut], row.room_id), std::nullopt);
+        presence_until_ping(shut, row.room_id, last[&shut]);
+        EXPECT_EQ(last[&shut], std::nullopt);
         // Only the connected were looked at: none of the rows, nor the user without a device.
         EXPECT_FALSE(touched.empty());
         EXPECT_TRUE(std::includes(connected.begin(), connected.end(), touched.begin(), touched.end()))

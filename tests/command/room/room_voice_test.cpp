@@ -1079,8 +1079,9 @@ TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_te
         ASSERT_TRUE(raced);
         EXPECT_EQ(raced->status, data_status::invalid_access);
         EXPECT_FALSE(loaded_room_voice(1).has_participant(b_id));
+        // The refusal's leave is told after its answer; nothing of b follows it.
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, false, told));
         settle();
-
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
         EXPECT_EQ(told, std::optional<bool>(false));
         row.give_back();
