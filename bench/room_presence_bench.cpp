@@ -75,6 +75,7 @@ void fill_user_rows(std::uint64_t wanted)
     static std::uint64_t rows = 0;
     if (wanted <= rows)
         return;
+    the_server();
     sql_connection_proxy lease;
     lease->execute("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(rows + 1) + " UNION ALL SELECT i + 1 FROM n "
                    "WHERE i < " + std::to_string(wanted) + ") INSERT INTO user(id, created, dilithium_public_key, "
@@ -176,8 +177,9 @@ struct crowd
 
 void voice_presence(benchmark::State& state)
 {
-    fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
+    // The clients first: the room's rows name the first one's user.
     static crowd everyone;
+    fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
     auto& talkers = everyone.talkers;
     auto& bystander = everyone.bystander;
 
