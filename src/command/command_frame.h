@@ -176,7 +176,7 @@ struct notice
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
     std::function<std::vector<notice>()> then;
-    // When set, with the sight, the fan-out task hands it the sight once asked for, in place
+    // When set on a sight notice, the fan-out task hands it the sight, once asked for, in place
     // of the send: a notice that seals and sends its news its own way (a room's voice
     // presence, told in the order of the session's changes).
     std::function<void(const std::optional<std::set<std::uint64_t>>& sight)> tell;
