@@ -5,9 +5,18 @@
 // table holds the benchmark's argument of rows more than the connected clients (inserted by
 // SQL, never connected), every one of whom may see the room. Measured per round: its wall
 // time, and the bystander's ping round trip sent as the joins go out.
+//
+// Beside it, the fan-out of a room's removal with the first argument's number of connected
+// devices (of one user, each with its key and an address on loopback that reads nothing) and
+// the second's of voice participants (records entered straight into the session): one notice
+// of all the leaves. Measured: its time, until every worker is free again, and the peak of the
+// resident set over what it was before.
 #include "bench_server.h"
 
+#include "command/room/room_voice.h"
+#include "core/time_component.h"
 #include "crypto/aes_gcm.h"
+#include "crypto/aes_gcm_component.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
@@ -18,6 +27,8 @@
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "net/socket_session.h"
+#include "server/device_component.h"
+#include "server/device_entity.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +39,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -215,5 +230,83 @@ void voice_presence(benchmark::State& state)
 }
 
 BENCHMARK(voice_presence)->Arg(0)->Arg(20'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+long status_kib(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(key))
+            return std::stol(line.substr(std::strlen(key)));
+    return 0;
+}
+
+void removal_fan_out(benchmark::State& state)
+{
+    const auto devices = static_cast<std::uint32_t>(state.range(0));
+    const auto participants = static_cast<std::uint64_t>(state.range(1));
+    udp_port();
+    static client owner_of_devices;
+    static boost::asio::io_context io;
+    static boost::asio::ip::udp::socket deaf(io, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    const auto session =
+        the_server().owner()->get<server_tcp_machine_component>()->get_session(owner_of_devices.socket->session_id);
+    const auto user = session->session_entity;
+    const boost::asio::ip::udp::endpoint address(
+        boost::asio::ip::make_address_v6(boost::asio::ip::v4_mapped, boost::asio::ip::address_v4::loopback()),
+        deaf.local_endpoint().port());
+    static std::vector<std::shared_ptr<entity>> made;
+    while (made.size() < devices) {
+        const auto device = find_or_make_device_entity(user, static_cast<std::uint32_t>(made.size() + 1), 0);
+        static_cast<aes&>(*device->get<aes_gcm_component>()) = session->cipher;
+        device->get<device_component>()->endpoint.update(address);
+        made.push_back(device);
+    }
+    static std::uint64_t rooms = 0;
+    double peak_mib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Active, as their pings would keep them: the sweep takes a device silent for a minute.
+        for (std::uint32_t i = 0; i < devices; ++i)
+            made[i]->get<time_component>()->update();
+        std::uint64_t channel = 0;
+        std::uint64_t room = 0;
+        {
+            sql_connection_proxy lease;
+            channel = sql_insert(lease.get(), "channel",
+                                 {{std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                                  {"removed " + std::to_string(++rooms), "name"}});
+            room = sql_insert(lease.get(), "room",
+                              {{channel, "channel_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                               {"hall", "name"}, {std::uint64_t{1}, "type"}});
+        }
+        const auto voice = find_room_voice(room);
+        for (std::uint64_t i = 0; i < participants; ++i) {
+            std::string key;
+            std::uint64_t created = 0;
+            voice.join(user, nullptr, 0, 20'000'000 + i, 1, key, created);
+        }
+        // The peak starts again from the resident set now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kib("VmRSS:");
+        state.ResumeTiming();
+        end_room_voice(channel, room, [] { return std::optional<std::set<std::uint64_t>>(); });
+        the_server().await_workers();
+        state.PauseTiming();
+        peak_mib = std::max(peak_mib, static_cast<double>(status_kib("VmHWM:") - before) / 1024);
+        state.ResumeTiming();
+    }
+    state.counters["datagrams"] = static_cast<double>(devices) * static_cast<double>(participants);
+    state.counters["peak_over_rss_mib"] = peak_mib;
+}
+
+BENCHMARK(removal_fan_out)
+    ->Args({1'000, 60})
+    ->Args({10'000, 60})
+    ->Args({10'000, 300})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -79,10 +79,10 @@ bool still_holds(const room_voip_session_map_component& sessions, const presence
 
 // Tells a room's presence news of one change, not stored. In the fan-out task, the audience
 // (by default who may see the room) is asked once for all of it and the connected devices it
-// admits gathered once; each notify is sealed for them outside every lock. Then, under the
-// presence queue's lock, each piece is only checked and queued while it still holds, so that
-// a notify that a later change overtook is dropped and the devices hear the rest in the
-// order of the session's changes.
+// admits gathered once. Then, under the presence queue's lock, each piece is only checked and
+// queued while it still holds, so that a notify that a later change overtook is dropped and
+// the devices hear the rest in the order of the session's changes; each is sealed for them
+// outside every lock as it goes.
 notice presence_notice(const room_voice& voice, std::vector<presence_news> news, sight_source audience)
 {
     auto first = news.front().notify;
@@ -93,11 +93,11 @@ notice presence_notice(const room_voice& voice, std::vector<presence_news> news,
     });
     told.store = false;
     told.tell = [sessions = voice.sessions, news = std::move(news)](const std::optional<std::set<std::uint64_t>>& sight) {
-        const connected_audience devices(sight);
+        const auto devices = std::make_shared<const connected_audience>(sight);
         std::vector<presence_queue::news> pieces;
         pieces.reserve(news.size());
         for (const auto& one : news)
-            pieces.push_back({[sessions, one] { return still_holds(*sessions, one); }, devices.seal(*one.notify)});
+            pieces.push_back({[sessions, one] { return still_holds(*sessions, one); }, one.notify, devices});
         sessions->presence.tell(std::move(pieces));
     };
     return told;

@@ -4,9 +4,9 @@
 // leaves change the participants under the session map's write lock, which also orders the
 // key's making and wiping; lists, mutes and the relay read it under the read lock. Joins and
 // leaves reach the connected devices of those who may see the room in the order of the
-// session's changes: each is sealed outside every lock, then checked and queued under the
-// session's presence lock, and only while it still holds (a join while its record is the
-// user's, a leave while the user has none), so a notify that a later change overtook is
+// session's changes: each is checked and queued under the session's presence lock, and only
+// while it still holds (a join while its record is the user's, a leave while the user has
+// none), then sealed and sent outside every lock, so a notify that a later change overtook is
 // dropped and the last one a device hears of a user matches the session. Every record that
 // leaves the session, whatever the path, gives such a leave, so no record a join wrote can
 // hide a leave and then go untold.

@@ -31,6 +31,7 @@
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
+#include "server/presence_queue.h"
 #include "server/room_map_component.h"
 #include "server/room_voip_component.h"
 #include "server/room_voip_session.h"
@@ -87,6 +88,13 @@ protected:
         for (auto* member : {&a, &b, &c, &listener})
             lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " +
                            std::to_string(ids[member]) + ", 1)");
+    }
+
+    void TearDown() override
+    {
+        // A row that stops early leaves no hook behind for the next.
+        set_presence_send_hook({});
+        udp_fixture::TearDown();
     }
 
     // A join asked by the client with that global id.
@@ -458,6 +466,47 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, data_status::invalid_object);
     EXPECT_TRUE(after->key.empty());
+}
+
+// A change that tells many leaves at once seals each as it goes, not all of them before the
+// first is sent (which would hold every leave's datagram for every device at once): the
+// listener, moving to a new address while the first leave of the room's removal is sent,
+// hears every leave at the new one.
+TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
+{
+    udp_peer moved_from(udp_port), moved_to(udp_port);
+    reachable(listener, moved_from);
+    EXPECT_FALSE(joined_key(b).empty());
+    EXPECT_FALSE(joined_key(c).empty());
+    settle();
+    std::atomic<int> taken{0};
+    std::promise<void> moved;
+    set_presence_send_hook([&](const data_notify& notify) {
+        if (!dynamic_cast<const room_remove_voip_user_notify*>(&notify) || taken++ != 0)
+            return;
+        udp_ping(listener, moved_to);
+        moved.set_value();
+    });
+    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, data_status::none);
+    // The ping's answer is the hook's to read.
+    ASSERT_EQ(moved.get_future().wait_for(20s), std::future_status::ready);
+
+    std::set<std::uint64_t> left;
+    for (int i = 0; i < 8 && left.size() < 2; ++i) {
+        const auto packet = moved_to.receive();
+        ASSERT_TRUE(packet);
+        if (const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)))
+            left.insert(notify->user_id);
+    }
+    EXPECT_EQ(left, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+    settle();
+    set_presence_send_hook({});
+    EXPECT_EQ(taken, 2);
+    // The old address heard no leave.
+    while (const auto packet = moved_from.receive(0ms))
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)));
 }
 
 // The client's clock moves on, as it does between a packet someone captures and a later join.
