@@ -37,7 +37,6 @@ connected_audience::connected_audience(const sight& admitted)
     std::sort(found.begin(), found.end(),
               [](const auto& left, const auto& right) { return left.first.get() < right.first.get(); });
 
-    const served_test served;
     devices_.reserve(found.size());
     for (auto from = found.begin(); from != found.end();) {
         const auto& user = from->first;
@@ -46,38 +45,26 @@ connected_audience::connected_audience(const sight& admitted)
         const auto profile = user ? user->get<user_component>() : nullptr;
         if (profile)
             run_fanout_user_hook(profile->id);
-        const bool sees = profile && (!admitted || admitted->contains(profile->id) || profile->is_admin());
-        if (sees && served.admitted(user)) {
+        // An administrator outside the set sees only while it stays one.
+        const bool in_sight = profile && (!admitted || admitted->contains(profile->id));
+        if (in_sight || (profile && profile->is_admin())) {
             for (auto it = from; it != to; ++it)
-                if (!served.banned(*profile, it->second))
-                    devices_.push_back(std::move(it->second));
+                devices_.push_back({std::move(it->second), !in_sight});
         }
         from = to;
     }
 }
 
-std::vector<connected_audience::datagram> connected_audience::seal(const data_notify& notify) const
-{
-    std::vector<datagram> sealed;
-    if (devices_.empty())
-        return sealed;
-    const std::string frame = notify.serialize();
-    sealed.reserve(devices_.size());
-    for (const auto& device : devices_)
-        if (auto one = sealed_for(*device, frame))
-            sealed.push_back(std::move(*one));
-    return sealed;
-}
-
 void connected_audience::deliver(const std::shared_ptr<data_notify>& notify, bool store) const
 {
-    if (devices_.empty())
+    const auto reached = served();
+    if (reached.empty())
         return;
     if (store)
-        for (const auto& device : devices_)
+        for (const auto& device : reached)
             if (const auto ring = device->get<data_notify_list_component>())
                 ring->push(notify);
-    send(seal(*notify));
+    send(seal(*notify, reached));
 }
 
 void connected_audience::send(const std::vector<datagram>& datagrams)
@@ -87,6 +74,35 @@ void connected_audience::send(const std::vector<datagram>& datagrams)
         return;
     for (const auto& one : datagrams)
         udp->async_write(one.to, one.packet);
+}
+
+std::vector<std::shared_ptr<entity>> connected_audience::served() const
+{
+    std::vector<std::shared_ptr<entity>> reached;
+    if (devices_.empty())
+        return reached;
+    const served_test served;
+    reached.reserve(devices_.size());
+    for (const auto& [device, as_administrator] : devices_) {
+        const auto profile = served.admitted(device->get_entity());
+        if (profile && (!as_administrator || profile->is_admin()) && !served.banned(*profile, device))
+            reached.push_back(device);
+    }
+    return reached;
+}
+
+std::vector<connected_audience::datagram> connected_audience::seal(const data_notify& notify,
+                                                                   const std::vector<std::shared_ptr<entity>>& reached)
+{
+    std::vector<datagram> sealed;
+    if (reached.empty())
+        return sealed;
+    const std::string frame = notify.serialize();
+    sealed.reserve(reached.size());
+    for (const auto& device : reached)
+        if (auto one = sealed_for(*device, frame))
+            sealed.push_back(std::move(*one));
+    return sealed;
 }
 
 std::optional<connected_audience::datagram> connected_audience::sealed_for(const entity& device,

@@ -1,10 +1,12 @@
 // The devices that a fan-out to the users who may see something reaches: those of the users
-// connected now (holding a device) whom the sight admits and whom the server serves
-// (served_test), found by one walk of the connected devices, never of the user table nor of
-// the user map, which keeps every user that handshook since start-up. Gathered once per
-// fan-out, when it is delivered; sealing a notify for them is then the only work per notify.
-// The device multimap's read lock is held only while the devices are copied out. Made and
-// used on any thread.
+// connected now (holding a device) whom the sight admits, found by one walk of the connected
+// devices, never of the user table nor of the user map, which keeps every user that
+// handshook since start-up. Gathered once per fan-out, when it is delivered; sealing a notify
+// for them is then the only work per notify. Whether the server still serves each device
+// (served_test) and an administrator's sight are asked when a notify is sealed, so news that
+// waits (a room's presence queue) never reaches a device shut out meanwhile. The device
+// multimap's read lock is held only while the devices are copied out. Made and used on any
+// thread.
 #pragma once
 
 #include "server/guarded_endpoint.h"
@@ -38,13 +40,11 @@ public:
 
     explicit connected_audience(const sight& admitted);
 
-    // The notify sealed once for each device that has an endpoint and a key, with its key.
-    std::vector<datagram> seal(const data_notify& notify) const;
-    // Keeps the notify in each device's ring when `store` is set, then sends it at once.
+    // Keeps the notify in the ring of each device the server serves and the sight admits now
+    // when `store` is set, then seals it once for each of them that has an endpoint and a key,
+    // with its key, and hands the datagrams to the UDP writer in that order (it sends them in
+    // the order of its calls).
     void deliver(const std::shared_ptr<data_notify>& notify, bool store) const;
-    // Hands the datagrams to the UDP writer in their order; it sends them in the order of its
-    // calls.
-    static void send(const std::vector<datagram>& datagrams);
     // The device's datagram of the frame; none for a device that never pinged over UDP (or
     // last pinged over TCP), nor for one without a key (it has not joined).
     static std::optional<datagram> sealed_for(const entity& device, const std::string& frame);
@@ -52,7 +52,19 @@ public:
     std::size_t size() const { return devices_.size(); }
 
 private:
-    std::vector<std::shared_ptr<entity>> devices_;
+    struct member
+    {
+        std::shared_ptr<entity> device;
+        // Admitted as an administrator alone, outside the sight's set.
+        bool as_administrator = false;
+    };
+
+    // The devices the server serves now whose users the sight admits now.
+    std::vector<std::shared_ptr<entity>> served() const;
+    static std::vector<datagram> seal(const data_notify& notify, const std::vector<std::shared_ptr<entity>>& reached);
+    static void send(const std::vector<datagram>& datagrams);
+
+    std::vector<member> devices_;
 };
 
 } // namespace tav

@@ -509,6 +509,90 @@ TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
         EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)));
 }
 
+// News waiting in the room's queue reaches only the devices served, and in sight, when it
+// goes: while the first leave of the room's removal waits to be sent, a device that heard the
+// joins is shut out; it hears neither leave, while c, served throughout, hears both. The
+// spared user's client (global id 9) is banned, which its whitelisting outweighs until it goes.
+TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
+{
+    test_client spared;
+    ASSERT_NO_FATAL_FAILURE(join_all({{&spared, "spared"}}, 9));
+    {
+        sql_connection_proxy lease;
+        lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " +
+                       std::to_string(ids[&spared]) + ", 1)");
+    }
+    const auto profile = [&](test_client& client) { return user_of(client)->get<user_component>(); };
+    profile(spared)->set_whitelisted(true);
+    ban(9u);
+    std::map<test_client*, std::unique_ptr<udp_peer>> peers;
+    for (auto* client : {&c, &listener, &outsider, &spared}) {
+        peers[client] = std::make_unique<udp_peer>(udp_port);
+        reachable(*client, *peers[client]);
+    }
+    const struct
+    {
+        const char* name;
+        test_client* shut;
+        // Before the joins; then, while the first leave waits; then after the row.
+        std::function<void()> ready;
+        std::function<void()> take;
+        std::function<void()> give_back;
+    } cases[] = {
+        {"the listener is blacklisted", &listener, {}, [&] { profile(listener)->set_blacklisted(true); },
+         [&] { profile(listener)->set_blacklisted(false); }},
+        {"a whitelisted user's banned client loses the whitelist", &spared, {},
+         [&] { profile(spared)->set_whitelisted(false); }, [&] { profile(spared)->set_whitelisted(true); }},
+        {"an administrator outside the channel is demoted", &outsider, [&] { profile(outsider)->set_admin(true); },
+         [&] { profile(outsider)->set_admin(false); }, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.ready)
+            row.ready();
+        {
+            sql_connection_proxy lease;
+            lease->execute("INSERT OR IGNORE INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, " +
+                           std::to_string(ids[&a]) + ", 1, 'Talk', 1)");
+        }
+        EXPECT_FALSE(joined_key(b).empty());
+        EXPECT_FALSE(joined_key(c).empty());
+        settle();
+        for (auto& [client, peer] : peers)
+            while (peer->receive(0ms)) {
+            }
+
+        std::atomic<int> taken{0};
+        std::promise<void> shut;
+        set_presence_send_hook([&](const data_notify& notify) {
+            if (!dynamic_cast<const room_remove_voip_user_notify*>(&notify) || taken++ != 0)
+                return;
+            row.take();
+            shut.set_value();
+        });
+        const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(removed->status, data_status::none);
+        ASSERT_EQ(shut.get_future().wait_for(20s), std::future_status::ready);
+        std::set<std::uint64_t> left;
+        for (int i = 0; i < 8 && left.size() < 2; ++i) {
+            const auto packet = peers[&c]->receive();
+            ASSERT_TRUE(packet);
+            if (const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(c, *packet)))
+                left.insert(notify->user_id);
+        }
+        EXPECT_EQ(left, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+        settle();
+        set_presence_send_hook({});
+        EXPECT_EQ(taken, 2);
+        while (const auto packet = peers[row.shut]->receive(0ms))
+            EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(*row.shut, *packet)));
+        if (row.give_back)
+            row.give_back();
+    }
+    ban(std::nullopt);
+}
+
 // The client's clock moves on, as it does between a packet someone captures and a later join.
 void let_a_millisecond_pass()
 {
