@@ -161,6 +161,8 @@ struct notice
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
+    // A follow-up's own follow-ups are asked for once it is sent; one without a notify only
+    // carries them.
     std::function<std::vector<notice>()> then;
     // When set, the fan-out task hands it the send once the audience is known: it may hold a
     // lock of its own around the send, or skip it when the news no longer holds by then (a
