@@ -247,6 +247,24 @@ protected:
         ASSERT_EQ(others_in(room), (std::set<std::uint64_t>{ids.contains(&talker) ? ids[&talker] : ids[&b], ids[&c]}));
     }
 
+    // The leaves (room, user) among `watched` that the listener hears (other notifies passed
+    // over), read until every one of `wanted` has come; with none wanted, only what has come.
+    std::set<std::pair<std::uint64_t, std::uint64_t>>
+    leaves_heard(const std::set<std::pair<std::uint64_t, std::uint64_t>>& watched,
+                 const std::set<std::pair<std::uint64_t, std::uint64_t>>& wanted)
+    {
+        std::set<std::pair<std::uint64_t, std::uint64_t>> told;
+        for (int i = 0; i < 64 && (wanted.empty() || told != wanted); ++i) {
+            const auto packet = heard_by->receive(wanted.empty() ? 0ms : std::chrono::milliseconds(20s));
+            if (!packet)
+                break;
+            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+            if (notify && watched.contains({notify->room_id, notify->user_id}))
+                told.emplace(notify->room_id, notify->user_id);
+        }
+        return told;
+    }
+
     // A UDP ping of the client, its datagrams read up to the answer: what was sent to it before
     // is passed over.
     void udp_ping_past(test_client& client, udp_peer& peer)
@@ -567,18 +585,10 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
         ASSERT_NO_FATAL_FAILURE(row.change(w));
         settle();
 
-        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted, told;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted;
         for (const auto room : rooms)
             wanted.emplace(room, ids[&b]);
-        for (int i = 0; i < 64 && told != wanted; ++i) {
-            const auto packet = heard_by->receive();
-            if (!packet)
-                break;
-            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-            if (notify && wanted.contains({notify->room_id, notify->user_id}))
-                told.emplace(notify->room_id, notify->user_id);
-        }
-        EXPECT_EQ(told, wanted);
+        EXPECT_EQ(leaves_heard(wanted, wanted), wanted);
         for (const auto room : rooms) {
             EXPECT_EQ(others_in(room), std::set<std::uint64_t>{ids[&c]});
             EXPECT_EQ(told_of_removal(b, room), row.lost_sight);
@@ -721,20 +731,13 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
             udp_peer& speaker;
             bool ends;
         } rooms[] = {{k, room_key, nine, p9, pa, row.nine_ends}, {other_room, other_key, ten, p10, pa_other, row.ten_ends}};
-        std::set<std::uint64_t> left_rooms, wanted;
+        // Records of b's clients of the rows before (their connections closed) may end too.
+        const std::set<std::pair<std::uint64_t, std::uint64_t>> watched{{k, ids[&b]}, {other_room, ids[&b]}};
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted;
         for (const auto& room : rooms)
             if (room.ends)
-                wanted.insert(room.room);
-        for (int i = 0; i < 16 && left_rooms != wanted; ++i) {
-            const auto packet = heard_by->receive(wanted.empty() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(20s));
-            if (!packet)
-                break;
-            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-            // Records of b's clients of the rows before (their connections closed) may end too.
-            if (notify && notify->user_id == ids[&b] && (notify->room_id == k || notify->room_id == other_room))
-                left_rooms.insert(notify->room_id);
-        }
-        EXPECT_EQ(left_rooms, wanted);
+                wanted.emplace(room.room, ids[&b]);
+        EXPECT_EQ(leaves_heard(watched, wanted), wanted);
         const bool b_served = !(row.nine_ends && row.ten_ends);
         for (const auto& room : rooms) {
             SCOPED_TRACE(room.room);
@@ -908,18 +911,10 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
         EXPECT_EQ(quiet, channels - 2);
 
         // Then every voice the change ends is gone, the rooms heard of it and the relay passes it by.
-        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted{{first, ids[&b]}, {last, ids[&b]}}, told;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted{{first, ids[&b]}, {last, ids[&b]}};
         if (row.d_holds)
             wanted.emplace(open_room, ids[&d]);
-        for (int i = 0; i < 64 && told != wanted; ++i) {
-            const auto packet = heard_by->receive();
-            if (!packet)
-                break;
-            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-            if (notify && wanted.contains({notify->room_id, notify->user_id}))
-                told.emplace(notify->room_id, notify->user_id);
-        }
-        EXPECT_EQ(told, wanted);
+        EXPECT_EQ(leaves_heard(wanted, wanted), wanted);
         for (const auto room : {first, last}) {
             EXPECT_EQ(others_in(room), std::set<std::uint64_t>{ids[&c]});
             key = keys[room];
