@@ -16,8 +16,9 @@
 #include "load_client.h"
 #include "load_server.h"
 
-#include "command/channel/channel_guard.h"
 #include "command/room/room_voice.h"
+#include "core/context_component.h"
+#include "core/hold_every_worker.h"
 #include "core/entity.h"
 #include "core/permissions.h"
 #include "db/sql_connection.h"
@@ -40,7 +41,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -284,10 +284,6 @@ void wide_role_voice_ends(benchmark::State& state)
         execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder->id) +
                 ", 4201, 1)");
 
-    // When the fan-out last asked about a channel: the round ends once it has been quiet a while.
-    std::atomic<std::int64_t> last_asked{0};
-    const auto now_ns = [] { return std::chrono::steady_clock::now().time_since_epoch().count(); };
-    set_channel_sight_hook([&](std::uint64_t) { last_asked = now_ns(); });
     std::uint64_t role = 5000;
     std::array<double, 3> total_ms{};
     double answer_ms = 0;
@@ -340,17 +336,18 @@ void wide_role_voice_ends(benchmark::State& state)
             total_ms[i] += ended_ms[i];
         state.SetIterationTime(*std::max_element(ended_ms.begin(), ended_ms.end()) / 1000.0);
         answer_ms += std::chrono::duration<double, std::milli>(answered - asked).count();
-        // The fan-out goes on after the last voice's end, asking about channel after channel: the
-        // next round starts once it has asked nothing for two seconds.
-        while (now_ns() - last_asked < std::chrono::nanoseconds(std::chrono::seconds(2)).count())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The fan-out goes on after the last voice's end (the channels' removals, told to every
+        // holder): the next round starts once it is done.
+        if (!test::hold_every_worker(*the_server().owner()->get<context_component>(), std::chrono::seconds(300))) {
+            state.SkipWithError("the fan-out did not end");
+            return;
+        }
     }
     const auto rounds = static_cast<double>(state.iterations());
     state.counters["answer_ms"] = answer_ms / rounds;
     state.counters["first_linked_ms"] = total_ms[0] / rounds;
     state.counters["last_linked_ms"] = total_ms[1] / rounds;
     state.counters["bit_only_ms"] = total_ms[2] / rounds;
-    set_channel_sight_hook({});
     execute("UPDATE role SET permissions = " + std::to_string(permissions_one) + " WHERE id = 1");
 }
 
