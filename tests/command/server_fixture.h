@@ -287,7 +287,7 @@ protected:
     void settle()
     {
         drain_server_strand();
-        ASSERT_TRUE(hold_every_worker(*owner->get<context_component>(), std::chrono::seconds(20)));
+        ASSERT_TRUE(hold_every_worker(*owner->get<context_component>()));
     }
 
     // Everything the log file of a level holds.

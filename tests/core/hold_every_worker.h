@@ -1,7 +1,8 @@
 // Waits out what the event loop's workers were given: a task posted to each worker holds it
-// until all of them are held at once, so every task queued before has run (a fan-out task
-// with all it delivers, say). Bounded: false when the workers did not all come within the
-// patience. Call from a thread that is not one of the workers.
+// until all of them are held at once, so every task queued before has run to its end (a
+// fan-out task with all it delivers, say). Bounded: false when the workers were not all held
+// at once within the patience (a worker still busy then could take a second of the tasks, so
+// the wait proves nothing). Call from a thread that is not one of the workers.
 #pragma once
 
 #include "core/context_component.h"
@@ -14,10 +15,12 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace tav::test {
 
-inline bool hold_every_worker(context_component& context, std::chrono::seconds patience = std::chrono::seconds(20))
+inline bool hold_every_worker(context_component& context, std::chrono::seconds patience = std::chrono::seconds(60))
 {
     const std::size_t workers = context.thread_size();
     // Shared with the posted tasks, which may outlive a wait that gave up.
@@ -25,21 +28,22 @@ inline bool hold_every_worker(context_component& context, std::chrono::seconds p
     {
         std::mutex lock;
         std::condition_variable all_in;
-        std::size_t arrived = 0;
+        std::set<std::thread::id> held;
         std::size_t left = 0;
     };
     const auto met = std::make_shared<meeting>();
     for (std::size_t i = 0; i < workers; ++i)
         boost::asio::post(context.get_io_context(), [met, workers, patience] {
             std::unique_lock held(met->lock);
-            ++met->arrived;
+            met->held.insert(std::this_thread::get_id());
             met->all_in.notify_all();
-            met->all_in.wait_for(held, patience, [&] { return met->arrived == workers; });
+            met->all_in.wait_for(held, patience, [&] { return met->held.size() == workers; });
             ++met->left;
             met->all_in.notify_all();
         });
     std::unique_lock held(met->lock);
-    return met->all_in.wait_for(held, patience * 2, [&] { return met->left == workers; });
+    return met->all_in.wait_for(held, patience * 2, [&] { return met->left == workers; }) &&
+           met->held.size() == workers;
 }
 
 } // namespace tav::test
