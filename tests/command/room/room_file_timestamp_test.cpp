@@ -320,5 +320,75 @@ TEST_F(room_file_timestamp, the_same_upload_or_folder_on_two_connections_is_made
     EXPECT_EQ(test::count_of(log_text("error"), "constraint failed"), 0u);
 }
 
+// The same content under one timestamp of Al's, with two names, asked for on two connections
+// at once: both pass their checks before either row is written. The look the strand makes
+// before writing finds a row by its name as well as its timestamp, so the second is never
+// answered with the first's row, as the same two uploads one after the other would not be: in
+// a folder, whose key holds the timestamp once, the second is a conflict; at the top level,
+// where the key holds no folder, each name is a file of its own.
+TEST_F(room_file_timestamp, the_same_content_under_one_timestamp_with_two_names_is_no_repeat)
+{
+    test::text_client again;
+    again.keys = a.keys;
+    connect(again);
+    std::uint64_t next = 70'000;
+    const struct
+    {
+        const char* name;
+        std::uint64_t folder;
+        // The statuses in the order the strand wrote them, and how many rows hold the content.
+        int first;
+        int second;
+        const char* rows;
+    } rows[] = {
+        {"in a folder", left, 0, 2, "1"},
+        {"at the top level", 0, 0, 0, "2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t stamp = ++next;
+        const std::string content = "one content " + id(stamp);
+        std::promise<void> gate;
+        boost::asio::post(owner->get<strand_component>()->get_strand(),
+                          [opened = gate.get_future().share()] { opened.wait(); });
+        std::shared_ptr<room_add_file_request> uploads[2];
+        test::text_client* clients[] = {&a, &again};
+        for (int i = 0; i < 2; ++i) {
+            uploads[i] = in_room<room_add_file_request>();
+            uploads[i]->timestamp = stamp;
+            uploads[i]->folder_id = row.folder;
+            uploads[i]->hash = test::sha512(content);
+            uploads[i]->name = "name " + std::to_string(i) + " " + id(stamp);
+            uploads[i]->size = content.size();
+            uploads[i]->upload_size = content.size();
+            // Each change waits at the strand once its bytes are in.
+            const auto asked = clients[i]->ask<room_add_file_response>(*uploads[i]);
+            ASSERT_TRUE(asked);
+            ASSERT_EQ(asked->status, data_status::none);
+            ASSERT_EQ(asked->remaining, content.size()) << "no row names the content yet";
+            clients[i]->send(content);
+        }
+        gate.set_value();
+        const both_answered seen = read_both<room_add_file_response>(a, again, &room_add_file_response::file_id);
+        drain_server_strand();
+
+        // Which one the strand wrote first: the row that holds the content first.
+        const std::string written = value("SELECT name FROM room_file WHERE nonce = " + id(stamp) +
+                                          " AND owner_id = " + id(a_id) + " ORDER BY id LIMIT 1");
+        const int first = written == uploads[0]->name ? 0 : 1;
+        EXPECT_EQ(seen.status[first], row.first);
+        EXPECT_EQ(seen.status[1 - first], row.second);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM room_file WHERE nonce = " + id(stamp) + " AND owner_id = " + id(a_id)),
+                  row.rows);
+        EXPECT_EQ(value("SELECT id FROM room_file WHERE name = '" + written + "'"), id(seen.id[first]));
+        if (row.second == 0)
+            EXPECT_NE(seen.id[1 - first], seen.id[first]) << "each name its own file";
+        EXPECT_TRUE(stored(content));
+    }
+    EXPECT_TRUE(a.reads_requests());
+    EXPECT_TRUE(again.reads_requests());
+    EXPECT_EQ(test::count_of(log_text("error"), "constraint failed"), 0u);
+}
+
 } // namespace
 } // namespace tav
