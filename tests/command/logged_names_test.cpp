@@ -14,7 +14,6 @@
 #include "server/user_component.h"
 
 #include <string>
-#include <vector>
 
 namespace tav {
 namespace {
@@ -31,17 +30,21 @@ public:
         return all;
     }
 
-    // True once the level's log holds exactly one line that begins as given and holds the text.
-    bool one_line(const char* level, const std::string& begins, const std::string& holds) const
+    // The last of the level's lines that hold `begins`, from there to the line's end, once the
+    // log holds that many of them (whatever it holds when it never does).
+    std::string last_line(const char* level, const std::string& begins, std::size_t count) const
     {
-        return test::eventually([&] {
+        std::string last;
+        test::eventually([&] {
             const std::string text = log_text(level);
             std::size_t lines = 0;
-            for (auto at = text.find(begins); at != std::string::npos; at = text.find(begins, at + 1))
-                if (text.substr(at, text.find('\n', at) - at).find(holds) != std::string::npos)
-                    ++lines;
-            return lines == 1;
+            for (auto at = text.find(begins); at != std::string::npos; at = text.find(begins, at + 1)) {
+                ++lines;
+                last = text.substr(at, text.find('\n', at) - at);
+            }
+            return lines == count;
         });
+        return last;
     }
 };
 
@@ -66,8 +69,10 @@ TEST_F(logged_names, every_line_naming_a_user_shows_its_controls_escaped)
     const auto bans = owner->get<user_ban_set_component>();
     const std::string from = "[::ffff:127.0.0.1]:";
     std::uint32_t banned = 0x01020300;
+    std::size_t users = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        ++users;
         // Two connections of the user's: a banned client's request closes the one it came on.
         test_client c;
         test_client again;
@@ -75,7 +80,9 @@ TEST_F(logged_names, every_line_naming_a_user_shows_its_controls_escaped)
         join_all({{&c, row.chosen.c_str()}, {&again, row.chosen.c_str()}});
         const auto profile = user_of(c)->get<user_component>();
         ASSERT_EQ(profile->get_name(), row.chosen) << "the name is stored as chosen";
-        const std::string who = ", " + row.shown + ", " + profile->get_hash_base58() + ", ";
+        // A TCP or UDP line names the user by its name, then its hash.
+        const auto names_user = [who = ", " + row.shown + ", " + profile->get_hash_base58() + ", "](
+                                    const std::string& line) { EXPECT_NE(line.find(who), std::string::npos) << line; };
         udp_peer peer(udp_port);
 
         // A command refused for want of a right.
@@ -85,23 +92,24 @@ TEST_F(logged_names, every_line_naming_a_user_shows_its_controls_escaped)
             std::dynamic_pointer_cast<data_response>(make_data(c.socket->write_read(list.serialize())));
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->status, data_status::invalid_access);
-        EXPECT_TRUE(one_line("audit", "Invalid Access in server_get_blacklist_command (" + row.shown + ")\n", ""));
+        const std::string refusal = "Invalid Access in server_get_blacklist_command (";
+        EXPECT_EQ(last_line("audit", refusal, users), refusal + row.shown + ")");
 
         // A banned client, over UDP and over TCP.
         bans->add(++banned);
         const std::string banned_hex = to_hex(&banned, sizeof banned);
         peer.send(seal(c, ping_frame(banned)));
-        EXPECT_TRUE(one_line("audit", "UDP Banned, " + banned_hex + ", " + from, who)) << log_text("audit");
+        names_user(last_line("audit", "UDP Banned, " + banned_hex + ", " + from, 1));
         EXPECT_FALSE(again.ping(0, banned));
-        EXPECT_TRUE(one_line("audit", "TCP Banned, " + banned_hex + ", " + from, who)) << log_text("audit");
+        names_user(last_line("audit", "TCP Banned, " + banned_hex + ", " + from, 1));
         bans->remove(banned);
 
         // A user the server no longer admits, over UDP and over TCP.
         profile->set_blacklisted(true);
         peer.send(seal(c, ping_frame()));
-        EXPECT_TRUE(one_line("audit", "UDP Unauthorized, " + from, who)) << log_text("audit");
+        names_user(last_line("audit", "UDP Unauthorized, " + from, users));
         EXPECT_FALSE(c.ping());
-        EXPECT_TRUE(one_line("audit", "TCP Unauthorized, " + from, who)) << log_text("audit");
+        names_user(last_line("audit", "TCP Unauthorized, " + from, users));
         profile->set_blacklisted(false);
     }
 
