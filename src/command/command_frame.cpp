@@ -130,7 +130,8 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
     });
 }
 
-void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict)
+void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict,
+                 std::string_view broken_key)
 {
     const log_level level = log_level_for_status(static_cast<std::uint8_t>(status));
     // A client may ask for the same refusal over and over: each command's refusals of one
@@ -141,7 +142,10 @@ void log_refusal(data_status status, const char* command_name, const command_cal
         if (!log_admit(level, kind.str()))
             return;
     }
-    log_message(level, command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name())));
+    std::string line = command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name()));
+    if (!broken_key.empty())
+        line.append(": ").append(log_escaped(broken_key));
+    log_message(level, line);
 }
 
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)
@@ -170,6 +174,12 @@ verdict broken_rule(const std::exception& failure)
     case sql_constraint::none: break;
     }
     return verdict::proceed();
+}
+
+std::string broken_key(const std::exception& failure)
+{
+    const auto* refused = dynamic_cast<const sql_exception*>(&failure);
+    return refused ? refused->broken_key() : std::string();
 }
 
 namespace {
