@@ -61,6 +61,23 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
     }
 }
 
+// The follow-ups, each sent before the next is asked for, and each followed by its own: a
+// change tells first what it settles at once, and a last follow-up (with no notify of its own)
+// may carry what needs longer queries.
+void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::shared_ptr<entity>& user)
+{
+    if (!message.then)
+        return;
+    for (auto& next : message.then()) {
+        if (next.notify) {
+            if (next.notify->user_id == 0)
+                next.notify->user_id = acting;
+            deliver_here(next, user);
+        }
+        deliver_follow_ups(next, acting, user);
+    }
+}
+
 } // namespace
 
 void deliver(notice message, const std::shared_ptr<entity>& user)
@@ -70,16 +87,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
             try {
                 deliver_here(message, user);
-                if (!message.then)
-                    return;
-                const std::uint64_t acting = message.notify ? message.notify->user_id : 0;
-                for (auto& next : message.then()) {
-                    if (!next.notify)
-                        continue;
-                    if (next.notify->user_id == 0)
-                        next.notify->user_id = acting;
-                    deliver_here(next, user);
-                }
+                deliver_follow_ups(message, message.notify ? message.notify->user_id : 0, user);
             } catch (const std::exception& e) {
                 log_exception(log_level::error, e);
             }

@@ -176,6 +176,8 @@ struct notice
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
+    // A follow-up's own follow-ups are asked for once it is sent; one without a notify only
+    // carries them.
     std::function<std::vector<notice>()> then;
     // When set on a sight notice, the fan-out task hands it the sight, once asked for, in place
     // of the send: a notice that seals and sends its news its own way (a room's voice
