@@ -42,8 +42,12 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     const auto transaction = sql_create_transaction(connection);
     transaction->begin();
     for (const auto table : sql_schema_tables()) {
-        if (std::find(existing.begin(), existing.end(), table) != existing.end())
+        if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
+            // An older file's triggers may use what the tools of an older SQLite lack.
+            if (const auto triggers = sql_schema_triggers(table); !triggers.empty())
+                connection->execute(triggers);
             continue;
+        }
         const auto script = sql_schema_script(table);
         if (script.empty())
             continue;

@@ -157,6 +157,28 @@ TEST_F(sql_util_component_test, an_existing_file_gains_the_indexes_of_the_stored
     EXPECT_EQ(value("SELECT COUNT(*) FROM config WHERE image_hash = x'01'"), "1");
 }
 
+// A file whose triggers an earlier version wrote (here: one that no longer keeps its total, one
+// missing) gets this version's at start-up, and they keep the totals again.
+TEST_F(sql_util_component_test, an_existing_file_gets_this_versions_triggers)
+{
+    start(folder.path().string());
+    const std::string triggers = "SELECT group_concat(name || ':' || (instr(sql, 'octet_length') > 0), ',') FROM "
+                                 "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)";
+    const std::string made = value(triggers);
+    run("DROP TRIGGER trg_note_weight_note_insert; CREATE TRIGGER trg_note_weight_note_insert AFTER INSERT ON note "
+        "BEGIN SELECT octet_length(new.text); END; DROP TRIGGER trg_channel_tree_weight_room_delete;");
+    ASSERT_NE(value(triggers), made);
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    start(folder.path().string());
+    EXPECT_EQ(value(triggers), made);
+    EXPECT_EQ(std::count(made.begin(), made.end(), ','), 11) << made;
+    EXPECT_EQ(made.find(":1"), std::string::npos) << made;
+    run("INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+        "VALUES(1, 1, x'01', x'02', x'03', 'x', x'04'); INSERT INTO note(owner_id, created, text) VALUES(1, 1, 'four')");
+    EXPECT_EQ(value("SELECT notes || ':' || note_bytes FROM note_weight WHERE owner_id = 1"), "1:4");
+}
+
 TEST_F(sql_util_component_test, an_empty_existing_file_gets_every_table)
 {
     write_file(folder / "tavrine_server.db", "");
@@ -251,6 +273,7 @@ TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
     {
         std::vector<std::string> dropped_tables;
         std::vector<std::string> dropped_indexes;
+        std::vector<std::string> made_triggers;
     } seen;
     sql_connection_proxy lease;
     auto* handle = static_cast<sqlite3*>(lease->handle());
@@ -275,19 +298,25 @@ TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
     for (const auto& index : seen.dropped_indexes)
         EXPECT_TRUE(index.starts_with("idx_note_file_") || index.starts_with("idx_quantum_user_")) << index;
 
-    // With every table present nothing runs at all.
+    // With every table present no table is made, dropped or written: only the triggers are
+    // made again (which writes the schema's own table).
     seen = {};
     sqlite3_set_authorizer(
         handle,
-        [](void* data, int action, const char*, const char*, const char*, const char*) {
-            if (action == SQLITE_DROP_TABLE || action == SQLITE_CREATE_TABLE || action == SQLITE_INSERT)
-                static_cast<watch*>(data)->dropped_tables.emplace_back("any");
+        [](void* data, int action, const char* name, const char*, const char*, const char*) {
+            auto* w = static_cast<watch*>(data);
+            if (action == SQLITE_DROP_TABLE || action == SQLITE_CREATE_TABLE ||
+                (action == SQLITE_INSERT && std::string_view{name} != "sqlite_master"))
+                w->dropped_tables.emplace_back(name);
+            if (action == SQLITE_CREATE_TRIGGER)
+                w->made_triggers.emplace_back(name);
             return SQLITE_OK;
         },
         &seen);
     EXPECT_TRUE(sql_create_schema(lease.get(), true).empty());
     sqlite3_set_authorizer(handle, nullptr, nullptr);
-    EXPECT_TRUE(seen.dropped_tables.empty());
+    EXPECT_EQ(seen.dropped_tables, std::vector<std::string>{});
+    EXPECT_EQ(seen.made_triggers.size(), 12u) << "the weight triggers";
 }
 
 } // namespace
