@@ -1339,9 +1339,9 @@ INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room
 INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, @tree(c.), (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c;
 )sql";
 
-// The triggers are made again at every start, so a file always holds this version's (a file
-// made before counted with a function that older SQLite lacks, so that writing its rows
-// failed in the tools that come with the system).
+// The triggers are made again at every start, so that a file always holds this version's:
+// whatever they call must exist in every SQLite that may write the file, the older one of the
+// system's own tools included, or those tools could no longer change a weighed row.
 constexpr std::string_view channel_tree_weight_triggers = R"sql(
 -- Triggers
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_insert;
