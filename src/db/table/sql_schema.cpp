@@ -1374,7 +1374,8 @@ END;
 )sql";
 
 // The notes overview lists all of an owner's notes with their files: their weight per owner,
-// kept as the channel tree's is (a note and its files never change owner).
+// kept as the channel tree's is. The server never gives a note or a file to another owner, but
+// an operator may: the totals follow, as a room's follow it to another channel.
 constexpr std::string_view note_weight_script = R"sql(
 -- ----------------------------------------------------------------------------
 -- Note Weight
@@ -1403,8 +1404,10 @@ CREATE TRIGGER trg_note_weight_note_insert AFTER INSERT ON note BEGIN
 	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + @note(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_update;
-CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF @note_columns ON note BEGIN
-	UPDATE note_weight SET note_bytes = note_bytes - @note(old.) + @note(new.) WHERE owner_id = new.owner_id;
+CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF owner_id, @note_columns ON note BEGIN
+	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
+	UPDATE note_weight SET notes = notes - 1, note_bytes = note_bytes - @note(old.) WHERE owner_id = old.owner_id;
+	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + @note(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_delete;
 CREATE TRIGGER trg_note_weight_note_delete AFTER DELETE ON note BEGIN
@@ -1416,8 +1419,10 @@ CREATE TRIGGER trg_note_weight_note_file_insert AFTER INSERT ON note_file BEGIN
 	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + @note_file(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_update;
-CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF @note_file_columns ON note_file BEGIN
-	UPDATE note_weight SET file_bytes = file_bytes - @note_file(old.) + @note_file(new.) WHERE owner_id = new.owner_id;
+CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF owner_id, @note_file_columns ON note_file BEGIN
+	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
+	UPDATE note_weight SET files = files - 1, file_bytes = file_bytes - @note_file(old.) WHERE owner_id = old.owner_id;
+	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + @note_file(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_delete;
 CREATE TRIGGER trg_note_weight_note_file_delete AFTER DELETE ON note_file BEGIN

@@ -384,6 +384,8 @@ TEST_F(sql_schema_rows, weight_totals_follow_every_change_of_their_rows)
                        "zeroblob(64), 'h', NULL)"},
         {"a note edited", "UPDATE note SET text = NULL, cipher_text = zeroblob(500), description = 'd' WHERE id = 2"},
         {"a file renamed", "UPDATE note_file SET name = 'longer', image_hash = zeroblob(64) WHERE id = 1"},
+        {"a note and its files given to another owner", "UPDATE note SET owner_id = 1 WHERE id = 2; UPDATE note_file "
+                                                         "SET owner_id = 1, name = 'moved' WHERE note_id = 2"},
         {"a file removed", "DELETE FROM note_file WHERE id = 3"},
         {"a note removed with its files", "DELETE FROM note WHERE id = 2"},
         {"a user removed with its channels, rooms, notes and files",

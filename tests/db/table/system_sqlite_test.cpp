@@ -259,6 +259,14 @@ const write_case writes[] = {
     {"a note file renamed", "UPDATE note_file SET name = 'renamed.txt', image_hash = NULL WHERE id = 1",
      "SELECT name FROM note_file WHERE id = 1", "renamed.txt"},
     {"a note file removed", "DELETE FROM note_file WHERE id = 2", "SELECT COUNT(*) FROM note_file", "2"},
+    {"a note given to another user", "UPDATE note SET owner_id = 2 WHERE id = 2",
+     "SELECT COUNT(*) FROM note WHERE owner_id = 2", "2"},
+    {"a note with its files given to a user without notes",
+     "INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+     "VALUES (3, 1, x'd3', x'e3', x'a3', 'A3', x'c3'); UPDATE note SET owner_id = 3 WHERE id = 1; UPDATE note_file "
+     "SET owner_id = 3 WHERE note_id = 1",
+     "SELECT (SELECT COUNT(*) FROM note WHERE owner_id = 3) || (SELECT COUNT(*) FROM note_file WHERE owner_id = 3)",
+     "12"},
     {"a user removed with everything they own", "DELETE FROM user WHERE id = 2",
      "SELECT (SELECT COUNT(*) FROM channel) || (SELECT COUNT(*) FROM room) || (SELECT COUNT(*) FROM note)", "122"},
     {"rows added", "INSERT INTO channel(id, owner_id, created, name) VALUES (3, 1, 1, 'new'); INSERT INTO room(id, "
