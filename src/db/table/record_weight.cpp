@@ -42,7 +42,8 @@ std::uint64_t text_bytes(const std::vector<sql_column_value>& values, std::span<
 std::uint64_t weight_total(std::int64_t total, std::string_view table)
 {
     if (total < 0)
-        throw exception("a total of " + std::string{table} + " is below 0: " + std::to_string(total));
+        throw exception("a total of " + std::string{table} + " is below 0: " + std::to_string(total) +
+                        " (counted again at the next start)");
     return static_cast<std::uint64_t>(total);
 }
 

@@ -40,8 +40,9 @@ std::string text_bytes_sql(std::string_view row, std::span<const std::string_vie
 std::uint64_t text_bytes(const std::vector<sql_column_value>& values, std::span<const std::string_view> columns);
 
 // A running total as its table holds it. The triggers never take one below 0, so a negative
-// total is a drift of the table: thrown (tav::exception naming the table), so that the fault
-// shows and the change it would weigh is refused, instead of reading as a wrapped weight.
+// total is a drift of the table (a write the triggers could not follow): thrown
+// (tav::exception naming the table), so that the fault shows and the change it would weigh is
+// refused, instead of reading as a wrapped weight. The next start counts it again.
 std::uint64_t weight_total(std::int64_t total, std::string_view table);
 
 } // namespace tav

@@ -1333,7 +1333,8 @@ CREATE TABLE IF NOT EXISTS channel_tree_weight (
 	rooms INTEGER NOT NULL DEFAULT 0,
 	room_bytes INTEGER NOT NULL DEFAULT 0
 );
-
+)sql";
+constexpr std::string_view channel_tree_weight_rows = R"sql(
 -- Rows
 INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT 0, (SELECT COUNT(*) FROM channel AS c), (SELECT IFNULL(SUM(@tree(c.)), 0) FROM channel AS c), (SELECT COUNT(*) FROM room AS r), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r);
 INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, @tree(c.), (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c;
@@ -1391,7 +1392,8 @@ CREATE TABLE IF NOT EXISTS note_weight (
 	files INTEGER NOT NULL DEFAULT 0,
 	file_bytes INTEGER NOT NULL DEFAULT 0
 );
-
+)sql";
+constexpr std::string_view note_weight_rows = R"sql(
 -- Rows
 INSERT INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT owner_id, SUM(notes), SUM(note_bytes), SUM(files), SUM(file_bytes) FROM (SELECT n.owner_id, 1 AS notes, @note(n.) AS note_bytes, 0 AS files, 0 AS file_bytes FROM note AS n UNION ALL SELECT nf.owner_id, 0, 0, 1, @note_file(nf.) FROM note_file AS nf) GROUP BY owner_id;
 )sql";
@@ -1430,13 +1432,46 @@ CREATE TRIGGER trg_note_weight_note_file_delete AFTER DELETE ON note_file BEGIN
 END;
 )sql";
 
+// What start-up counts again in a file that has the totals. A write the triggers cannot follow
+// leaves a total that its rows contradict: a REPLACE (its implicit delete fires no trigger unless
+// recursive triggers are on), triggers an operator turned off, totals removed by hand. Found by
+// the counts of records, which the indexes give without reading a text (a drift of bytes alone
+// is not seen), and by a total below 0; the channel tree is then counted again whole (its rows
+// are few and short), the notes of each such owner alone.
+constexpr std::string_view channel_tree_weight_drifted = R"sql(
+SELECT COUNT(*) FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM channel_tree_weight WHERE channel_id = 0 AND channels = (SELECT COUNT(*) FROM channel) AND rooms = (SELECT COUNT(*) FROM room)) OR EXISTS (SELECT 1 FROM channel_tree_weight WHERE MIN(channels, channel_bytes, rooms, room_bytes) < 0 OR (channels = 0 AND channel_bytes <> 0) OR (rooms = 0 AND room_bytes <> 0)) OR EXISTS (SELECT 1 FROM channel AS c LEFT JOIN channel_tree_weight AS w ON w.channel_id = c.id WHERE w.channels IS NOT 1 OR w.rooms <> (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id)) OR (SELECT COUNT(*) FROM channel_tree_weight) <> (SELECT COUNT(*) FROM channel) + 1);
+)sql";
+
+#define TAV_NOTE_WEIGHT_DRIFTED                                                                                       \
+    "WITH counted(owner_id, notes, files) AS (SELECT owner_id, SUM(n), SUM(f) FROM (SELECT owner_id, 1 AS n, 0 AS f " \
+    "FROM note UNION ALL SELECT owner_id, 0, 1 FROM note_file) GROUP BY owner_id), drifted(owner_id) AS (SELECT "      \
+    "c.owner_id FROM counted AS c LEFT JOIN note_weight AS w ON w.owner_id = c.owner_id WHERE w.notes IS NOT "         \
+    "c.notes OR w.files IS NOT c.files OR MIN(w.note_bytes, w.file_bytes) < 0 OR (c.notes = 0 AND w.note_bytes <> "    \
+    "0) OR (c.files = 0 AND w.file_bytes <> 0) UNION SELECT w.owner_id FROM note_weight AS w WHERE (w.notes <> 0 OR "  \
+    "w.note_bytes <> 0 OR w.files <> 0 OR w.file_bytes <> 0) AND NOT EXISTS (SELECT 1 FROM note WHERE owner_id = "    \
+    "w.owner_id) AND NOT EXISTS (SELECT 1 FROM note_file WHERE owner_id = w.owner_id))"
+constexpr std::string_view note_weight_drifted = TAV_NOTE_WEIGHT_DRIFTED " SELECT COUNT(*) FROM drifted;";
+constexpr std::string_view note_weight_recount =
+    TAV_NOTE_WEIGHT_DRIFTED " INSERT OR REPLACE INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT "
+                            "d.owner_id, (SELECT COUNT(*) FROM note AS n WHERE n.owner_id = d.owner_id), (SELECT "
+                            "IFNULL(SUM(@note(n.)), 0) FROM note AS n WHERE n.owner_id = d.owner_id), (SELECT COUNT(*) "
+                            "FROM note_file AS nf WHERE nf.owner_id = d.owner_id), (SELECT IFNULL(SUM(@note_file(nf.)), "
+                            "0) FROM note_file AS nf WHERE nf.owner_id = d.owner_id) FROM drifted AS d;";
+#undef TAV_NOTE_WEIGHT_DRIFTED
+
 // Creation order: a table may name one created later (channel names room), but the order is
 // also what an existing database is completed in, so it is on disk in effect and fixed.
 struct table_scripts
 {
     std::string_view table;
     std::string_view script;
+    // Of a table of running totals: its rows as the records give them, its triggers, the
+    // count of its totals that the records contradict, and what counts those again alone
+    // (when empty, the table is emptied and its rows made again whole).
+    std::string_view rows = {};
     std::string_view triggers = {};
+    std::string_view drifted = {};
+    std::string_view recount = {};
 };
 constexpr table_scripts ordered_scripts[] = {
     {"config", config_script},
@@ -1473,8 +1508,10 @@ constexpr table_scripts ordered_scripts[] = {
     {"user_server_state", user_server_state_script},
     {"user_user_state", user_user_state_script},
     // After the tables whose rows they weigh.
-    {"channel_tree_weight", channel_tree_weight_script, channel_tree_weight_triggers},
-    {"note_weight", note_weight_script, note_weight_triggers},
+    {"channel_tree_weight", channel_tree_weight_script, channel_tree_weight_rows, channel_tree_weight_triggers,
+     channel_tree_weight_drifted},
+    {"note_weight", note_weight_script, note_weight_rows, note_weight_triggers, note_weight_drifted,
+     note_weight_recount},
 };
 
 // Columns a table gained after databases with that table were made: a table the file already
@@ -1551,6 +1588,7 @@ struct sql_schema_data
     std::vector<std::string_view> tables;
     std::unordered_map<std::string_view, std::string> scripts;
     std::unordered_map<std::string_view, std::string> triggers;
+    std::unordered_map<std::string_view, std::pair<std::string, std::string>> recounts;
 };
 
 const sql_schema_data& build_sql_schema()
@@ -1558,11 +1596,18 @@ const sql_schema_data& build_sql_schema()
     static const sql_schema_data schema = [] {
         sql_schema_data data;
         data.tables.reserve(std::size(ordered_scripts));
-        for (const auto& [table, script, triggers] : ordered_scripts) {
-            data.tables.push_back(table);
-            data.scripts.emplace(table, to_crlf(fill_marks(std::string{script}.append(triggers))));
-            if (!triggers.empty())
-                data.triggers.emplace(table, to_crlf(fill_marks(triggers)));
+        for (const auto& t : ordered_scripts) {
+            data.tables.push_back(t.table);
+            data.scripts.emplace(t.table,
+                                 to_crlf(fill_marks(std::string{t.script}.append(t.rows).append(t.triggers))));
+            if (!t.triggers.empty())
+                data.triggers.emplace(t.table, to_crlf(fill_marks(t.triggers)));
+            if (t.drifted.empty())
+                continue;
+            const std::string recount = t.recount.empty()
+                                            ? "DELETE FROM " + std::string{t.table} + ";" + std::string{t.rows}
+                                            : std::string{t.recount};
+            data.recounts.emplace(t.table, std::pair{to_crlf(fill_marks(t.drifted)), to_crlf(fill_marks(recount))});
         }
         return data;
     }();
@@ -1588,6 +1633,13 @@ std::string_view sql_schema_triggers(std::string_view table)
     const auto& triggers = build_sql_schema().triggers;
     const auto it = triggers.find(table);
     return it == triggers.end() ? std::string_view{} : std::string_view{it->second};
+}
+
+sql_recount sql_schema_recount(std::string_view table)
+{
+    const auto& recounts = build_sql_schema().recounts;
+    const auto it = recounts.find(table);
+    return it == recounts.end() ? sql_recount{} : sql_recount{it->second.first, it->second.second};
 }
 
 std::span<const sql_added_column> sql_schema_added_columns()

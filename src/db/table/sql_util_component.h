@@ -33,9 +33,11 @@ std::string sql_database_path(std::string_view root);
 // Runs, inside one transaction on the connection, the script of every schema table in
 // creation order, skipping (when the file existed) each table the file already has; a
 // table that exists is never dropped, and is changed only by the columns added to the
-// schema since it was made (sql_schema_added_columns) that it lacks, and by its triggers,
-// which are made again (sql_schema_triggers); it also gains the indexes of the stored-file
-// checks that it lacks (create_file_reference_indexes). Answers the tables it created. Throws sqlite_exception; the transaction then rolls back.
+// schema since it was made (sql_schema_added_columns) that it lacks, by its triggers,
+// which are made again (sql_schema_triggers), and by the totals its records contradict, which
+// are counted again with a warning logged (sql_schema_recount); it also gains the indexes of
+// the stored-file checks that it lacks (create_file_reference_indexes). Answers the tables it
+// created. Throws sqlite_exception; the transaction then rolls back.
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed);
 
 } // namespace tav

@@ -4,6 +4,8 @@
 // still equal what the rows give. Files made by the previous version of the triggers, and
 // before the weight tables existed, are opened by the server first, as an upgrade does.
 #include "core/file_util.h"
+#include "core/global_entity.h"
+#include "core/log_component.h"
 #include "core/paths_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
@@ -129,10 +131,15 @@ protected:
 
     void TearDown() override { stop(); }
 
-    // The server's start-up on the folder, as a new process would run it.
+    // The server's start-up on the folder, as a new process would run it, its log lines written
+    // beside the file.
     void start()
     {
         owner = std::make_shared<shared_entity>();
+        auto log = owner->add<log_component>();
+        log->set_folder(folder.path().string());
+        log->set_flag(log_flags::files);
+        global_entity = owner;
         owner->add<config_component>();
         owner->add<paths_component>()->root = root();
         owner->add<sql_util_component>()->init();
@@ -140,8 +147,15 @@ protected:
 
     void stop()
     {
+        global_entity.reset();
         owner.reset();
         sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    }
+
+    std::string warnings() const
+    {
+        const auto path = folder / "warning.log";
+        return file_exists(path) ? read_file(path) : std::string{};
     }
 
     std::string root() const { return folder / "data"; }
@@ -276,6 +290,34 @@ const write_case writes[] = {
      "SELECT COUNT(*) FROM note_file", "4"},
 };
 
+// Writes that the triggers cannot follow: a REPLACE deletes the row it replaces without firing
+// a trigger, an operator may turn the triggers off or remove totals. Each leaves totals that
+// the rows contradict, some below 0 (the next change they weigh would be refused for good);
+// the next start counts them again and says so.
+const write_case drifts[] = {
+    {"a room replaced", "REPLACE INTO room(id, channel_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'again')",
+     "SELECT name FROM room WHERE id = 1", "again"},
+    {"a channel replaced, its rooms going",
+     "INSERT OR REPLACE INTO channel(id, owner_id, created, name) VALUES (2, 2, 1, 'again')",
+     "SELECT COUNT(*) FROM room WHERE channel_id = 2", "0"},
+    {"a note replaced, its files going", "REPLACE INTO note(id, owner_id, created, text) VALUES (1, 1, 1, 'again')",
+     "SELECT COUNT(*) FROM note_file WHERE note_id = 1", "0"},
+    {"a note file replaced",
+     "REPLACE INTO note_file(id, note_id, owner_id, created, hash, name) VALUES (3, 3, 2, 1, zeroblob(64), 'again')",
+     "SELECT name FROM note_file WHERE id = 3", "again"},
+    {"rows written with the triggers off",
+     ".output /dev/null\n.dbconfig enable_trigger off\n.output\nINSERT INTO room(channel_id, owner_id, created, name) VALUES (2, 1, 1, 'quiet'); "
+     "DELETE FROM room WHERE id = 1; INSERT INTO note(owner_id, created, text) VALUES (2, 1, 'quiet'); DELETE FROM "
+     "note_file WHERE id = 1; UPDATE note SET text = 'a longer text' WHERE id = 2",
+     "SELECT COUNT(*) FROM note WHERE text = 'quiet'", "1"},
+    {"the totals removed", "DELETE FROM channel_tree_weight WHERE channel_id IN (0, 2); DELETE FROM note_weight",
+     "SELECT COUNT(*) FROM note", "3"},
+    {"totals set below 0",
+     "UPDATE channel_tree_weight SET room_bytes = -1 WHERE channel_id = 2; UPDATE note_weight SET note_bytes = -5 "
+     "WHERE owner_id = 2",
+     "SELECT COUNT(*) FROM room", "4"},
+};
+
 // Every write on a copy of one file made as the origin says; after each, the rows hold what
 // the write said and the totals what the rows give.
 void system_sqlite::write_each(origin from)
@@ -316,6 +358,38 @@ TEST_F(system_sqlite, writes_the_weighed_rows_of_a_file_made_with_the_previous_t
 TEST_F(system_sqlite, writes_the_weighed_rows_of_a_file_made_before_the_weight_tables)
 {
     write_each(origin::before_weight_tables);
+}
+
+TEST_F(system_sqlite, a_start_counts_again_the_totals_that_a_write_left_wrong)
+{
+    SCOPED_TRACE("sqlite3 " + version);
+    make(origin::this_version);
+    upgrade();
+    EXPECT_EQ(warnings(), "") << "totals that agree are left as they are";
+    const auto made = read_file(file());
+    for (const auto& w : drifts) {
+        SCOPED_TRACE(w.name);
+        for (const auto* suffix : {"-wal", "-shm"})
+            ::unlink((file() + suffix).c_str());
+        write_file(file(), made);
+        ::unlink((folder / "warning.log").c_str());
+        const auto written = write(w.sql);
+        EXPECT_EQ(written.status, 0) << written.output;
+        EXPECT_EQ(written.output, "");
+        open();
+        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}}));
+        EXPECT_TRUE(rows(test::tree_kept_sql) != rows(test::tree_counted_sql) ||
+                    rows(test::notes_kept_sql) != rows(test::notes_counted_sql))
+            << "the write left the totals as they were";
+        stop();
+
+        upgrade();
+        open();
+        expect_totals_agree();
+        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}})) << "the rows are kept";
+        stop();
+        EXPECT_NE(warnings().find("again"), std::string::npos) << warnings();
+    }
 }
 
 // The rows above test what the server does to an older file; this one shows that the tool
