@@ -47,24 +47,27 @@ constexpr std::string_view role_join =
 // forms rely on; MariaDB may take them from any row of the group, and refuses a reference to
 // the aggregate in the page's ordering. So on MariaDB the top role is joined by itself: the
 // user's role of the lowest rank (a role without a rank last, as MIN passes it over), one row
-// per user. Its visibility term follows, as it follows role_join.
+// per user. Its visibility term follows, as it follows role_join. Of roles that tie in rank
+// SQLite's first row is the lowest id (the key of user_role leads it there); MariaDB orders a
+// tie as it pleases, so it is told.
 constexpr std::string_view maria_top_role_join =
     " LEFT JOIN role AS r ON r.id = (SELECT ur.role_id FROM user_role AS ur INNER JOIN role AS tr ON tr.id = "
     "ur.role_id";
-constexpr std::string_view maria_top_role_join_end = " WHERE ur.user_id = u.id ORDER BY tr.rank IS NULL, tr.rank LIMIT 1)";
+constexpr std::string_view maria_top_role_join_end =
+    " WHERE ur.user_id = u.id ORDER BY tr.rank IS NULL, tr.rank, tr.id LIMIT 1)";
 
 std::string_view tail(lookup kind, bool top)
 {
     switch (kind) {
     case lookup::by_id:
-        return top ? " WHERE u.id = ?" : " WHERE u.id = ? ORDER BY r.rank IS NULL, r.rank";
+        return top ? " WHERE u.id = ?" : " WHERE u.id = ? ORDER BY r.rank IS NULL, r.rank, r.name";
     case lookup::by_hash:
-        return top ? " WHERE u.hash = ?" : " WHERE u.hash = ? ORDER BY r.rank IS NULL, r.rank";
+        return top ? " WHERE u.hash = ?" : " WHERE u.hash = ? ORDER BY r.rank IS NULL, r.rank, r.name";
     case lookup::page:
         return {}; // build_page_sql
     case lookup::all:
         return top ? " GROUP BY u.id ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, u.name"
-                   : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank";
+                   : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank, r.name";
     case lookup::search:
         // The first matches of each form's own order. The all-roles form cuts users, not role
         // rows, so that no user is listed with part of his roles; MariaDB takes no LIMIT in an

@@ -1,11 +1,12 @@
 // Every statement that decides rights, sight or an audience, and the user listings with their
 // roles, run once over one world on SQLite (the schema start-up makes) and on MariaDB (the same
 // tables, as temporary ones, so that test programs sharing the database never meet): both
-// backends must give the same answers. The world is the table fixture's, plus a second role linked to the secret channel
-// 3 that bob holds beside User, also linked there: two rows for one membership test, which a
-// scalar subquery would refuse on MariaDB. It ranks above User, so that bob's top role is not
-// the first of his rows. Only connection forms are run: a pooled fallback
-// would lease a connection that cannot see the temporary tables.
+// backends must give the same answers. The world is the table fixture's, plus a second role
+// linked to the secret channel 3 that bob holds beside User, also linked there: two rows for
+// one membership test, which a scalar subquery would refuse on MariaDB. It ranks above User,
+// so that bob's top role is not the first of his rows, and ties with two roles more of his.
+// Only connection forms are run: a pooled fallback would lease a connection that cannot see
+// the temporary tables.
 #include "db/mariadb/maria_test_server.h"
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/table/sql_util_component.h"
@@ -82,6 +83,10 @@ constexpr const char* extra_sql[] = {
     "INSERT INTO role(id, created, name, permissions, rank) VALUES (5, 1, 'Second', 0, 3)",
     "INSERT INTO channel_role(channel_id, role_id, created) VALUES (3, 5, 1)",
     "INSERT INTO user_role(user_id, role_id, created) VALUES (4, 5, 1)",
+    // Two more roles of Second's rank, named before it: a tie that the listings must order, and
+    // the top role must break, alike on both backends.
+    "INSERT INTO role(id, created, name, permissions, rank) VALUES (6, 1, 'Peer', 0, 3), (7, 1, 'Alike', 0, 3)",
+    "INSERT INTO user_role(user_id, role_id, created) VALUES (4, 7, 1), (4, 6, 1)",
     "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, 1, 1, 'r1', 1), (2, 2, 1, 1, "
     "'r2', 1), (3, 3, 1, 1, 'r3', 1), (4, 4, 2, 1, 'r4', 1), (5, 5, 3, 1, 'r5', 1)",
     "INSERT INTO fcm_token(id, user_id, created, modified, platform, token) VALUES (1, 1, 1, 1, 1, 't1'), (2, 2, 1, "
