@@ -42,34 +42,30 @@ namespace {
 // On the fan-out task itself, so that what follows is sent after it.
 void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
 {
-    if (message.to == notice::audience::none)
+    switch (message.to) {
+    case notice::audience::none: return;
+    case notice::audience::every_device: notify_all(message.notify, message.store); return;
+    case notice::audience::requester_devices: notify_entity(user, message.notify, message.store); return;
+    case notice::audience::one_user: notify_user(message.user_id, message.notify, message.store); return;
+    case notice::audience::user_set:
+        notify_users(message.compute_users ? message.compute_users() : message.users, message.notify, message.store);
         return;
-    // The users are asked first: a gate's lock is held for the send alone, never for a query.
-    std::set<std::uint64_t> computed;
-    if (message.to == notice::audience::user_set && message.compute_users)
-        computed = message.compute_users();
-    const auto send = [&] {
-        switch (message.to) {
-        case notice::audience::none: return;
-        case notice::audience::every_device: notify_all(message.notify, message.store); return;
-        case notice::audience::requester_devices: notify_entity(user, message.notify, message.store); return;
-        case notice::audience::one_user: notify_user(message.user_id, message.notify, message.store); return;
-        case notice::audience::user_set:
-            notify_users(message.compute_users ? computed : message.users, message.notify, message.store);
-            return;
-        }
-    };
-    if (message.gate)
-        message.gate(send);
-    else
-        send();
+    case notice::audience::sight: {
+        const auto sight = message.compute_sight ? message.compute_sight() : std::nullopt;
+        if (message.tell)
+            message.tell(sight);
+        else
+            notify_sight(sight, message.notify, message.store);
+        return;
+    }
+    }
 }
 
 } // namespace
 
 void deliver(notice message, const std::shared_ptr<entity>& user)
 {
-    if (message.then || message.gate) {
+    if (message.then || message.tell) {
         // The owner entity outlives every task of its event loop.
         boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
             try {
@@ -101,6 +97,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         else
             post_notify_users(message.users, message.notify, message.store);
         return;
+    case notice::audience::sight: post_notify_sight(std::move(message.compute_sight), message.notify, message.store); return;
     }
 }
 
@@ -125,7 +122,8 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
     });
 }
 
-void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict)
+void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict,
+                 std::string_view broken_key)
 {
     const log_level level = log_level_for_status(static_cast<std::uint8_t>(status));
     // A client may ask for the same refusal over and over: each command's refusals of one
@@ -136,7 +134,10 @@ void log_refusal(data_status status, const char* command_name, const command_cal
         if (!log_admit(level, kind.str()))
             return;
     }
-    log_message(level, command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name())));
+    std::string line = command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name()));
+    if (!broken_key.empty())
+        line.append(": ").append(log_escaped(broken_key));
+    log_message(level, line);
 }
 
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)
@@ -165,6 +166,12 @@ verdict broken_rule(const std::exception& failure)
     case sql_constraint::none: break;
     }
     return verdict::proceed();
+}
+
+std::string broken_key(const std::exception& failure)
+{
+    const auto* refused = dynamic_cast<const sql_exception*>(&failure);
+    return refused ? refused->broken_key() : std::string();
 }
 
 namespace {

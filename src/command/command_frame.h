@@ -40,7 +40,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -123,6 +125,7 @@ struct notice
         requester_devices, // the acting user's own devices
         one_user,          // `user_id`'s devices
         user_set,          // `users`, or what `compute_users` gives in the fan-out task
+        sight,             // the connected users `compute_sight` admits, asked in the fan-out task
     };
 
     static notice every_device(std::shared_ptr<data_notify> notify) { return {std::move(notify), audience::every_device}; }
@@ -150,6 +153,17 @@ struct notice
         return made;
     }
 
+    // Who may see the news, asked for in the fan-out task: no value for every user (a public
+    // channel's news), else the users of the set and the administrators. Only the connected
+    // among them are reached, found without a walk of the users (notify_sight).
+    static notice computed_sight(std::shared_ptr<data_notify> notify,
+                                 std::function<std::optional<std::set<std::uint64_t>>()> sight)
+    {
+        notice made{std::move(notify), audience::sight};
+        made.compute_sight = std::move(sight);
+        return made;
+    }
+
     notice() = default;
 
     std::shared_ptr<data_notify> notify;
@@ -157,15 +171,16 @@ struct notice
     std::uint64_t user_id = 0;
     std::set<std::uint64_t> users;
     std::function<std::set<std::uint64_t>()> compute_users;
+    std::function<std::optional<std::set<std::uint64_t>>()> compute_sight;
     bool store = true;
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
     std::function<std::vector<notice>()> then;
-    // When set, the fan-out task hands it the send once the audience is known: it may hold a
-    // lock of its own around the send, or skip it when the news no longer holds by then (a
-    // room's voice presence, told in the order of the session's changes).
-    std::function<void(const std::function<void()>& send)> gate;
+    // When set on a sight notice, the fan-out task hands it the sight, once asked for, in place
+    // of the send: a notice that seals and sends its news its own way (a room's voice
+    // presence, told in the order of the session's changes).
+    std::function<void(const std::optional<std::set<std::uint64_t>>& sight)> tell;
 
 private:
     notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}
@@ -197,8 +212,8 @@ namespace frame {
 // Runs the task on the program-wide server strand: posted, or dispatched when asked.
 void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch);
 // Sends the notice's notify to its audience from a task posted to the server's event loop;
-// a notice with follow-ups is delivered with them, in order, from one task, and a gated one
-// from a task of its own.
+// a notice with follow-ups is delivered with them, in order, from one task, and one that tells
+// its own way from a task of its own.
 void deliver(notice message, const std::shared_ptr<entity>& user);
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);
@@ -209,9 +224,11 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 // The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
 // status's level; a client's refusals are bounded per command and status (log_admit), a
 // refusal for a failure of ours (Exception) never is, unless the client caused it (a
-// conflicting post).
+// conflicting post). A refusal for a key the database found broken names it after the user,
+// "%s in %s (%s): %s" (see sql_exception::broken_key, escaped too): a fault of ours that
+// binds a wrong id reads as a client's refusal, and the key tells where to look.
 void log_refusal(data_status status, const char* command_name, const command_call& call,
-                 bool clients_conflict = false);
+                 bool clients_conflict = false, std::string_view broken_key = {});
 // A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
 // outcome that is answered with a status but is not what that status's line says. The client
 // can ask for it again at will, so it is bounded like a refusal, per command and `what`.
@@ -222,6 +239,8 @@ void guarded(const char* command_name, const std::function<void()>& step);
 // it names that is not there (a foreign key), 2 as a client's conflict for a key another row
 // holds (a unique or primary key); proceed (no refusal) for any other failure.
 verdict broken_rule(const std::exception& failure);
+// The key that failure broke, as its refusal line names it; empty when it is no database's.
+std::string broken_key(const std::exception& failure);
 // Runs on the server strand before each change's `apply`, with the command's name: lets a test
 // land another user's change between a request's checks and its change. An empty hook removes
 // it. Any thread.
@@ -275,7 +294,8 @@ protected:
     // Refuses from `apply`, where what the checks found is asked again on the server strand (a
     // row gone or a key taken while an upload ran): the verdict's status in the answer, its
     // line logged and bounded as the checks' refusal would be, and nobody told.
-    static void refuse_change(context& call, const verdict& refused);
+    // `broken_key` names the key when the database refused the write (see log_refusal).
+    static void refuse_change(context& call, const verdict& refused, std::string_view broken_key = {});
     // From `apply`, with what the strand found: false when the verdict proceeds; else the change
     // ends here, a refusal as refuse_change ends it, an early answer with the response as `apply`
     // left it, and nobody is told.
