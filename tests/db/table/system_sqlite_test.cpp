@@ -118,6 +118,15 @@ enum class origin
     before_weight_tables,
 };
 
+struct write_case
+{
+    const char* name;
+    const char* sql;
+    // What the rows then hold, read through the server's library.
+    const char* check;
+    const char* expected;
+};
+
 class system_sqlite : public ::testing::Test
 {
 protected:
@@ -233,6 +242,20 @@ protected:
 
     void write_each(origin from);
 
+    // The write on the file as it was made (its bytes), then the file opened with the rows
+    // holding what the write said.
+    void write_on(const std::string& made, const write_case& w)
+    {
+        for (const auto* suffix : {"-wal", "-shm"})
+            ::unlink((file() + suffix).c_str());
+        write_file(file(), made);
+        const auto written = write(w.sql);
+        EXPECT_EQ(written.status, 0) << written.output;
+        EXPECT_EQ(written.output, "");
+        open();
+        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}}));
+    }
+
     void expect_totals_agree()
     {
         EXPECT_EQ(rows(test::tree_kept_sql), rows(test::tree_counted_sql));
@@ -243,15 +266,6 @@ protected:
     std::string program;
     std::string version;
     std::shared_ptr<shared_entity> owner;
-};
-
-struct write_case
-{
-    const char* name;
-    const char* sql;
-    // What the rows then hold, read through the server's library.
-    const char* check;
-    const char* expected;
 };
 
 const write_case writes[] = {
@@ -331,15 +345,7 @@ void system_sqlite::write_each(origin from)
     const auto made = read_file(file());
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);
-        for (const auto* suffix : {"-wal", "-shm"})
-            ::unlink((file() + suffix).c_str());
-        write_file(file(), made);
-        const auto written = write(w.sql);
-        EXPECT_EQ(written.status, 0) << written.output;
-        EXPECT_EQ(written.output, "");
-
-        open();
-        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}}));
+        write_on(made, w);
         expect_totals_agree();
         stop();
     }
@@ -369,15 +375,8 @@ TEST_F(system_sqlite, a_start_counts_again_the_totals_that_a_write_left_wrong)
     const auto made = read_file(file());
     for (const auto& w : drifts) {
         SCOPED_TRACE(w.name);
-        for (const auto* suffix : {"-wal", "-shm"})
-            ::unlink((file() + suffix).c_str());
-        write_file(file(), made);
         ::unlink((folder / "warning.log").c_str());
-        const auto written = write(w.sql);
-        EXPECT_EQ(written.status, 0) << written.output;
-        EXPECT_EQ(written.output, "");
-        open();
-        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}}));
+        write_on(made, w);
         EXPECT_TRUE(rows(test::tree_kept_sql) != rows(test::tree_counted_sql) ||
                     rows(test::notes_kept_sql) != rows(test::notes_counted_sql))
             << "the write left the totals as they were";
