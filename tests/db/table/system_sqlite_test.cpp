@@ -2,7 +2,8 @@
 // (Debian 12's is 3.40, older than the server's own library), as an operator mending a row
 // would: every update and removal of the weighed rows runs, and the server's running totals
 // still equal what the rows give. Files made by the previous version of the triggers, and
-// before the weight tables existed, are opened by the server first, as an upgrade does.
+// before the weight tables existed, are opened by the server first, as an upgrade does. The
+// writes that the triggers cannot follow leave totals that the next start counts again.
 #include "core/file_util.h"
 #include "core/global_entity.h"
 #include "core/log_component.h"
@@ -388,6 +389,9 @@ TEST_F(system_sqlite, a_start_counts_again_the_totals_that_a_write_left_wrong)
         EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}})) << "the rows are kept";
         stop();
         EXPECT_NE(warnings().find("again"), std::string::npos) << warnings();
+        ::unlink((folder / "warning.log").c_str());
+        upgrade();
+        EXPECT_EQ(warnings(), "") << "a start after the count finds nothing to count";
     }
 }
 
