@@ -1,7 +1,8 @@
 // The server-wide component that opens the database at start-up: it installs the
 // process-wide SQLite connection pool on "tavrine_server.db" in the root folder (encrypted
-// with TAVRINE_DATABASE_KEY when that variable is set) and creates the tables and the
-// stored-file indexes that the file lacks. init runs once on the main thread, after
+// with TAVRINE_DATABASE_KEY when that variable is set), creates the tables and the
+// stored-file indexes that the file lacks, makes the weight triggers again and counts again
+// the weight totals that the rows contradict. init runs once on the main thread, after
 // paths_component's init and before config_component loads the config row; it throws every
 // failure (sqlite_exception from the database, tav::exception when the owner lacks a
 // component).
