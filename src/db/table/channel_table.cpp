@@ -68,8 +68,8 @@ constexpr std::string_view users_sql =
 constexpr std::string_view count_users_sql = "SELECT COUNT(*) FROM channel_user WHERE channel_id = ? AND user_id <> ?";
 
 // The weight the tree's totals give: the whole tree's (channel 0) and the channel's.
-constexpr std::string_view weigh_sql = "SELECT channel_id, MAX(channels, 0), MAX(channel_bytes, 0), MAX(rooms, 0), "
-                                       "MAX(room_bytes, 0) FROM channel_tree_weight WHERE channel_id IN (0, ?)";
+constexpr std::string_view weigh_sql =
+    "SELECT channel_id, channels, channel_bytes, rooms, room_bytes FROM channel_tree_weight WHERE channel_id IN (0, ?)";
 
 // 16 columns: id, owner_id, category, color, created, description, glyph, image_hash,
 // image_height, image_size, image_width, modified, name, rank, secret, muted.
@@ -406,9 +406,9 @@ channel_tree_weight channel_tree_weigh(sql_connection* connection, std::uint64_t
     bind_values(statement.get(), channel_id);
     statement->run();
     channel_tree_weight weight;
+    const auto total = [&](int column) { return weight_total(statement->get_int64(column), "channel_tree_weight"); };
     while (statement->next()) {
-        const std::uint64_t bytes = statement->get_uint64(1) * channel_bytes + statement->get_uint64(2) +
-                                    statement->get_uint64(3) * room_bytes + statement->get_uint64(4);
+        const std::uint64_t bytes = total(1) * channel_bytes + total(2) + total(3) * room_bytes + total(4);
         (statement->get_uint64(0) == 0 ? weight.whole : weight.channel) = bytes;
     }
     return weight;

@@ -98,7 +98,7 @@ std::uint64_t channel_user_count(sql_connection* connection, std::uint64_t chann
 // roles and members a channel's read adds are not counted): `whole`, every channel and every
 // room, as the channel overview lists them; `channel`, the one channel and its rooms (0 for
 // channel 0). Read from the totals the schema keeps as each row changes, by key: no record is
-// read.
+// read. A total below 0, which only a drift of the table can give, throws tav::exception.
 struct channel_tree_weight
 {
     std::uint64_t whole = 0;

@@ -39,7 +39,7 @@ constexpr std::string_view notes_sql =
     "nf ON nf.note_id = n.id WHERE n.owner_id = ? ORDER BY n.id";
 constexpr std::string_view file_count_sql = "SELECT COUNT(*) FROM note_file WHERE note_id = ?";
 constexpr std::string_view weigh_sql =
-    "SELECT MAX(notes, 0), MAX(note_bytes, 0), MAX(files, 0), MAX(file_bytes, 0) FROM note_weight WHERE owner_id = ?";
+    "SELECT notes, note_bytes, files, file_bytes FROM note_weight WHERE owner_id = ?";
 constexpr std::string_view file_is_owner_sql = "SELECT 1 FROM note_file WHERE id = ? AND owner_id = ?";
 constexpr std::string_view file_is_ciphered_or_social_sql =
     "SELECT 1 FROM note_file WHERE id = ? AND (cipher_text IS NOT NULL OR social_id IS NOT NULL)";
@@ -344,14 +344,8 @@ std::uint64_t note_weigh(sql_connection* connection, std::uint64_t owner_id)
     statement->run();
     if (!statement->next())
         return 0;
-    return statement->get_uint64(0) * note_record_bytes() + statement->get_uint64(1) +
-           statement->get_uint64(2) * note_file_record_bytes() + statement->get_uint64(3);
-}
-
-std::uint64_t note_file_weight(const note_add_file_request& file)
-{
-    const std::uint64_t preview = file.image.empty() ? 0 : file.image_hash.size();
-    return note_file_record_bytes() + file.cipher_text.size() + file.hash.size() + preview + file.name.size();
+    const auto total = [&](int column) { return weight_total(statement->get_int64(column), "note_weight"); };
+    return total(0) * note_record_bytes() + total(1) + total(2) * note_file_record_bytes() + total(3);
 }
 
 std::uint64_t note_file_count(sql_connection* connection, std::uint64_t note_id)
@@ -384,6 +378,12 @@ sql_column_values note_file_post(const note_add_file_request& file, std::uint64_
 }
 
 } // namespace
+
+std::uint64_t note_file_weight(const note_add_file_request& file)
+{
+    // The texts of the row the insert writes, measured as the triggers will count them.
+    return note_file_record_bytes() + text_bytes(note_file_post(file, 0), note_file_text_columns);
+}
 
 std::optional<posted_row> note_file_find_nonce(sql_connection* connection, const note_add_file_request& file,
                                                std::uint64_t owner_id)

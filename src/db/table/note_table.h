@@ -69,7 +69,8 @@ std::vector<std::shared_ptr<file_data>> note_file_get_files(std::uint64_t note_i
 
 // What the owner's notes with their files weigh in the notes overview, as the sum of their
 // records' packed bounds (each text's and list's header at its widest). Read from the totals
-// the schema keeps per owner as each note or file row changes, by key: no note is read.
+// the schema keeps per owner as each note or file row changes, by key: no note is read. A
+// total below 0, which only a drift of the table can give, throws tav::exception.
 std::uint64_t note_weigh(sql_connection* connection, std::uint64_t owner_id);
 // What the row of that upload adds to it at most.
 std::uint64_t note_file_weight(const note_add_file_request& file);

@@ -1,5 +1,6 @@
 #include "db/table/room_file_table.h"
 
+#include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
@@ -110,6 +111,14 @@ constexpr std::string_view folder_tree_flatten_sql =
     "SELECT f.id FROM room_folder AS f INNER JOIN tree AS t ON f.folder_id = t.id) "
     "UPDATE room_folder SET folder_id = ?, nonce = NULL WHERE id IN (SELECT id FROM tree) AND id <> ? AND "
     "folder_id <> ? AND EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = room_folder.id)";
+// MariaDB takes no WITH before an UPDATE; the tree joins as a derived table instead, which it
+// reads whole before the first row changes. Its placeholders come in the same order. (There
+// the cascade stops past 15 steps, so the lift is what lets a folder of 16 levels go at all.)
+constexpr std::string_view maria_folder_tree_flatten_sql =
+    "UPDATE room_folder AS f INNER JOIN (WITH RECURSIVE tree(id) AS (SELECT id FROM room_folder WHERE id = ? AND "
+    "room_id = ? UNION SELECT c.id FROM room_folder AS c INNER JOIN tree AS t ON c.folder_id = t.id) SELECT t.id "
+    "FROM tree AS t WHERE t.id <> ? AND EXISTS (SELECT 1 FROM room_folder AS sub WHERE sub.folder_id = t.id)) AS "
+    "lifted ON lifted.id = f.id SET f.folder_id = ?, f.nonce = NULL WHERE f.folder_id <> ?";
 // For a whole room, or every room of a channel, the same end is simpler: every folder that
 // holds a folder and lies two levels deep or more goes to the top level (NULLs never meet in
 // the key). A folder left where it was is then at the top, or a top folder's child holding
@@ -437,7 +446,8 @@ std::optional<std::uint64_t> room_folder_get_owner_id(sql_connection* connection
 std::uint32_t room_folder_remove(sql_connection* connection, std::uint64_t id, std::uint64_t room_id)
 {
     sql_savepoint savepoint(connection, "room_folder_remove");
-    execute_change(connection, folder_tree_flatten_sql, id, room_id, id, id, id);
+    execute_change(connection, connection->is_maria() ? maria_folder_tree_flatten_sql : folder_tree_flatten_sql, id,
+                   room_id, id, id, id);
     const auto removed = static_cast<std::uint32_t>(
         sql_remove_where_all(connection, "room_folder", {{id, "id"}, {room_id, "room_id"}}));
     savepoint.release();

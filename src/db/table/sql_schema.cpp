@@ -1,5 +1,8 @@
 #include "db/table/sql_schema.h"
 
+#include "db/table/record_weight.h"
+
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -1304,12 +1307,11 @@ DROP INDEX IF EXISTS idx_user_user_state_muted;
 CREATE INDEX idx_user_user_state_muted ON user_user_state(muted);
 )sql";
 
-// What a channel's or room's texts take in a listing, in bytes, of the row the prefix names
-// ("new.", "old." or an alias).
-#define TAV_TREE_TEXT_BYTES(row)                                                                                    \
-    "(IFNULL(octet_length(" row "category), 0) + IFNULL(octet_length(" row "description), 0) + "                   \
-    "IFNULL(octet_length(" row "glyph), 0) + IFNULL(octet_length(" row "image_hash), 0) + "                        \
-    "IFNULL(octet_length(" row "name), 0))"
+// The weight scripts name a weighed record's text bytes by marks that are filled in when the
+// schema is first used, from the lists in record_weight.h: "@tree(r.)" is the bytes of a
+// channel's or room's texts in the row the prefix names ("new.", "old." or an alias),
+// "@tree_columns" those columns' list; "@note" and "@note_file" the same for notes and their
+// files.
 
 // The channel overview lists every channel with its rooms, a channel's read one channel with
 // its rooms: their weight is kept here as each change moves it, so that a change weighs the
@@ -1331,55 +1333,50 @@ CREATE TABLE IF NOT EXISTS channel_tree_weight (
 	rooms INTEGER NOT NULL DEFAULT 0,
 	room_bytes INTEGER NOT NULL DEFAULT 0
 );
-
+)sql";
+constexpr std::string_view channel_tree_weight_rows = R"sql(
 -- Rows
-INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT 0, (SELECT COUNT(*) FROM channel AS c), (SELECT IFNULL(SUM()sql" TAV_TREE_TEXT_BYTES("c.") R"sql(), 0) FROM channel AS c), (SELECT COUNT(*) FROM room AS r), (SELECT IFNULL(SUM()sql" TAV_TREE_TEXT_BYTES("r.") R"sql(), 0) FROM room AS r);
-INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, )sql" TAV_TREE_TEXT_BYTES("c.") R"sql(, (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM()sql" TAV_TREE_TEXT_BYTES("r.") R"sql(), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c;
+INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT 0, (SELECT COUNT(*) FROM channel AS c), (SELECT IFNULL(SUM(@tree(c.)), 0) FROM channel AS c), (SELECT COUNT(*) FROM room AS r), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r);
+INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, @tree(c.), (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c;
+)sql";
 
+// The triggers are made again at every start, so that a file always holds this version's:
+// whatever they call must exist in every SQLite that may write the file, the older one of the
+// system's own tools included, or those tools could no longer change a weighed row.
+constexpr std::string_view channel_tree_weight_triggers = R"sql(
 -- Triggers
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_insert;
 CREATE TRIGGER trg_channel_tree_weight_channel_insert AFTER INSERT ON channel BEGIN
 	INSERT INTO channel_tree_weight(channel_id) SELECT new.id WHERE NOT EXISTS (SELECT 1 FROM channel_tree_weight WHERE channel_id = new.id);
-	UPDATE channel_tree_weight SET channels = channels + 1, channel_bytes = channel_bytes + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.id);
+	UPDATE channel_tree_weight SET channels = channels + 1, channel_bytes = channel_bytes + @tree(new.) WHERE channel_id IN (0, new.id);
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_update;
-CREATE TRIGGER trg_channel_tree_weight_channel_update AFTER UPDATE OF category, description, glyph, image_hash, name ON channel BEGIN
-	UPDATE channel_tree_weight SET channel_bytes = channel_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.id);
+CREATE TRIGGER trg_channel_tree_weight_channel_update AFTER UPDATE OF @tree_columns ON channel BEGIN
+	UPDATE channel_tree_weight SET channel_bytes = channel_bytes - @tree(old.) + @tree(new.) WHERE channel_id IN (0, new.id);
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_delete;
 CREATE TRIGGER trg_channel_tree_weight_channel_delete AFTER DELETE ON channel BEGIN
 	DELETE FROM channel_tree_weight WHERE channel_id = old.id;
-	UPDATE channel_tree_weight SET channels = channels - 1, channel_bytes = channel_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( WHERE channel_id = 0;
+	UPDATE channel_tree_weight SET channels = channels - 1, channel_bytes = channel_bytes - @tree(old.) WHERE channel_id = 0;
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_insert;
 CREATE TRIGGER trg_channel_tree_weight_room_insert AFTER INSERT ON room BEGIN
-	UPDATE channel_tree_weight SET rooms = rooms + 1, room_bytes = room_bytes + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.channel_id);
+	UPDATE channel_tree_weight SET rooms = rooms + 1, room_bytes = room_bytes + @tree(new.) WHERE channel_id IN (0, new.channel_id);
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_update;
-CREATE TRIGGER trg_channel_tree_weight_room_update AFTER UPDATE OF channel_id, category, description, glyph, image_hash, name ON room BEGIN
-	UPDATE channel_tree_weight SET rooms = rooms - 1, room_bytes = room_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( WHERE channel_id IN (0, old.channel_id);
-	UPDATE channel_tree_weight SET rooms = rooms + 1, room_bytes = room_bytes + )sql" TAV_TREE_TEXT_BYTES("new.") R"sql( WHERE channel_id IN (0, new.channel_id);
+CREATE TRIGGER trg_channel_tree_weight_room_update AFTER UPDATE OF channel_id, @tree_columns ON room BEGIN
+	UPDATE channel_tree_weight SET rooms = rooms - 1, room_bytes = room_bytes - @tree(old.) WHERE channel_id IN (0, old.channel_id);
+	UPDATE channel_tree_weight SET rooms = rooms + 1, room_bytes = room_bytes + @tree(new.) WHERE channel_id IN (0, new.channel_id);
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_delete;
 CREATE TRIGGER trg_channel_tree_weight_room_delete AFTER DELETE ON room BEGIN
-	UPDATE channel_tree_weight SET rooms = rooms - 1, room_bytes = room_bytes - )sql" TAV_TREE_TEXT_BYTES("old.") R"sql( WHERE channel_id IN (0, old.channel_id);
+	UPDATE channel_tree_weight SET rooms = rooms - 1, room_bytes = room_bytes - @tree(old.) WHERE channel_id IN (0, old.channel_id);
 END;
 )sql";
-#undef TAV_TREE_TEXT_BYTES
-
-// What a note's texts and a note file's take in the notes overview, in bytes, of the row the
-// prefix names.
-#define TAV_NOTE_TEXT_BYTES(row)                                                                                    \
-    "(IFNULL(octet_length(" row "category), 0) + IFNULL(octet_length(" row "cipher_text), 0) + "                   \
-    "IFNULL(octet_length(" row "description), 0) + IFNULL(octet_length(" row "glyph), 0) + "                       \
-    "IFNULL(octet_length(" row "image_hash), 0) + IFNULL(octet_length(" row "name), 0) + "                         \
-    "IFNULL(octet_length(" row "signature), 0) + IFNULL(octet_length(" row "text), 0))"
-#define TAV_NOTE_FILE_TEXT_BYTES(row)                                                                               \
-    "(IFNULL(octet_length(" row "cipher_text), 0) + IFNULL(octet_length(" row "hash), 0) + "                       \
-    "IFNULL(octet_length(" row "image_hash), 0) + IFNULL(octet_length(" row "name), 0))"
 
 // The notes overview lists all of an owner's notes with their files: their weight per owner,
-// kept as the channel tree's is (a note and its files never change owner).
+// kept as the channel tree's is. The server never gives a note or a file to another owner, but
+// an operator may: the totals follow, as a room's follow it to another channel.
 constexpr std::string_view note_weight_script = R"sql(
 -- ----------------------------------------------------------------------------
 -- Note Weight
@@ -1395,44 +1392,88 @@ CREATE TABLE IF NOT EXISTS note_weight (
 	files INTEGER NOT NULL DEFAULT 0,
 	file_bytes INTEGER NOT NULL DEFAULT 0
 );
-
+)sql";
+constexpr std::string_view note_weight_rows = R"sql(
 -- Rows
-INSERT INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT owner_id, SUM(notes), SUM(note_bytes), SUM(files), SUM(file_bytes) FROM (SELECT n.owner_id, 1 AS notes, )sql" TAV_NOTE_TEXT_BYTES("n.") R"sql( AS note_bytes, 0 AS files, 0 AS file_bytes FROM note AS n UNION ALL SELECT nf.owner_id, 0, 0, 1, )sql" TAV_NOTE_FILE_TEXT_BYTES("nf.") R"sql( FROM note_file AS nf) GROUP BY owner_id;
+INSERT INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT owner_id, SUM(notes), SUM(note_bytes), SUM(files), SUM(file_bytes) FROM (SELECT n.owner_id, 1 AS notes, @note(n.) AS note_bytes, 0 AS files, 0 AS file_bytes FROM note AS n UNION ALL SELECT nf.owner_id, 0, 0, 1, @note_file(nf.) FROM note_file AS nf) GROUP BY owner_id;
+)sql";
 
+constexpr std::string_view note_weight_triggers = R"sql(
 -- Triggers
 DROP TRIGGER IF EXISTS trg_note_weight_note_insert;
 CREATE TRIGGER trg_note_weight_note_insert AFTER INSERT ON note BEGIN
 	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
-	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + @note(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_update;
-CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF category, cipher_text, description, glyph, image_hash, name, signature, text ON note BEGIN
-	UPDATE note_weight SET note_bytes = note_bytes - )sql" TAV_NOTE_TEXT_BYTES("old.") R"sql( + )sql" TAV_NOTE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+CREATE TRIGGER trg_note_weight_note_update AFTER UPDATE OF owner_id, @note_columns ON note BEGIN
+	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
+	UPDATE note_weight SET notes = notes - 1, note_bytes = note_bytes - @note(old.) WHERE owner_id = old.owner_id;
+	UPDATE note_weight SET notes = notes + 1, note_bytes = note_bytes + @note(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_delete;
 CREATE TRIGGER trg_note_weight_note_delete AFTER DELETE ON note BEGIN
-	UPDATE note_weight SET notes = notes - 1, note_bytes = note_bytes - )sql" TAV_NOTE_TEXT_BYTES("old.") R"sql( WHERE owner_id = old.owner_id;
+	UPDATE note_weight SET notes = notes - 1, note_bytes = note_bytes - @note(old.) WHERE owner_id = old.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_insert;
 CREATE TRIGGER trg_note_weight_note_file_insert AFTER INSERT ON note_file BEGIN
 	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
-	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + @note_file(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_update;
-CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF cipher_text, hash, image_hash, name ON note_file BEGIN
-	UPDATE note_weight SET file_bytes = file_bytes - )sql" TAV_NOTE_FILE_TEXT_BYTES("old.") R"sql( + )sql" TAV_NOTE_FILE_TEXT_BYTES("new.") R"sql( WHERE owner_id = new.owner_id;
+CREATE TRIGGER trg_note_weight_note_file_update AFTER UPDATE OF owner_id, @note_file_columns ON note_file BEGIN
+	INSERT INTO note_weight(owner_id) SELECT new.owner_id WHERE NOT EXISTS (SELECT 1 FROM note_weight WHERE owner_id = new.owner_id);
+	UPDATE note_weight SET files = files - 1, file_bytes = file_bytes - @note_file(old.) WHERE owner_id = old.owner_id;
+	UPDATE note_weight SET files = files + 1, file_bytes = file_bytes + @note_file(new.) WHERE owner_id = new.owner_id;
 END;
 DROP TRIGGER IF EXISTS trg_note_weight_note_file_delete;
 CREATE TRIGGER trg_note_weight_note_file_delete AFTER DELETE ON note_file BEGIN
-	UPDATE note_weight SET files = files - 1, file_bytes = file_bytes - )sql" TAV_NOTE_FILE_TEXT_BYTES("old.") R"sql( WHERE owner_id = old.owner_id;
+	UPDATE note_weight SET files = files - 1, file_bytes = file_bytes - @note_file(old.) WHERE owner_id = old.owner_id;
 END;
 )sql";
-#undef TAV_NOTE_TEXT_BYTES
-#undef TAV_NOTE_FILE_TEXT_BYTES
+
+// What start-up counts again in a file that has the totals. A write the triggers cannot follow
+// leaves a total that its rows contradict: a REPLACE (its implicit delete fires no trigger unless
+// recursive triggers are on), triggers an operator turned off, totals removed by hand. Found by
+// the counts of records, which the indexes give without reading a text (a drift of bytes alone
+// is not seen), and by a total below 0; the channel tree is then counted again whole (its rows
+// are few and short), the notes of each such owner alone.
+constexpr std::string_view channel_tree_weight_drifted = R"sql(
+SELECT COUNT(*) FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM channel_tree_weight WHERE channel_id = 0 AND channels = (SELECT COUNT(*) FROM channel) AND rooms = (SELECT COUNT(*) FROM room)) OR EXISTS (SELECT 1 FROM channel_tree_weight WHERE MIN(channels, channel_bytes, rooms, room_bytes) < 0 OR (channels = 0 AND channel_bytes <> 0) OR (rooms = 0 AND room_bytes <> 0)) OR EXISTS (SELECT 1 FROM channel AS c LEFT JOIN channel_tree_weight AS w ON w.channel_id = c.id WHERE w.channels IS NOT 1 OR w.rooms <> (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id)) OR (SELECT COUNT(*) FROM channel_tree_weight) <> (SELECT COUNT(*) FROM channel) + 1);
+)sql";
+
+#define TAV_NOTE_WEIGHT_DRIFTED                                                                                       \
+    "WITH counted(owner_id, notes, files) AS (SELECT owner_id, SUM(n), SUM(f) FROM (SELECT owner_id, 1 AS n, 0 AS f " \
+    "FROM note UNION ALL SELECT owner_id, 0, 1 FROM note_file) GROUP BY owner_id), drifted(owner_id) AS (SELECT "      \
+    "c.owner_id FROM counted AS c LEFT JOIN note_weight AS w ON w.owner_id = c.owner_id WHERE w.notes IS NOT "         \
+    "c.notes OR w.files IS NOT c.files OR MIN(w.note_bytes, w.file_bytes) < 0 OR (c.notes = 0 AND w.note_bytes <> "    \
+    "0) OR (c.files = 0 AND w.file_bytes <> 0) UNION SELECT w.owner_id FROM note_weight AS w WHERE (w.notes <> 0 OR "  \
+    "w.note_bytes <> 0 OR w.files <> 0 OR w.file_bytes <> 0) AND NOT EXISTS (SELECT 1 FROM note WHERE owner_id = "    \
+    "w.owner_id) AND NOT EXISTS (SELECT 1 FROM note_file WHERE owner_id = w.owner_id))"
+constexpr std::string_view note_weight_drifted = TAV_NOTE_WEIGHT_DRIFTED " SELECT COUNT(*) FROM drifted;";
+constexpr std::string_view note_weight_recount =
+    TAV_NOTE_WEIGHT_DRIFTED " INSERT OR REPLACE INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT "
+                            "d.owner_id, (SELECT COUNT(*) FROM note AS n WHERE n.owner_id = d.owner_id), (SELECT "
+                            "IFNULL(SUM(@note(n.)), 0) FROM note AS n WHERE n.owner_id = d.owner_id), (SELECT COUNT(*) "
+                            "FROM note_file AS nf WHERE nf.owner_id = d.owner_id), (SELECT IFNULL(SUM(@note_file(nf.)), "
+                            "0) FROM note_file AS nf WHERE nf.owner_id = d.owner_id) FROM drifted AS d;";
+#undef TAV_NOTE_WEIGHT_DRIFTED
 
 // Creation order: a table may name one created later (channel names room), but the order is
 // also what an existing database is completed in, so it is on disk in effect and fixed.
-constexpr std::pair<std::string_view, std::string_view> ordered_scripts[] = {
+struct table_scripts
+{
+    std::string_view table;
+    std::string_view script;
+    // Of a table of running totals: its rows as the records give them, its triggers, the
+    // count of its totals that the records contradict, and what counts those again alone
+    // (when empty, the table is emptied and its rows made again whole).
+    std::string_view rows = {};
+    std::string_view triggers = {};
+    std::string_view drifted = {};
+    std::string_view recount = {};
+};
+constexpr table_scripts ordered_scripts[] = {
     {"config", config_script},
     {"user", user_script},
     {"user_blacklist", user_blacklist_script},
@@ -1467,8 +1508,10 @@ constexpr std::pair<std::string_view, std::string_view> ordered_scripts[] = {
     {"user_server_state", user_server_state_script},
     {"user_user_state", user_user_state_script},
     // After the tables whose rows they weigh.
-    {"channel_tree_weight", channel_tree_weight_script},
-    {"note_weight", note_weight_script},
+    {"channel_tree_weight", channel_tree_weight_script, channel_tree_weight_rows, channel_tree_weight_triggers,
+     channel_tree_weight_drifted},
+    {"note_weight", note_weight_script, note_weight_rows, note_weight_triggers, note_weight_drifted,
+     note_weight_recount},
 };
 
 // Columns a table gained after databases with that table were made: a table the file already
@@ -1494,10 +1537,58 @@ std::string to_crlf(std::string_view script)
     return text;
 }
 
+struct weighed_record
+{
+    std::string_view mark;
+    std::span<const std::string_view> columns;
+};
+// Longest first: a mark may begin another.
+constexpr weighed_record weighed_records[] = {
+    {"@note_file", note_file_text_columns},
+    {"@note", note_text_columns},
+    {"@tree", channel_tree_text_columns},
+};
+
+// Each mark of the weight scripts replaced by its SQL: "@<record>(<prefix>)" by the bytes of
+// the record's texts in that row, "@<record>_columns" by the list of those columns. A mark it
+// does not know is left as it stands, so that the script fails where it runs.
+std::string fill_marks(std::string_view script)
+{
+    std::string text;
+    for (std::size_t at = 0; at < script.size();) {
+        const auto mark = script.find('@', at);
+        text.append(script.substr(at, mark - at));
+        if (mark == std::string_view::npos)
+            break;
+        const auto rest = script.substr(mark);
+        const auto record = std::find_if(std::begin(weighed_records), std::end(weighed_records),
+                                         [&](const weighed_record& r) { return rest.starts_with(r.mark); });
+        const auto after = record == std::end(weighed_records) ? rest.substr(1) : rest.substr(record->mark.size());
+        const auto close = after.find(')');
+        if (record != std::end(weighed_records) && after.starts_with("_columns")) {
+            std::string_view separator;
+            for (const auto column : record->columns) {
+                text.append(separator).append(column);
+                separator = ", ";
+            }
+            at = mark + record->mark.size() + std::string_view{"_columns"}.size();
+        } else if (record != std::end(weighed_records) && after.starts_with("(") && close != std::string_view::npos) {
+            text += text_bytes_sql(after.substr(1, close - 1), record->columns);
+            at = mark + record->mark.size() + close + 1;
+        } else {
+            text += '@';
+            at = mark + 1;
+        }
+    }
+    return text;
+}
+
 struct sql_schema_data
 {
     std::vector<std::string_view> tables;
     std::unordered_map<std::string_view, std::string> scripts;
+    std::unordered_map<std::string_view, std::string> triggers;
+    std::unordered_map<std::string_view, std::pair<std::string, std::string>> recounts;
 };
 
 const sql_schema_data& build_sql_schema()
@@ -1505,9 +1596,18 @@ const sql_schema_data& build_sql_schema()
     static const sql_schema_data schema = [] {
         sql_schema_data data;
         data.tables.reserve(std::size(ordered_scripts));
-        for (const auto& [table, script] : ordered_scripts) {
-            data.tables.push_back(table);
-            data.scripts.emplace(table, to_crlf(script));
+        for (const auto& t : ordered_scripts) {
+            data.tables.push_back(t.table);
+            data.scripts.emplace(t.table,
+                                 to_crlf(fill_marks(std::string{t.script}.append(t.rows).append(t.triggers))));
+            if (!t.triggers.empty())
+                data.triggers.emplace(t.table, to_crlf(fill_marks(t.triggers)));
+            if (t.drifted.empty())
+                continue;
+            const std::string recount = t.recount.empty()
+                                            ? "DELETE FROM " + std::string{t.table} + ";" + std::string{t.rows}
+                                            : std::string{t.recount};
+            data.recounts.emplace(t.table, std::pair{to_crlf(fill_marks(t.drifted)), to_crlf(fill_marks(recount))});
         }
         return data;
     }();
@@ -1526,6 +1626,20 @@ std::string_view sql_schema_script(std::string_view table)
     const auto& scripts = build_sql_schema().scripts;
     const auto it = scripts.find(table);
     return it == scripts.end() ? std::string_view{} : std::string_view{it->second};
+}
+
+std::string_view sql_schema_triggers(std::string_view table)
+{
+    const auto& triggers = build_sql_schema().triggers;
+    const auto it = triggers.find(table);
+    return it == triggers.end() ? std::string_view{} : std::string_view{it->second};
+}
+
+sql_recount sql_schema_recount(std::string_view table)
+{
+    const auto& recounts = build_sql_schema().recounts;
+    const auto it = recounts.find(table);
+    return it == recounts.end() ? sql_recount{} : sql_recount{it->second.first, it->second.second};
 }
 
 std::span<const sql_added_column> sql_schema_added_columns()

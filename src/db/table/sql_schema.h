@@ -19,6 +19,22 @@ const std::vector<std::string_view>& sql_schema_tables();
 // that is not a table of the schema.
 std::string_view sql_schema_script(std::string_view table);
 
+// The triggers of a table's script on their own, each dropped and made again: start-up runs
+// them for a table the file already has, so that the file always holds this version's. Empty
+// for a table without triggers and for a name that is not a table of the schema.
+std::string_view sql_schema_triggers(std::string_view table);
+
+// Of a table of running totals that the file already has: a query whose one value counts the
+// totals that the records contradict, and the script that counts them again from the records.
+// Start-up runs the script when the count is not 0: an outside write that the triggers cannot
+// follow (a REPLACE, triggers turned off) leaves such totals. Both empty for any other table.
+struct sql_recount
+{
+    std::string_view drifted;
+    std::string_view recount;
+};
+sql_recount sql_schema_recount(std::string_view table);
+
 // A column that the table's script has but that a table made by an older script lacks: its
 // table, its name and its definition as ALTER TABLE ... ADD COLUMN takes it.
 struct sql_added_column

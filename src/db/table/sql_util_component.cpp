@@ -3,11 +3,13 @@
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/file_util.h"
+#include "core/log.h"
 #include "core/paths_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_pool.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
+#include "db/sql_query.h"
 #include "db/sql_transaction.h"
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/sqlite/sqlite_maintenance.h"
@@ -20,6 +22,30 @@
 #include <string>
 
 namespace tav {
+
+namespace {
+
+// Totals that an outside write left contradicting their records are counted again, and the
+// operator is told: a total gone below 0 would else refuse every change it weighs for good.
+void recount_drifted(sql_connection* connection, std::string_view table)
+{
+    const auto [drifted, recount] = sql_schema_recount(table);
+    if (drifted.empty())
+        return;
+    std::int64_t count = 0;
+    {
+        const auto query = sql_prepare_query(connection, drifted);
+        query->run();
+        count = query->next() ? query->get_int64(0) : 0;
+    }
+    if (count == 0)
+        return;
+    connection->execute(recount);
+    log_message(log_level::warning, "Counted " + std::string{table} + " again: " + std::to_string(count) +
+                                        " of its totals did not agree with the rows (written without the triggers)");
+}
+
+} // namespace
 
 std::string sql_database_path(std::string_view root)
 {
@@ -42,8 +68,13 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     const auto transaction = sql_create_transaction(connection);
     transaction->begin();
     for (const auto table : sql_schema_tables()) {
-        if (std::find(existing.begin(), existing.end(), table) != existing.end())
+        if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
+            // An older file's triggers may use what the tools of an older SQLite lack.
+            if (const auto triggers = sql_schema_triggers(table); !triggers.empty())
+                connection->execute(triggers);
+            recount_drifted(connection, table);
             continue;
+        }
         const auto script = sql_schema_script(table);
         if (script.empty())
             continue;

@@ -1,5 +1,6 @@
 #include "db/table/user_with_roles_table.h"
 
+#include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_statement.h"
@@ -42,19 +43,31 @@ constexpr std::string_view viewer_join =
     " LEFT JOIN user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ?";
 constexpr std::string_view role_join =
     " LEFT JOIN user_role AS ur ON ur.user_id = u.id LEFT JOIN role AS r ON r.id = ur.role_id";
+// SQLite reads the columns beside MIN(r.rank) from the row of the lowest rank, which the top
+// forms rely on; MariaDB may take them from any row of the group, and refuses a reference to
+// the aggregate in the page's ordering. So on MariaDB the top role is joined by itself: the
+// user's role of the lowest rank (a role without a rank last, as MIN passes it over), one row
+// per user. Its visibility term follows, as it follows role_join. Of roles that tie in rank
+// SQLite's first row is the lowest id (the key of user_role leads it there); MariaDB orders a
+// tie as it pleases, so it is told.
+constexpr std::string_view maria_top_role_join =
+    " LEFT JOIN role AS r ON r.id = (SELECT ur.role_id FROM user_role AS ur INNER JOIN role AS tr ON tr.id = "
+    "ur.role_id";
+constexpr std::string_view maria_top_role_join_end =
+    " WHERE ur.user_id = u.id ORDER BY tr.rank IS NULL, tr.rank, tr.id LIMIT 1)";
 
 std::string_view tail(lookup kind, bool top)
 {
     switch (kind) {
     case lookup::by_id:
-        return top ? " WHERE u.id = ?" : " WHERE u.id = ? ORDER BY r.rank IS NULL, r.rank";
+        return top ? " WHERE u.id = ?" : " WHERE u.id = ? ORDER BY r.rank IS NULL, r.rank, r.name";
     case lookup::by_hash:
-        return top ? " WHERE u.hash = ?" : " WHERE u.hash = ? ORDER BY r.rank IS NULL, r.rank";
+        return top ? " WHERE u.hash = ?" : " WHERE u.hash = ? ORDER BY r.rank IS NULL, r.rank, r.name";
     case lookup::page:
         return {}; // build_page_sql
     case lookup::all:
         return top ? " GROUP BY u.id ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, u.name"
-                   : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank";
+                   : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank, r.name";
     case lookup::search:
         // The first matches of each form's own order. The all-roles form cuts users, not role
         // rows, so that no user is listed with part of his roles; MariaDB takes no LIMIT in an
@@ -81,24 +94,39 @@ struct request
     std::string_view text{};
 };
 
+// The role join with its visibility term: every role row, or on MariaDB the top role alone.
+void append_role_join(std::string& sql, const request& r, bool maria)
+{
+    const bool top_join = maria && r.top;
+    sql += top_join ? maria_top_role_join : role_join;
+    const std::string_view role = top_join ? "tr" : "r";
+    if (!r.all_roles) {
+        sql.append(" AND ");
+        sql.append(r.viewer ? "(" : "").append(role).append(".visible = 1").append(r.viewer ? " OR u.id = ?)" : "");
+    }
+    if (top_join)
+        sql += maria_top_role_join_end;
+}
+
 // A page is ordered and cut on the narrow key columns first; the wide user columns (about
 // 4 KB of public keys) are read for the page's rows only, so the last page of a large server
 // costs no more sorting than the first.
-std::string build_page_sql(const request& r)
+std::string build_page_sql(const request& r, bool maria)
 {
+    const bool aggregate = r.top && !maria;
     std::string sql;
     sql.reserve(1100);
     sql += user_columns;
     sql += r.viewer ? "uus.muted" : "0";
     sql += role_columns;
     sql += " FROM (SELECT u.id AS k_id, r.id AS k_role, ";
-    sql += r.top ? "MIN(r.rank)" : "r.rank";
+    sql += aggregate ? "MIN(r.rank)" : "r.rank";
     sql += " AS k_rank, r.name AS k_name, u.modified AS k_modified, u.name AS k_user FROM user AS u";
-    sql += role_join;
-    if (!r.all_roles)
-        sql += r.viewer ? " AND (r.visible = 1 OR u.id = ?)" : " AND r.visible = 1";
-    sql += r.top ? " WHERE u.active = 1 GROUP BY u.id ORDER BY k_rank IS NULL, k_rank, k_name, k_modified DESC, k_user, k_id"
-                 : " WHERE u.active = 1 ORDER BY k_user, k_id, k_rank IS NULL, k_rank, k_name";
+    append_role_join(sql, r, maria);
+    sql += " WHERE u.active = 1";
+    sql += aggregate ? " GROUP BY u.id" : "";
+    sql += r.top ? " ORDER BY k_rank IS NULL, k_rank, k_name, k_modified DESC, k_user, k_id"
+                 : " ORDER BY k_user, k_id, k_rank IS NULL, k_rank, k_name";
     sql += " LIMIT ? OFFSET ?) AS k JOIN user AS u ON u.id = k.k_id";
     if (r.viewer)
         sql += viewer_join;
@@ -108,22 +136,25 @@ std::string build_page_sql(const request& r)
     return sql;
 }
 
-std::string build_sql(const request& r)
+std::string build_sql(const request& r, bool maria)
 {
     if (r.kind == lookup::page)
-        return build_page_sql(r);
+        return build_page_sql(r, maria);
     std::string sql;
     sql.reserve(700);
     sql += user_columns;
     sql += r.viewer ? "uus.muted" : "0";
-    sql += r.top ? top_role_columns : role_columns;
+    sql += r.top && !maria ? top_role_columns : role_columns;
     sql += " FROM user AS u";
     if (r.viewer)
         sql += viewer_join;
-    sql += role_join;
-    if (!r.all_roles)
-        sql += r.viewer ? " AND (r.visible = 1 OR u.id = ?)" : " AND r.visible = 1";
-    sql += tail(r.kind, r.top);
+    append_role_join(sql, r, maria);
+    std::string_view rest = tail(r.kind, r.top);
+    // MariaDB's top join gives one row a user already: nothing to group.
+    if (constexpr std::string_view group = " GROUP BY u.id"; maria && r.top && rest.find(group) != std::string_view::npos)
+        sql.append(rest.substr(0, rest.find(group))).append(rest.substr(rest.find(group) + group.size()));
+    else
+        sql += rest;
     return sql;
 }
 
@@ -206,7 +237,7 @@ std::shared_ptr<user_data> user_with_role_from_row(sql_query* query, const reque
 
 std::shared_ptr<user_data> read_one(sql_connection* connection, const request& r)
 {
-    const auto sql = build_sql(r);
+    const auto sql = build_sql(r, connection->is_maria());
     const auto query = prepare(connection, r, sql);
     query->run();
     if (!query->next())
@@ -226,7 +257,7 @@ user_list read_list(sql_connection* connection, const request& r)
 {
     if (r.kind == lookup::search && !like_pattern_fits(r.text))
         return {};
-    const auto sql = build_sql(r);
+    const auto sql = build_sql(r, connection->is_maria());
     const auto query = prepare(connection, r, sql);
     query->run();
     user_list users;

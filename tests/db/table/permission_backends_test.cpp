@@ -1,10 +1,12 @@
-// Every statement that decides rights, sight or an audience, run once over one world on
-// SQLite (the schema start-up makes) and on MariaDB (the same tables, as temporary ones, so
-// that test programs sharing the database never meet): both backends must give the same
-// answers. The world is the table fixture's, plus a second role linked to the secret channel
-// 3 that bob holds beside User, also linked there: two rows for one membership test, which a
-// scalar subquery would refuse on MariaDB. Only connection forms are run: a pooled fallback
-// would lease a connection that cannot see the temporary tables.
+// Every statement that decides rights, sight or an audience, and the user listings with their
+// roles, run once over one world on SQLite (the schema start-up makes) and on MariaDB (the same
+// tables, as temporary ones, so that test programs sharing the database never meet): both
+// backends must give the same answers. The world is the table fixture's, plus a second role
+// linked to the secret channel 3 that bob holds beside User, also linked there: two rows for
+// one membership test, which a scalar subquery would refuse on MariaDB. It ranks above User,
+// so that bob's top role is not the first of his rows, and ties with two roles more of his.
+// Only connection forms are run: a pooled fallback would lease a connection that cannot see
+// the temporary tables.
 #include "db/mariadb/maria_test_server.h"
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/table/sql_util_component.h"
@@ -13,8 +15,10 @@
 #include "db/table/role_table.h"
 #include "db/table/room_table.h"
 #include "db/table/user_permission_table.h"
+#include "db/table/user_with_roles_table.h"
 #include "message/channel_data.h"
 #include "message/role_data.h"
+#include "message/user/user_data.h"
 
 #include "table_fixture.h"
 
@@ -76,9 +80,13 @@ constexpr const char* maria_seed_sql =
 
 // Beside the fixture's world on both backends.
 constexpr const char* extra_sql[] = {
-    "INSERT INTO role(id, created, name, permissions) VALUES (5, 1, 'Second', 0)",
+    "INSERT INTO role(id, created, name, permissions, rank) VALUES (5, 1, 'Second', 0, 3)",
     "INSERT INTO channel_role(channel_id, role_id, created) VALUES (3, 5, 1)",
     "INSERT INTO user_role(user_id, role_id, created) VALUES (4, 5, 1)",
+    // Two more roles of Second's rank, named before it: a tie that the listings must order, and
+    // the top role must break, alike on both backends.
+    "INSERT INTO role(id, created, name, permissions, rank) VALUES (6, 1, 'Peer', 0, 3), (7, 1, 'Alike', 0, 3)",
+    "INSERT INTO user_role(user_id, role_id, created) VALUES (4, 7, 1), (4, 6, 1)",
     "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, 1, 1, 'r1', 1), (2, 2, 1, 1, "
     "'r2', 1), (3, 3, 1, 1, 'r3', 1), (4, 4, 2, 1, 'r4', 1), (5, 5, 3, 1, 'r5', 1)",
     "INSERT INTO fcm_token(id, user_id, created, modified, platform, token) VALUES (1, 1, 1, 1, 1, 't1'), (2, 2, 1, "
@@ -200,6 +208,45 @@ std::vector<std::string> answers(sql_connection* c)
         note("role_get_user_ids " + std::to_string(role), joined(role_get_user_ids(c, role)));
         note("role_get_secret_channel_ids " + std::to_string(role), joined(role_get_secret_channel_ids(c, role)));
         note("role_add_owner_viewers " + std::to_string(role), joined(owners));
+    }
+    // The user listings with their roles, the top role alone or every role, as seen by
+    // nobody in particular and by Bob, who alone may see his hidden role.
+    const auto with_roles = [](const std::shared_ptr<user_data>& user) {
+        if (!user)
+            return std::string{"none"};
+        std::string text = std::to_string(user->id) + ":";
+        for (const auto& role : user->roles)
+            text += std::to_string(role->id) + "/" + std::to_string(role->rank) + ",";
+        return text;
+    };
+    const auto listed = [&](const std::vector<std::shared_ptr<user_data>>& found) {
+        std::string text;
+        for (const auto& user : found)
+            text += with_roles(user) + " ";
+        return text;
+    };
+    for (const bool all_roles : {false, true}) {
+        const std::string a = all_roles ? " all" : "";
+        for (const auto user : users) {
+            const std::string u = std::to_string(user) + a;
+            const std::string hash(1, static_cast<char>(0xa0 + user));
+            note("user_get_with_top_role " + u, with_roles(user_get_with_top_role(c, user, all_roles)));
+            note("user_get_with_top_role by 2 " + u, with_roles(user_get_with_top_role(c, user, 2, all_roles)));
+            note("user_get_with_roles by 2 " + u, with_roles(user_get_with_roles(c, user, 2, all_roles)));
+            note("user_get_by_hash_with_top_role " + u,
+                 with_roles(user_get_by_hash_with_top_role(c, hash, all_roles)));
+            note("user_get_by_hash_with_roles by 2 " + u,
+                 with_roles(user_get_by_hash_with_roles(c, hash, 2, all_roles)));
+        }
+        note("user_get_page_with_top_role" + a, listed(user_get_page_with_top_role(c, 0, all_roles)));
+        note("user_get_page_with_top_role by 2" + a, listed(user_get_page_with_top_role(c, 0, 2, all_roles)));
+        note("user_get_page_with_roles by 2" + a, listed(user_get_page_with_roles(c, 0, 2, all_roles)));
+        note("user_get_all_with_top_role" + a, listed(user_get_all_with_top_role(c, all_roles)));
+        note("user_get_all_with_top_role by 2" + a, listed(user_get_all_with_top_role(c, 2, all_roles)));
+        note("user_get_all_with_roles by 2" + a, listed(user_get_all_with_roles(c, 2, all_roles)));
+        note("user_search_with_top_role" + a, listed(user_search_with_top_role(c, "b", all_roles)));
+        note("user_search_with_top_role by 2" + a, listed(user_search_with_top_role(c, "b", 2, all_roles)));
+        note("user_search_with_roles by 2" + a, listed(user_search_with_roles(c, "b", 2, all_roles)));
     }
     return log;
 }

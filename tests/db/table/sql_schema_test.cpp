@@ -3,6 +3,8 @@
 
 #include "sqlite3.h"
 
+#include "weight_totals.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -351,29 +353,11 @@ TEST_F(sql_schema_rows, quantum_and_server_texts_cascade_to_their_attachments_an
 // rolled back included, and made right for a database that had rows before it had them.
 TEST_F(sql_schema_rows, weight_totals_follow_every_change_of_their_rows)
 {
-    const auto bytes = [](const std::string& row, std::initializer_list<const char*> columns) {
-        std::string sum = "(0";
-        for (const auto* column : columns)
-            sum += " + IFNULL(octet_length(" + row + column + "), 0)";
-        return sum + ")";
-    };
-    const auto tree = [&](const std::string& row) {
-        return bytes(row, {"category", "description", "glyph", "image_hash", "name"});
-    };
-    const std::string tree_kept = "SELECT channel_id, channels, channel_bytes, rooms, room_bytes FROM "
-                                  "channel_tree_weight ORDER BY channel_id";
-    const std::string tree_counted =
-        "SELECT 0, (SELECT COUNT(*) FROM channel), (SELECT IFNULL(SUM(" + tree("") + "), 0) FROM channel), "
-        "(SELECT COUNT(*) FROM room), (SELECT IFNULL(SUM(" + tree("") + "), 0) FROM room) UNION ALL SELECT c.id, 1, " +
-        tree("c.") + ", (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(" + tree("r.") +
-        "), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c ORDER BY 1";
-    const std::string notes_kept = "SELECT owner_id, notes, note_bytes, files, file_bytes FROM note_weight WHERE "
-                                   "notes + note_bytes + files + file_bytes <> 0 ORDER BY owner_id";
-    const std::string notes_counted =
-        "SELECT owner_id, SUM(n), SUM(nb), SUM(f), SUM(fb) FROM (SELECT owner_id, 1 AS n, " +
-        bytes("", {"category", "cipher_text", "description", "glyph", "image_hash", "name", "signature", "text"}) +
-        " AS nb, 0 AS f, 0 AS fb FROM note UNION ALL SELECT owner_id, 0, 0, 1, " +
-        bytes("", {"cipher_text", "hash", "image_hash", "name"}) + " FROM note_file) GROUP BY owner_id ORDER BY 1";
+    using test::notes_counted_sql, test::notes_kept_sql, test::tree_counted_sql, test::tree_kept_sql;
+    const std::string& tree_kept = tree_kept_sql;
+    const std::string& tree_counted = tree_counted_sql;
+    const std::string& notes_kept = notes_kept_sql;
+    const std::string& notes_counted = notes_counted_sql;
 
     const struct
     {
@@ -400,6 +384,8 @@ TEST_F(sql_schema_rows, weight_totals_follow_every_change_of_their_rows)
                        "zeroblob(64), 'h', NULL)"},
         {"a note edited", "UPDATE note SET text = NULL, cipher_text = zeroblob(500), description = 'd' WHERE id = 2"},
         {"a file renamed", "UPDATE note_file SET name = 'longer', image_hash = zeroblob(64) WHERE id = 1"},
+        {"a note and its files given to another owner", "UPDATE note SET owner_id = 1 WHERE id = 2; UPDATE note_file "
+                                                         "SET owner_id = 1, name = 'moved' WHERE note_id = 2"},
         {"a file removed", "DELETE FROM note_file WHERE id = 3"},
         {"a note removed with its files", "DELETE FROM note WHERE id = 2"},
         {"a user removed with its channels, rooms, notes and files",

@@ -19,6 +19,8 @@
 
 #include "sqlite3.h"
 
+#include "weight_totals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,22 @@ protected:
         const auto query = sql_prepare_query(lease.get(), sql);
         query->run();
         return query->next() ? query->get_string(0) : "<none>";
+    }
+
+    // Every row of a query, its columns joined by '/'.
+    std::vector<std::string> rows(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        const auto query = sql_prepare_query(lease.get(), sql);
+        query->run();
+        std::vector<std::string> result;
+        while (query->next()) {
+            std::string row;
+            for (int i = 0; i < query->column_count(); ++i)
+                row += (i == 0 ? "" : "/") + (query->is_null(i) ? std::string{"NULL"} : query->get_string(i));
+            result.push_back(row);
+        }
+        return result;
     }
 
     std::vector<std::string> schema_tables()
@@ -157,6 +175,71 @@ TEST_F(sql_util_component_test, an_existing_file_gains_the_indexes_of_the_stored
     EXPECT_EQ(value("SELECT COUNT(*) FROM config WHERE image_hash = x'01'"), "1");
 }
 
+// A file whose triggers an earlier version wrote (here: one that no longer keeps its total, one
+// missing) gets this version's at start-up, and they keep the totals again.
+TEST_F(sql_util_component_test, an_existing_file_gets_this_versions_triggers)
+{
+    start(folder.path().string());
+    const std::string triggers = "SELECT group_concat(name || ':' || (instr(sql, 'octet_length') > 0), ',') FROM "
+                                 "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)";
+    const std::string made = value(triggers);
+    run("DROP TRIGGER trg_note_weight_note_insert; CREATE TRIGGER trg_note_weight_note_insert AFTER INSERT ON note "
+        "BEGIN SELECT octet_length(new.text); END; DROP TRIGGER trg_channel_tree_weight_room_delete;");
+    ASSERT_NE(value(triggers), made);
+    sql_set_pool(std::shared_ptr<sql_connection_pool>());
+
+    start(folder.path().string());
+    EXPECT_EQ(value(triggers), made);
+    EXPECT_EQ(std::count(made.begin(), made.end(), ','), 11) << made;
+    EXPECT_EQ(made.find(":1"), std::string::npos) << made;
+    run("INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+        "VALUES(1, 1, x'01', x'02', x'03', 'x', x'04'); INSERT INTO note(owner_id, created, text) VALUES(1, 1, 'four')");
+    EXPECT_EQ(value("SELECT notes || ':' || note_bytes FROM note_weight WHERE owner_id = 1"), "1:4");
+}
+
+// Totals that their records contradict, as a REPLACE (whose delete fires no trigger) or an
+// edit by hand leaves them, are counted again at the next start: a total below 0 would else
+// refuse every change it weighs for good.
+TEST_F(sql_util_component_test, a_start_counts_again_the_totals_that_the_records_contradict)
+{
+    start(folder.path().string());
+    run("INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+        "VALUES (1, 1, x'd1', x'e1', x'a1', 'A1', x'c1'), (2, 1, x'd2', x'e2', x'a2', 'A2', x'c2'); INSERT INTO "
+        "channel(id, owner_id, created, name) VALUES (1, 1, 1, 'one'), (2, 2, 1, 'two'); INSERT INTO room(id, "
+        "channel_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'r1'), (2, 2, 2, 1, 'r2'), (3, NULL, 1, 1, 'r3'); "
+        "INSERT INTO note(id, owner_id, created, text) VALUES (1, 1, 1, 'one'), (2, 2, 1, 'two'); INSERT INTO "
+        "note_file(id, note_id, owner_id, created, hash, name) VALUES (1, 1, 1, 1, zeroblob(64), 'f')");
+    const struct
+    {
+        const char* name;
+        const char* sql;
+    } drifts[] = {
+        {"a room replaced", "REPLACE INTO room(id, channel_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'again')"},
+        {"a channel replaced", "REPLACE INTO channel(id, owner_id, created, name) VALUES (2, 2, 1, 'again')"},
+        {"a note file replaced",
+         "REPLACE INTO note_file(id, note_id, owner_id, created, hash, name) VALUES (1, 1, 1, 1, x'01', 'again')"},
+        {"a note's total set below 0", "UPDATE note_weight SET note_bytes = -3 WHERE owner_id = 2"},
+        {"a channel's total set below 0", "UPDATE channel_tree_weight SET room_bytes = -3 WHERE channel_id = 1"},
+        {"the whole tree's totals removed", "DELETE FROM channel_tree_weight WHERE channel_id = 0"},
+        {"a channel's totals removed", "DELETE FROM channel_tree_weight WHERE channel_id = 1"},
+        {"an owner's totals removed", "DELETE FROM note_weight WHERE owner_id = 1"},
+        {"totals of an owner without notes", "INSERT INTO note_weight(owner_id, notes) VALUES (7, 1)"},
+        {"totals of no channel", "INSERT INTO channel_tree_weight(channel_id, channels) VALUES (9, 1)"},
+    };
+    for (const auto& drift : drifts) {
+        SCOPED_TRACE(drift.name);
+        run(drift.sql);
+        EXPECT_TRUE(rows(test::tree_kept_sql) != rows(test::tree_counted_sql) ||
+                    rows(test::notes_kept_sql) != rows(test::notes_counted_sql))
+            << "the write left the totals as they were";
+        sql_set_pool(std::shared_ptr<sql_connection_pool>());
+        start(folder.path().string());
+        EXPECT_EQ(rows(test::tree_kept_sql), rows(test::tree_counted_sql));
+        EXPECT_EQ(rows(test::notes_kept_sql), rows(test::notes_counted_sql));
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM note_weight WHERE owner_id = 7 AND notes + files = 0"), "1");
+}
+
 TEST_F(sql_util_component_test, an_empty_existing_file_gets_every_table)
 {
     write_file(folder / "tavrine_server.db", "");
@@ -251,6 +334,7 @@ TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
     {
         std::vector<std::string> dropped_tables;
         std::vector<std::string> dropped_indexes;
+        std::vector<std::string> made_triggers;
     } seen;
     sql_connection_proxy lease;
     auto* handle = static_cast<sqlite3*>(lease->handle());
@@ -275,19 +359,25 @@ TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
     for (const auto& index : seen.dropped_indexes)
         EXPECT_TRUE(index.starts_with("idx_note_file_") || index.starts_with("idx_quantum_user_")) << index;
 
-    // With every table present nothing runs at all.
+    // With every table present no table is made, dropped or written: only the triggers are
+    // made again (which writes the schema's own table).
     seen = {};
     sqlite3_set_authorizer(
         handle,
-        [](void* data, int action, const char*, const char*, const char*, const char*) {
-            if (action == SQLITE_DROP_TABLE || action == SQLITE_CREATE_TABLE || action == SQLITE_INSERT)
-                static_cast<watch*>(data)->dropped_tables.emplace_back("any");
+        [](void* data, int action, const char* name, const char*, const char*, const char*) {
+            auto* w = static_cast<watch*>(data);
+            if (action == SQLITE_DROP_TABLE || action == SQLITE_CREATE_TABLE ||
+                (action == SQLITE_INSERT && std::string_view{name} != "sqlite_master"))
+                w->dropped_tables.emplace_back(name);
+            if (action == SQLITE_CREATE_TRIGGER)
+                w->made_triggers.emplace_back(name);
             return SQLITE_OK;
         },
         &seen);
     EXPECT_TRUE(sql_create_schema(lease.get(), true).empty());
     sqlite3_set_authorizer(handle, nullptr, nullptr);
-    EXPECT_TRUE(seen.dropped_tables.empty());
+    EXPECT_EQ(seen.dropped_tables, std::vector<std::string>{});
+    EXPECT_EQ(seen.made_triggers.size(), 12u) << "the weight triggers";
 }
 
 } // namespace

@@ -1,0 +1,425 @@
+// A database the server made, written afterwards with the sqlite3 program the system ships
+// (Debian 12's is 3.40, older than the server's own library), as an operator mending a row
+// would: every update and removal of the weighed rows runs, and the server's running totals
+// still equal what the rows give. Files made by the previous version of the triggers, and
+// before the weight tables existed, are opened by the server first, as an upgrade does. The
+// writes that the triggers cannot follow leave totals that the next start counts again.
+#include "core/file_util.h"
+#include "core/global_entity.h"
+#include "core/log_component.h"
+#include "core/paths_component.h"
+#include "core/shared_entity.h"
+#include "core/temp_folder.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_pool.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_query.h"
+#include "db/sqlite/sqlite_connection_pool.h"
+#include "db/table/config_component.h"
+#include "db/table/sql_schema.h"
+#include "db/table/sql_util_component.h"
+
+#include "weight_totals.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tav {
+namespace {
+
+// The sqlite3 program on the search path, empty when there is none.
+std::string find_sqlite3()
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const auto program = (folder.empty() ? std::string{"."} : folder) + "/sqlite3";
+        if (::access(program.c_str(), X_OK) == 0)
+            return program;
+    }
+    return {};
+}
+
+struct run_result
+{
+    int status = -1;
+    std::string output;
+};
+
+// The program with its arguments, the script on its standard input; its standard output and
+// error together.
+run_result run(const std::string& program, std::vector<std::string> args, const std::string& script,
+               const test::temp_folder& folder)
+{
+    const auto input = folder / "script.sql";
+    const auto output = folder / "output.txt";
+    std::ofstream(input, std::ios::binary) << script;
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    run_result result;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::stringstream text;
+    text << std::ifstream(output, std::ios::binary).rdbuf();
+    result.output = text.str();
+    return result;
+}
+
+// Users 1 and 2; channels 1 and 2 with rooms 1 and 2 in channel 1, room 3 in channel 2 and
+// room 4 in none; notes 1 and 2 of user 1 with files, note 3 of user 2.
+constexpr const char* world_sql = R"sql(
+INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name)
+    VALUES (1, 1, x'd1', x'e1', x'a1', 'A1', x'c1', 'alice'), (2, 1, x'd2', x'e2', x'a2', 'A2', x'c2', 'bob');
+INSERT INTO channel(id, owner_id, created, name, description, glyph, image_hash) VALUES
+    (1, 1, 1, 'Lobby', 'the first', 'g', zeroblob(64)), (2, 2, 1, 'Ünïcode', NULL, NULL, NULL);
+INSERT INTO room(id, channel_id, owner_id, created, name, category, description) VALUES
+    (1, 1, 1, 1, 'general', 'c', 'talk'), (2, 1, 2, 1, 'off topic', NULL, NULL),
+    (3, 2, 2, 1, 'ütf', NULL, 'd'), (4, NULL, 1, 1, 'alone', NULL, NULL);
+INSERT INTO note(id, owner_id, created, name, text, signature) VALUES
+    (1, 1, 1, 'todo', 'milk', zeroblob(64)), (2, 1, 1, NULL, 'ünï', NULL), (3, 2, 1, 'x', NULL, NULL);
+UPDATE note SET cipher_text = zeroblob(40) WHERE id = 3;
+INSERT INTO note_file(id, note_id, owner_id, created, hash, name, cipher_text, image_hash) VALUES
+    (1, 1, 1, 1, zeroblob(64), 'a.txt', NULL, zeroblob(64)), (2, 1, 1, 1, zeroblob(64), 'b.txt', NULL, NULL),
+    (3, 3, 2, 1, zeroblob(64), 'c', zeroblob(100), NULL);
+)sql";
+
+// Where the file came from before the sqlite3 program writes it.
+enum class origin
+{
+    this_version,
+    previous_triggers,
+    before_weight_tables,
+};
+
+struct write_case
+{
+    const char* name;
+    const char* sql;
+    // What the rows then hold, read through the server's library.
+    const char* check;
+    const char* expected;
+};
+
+class system_sqlite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program = find_sqlite3();
+        if (program.empty())
+            GTEST_SKIP() << "the sqlite3 program is not installed (scripts/setup --test installs it)";
+        version = run(program, {"--version"}, "", folder).output;
+    }
+
+    void TearDown() override { stop(); }
+
+    // The server's start-up on the folder, as a new process would run it, its log lines written
+    // beside the file.
+    void start()
+    {
+        owner = std::make_shared<shared_entity>();
+        auto log = owner->add<log_component>();
+        log->set_folder(folder.path().string());
+        log->set_flag(log_flags::files);
+        global_entity = owner;
+        owner->add<config_component>();
+        owner->add<paths_component>()->root = root();
+        owner->add<sql_util_component>()->init();
+    }
+
+    void stop()
+    {
+        global_entity.reset();
+        owner.reset();
+        sql_set_pool(std::shared_ptr<sql_connection_pool>());
+    }
+
+    std::string warnings() const
+    {
+        const auto path = folder / "warning.log";
+        return file_exists(path) ? read_file(path) : std::string{};
+    }
+
+    std::string root() const { return folder / "data"; }
+    std::string file() const { return sql_database_path(root()); }
+
+    // Every row of a query through the server's own library, each column as text.
+    std::vector<std::vector<std::string>> rows(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        const auto query = sql_prepare_query(lease.get(), sql);
+        query->run();
+        std::vector<std::vector<std::string>> result;
+        while (query->next()) {
+            auto& row = result.emplace_back();
+            for (int i = 0; i < query->column_count(); ++i)
+                row.push_back(query->is_null(i) ? "NULL" : query->get_string(i));
+        }
+        return result;
+    }
+
+    void execute(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    }
+
+    // The file with the world in it, made as the origin says, and closed by the server. An
+    // older file is then opened once by the server, as its upgrade does.
+    void make(origin from)
+    {
+        for (const auto* suffix : {"", "-wal", "-shm"})
+            ::unlink((file() + suffix).c_str());
+        ::mkdir(root().c_str(), 0700);
+        start();
+        execute(world_sql);
+        if (from == origin::previous_triggers) {
+            // The previous version counted bytes with a function SQLite has only from 3.43.
+            const std::regex blob_length(R"(length\(CAST\(([a-z_.]+) AS BLOB\)\))");
+            for (const auto table : {"channel_tree_weight", "note_weight"})
+                execute(std::regex_replace(std::string{sql_schema_triggers(table)}, blob_length, "octet_length($1)"));
+            ASSERT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%octet_length%'"),
+                      (std::vector<std::vector<std::string>>{{"12"}}));
+        }
+        if (from == origin::before_weight_tables)
+            execute("DROP TABLE channel_tree_weight; DROP TABLE note_weight; DROP TRIGGER "
+                    "trg_channel_tree_weight_channel_insert; DROP TRIGGER trg_channel_tree_weight_channel_update; "
+                    "DROP TRIGGER trg_channel_tree_weight_channel_delete; DROP TRIGGER "
+                    "trg_channel_tree_weight_room_insert; DROP TRIGGER trg_channel_tree_weight_room_update; DROP "
+                    "TRIGGER trg_channel_tree_weight_room_delete; DROP TRIGGER trg_note_weight_note_insert; DROP "
+                    "TRIGGER trg_note_weight_note_update; DROP TRIGGER trg_note_weight_note_delete; DROP TRIGGER "
+                    "trg_note_weight_note_file_insert; DROP TRIGGER trg_note_weight_note_file_update; DROP TRIGGER "
+                    "trg_note_weight_note_file_delete;");
+        stop();
+    }
+
+    void upgrade()
+    {
+        start();
+        stop();
+    }
+
+    // The file opened with the server's library alone, without the start-up's schema step.
+    void open()
+    {
+        auto pool = std::make_shared<sqlite_connection_pool>();
+        pool->set_path(file().c_str());
+        sql_set_pool(std::move(pool));
+    }
+
+    // The distribution's program on the file, with the foreign keys on as the server has them.
+    run_result write(const std::string& sql)
+    {
+        return run(program, {"-batch", "-bail", file()}, "PRAGMA foreign_keys = ON;\n" + sql + "\n", folder);
+    }
+
+    void write_each(origin from);
+
+    // The write on the file as it was made (its bytes), then the file opened with the rows
+    // holding what the write said.
+    void write_on(const std::string& made, const write_case& w)
+    {
+        for (const auto* suffix : {"-wal", "-shm"})
+            ::unlink((file() + suffix).c_str());
+        write_file(file(), made);
+        const auto written = write(w.sql);
+        EXPECT_EQ(written.status, 0) << written.output;
+        EXPECT_EQ(written.output, "");
+        open();
+        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}}));
+    }
+
+    void expect_totals_agree()
+    {
+        EXPECT_EQ(rows(test::tree_kept_sql), rows(test::tree_counted_sql));
+        EXPECT_EQ(rows(test::notes_kept_sql), rows(test::notes_counted_sql));
+    }
+
+    test::temp_folder folder;
+    std::string program;
+    std::string version;
+    std::shared_ptr<shared_entity> owner;
+};
+
+const write_case writes[] = {
+    {"a channel renamed and described", "UPDATE channel SET name = 'Hall', description = 'ünïcode text' WHERE id = 1",
+     "SELECT name || description FROM channel WHERE id = 1", "Hallünïcode text"},
+    {"a channel's picture removed", "UPDATE channel SET image_hash = NULL, glyph = NULL WHERE id = 1",
+     "SELECT COUNT(*) FROM channel WHERE image_hash IS NULL", "2"},
+    {"a room renamed", "UPDATE room SET name = 'renamed', category = NULL WHERE id = 1",
+     "SELECT name FROM room WHERE id = 1", "renamed"},
+    {"a room moved to another channel", "UPDATE room SET channel_id = 2 WHERE id = 2",
+     "SELECT COUNT(*) FROM room WHERE channel_id = 2", "2"},
+    {"a room taken out of its channel", "UPDATE room SET channel_id = NULL WHERE id = 1",
+     "SELECT COUNT(*) FROM room WHERE channel_id IS NULL", "2"},
+    {"a room removed", "DELETE FROM room WHERE id = 2", "SELECT COUNT(*) FROM room", "3"},
+    {"a channel removed with its rooms", "DELETE FROM channel WHERE id = 1", "SELECT COUNT(*) FROM room", "2"},
+    {"a note edited", "UPDATE note SET text = 'longer text', description = 'd' WHERE id = 1",
+     "SELECT text FROM note WHERE id = 1", "longer text"},
+    {"a note removed with its files", "DELETE FROM note WHERE id = 1", "SELECT COUNT(*) FROM note_file", "1"},
+    {"a note file renamed", "UPDATE note_file SET name = 'renamed.txt', image_hash = NULL WHERE id = 1",
+     "SELECT name FROM note_file WHERE id = 1", "renamed.txt"},
+    {"a note file removed", "DELETE FROM note_file WHERE id = 2", "SELECT COUNT(*) FROM note_file", "2"},
+    {"a note given to another user", "UPDATE note SET owner_id = 2 WHERE id = 2",
+     "SELECT COUNT(*) FROM note WHERE owner_id = 2", "2"},
+    {"a note with its files given to a user without notes",
+     "INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key) "
+     "VALUES (3, 1, x'd3', x'e3', x'a3', 'A3', x'c3'); UPDATE note SET owner_id = 3 WHERE id = 1; UPDATE note_file "
+     "SET owner_id = 3 WHERE note_id = 1",
+     "SELECT (SELECT COUNT(*) FROM note WHERE owner_id = 3) || (SELECT COUNT(*) FROM note_file WHERE owner_id = 3)",
+     "12"},
+    {"a user removed with everything they own", "DELETE FROM user WHERE id = 2",
+     "SELECT (SELECT COUNT(*) FROM channel) || (SELECT COUNT(*) FROM room) || (SELECT COUNT(*) FROM note)", "122"},
+    {"rows added", "INSERT INTO channel(id, owner_id, created, name) VALUES (3, 1, 1, 'new'); INSERT INTO room(id, "
+                   "channel_id, owner_id, created, name) VALUES (5, 3, 1, 1, 'new'); INSERT INTO note(id, owner_id, "
+                   "created, text) VALUES (4, 2, 1, 't'); INSERT INTO note_file(note_id, owner_id, created, hash, "
+                   "name) VALUES (4, 2, 1, zeroblob(64), 'f')",
+     "SELECT COUNT(*) FROM note_file", "4"},
+};
+
+// Writes that the triggers cannot follow: a REPLACE deletes the row it replaces without firing
+// a trigger, an operator may turn the triggers off or remove totals. Each leaves totals that
+// the rows contradict, some below 0 (the next change they weigh would be refused for good);
+// the next start counts them again and says so.
+const write_case drifts[] = {
+    {"a room replaced", "REPLACE INTO room(id, channel_id, owner_id, created, name) VALUES (1, 1, 1, 1, 'again')",
+     "SELECT name FROM room WHERE id = 1", "again"},
+    {"a channel replaced, its rooms going",
+     "INSERT OR REPLACE INTO channel(id, owner_id, created, name) VALUES (2, 2, 1, 'again')",
+     "SELECT COUNT(*) FROM room WHERE channel_id = 2", "0"},
+    {"a note replaced, its files going", "REPLACE INTO note(id, owner_id, created, text) VALUES (1, 1, 1, 'again')",
+     "SELECT COUNT(*) FROM note_file WHERE note_id = 1", "0"},
+    {"a note file replaced",
+     "REPLACE INTO note_file(id, note_id, owner_id, created, hash, name) VALUES (3, 3, 2, 1, zeroblob(64), 'again')",
+     "SELECT name FROM note_file WHERE id = 3", "again"},
+    {"rows written with the triggers off",
+     ".output /dev/null\n.dbconfig enable_trigger off\n.output\nINSERT INTO room(channel_id, owner_id, created, name) VALUES (2, 1, 1, 'quiet'); "
+     "DELETE FROM room WHERE id = 1; INSERT INTO note(owner_id, created, text) VALUES (2, 1, 'quiet'); DELETE FROM "
+     "note_file WHERE id = 1; UPDATE note SET text = 'a longer text' WHERE id = 2",
+     "SELECT COUNT(*) FROM note WHERE text = 'quiet'", "1"},
+    {"the totals removed", "DELETE FROM channel_tree_weight WHERE channel_id IN (0, 2); DELETE FROM note_weight",
+     "SELECT COUNT(*) FROM note", "3"},
+    {"totals set below 0",
+     "UPDATE channel_tree_weight SET room_bytes = -1 WHERE channel_id = 2; UPDATE note_weight SET note_bytes = -5 "
+     "WHERE owner_id = 2",
+     "SELECT COUNT(*) FROM room", "4"},
+};
+
+// Every write on a copy of one file made as the origin says; after each, the rows hold what
+// the write said and the totals what the rows give.
+void system_sqlite::write_each(origin from)
+{
+    SCOPED_TRACE("sqlite3 " + version);
+    make(from);
+    if (HasFatalFailure())
+        return;
+    if (from != origin::this_version)
+        upgrade();
+    const auto made = read_file(file());
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        write_on(made, w);
+        expect_totals_agree();
+        stop();
+    }
+}
+
+TEST_F(system_sqlite, writes_the_weighed_rows_of_a_file_made_by_this_version)
+{
+    write_each(origin::this_version);
+}
+
+TEST_F(system_sqlite, writes_the_weighed_rows_of_a_file_made_with_the_previous_triggers)
+{
+    write_each(origin::previous_triggers);
+}
+
+TEST_F(system_sqlite, writes_the_weighed_rows_of_a_file_made_before_the_weight_tables)
+{
+    write_each(origin::before_weight_tables);
+}
+
+TEST_F(system_sqlite, a_start_counts_again_the_totals_that_a_write_left_wrong)
+{
+    SCOPED_TRACE("sqlite3 " + version);
+    make(origin::this_version);
+    upgrade();
+    EXPECT_EQ(warnings(), "") << "totals that agree are left as they are";
+    const auto made = read_file(file());
+    for (const auto& w : drifts) {
+        SCOPED_TRACE(w.name);
+        ::unlink((folder / "warning.log").c_str());
+        write_on(made, w);
+        EXPECT_TRUE(rows(test::tree_kept_sql) != rows(test::tree_counted_sql) ||
+                    rows(test::notes_kept_sql) != rows(test::notes_counted_sql))
+            << "the write left the totals as they were";
+        stop();
+
+        upgrade();
+        open();
+        expect_totals_agree();
+        EXPECT_EQ(rows(w.check), (std::vector<std::vector<std::string>>{{w.expected}})) << "the rows are kept";
+        stop();
+        EXPECT_NE(warnings().find("again"), std::string::npos) << warnings();
+        ::unlink((folder / "warning.log").c_str());
+        upgrade();
+        EXPECT_EQ(warnings(), "") << "a start after the count finds nothing to count";
+    }
+}
+
+// The rows above test what the server does to an older file; this one shows that the tool
+// really is one that the previous triggers defeat, so that those rows prove something.
+TEST_F(system_sqlite, the_tool_lacks_what_the_previous_triggers_called)
+{
+    const auto probe = run(program, {"-batch", ":memory:"}, "SELECT octet_length('a');\n", folder);
+    if (probe.status == 0)
+        GTEST_SKIP() << "sqlite3 " << version << " counts octets itself: the rows above prove less with it";
+    make(origin::previous_triggers);
+    const auto written = write("UPDATE room SET name = 'x' WHERE id = 1");
+    EXPECT_NE(written.status, 0);
+    EXPECT_NE(written.output.find("no such function: octet_length"), std::string::npos) << written.output;
+}
+
+// Without TAVRINE_DATABASE_KEY the file is a plain SQLite file that the tool reads whole.
+TEST_F(system_sqlite, opens_the_server_made_file_without_a_key)
+{
+    ::unsetenv("TAVRINE_DATABASE_KEY");
+    make(origin::this_version);
+    const auto read = run(program, {"-batch", "-bail", file()},
+                          "PRAGMA integrity_check;\nPRAGMA foreign_key_check;\nSELECT COUNT(*) FROM sqlite_master "
+                          "WHERE type = 'trigger';\nSELECT name FROM channel ORDER BY id;\n",
+                          folder);
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "ok\n12\nLobby\nÜnïcode\n");
+}
+
+} // namespace
+} // namespace tav
