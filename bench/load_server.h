@@ -21,7 +21,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -71,29 +70,6 @@ public:
         boost::asio::post(owner_->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
         ran.get_future().wait();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    // Returns once every task posted to the event loop before it has run (a fan-out, say):
-    // every worker is held at once.
-    void await_workers()
-    {
-        const auto context = owner_->get<context_component>();
-        const std::size_t workers = context->thread_size();
-        std::mutex lock;
-        std::condition_variable all_in;
-        std::size_t arrived = 0;
-        std::size_t left = 0;
-        for (std::size_t i = 0; i < workers; ++i)
-            boost::asio::post(context->get_io_context(), [&] {
-                std::unique_lock held(lock);
-                ++arrived;
-                all_in.notify_all();
-                all_in.wait(held, [&] { return arrived == workers; });
-                ++left;
-                all_in.notify_all();
-            });
-        std::unique_lock held(lock);
-        all_in.wait(held, [&] { return left == workers; });
     }
 
     const std::shared_ptr<owner_entity>& owner() const { return owner_; }

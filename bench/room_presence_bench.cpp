@@ -14,6 +14,8 @@
 #include "bench_server.h"
 
 #include "command/room/room_voice.h"
+#include "core/context_component.h"
+#include "core/hold_every_worker.h"
 #include "core/time_component.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/aes_gcm_component.h"
@@ -292,7 +294,10 @@ void removal_fan_out(benchmark::State& state)
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();
         end_room_voice(channel, room, [] { return std::optional<std::set<std::uint64_t>>(); });
-        the_server().await_workers();
+        if (!test::hold_every_worker(*the_server().owner()->get<context_component>(), std::chrono::seconds(300))) {
+            state.SkipWithError("the fan-out did not end");
+            return;
+        }
         state.PauseTiming();
         peak_mib = std::max(peak_mib, static_cast<double>(status_kib("VmHWM:") - before) / 1024);
         state.ResumeTiming();
