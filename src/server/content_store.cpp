@@ -20,12 +20,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace tav {
@@ -46,9 +49,9 @@ struct content_store::state
     std::map<std::string, int, std::less<>> transfers;
     // Makes the names of whole-byte temporaries unique within the process.
     std::atomic<std::uint64_t> next_temporary{0};
-    // The partials kept for a resume; the partials of an earlier run join once.
+    // The partials kept for a resume; the partials of an earlier run join at the start.
     partial_ledger partials;
-    std::atomic<bool> adopted{false};
+    std::atomic<bool> taken_in{false};
 
     // Digests handed to the removal, first come first served, and whether a worker has them:
     // one batch runs at a time, however many removals hand digests over.
@@ -392,32 +395,47 @@ std::uint64_t content_store::purge(std::ostream& out)
     return purge_cache(out);
 }
 
-std::size_t content_store::expire_partials(std::int64_t now)
+std::size_t content_store::take_in_leftovers(std::int64_t now)
 {
     const std::string tmp = folder(false);
     std::size_t removed = 0;
-    if (!state_->adopted.load()) {
-        // Taken in again should two passes meet here: adopting is idempotent, and a removal
-        // that finds nothing counts nothing.
-        for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
-            const std::string name = entry.path().filename().string();
-            // This run's are claimed while they are written, and so left alone.
-            if (whole_temporary_named(name)) {
-                if (remove_unclaimed_file(entry.path()))
-                    ++removed;
-                continue;
-            }
-            const auto partial = partial_named(name);
-            boost::system::error_code ec;
-            const auto written = boost::filesystem::last_write_time(entry.path(), ec);
-            if (!partial || ec)
-                continue;
-            const auto touched = std::chrono::nanoseconds(std::chrono::seconds(static_cast<std::int64_t>(written)));
-            state_->partials.adopt(*partial, tav::file_size(entry.path()), touched.count());
+    std::vector<partial_ledger::found> partials;
+    // One listing, and nothing asked of the database: a folder of many files costs their names.
+    for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
+        const std::string name = entry.path().filename().string();
+        // Nobody resumes whole bytes; this run's are claimed while they are written.
+        if (whole_temporary_named(name)) {
+            if (remove_unclaimed_file(entry.path()))
+                ++removed;
+            continue;
         }
-        state_->adopted = true;
+        // Anything else that is not a partial is left as it is; the console's purge removes it.
+        auto partial = partial_named(name);
+        if (!partial)
+            continue;
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(entry.path().string(), ec);
+        if (ec)
+            continue;
+        const auto touched = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::file_clock::to_sys(written).time_since_epoch());
+        partials.push_back({std::move(*partial), tav::file_size(entry.path()), touched.count()});
     }
+    // Taken in again should a sweep meet a start here: adopting is idempotent, and a removal
+    // that finds nothing counts nothing. A crash while they go leaves more of the same files,
+    // which the next start trims to the same partials.
+    const auto gone =
+        state_->partials.adopt(partials, {max_partials_per_user.load(), max_partial_bytes_per_user.load()});
+    state_->taken_in = true;
+    removed += remove_partials(tmp, gone);
     return removed + remove_partials(tmp, state_->partials.expire(now - partial_expiry.load().count()));
+}
+
+std::size_t content_store::expire_partials(std::int64_t now)
+{
+    if (!state_->taken_in.load())
+        return take_in_leftovers(now);
+    return remove_partials(folder(false), state_->partials.expire(now - partial_expiry.load().count()));
 }
 
 std::shared_ptr<content_store::transfer> content_store::begin_transfer(const std::string& session_id)
