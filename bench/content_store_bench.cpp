@@ -3,7 +3,7 @@
 // download of 64 MiB in chunks of 64 KiB and of one frame (1,048,548 bytes), the re-hash of
 // a resumed 64 MiB partial, one page among 10,000 texts, 4 KiB note file uploads from 1 and
 // 8 clients, and one note with 100 files read. The client is the project's own
-// handshake_socket.
+// handshake_socket. Beside them, a start's take-in of 100,000 partials an earlier run left.
 #include "bench_server.h"
 
 #include "message/note/note_fieldless_messages.h"
@@ -167,9 +167,9 @@ void rehash_partial(benchmark::State& state)
 }
 
 // A start that finds what an earlier run left: the argument's count of partials in "tmp",
-// ten of each user, the two written first of each past the count bound. The store takes
-// them in from one listing, asking the database nothing; a store of its own each time, on
-// a folder of its own.
+// ten of each user, so two of each are past the count bound and go. The store takes them in
+// from one listing, asking the database nothing; a store of its own each time, on a folder
+// of its own.
 void start_with_leftovers(benchmark::State& state)
 {
     constexpr std::int64_t per_user = 10;
@@ -189,7 +189,6 @@ void start_with_leftovers(benchmark::State& state)
                     .string());
     for (auto _ : state) {
         state.PauseTiming();
-        // Written in this order: the first two of each user are the least recently written.
         for (const auto& file : files)
             create_file(file, 1000);
         const auto store = std::make_shared<content_store>(owner);
