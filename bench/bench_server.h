@@ -23,6 +23,7 @@
 #include "message/text_data.h"
 #include "net/handshake_socket.h"
 #include "server/server_tcp_machine_component.h"
+#include "server/server_udp_machine_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_ban_set_component.h"
 #include "server/user_blacklist_component.h"
@@ -89,6 +90,19 @@ inline load_server& the_server()
     }();
     (void)opened;
     return instance;
+}
+
+// The server's datagram endpoint, started once on a free port.
+inline std::uint16_t udp_port()
+{
+    static const std::uint16_t port = [] {
+        auto udp = the_server().owner()->get<server_udp_machine_component>();
+        std::promise<void> bound;
+        udp->async_start_with([&bound] { bound.set_value(); });
+        bound.get_future().wait();
+        return udp->local_port();
+    }();
+    return port;
 }
 
 class client

@@ -38,19 +38,7 @@ namespace {
 using namespace tav;
 using bench::client;
 using bench::the_server;
-
-// The server's datagram endpoint, started once on a free port.
-std::uint16_t udp_port()
-{
-    static const std::uint16_t port = [] {
-        auto udp = the_server().owner()->get<server_udp_machine_component>();
-        std::promise<void> bound;
-        udp->async_start_with([&bound] { bound.set_value(); });
-        bound.get_future().wait();
-        return udp->local_port();
-    }();
-    return port;
-}
+using bench::udp_port;
 
 // About one 20 ms Opus packet at 64 kbit/s.
 constexpr std::size_t voice_bytes = 160;

@@ -42,34 +42,30 @@ namespace {
 // On the fan-out task itself, so that what follows is sent after it.
 void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
 {
-    if (message.to == notice::audience::none)
+    switch (message.to) {
+    case notice::audience::none: return;
+    case notice::audience::every_device: notify_all(message.notify, message.store); return;
+    case notice::audience::requester_devices: notify_entity(user, message.notify, message.store); return;
+    case notice::audience::one_user: notify_user(message.user_id, message.notify, message.store); return;
+    case notice::audience::user_set:
+        notify_users(message.compute_users ? message.compute_users() : message.users, message.notify, message.store);
         return;
-    // The users are asked first: a gate's lock is held for the send alone, never for a query.
-    std::set<std::uint64_t> computed;
-    if (message.to == notice::audience::user_set && message.compute_users)
-        computed = message.compute_users();
-    const auto send = [&] {
-        switch (message.to) {
-        case notice::audience::none: return;
-        case notice::audience::every_device: notify_all(message.notify, message.store); return;
-        case notice::audience::requester_devices: notify_entity(user, message.notify, message.store); return;
-        case notice::audience::one_user: notify_user(message.user_id, message.notify, message.store); return;
-        case notice::audience::user_set:
-            notify_users(message.compute_users ? computed : message.users, message.notify, message.store);
-            return;
-        }
-    };
-    if (message.gate)
-        message.gate(send);
-    else
-        send();
+    case notice::audience::sight: {
+        const auto sight = message.compute_sight ? message.compute_sight() : std::nullopt;
+        if (message.tell)
+            message.tell(sight);
+        else
+            notify_sight(sight, message.notify, message.store);
+        return;
+    }
+    }
 }
 
 } // namespace
 
 void deliver(notice message, const std::shared_ptr<entity>& user)
 {
-    if (message.then || message.gate) {
+    if (message.then || message.tell) {
         // The owner entity outlives every task of its event loop.
         boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
             try {
@@ -101,6 +97,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         else
             post_notify_users(message.users, message.notify, message.store);
         return;
+    case notice::audience::sight: post_notify_sight(std::move(message.compute_sight), message.notify, message.store); return;
     }
 }
 

@@ -40,6 +40,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -123,6 +124,7 @@ struct notice
         requester_devices, // the acting user's own devices
         one_user,          // `user_id`'s devices
         user_set,          // `users`, or what `compute_users` gives in the fan-out task
+        sight,             // the connected users `compute_sight` admits, asked in the fan-out task
     };
 
     static notice every_device(std::shared_ptr<data_notify> notify) { return {std::move(notify), audience::every_device}; }
@@ -150,6 +152,17 @@ struct notice
         return made;
     }
 
+    // Who may see the news, asked for in the fan-out task: no value for every user (a public
+    // channel's news), else the users of the set and the administrators. Only the connected
+    // among them are reached, found without a walk of the users (notify_sight).
+    static notice computed_sight(std::shared_ptr<data_notify> notify,
+                                 std::function<std::optional<std::set<std::uint64_t>>()> sight)
+    {
+        notice made{std::move(notify), audience::sight};
+        made.compute_sight = std::move(sight);
+        return made;
+    }
+
     notice() = default;
 
     std::shared_ptr<data_notify> notify;
@@ -157,15 +170,16 @@ struct notice
     std::uint64_t user_id = 0;
     std::set<std::uint64_t> users;
     std::function<std::set<std::uint64_t>()> compute_users;
+    std::function<std::optional<std::set<std::uint64_t>>()> compute_sight;
     bool store = true;
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
     std::function<std::vector<notice>()> then;
-    // When set, the fan-out task hands it the send once the audience is known: it may hold a
-    // lock of its own around the send, or skip it when the news no longer holds by then (a
-    // room's voice presence, told in the order of the session's changes).
-    std::function<void(const std::function<void()>& send)> gate;
+    // When set on a sight notice, the fan-out task hands it the sight, once asked for, in place
+    // of the send: a notice that seals and sends its news its own way (a room's voice
+    // presence, told in the order of the session's changes).
+    std::function<void(const std::optional<std::set<std::uint64_t>>& sight)> tell;
 
 private:
     notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}
@@ -197,8 +211,8 @@ namespace frame {
 // Runs the task on the program-wide server strand: posted, or dispatched when asked.
 void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<void()> task, bool dispatch);
 // Sends the notice's notify to its audience from a task posted to the server's event loop;
-// a notice with follow-ups is delivered with them, in order, from one task, and a gated one
-// from a task of its own.
+// a notice with follow-ups is delivered with them, in order, from one task, and one that tells
+// its own way from a task of its own.
 void deliver(notice message, const std::shared_ptr<entity>& user);
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);

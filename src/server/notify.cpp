@@ -4,17 +4,14 @@
 #include "core/entity.h"
 #include "core/global_entity.h"
 #include "core/log.h"
-#include "crypto/aes_gcm_component.h"
-#include "crypto/encrypted_packet.h"
-#include "db/table/config_component.h"
+#include "core/test_hook.h"
 #include "message/data_notify.h"
+#include "server/connected_audience.h"
 #include "server/data_notify_list_component.h"
-#include "server/device_component.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
+#include "server/served_test.h"
 #include "server/server_udp_machine_component.h"
-#include "server/user_admitted.h"
-#include "server/user_ban_set_component.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
 
@@ -30,40 +27,7 @@ namespace {
 
 using device_list = std::vector<std::shared_ptr<entity>>;
 
-// Whom the server serves now, by the request loop's own tests: the devices of a user it no
-// longer admits, and a device that is a banned client, get nothing, neither a datagram nor a
-// copy in the ring, so a user admitted again never collects what was said while it was shut
-// out. The flags and the privacy are atomic; the ban set's read lock is the only lock taken,
-// never while a map's or a ring's is held, and not at all per device while nothing is banned.
-class served_test
-{
-public:
-    served_test()
-        : config_(global_entity ? global_entity->get<config_component>() : nullptr),
-          bans_(global_entity ? global_entity->get<user_ban_set_component>() : nullptr)
-    {
-        if (bans_ && bans_->empty())
-            bans_.reset();
-    }
-
-    // The user's profile when the server admits the user now; else nothing.
-    std::shared_ptr<user_component> admitted(const std::shared_ptr<entity>& user) const
-    {
-        auto profile = user ? user->get<user_component>() : nullptr;
-        return profile && user_admitted(*profile, config_.get()) ? profile : nullptr;
-    }
-
-    // A device of an admitted user whose client the ban set names.
-    bool banned(const user_component& profile, const std::shared_ptr<entity>& device) const
-    {
-        const auto where = device->get<device_component>();
-        return where && client_banned(profile, where->global_id, bans_.get());
-    }
-
-private:
-    std::shared_ptr<config_component> config_;
-    std::shared_ptr<user_ban_set_component> bans_;
-};
+test_hook<std::uint64_t> fanout_user_hook;
 
 void store_in(const std::shared_ptr<entity>& device, const std::shared_ptr<data_notify>& notify)
 {
@@ -71,20 +35,13 @@ void store_in(const std::shared_ptr<entity>& device, const std::shared_ptr<data_
         ring->push(notify);
 }
 
-// No datagram to a device that never pinged over UDP (or last pinged over TCP), nor to one
-// without a key (it has not joined).
 void send_to(const std::shared_ptr<entity>& device, const std::string& frame,
              const std::shared_ptr<server_udp_machine_component>& udp)
 {
-    const auto where = device->get<device_component>();
-    const auto key = device->get<aes_gcm_component>();
-    if (!udp || !where || !key)
+    if (!udp)
         return;
-    const auto endpoint = where->endpoint.get();
-    if (endpoint.address().is_v4() && endpoint.address().to_v4().to_uint() == 0 && endpoint.port() == 0)
-        return;
-    if (auto packet = make_encrypted_packet(*key, frame.data(), frame.size()))
-        udp->async_write(endpoint, std::move(packet));
+    if (auto sealed = connected_audience::sealed_for(*device, frame))
+        udp->async_write(sealed->to, sealed->packet);
 }
 
 std::shared_ptr<server_udp_machine_component> udp_machine()
@@ -173,6 +130,7 @@ void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, b
     const auto users = global_entity ? global_entity->get<user_map_component>() : nullptr;
     if (!users)
         return;
+    fanout_user_hook.run(id);
     if (const auto user = users->get_by_id(id))
         notify_entity(user, notify, store);
 }
@@ -186,6 +144,12 @@ void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data
             log_exception(log_level::error, e);
         }
     }
+}
+
+void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std::shared_ptr<data_notify>& notify,
+                  bool store)
+{
+    connected_audience(sight).deliver(notify, store);
 }
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store)
@@ -213,6 +177,22 @@ void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const 
                           bool store)
 {
     post_task([users = std::move(users), notify, store] { notify_users(users(), notify, store); });
+}
+
+void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>()> sight,
+                       const std::shared_ptr<data_notify>& notify, bool store)
+{
+    post_task([sight = std::move(sight), notify, store] { notify_sight(sight(), notify, store); });
+}
+
+void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook)
+{
+    fanout_user_hook.set(std::move(hook));
+}
+
+void run_fanout_user_hook(std::uint64_t user_id)
+{
+    fanout_user_hook.run(user_id);
 }
 
 } // namespace tav

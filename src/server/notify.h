@@ -6,9 +6,9 @@
 //
 // Only devices the server still serves get it: those of a user it no longer admits
 // (blacklisted; on a private server neither administrator nor whitelisted) and a device that
-// is a banned client are passed over, by the request loop's own in-memory tests, at the time
-// of the delivery; nothing is kept for them, so a user admitted again hears only what comes
-// after.
+// is a banned client are passed over, by the request loop's own in-memory tests
+// (served_test), at the time of the delivery; nothing is kept for them, so a user admitted
+// again hears only what comes after.
 //
 // The plain forms run on the caller's thread and let lock failures through; the posting
 // forms run later on the server's event loop and log what they throw. Map locks are held
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace tav {
@@ -34,6 +35,12 @@ void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, b
 // notify_user for each id in ascending order; a failure for one id is logged and the rest
 // are still notified.
 void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
+// Every device of the users connected now whom `sight` admits: every user when it has no
+// value (a public channel's), else the users of the set and the administrators. Found by a
+// walk of the connected devices (connected_audience), so its cost follows who is connected,
+// never how many users there are.
+void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std::shared_ptr<data_notify>& notify,
+                  bool store);
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store);
 void post_notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store);
@@ -44,5 +51,15 @@ void post_notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr
 // then notifies them as notify_users.
 void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
                           bool store);
+// One task that first asks who may see the news (a query that need not hold up the caller),
+// then notifies them as notify_sight.
+void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>()> sight,
+                       const std::shared_ptr<data_notify>& notify, bool store);
+
+// Runs, when set, for each user a fan-out looks at: each id that a delivery by id looks up in
+// the user map, and each connected user that a walk of the connected devices finds. Lets a
+// test see which users a fan-out touched. An empty hook removes it. Any thread.
+void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook);
+void run_fanout_user_hook(std::uint64_t user_id);
 
 } // namespace tav

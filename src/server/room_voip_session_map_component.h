@@ -6,11 +6,11 @@
 // too, apart from the records, so that a participant's leave and join keep them.
 #pragma once
 
+#include "server/presence_queue.h"
 #include "server/shared_mutex_container.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -34,9 +34,10 @@ public:
     // end with the session (emptied by the join that opens the next one). Guarded by the
     // map's lock; a participant's record carries a copy of its bit for the relay.
     std::unordered_set<std::uint64_t> muted;
-    // Held while a join or a leave of the session is told, so that the devices hear them in
-    // the order of the session's changes. Taken before the map's lock, never under it.
-    std::mutex presence;
+    // The joins and leaves of the session as they are told, checked against the session and
+    // sent in that order, so that the devices hear them in the order of the session's changes.
+    // Its lock is taken before the map's lock, never under it.
+    presence_queue presence;
 };
 
 } // namespace tav

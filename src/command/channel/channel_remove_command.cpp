@@ -8,7 +8,6 @@
 #include "db/table/room_file_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "server/stored_file.h"
-#include "server/user_admin_set_component.h"
 
 #include <functional>
 
@@ -36,12 +35,12 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
 
 namespace {
 
-// Who saw the channel just before it went, asked in a fan-out task: the audience read beside
-// the removal, or every known user for a public channel; the administrators either way.
-std::function<std::set<std::uint64_t>()> former_audience(const channel_removal& removal)
+// Who saw the channel just before it went: the audience read beside the removal, or every
+// user for a public channel; the administrators either way (notify_sight).
+std::function<std::optional<std::set<std::uint64_t>>()> former_audience(const channel_removal& removal)
 {
     return [secret = removal.secret, audience = removal.audience] {
-        return secret ? with_administrators(audience) : known_user_ids();
+        return secret ? std::optional(audience) : std::nullopt;
     };
 }
 
@@ -49,7 +48,7 @@ std::function<std::set<std::uint64_t>()> former_audience(const channel_removal& 
 
 notice channel_remove_command::notify(context& call) const
 {
-    return notice::computed_users(std::make_shared<channel_remove_notify>(call.request), former_audience(call.state));
+    return notice::computed_sight(std::make_shared<channel_remove_notify>(call.request), former_audience(call.state));
 }
 
 void channel_remove_command::after(context& call) const

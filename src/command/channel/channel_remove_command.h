@@ -25,7 +25,7 @@ struct channel_removal
     // The channel's picture and the stored files of its rooms' rows.
     std::vector<std::string> digests;
     // Who saw a secret channel, read before its rows went; a public one was seen by every
-    // user, whom the fan-out finds in memory.
+    // user, whom the fan-out finds among the connected devices.
     bool secret = false;
     std::set<std::uint64_t> audience;
     std::set<std::uint64_t> rooms;

@@ -24,14 +24,13 @@ bool still_allowed(room_add_voip_user_command::context& call)
            call.allowed(permissions::room_voice) && !room_access(call).refused();
 }
 
-// Takes back the record the join wrote, if it is still the caller's. The room hears of a leave
-// only when that record had replaced the caller's earlier one: nobody heard of this join.
+// Takes back the record the join wrote, if it is still the caller's, and tells the room the
+// leave even when nobody heard of this join: while the record was there, a loss of sight
+// that took the caller's earlier record had its leave dropped as overtaken, and this leave is
+// then the room's last word of the caller.
 std::vector<notice> withdraw(room_add_voip_user_command::context& call, const room_voice::entry& joined)
 {
-    auto told = call.state.withdraw(call.requester_id(), joined.record);
-    if (!joined.replaced)
-        told.clear();
-    return told;
+    return call.state.withdraw(call.requester_id(), joined.record);
 }
 
 } // namespace
@@ -57,6 +56,7 @@ void room_add_voip_user_command::read(context& call) const
     // The check read the rows before the record was there: a loss of sight committed since
     // may already have dropped the user's records and missed this one. Asked again now, a
     // loss either shows here or commits later, and its drop then finds the record.
+    run_room_voice_written_hook();
     bool allowed = false;
     try {
         allowed = still_allowed(call);

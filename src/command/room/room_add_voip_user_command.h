@@ -6,9 +6,10 @@
 // moderator's mute of the session holds whatever the join. What let the join in (the server
 // serving the caller, the voice bit, sight of the room) is asked again once the record is
 // written, so that a loss that the first checks missed either refuses the join (3, its
-// record taken back) or comes after it and drops the record; a second look that fails (2)
-// takes the record back too. A ban of another client of the caller refuses nothing here.
-// The users who may see the room hear of the join (not stored) while its record lasts.
+// record taken back, and the room told the caller's leave) or comes after it and drops the
+// record; a second look that fails (2) takes the record back too. A ban of another client of
+// the caller refuses nothing here. The users who may see the room hear of the join (not
+// stored) while its record lasts.
 #pragma once
 
 #include "command/room/room_voice.h"
@@ -20,8 +21,7 @@ class room_add_voip_user_request;
 class room_add_voip_user_response;
 
 // The room's voice, the record the join wrote, and the leave a join refused after its write
-// tells when the record it took back had replaced the caller's earlier one: the caller then
-// left the session.
+// tells once it took its record back.
 struct room_voice_join : room_voice
 {
     std::shared_ptr<room_voip_session> record;

@@ -4,7 +4,6 @@
 #include "core/exception.h"
 #include "db/table/room_table.h"
 #include "server/content_store.h"
-#include "server/user_admin_set_component.h"
 
 namespace tav {
 
@@ -39,8 +38,7 @@ verdict require_room(command_call& call, std::uint64_t room_id)
 
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
 {
-    notice told = notice::computed_users(std::move(notify),
-                                         [room_id] { return with_administrators(room_get_user_ids(room_id)); });
+    notice told = notice::computed_sight(std::move(notify), [room_id] { return room_get_sight(room_id); });
     told.store = store;
     return told;
 }

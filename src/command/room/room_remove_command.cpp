@@ -6,7 +6,6 @@
 #include "db/table/room_file_table.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/stored_file.h"
-#include "server/user_admin_set_component.h"
 
 namespace tav {
 
@@ -16,7 +15,7 @@ verdict room_remove_command::check(context& call) const
     if (managed.refused())
         return managed;
     // Once the row is gone nobody is found to tell.
-    call.state.users = room_get_user_ids(&call.connection(), call.request->room_id);
+    call.state.sight = room_get_sight(&call.connection(), call.request->room_id);
     return verdict::proceed();
 }
 
@@ -31,16 +30,15 @@ void room_remove_command::apply(context& call, sql_connection& connection) const
 
 notice room_remove_command::notify(context& call) const
 {
-    return notice::computed_users(std::make_shared<room_remove_notify>(call.request),
-                                  [users = call.state.users] { return with_administrators(users); });
+    return notice::computed_sight(std::make_shared<room_remove_notify>(call.request),
+                                  [sight = call.state.sight] { return sight; });
 }
 
 void room_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    end_room_voice(call.request->channel_id, call.request->room_id,
-                   [users = call.state.users] { return with_administrators(users); });
+    end_room_voice(call.request->channel_id, call.request->room_id, [sight = call.state.sight] { return sight; });
     remove_stored_files(std::move(call.state.digests));
 }
 

@@ -1,6 +1,6 @@
 // Removes a room: needs the right to manage it (or the admin flag). The schema's cascades
-// take its texts, files, folders and read states; the users who could see it, read before
-// the delete, and the administrators are told; its picture and the stored files of its folders, files and texts go
+// take its texts, files, folders and read states; the connected users who could see it, read
+// before the delete, and the administrators are told; its picture and the stored files of its folders, files and texts go
 // after the answer, each unless a row still names it; a voice session of the room ends (its
 // participants' leaves told, the key wiped) and the room leaves the room map.
 #pragma once
@@ -8,6 +8,7 @@
 #include "command/room/room_command.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ class room_remove_response;
 
 struct room_remove_audience
 {
-    std::set<std::uint64_t> users;
+    // Who saw the room (room_get_sight): no value for a room of a public channel.
+    std::optional<std::set<std::uint64_t>> sight;
     // The stored files the room's rows named.
     std::vector<std::string> digests;
 };

@@ -5,7 +5,9 @@
 #include "core/test_hook.h"
 #include "db/table/channel_table.h"
 #include "db/table/config_component.h"
+#include "db/table/room_table.h"
 #include "message/room/room_fieldless_messages.h"
+#include "server/connected_audience.h"
 #include "server/find_room_entity.h"
 #include "server/room_component.h"
 #include "server/room_map_component.h"
@@ -18,7 +20,7 @@
 #include "server/user_component.h"
 
 #include <map>
-#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@ namespace tav {
 namespace {
 
 test_hook<> join_hook;
+test_hook<> written_hook;
 test_hook<const data_notify&> presence_hook;
 
 // A participant's leave as its own leave tells it: the leaver is also the acting user.
@@ -52,45 +55,71 @@ room_voice voice_of(std::shared_ptr<entity> room)
     return found;
 }
 
-// Tells a join (`record` set) or a leave of the user: the audience is read first, then the
-// notify is sent under the session's presence lock, and only while it still holds: the
-// user's record is still `record`, or the user has none. The record is held weakly: one that
-// is gone no longer holds.
-notice presence_notice(notice told, const room_voice& voice, std::uint64_t user_id,
-                       const std::shared_ptr<room_voip_session>& record)
+// One piece of a room's presence news: the user joined (`record`, the record its join wrote)
+// or left (no record). The record is held weakly: one that is gone no longer holds.
+struct presence_news
 {
-    std::function<std::set<std::uint64_t>()> audience = std::move(told.compute_users);
-    if (!audience)
-        audience = [users = std::move(told.users)] { return users; };
-    told.to = notice::audience::user_set;
-    told.store = false;
-    told.compute_users = [audience = std::move(audience), notify = told.notify] {
-        presence_hook.run(*notify);
+    std::shared_ptr<data_notify> notify;
+    std::uint64_t user_id = 0;
+    std::weak_ptr<room_voip_session> record;
+    bool joined = false;
+};
+
+using sight_source = std::function<std::optional<std::set<std::uint64_t>>()>;
+
+// Whether the news is still true of the session: the user's record is still the one its join
+// wrote, or the user has none. Takes the map's read lock, under the presence queue's lock.
+bool still_holds(const room_voip_session_map_component& sessions, const presence_news& news)
+{
+    auto lock = sessions.read_lock();
+    const auto it = sessions.find(news.user_id);
+    const bool present = it != sessions.end();
+    return news.joined ? present && it->second == news.record.lock() : !present;
+}
+
+// Tells a room's presence news of one change, not stored. In the fan-out task, the audience
+// (by default who may see the room) is asked once for all of it and the connected devices it
+// admits gathered once; each notify is sealed for them outside every lock. Then, under the
+// presence queue's lock, each piece is only checked and queued while it still holds, so that
+// a notify that a later change overtook is dropped and the devices hear the rest in the
+// order of the session's changes.
+notice presence_notice(const room_voice& voice, std::vector<presence_news> news, sight_source audience)
+{
+    auto first = news.front().notify;
+    notice told = notice::computed_sight(std::move(first), [audience = std::move(audience), news] {
+        for (const auto& one : news)
+            presence_hook.run(*one.notify);
         return audience();
-    };
-    told.gate = [sessions = voice.sessions, user_id, joined = record != nullptr,
-                 record = std::weak_ptr<room_voip_session>(record)](const std::function<void()>& send) {
-        const std::lock_guard order(sessions->presence);
-        bool holds = false;
-        {
-            auto lock = sessions->read_lock();
-            const auto it = sessions->find(user_id);
-            const bool present = it != sessions->end();
-            holds = joined ? present && it->second == record.lock() : !present;
-        }
-        if (holds)
-            send();
+    });
+    told.store = false;
+    told.tell = [sessions = voice.sessions, news = std::move(news)](const std::optional<std::set<std::uint64_t>>& sight) {
+        const connected_audience devices(sight);
+        std::vector<presence_queue::news> pieces;
+        pieces.reserve(news.size());
+        for (const auto& one : news)
+            pieces.push_back({[sessions, one] { return still_holds(*sessions, one); }, devices.seal(*one.notify)});
+        sessions->presence.tell(std::move(pieces));
     };
     return told;
 }
 
-// A leave as the users `audience` gives hear it (by default those who may see the room).
-notice leave_notice(const room_voice& voice, std::uint64_t channel_id, std::uint64_t room_id, std::uint64_t user_id,
-                    const std::set<std::uint64_t>* audience = nullptr)
+sight_source room_sight(std::uint64_t room_id)
 {
-    auto notify = leave_notify(channel_id, room_id, user_id);
-    return presence_notice(audience ? notice::user_set(notify, *audience) : room_notice(notify, room_id), voice,
-                           user_id, nullptr);
+    return [room_id] { return room_get_sight(room_id); };
+}
+
+// The leaves of the users, one notice for the room, told to those `audience` gives.
+std::vector<notice> leave_notices(const room_voice& voice, const std::vector<std::uint64_t>& left, sight_source audience)
+{
+    std::vector<notice> told;
+    if (left.empty())
+        return told;
+    std::vector<presence_news> news;
+    news.reserve(left.size());
+    for (const auto user_id : left)
+        news.push_back({leave_notify(voice.channel_id(), voice.room_id(), user_id), user_id, {}, false});
+    told.push_back(presence_notice(voice, std::move(news), std::move(audience)));
+    return told;
 }
 
 // Under the session's write lock: erases the participants `leaves` picks (or, to `end` the
@@ -148,10 +177,7 @@ room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const st
 
 std::vector<notice> room_voice::leave(const voice_leaver& leaves) const
 {
-    std::vector<notice> told;
-    for (const auto user_id : take_out(*this, leaves, false))
-        told.push_back(leave_notice(*this, channel_id(), room_id(), user_id));
-    return told;
+    return leave_notices(*this, take_out(*this, leaves, false), room_sight(room_id()));
 }
 
 std::vector<notice> room_voice::withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const
@@ -165,7 +191,7 @@ std::vector<notice> room_voice::withdraw(std::uint64_t user_id, const std::share
 notice room_voice::joined(std::shared_ptr<data_notify> notify, std::uint64_t user_id,
                           const std::shared_ptr<room_voip_session>& record) const
 {
-    return presence_notice(room_notice(std::move(notify), room_id()), *this, user_id, record);
+    return presence_notice(*this, {{std::move(notify), user_id, record, true}}, room_sight(room_id()));
 }
 
 bool room_voice::has_participant(std::uint64_t user_id) const
@@ -191,6 +217,16 @@ void set_room_voice_join_hook(std::function<void()> hook)
     join_hook.set(std::move(hook));
 }
 
+void set_room_voice_written_hook(std::function<void()> hook)
+{
+    written_hook.set(std::move(hook));
+}
+
+void run_room_voice_written_hook()
+{
+    written_hook.run();
+}
+
 void set_room_voice_presence_hook(std::function<void(const data_notify&)> hook)
 {
     presence_hook.set(std::move(hook));
@@ -209,7 +245,7 @@ room_voice loaded_room_voice(std::uint64_t room_id)
 }
 
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
-                    std::function<std::set<std::uint64_t>()> audience)
+                    std::function<std::optional<std::set<std::uint64_t>>()> audience)
 {
     const auto owner = global_entity;
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
@@ -217,18 +253,12 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
         return;
     // Counted as a removal even when the room is not loaded: a join may be loading it.
     const room_voice voice = voice_of(rooms->remove(room_id));
-    auto dropped = take_out(voice, {}, true);
-    if (dropped.empty())
-        return;
-    notice leaves;
-    leaves.then = [voice, channel_id, room_id, dropped = std::move(dropped), audience = std::move(audience)] {
-        const auto users = audience();
-        std::vector<notice> told;
-        for (const auto user_id : dropped)
-            told.push_back(leave_notice(voice, channel_id, room_id, user_id, &users));
-        return told;
-    };
-    frame::deliver(std::move(leaves), nullptr);
+    const auto dropped = take_out(voice, {}, true);
+    std::vector<presence_news> news;
+    for (const auto user_id : dropped)
+        news.push_back({leave_notify(channel_id, room_id, user_id), user_id, {}, false});
+    if (!news.empty())
+        frame::deliver(presence_notice(voice, std::move(news), std::move(audience)), nullptr);
 }
 
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users)
@@ -288,10 +318,12 @@ std::vector<notice> leave_voice_of_shut_out()
 
 std::size_t leave_idle_voice(std::int64_t now, std::chrono::nanoseconds idle)
 {
+    std::size_t left = 0;
     auto told = leave_server_voice([&](std::uint64_t, const room_voip_session& participant) {
-        return is_idle(participant.get_last_active(), now, idle);
+        const bool silent = is_idle(participant.get_last_active(), now, idle);
+        left += silent ? 1 : 0;
+        return silent;
     });
-    const std::size_t left = told.size();
     for (auto& one : told)
         frame::deliver(std::move(one), nullptr);
     return left;

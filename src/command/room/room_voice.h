@@ -3,10 +3,13 @@
 // longer see the room or whom the server no longer serves, and of the silent. Joins and
 // leaves change the participants under the session map's write lock, which also orders the
 // key's making and wiping; lists, mutes and the relay read it under the read lock. Joins and
-// leaves reach every device in the order of the session's changes: each is sent under the
+// leaves reach the connected devices of those who may see the room in the order of the
+// session's changes: each is sealed outside every lock, then checked and queued under the
 // session's presence lock, and only while it still holds (a join while its record is the
 // user's, a leave while the user has none), so a notify that a later change overtook is
-// dropped and the last one a device hears of a user matches the session.
+// dropped and the last one a device hears of a user matches the session. Every record that
+// leaves the session, whatever the path, gives such a leave, so no record a join wrote can
+// hide a leave and then go untold.
 #pragma once
 
 #include "command/room/room_command.h"
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,11 +65,13 @@ struct room_voice
                std::uint32_t client, std::uint64_t user_id, std::uint64_t joined_ms, std::string& key_bytes,
                std::uint64_t& key_created) const;
     // The one way out of the session, for every leave: the participants `leaves` picks are
-    // erased under the write lock, the key of a session left empty is wiped, and each leave
-    // gives one notice for the users who may see the room when it is delivered (not stored).
+    // erased under the write lock, the key of a session left empty is wiped, and their leaves
+    // give one notice (none when nobody left) for the users who may see the room when it is
+    // delivered (not stored), who are asked once for all of them.
     std::vector<notice> leave(const voice_leaver& leaves) const;
     // Takes back a join refused after its write: the user leaves (as above) when its record
-    // is still `record`.
+    // is still `record`. The leave is told even when nobody heard of the join: while the
+    // record was there, a leave of the user's earlier record was dropped as overtaken.
     std::vector<notice> withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const;
     // A join's notice for the users who may see the room (not stored), sent only while
     // `record` is still the user's.
@@ -81,8 +87,13 @@ struct room_voice
 // joining request's thread: lets a test land a loss of sight in between. An empty hook
 // removes it. Any thread.
 void set_room_voice_join_hook(std::function<void()> hook);
-// Runs, when set, in each join's or leave's fan-out task before its audience is read: lets a
-// test hold one notify back while later changes are told. An empty hook removes it.
+// Runs, when set, in each join after its record is written and before what let it in is
+// asked again, on the joining request's thread: lets a test tell a leave while the record is
+// there. An empty hook removes it. Any thread.
+void set_room_voice_written_hook(std::function<void()> hook);
+void run_room_voice_written_hook();
+// Runs, when set, for each join or leave in its fan-out task before its audience is read: lets
+// a test hold one notify back while later changes are told. An empty hook removes it.
 void set_room_voice_presence_hook(std::function<void(const data_notify&)> hook);
 
 // The voice state of the room, loading the room on first use; empty when there is no such room.
@@ -114,10 +125,11 @@ verdict room_voice_access(Context& call)
 // Ends the voice session of a room whose row is gone and takes the room out of the room map:
 // every participant is dropped, the key is wiped and no later join enters the session. A
 // load of the room that read the row before the removal does not store it afterwards. The
-// leaves are told (not stored) to the users `audience` gives, asked once in a fan-out task
-// when anyone was dropped: the caller may be on the server strand.
+// leaves are told (not stored) to the connected users `audience` admits (no value: every
+// user; else the set and the administrators), asked once in a fan-out task when anyone was
+// dropped: the caller may be on the server strand.
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
-                    std::function<std::set<std::uint64_t>()> audience);
+                    std::function<std::optional<std::set<std::uint64_t>>()> audience);
 
 // Takes `users` out of the voice sessions of the channel's loaded rooms (room_voice::leave).
 // For users who lost sight of the channel; called in a fan-out task, it reads the channel's

@@ -7,6 +7,7 @@
 #include "db/sql_row.h"
 #include "db/sql_savepoint.h"
 #include "db/sql_write.h"
+#include "db/table/channel_access_table.h"
 #include "db/table/permission_sql.h"
 #include "db/table/room_file_table.h"
 #include "db/table/table_rows.h"
@@ -20,6 +21,7 @@ namespace tav {
 namespace {
 
 constexpr std::string_view is_owner_sql = "SELECT 1 FROM room WHERE id = ? AND owner_id = ?";
+constexpr std::string_view channel_id_sql = "SELECT IFNULL(channel_id, 0) FROM room WHERE id = ?";
 constexpr std::string_view is_social_sql = "SELECT 1 FROM room WHERE id = ? AND social_id IS NOT NULL";
 // A room without a channel counts as lying in channel 0.
 constexpr std::string_view in_other_channel_sql = "SELECT 1 FROM room WHERE id = ? AND IFNULL(channel_id, 0) <> ?";
@@ -187,6 +189,14 @@ std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint6
     return read_id_set(statement.get());
 }
 
+std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection, std::uint64_t room_id)
+{
+    const auto channel_id = query_uint64(connection, channel_id_sql, room_id);
+    if (channel_id == 0)
+        return std::set<std::uint64_t>{};
+    return channel_get_sight(connection, channel_id);
+}
+
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id)
 {
     const auto statement = sql_prepare_statement(connection, room_sql);
@@ -352,6 +362,11 @@ bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::u
 std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id)
 {
     return sql_pooled([&](sql_connection* c) { return room_get_user_ids(c, room_id); });
+}
+
+std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_sight(c, room_id); });
 }
 
 std::shared_ptr<room_data> room_get(std::uint64_t id)

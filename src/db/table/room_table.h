@@ -56,6 +56,11 @@ bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::u
 // Ascending ids of the users who may see the room; none for a room without a channel.
 std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id);
 std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id);
+// Who may see the room, for the fan-out of its news, without a walk of the user table: no
+// value when its channel is public (every user sees it), else the ascending ids of those who
+// see its secret channel (channel_get_sight); none for a room without a channel or gone.
+std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection, std::uint64_t room_id);
+std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id);
 
 // Plain reads carry no reader state and no owner flag. Empty when there is no such room.
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id);

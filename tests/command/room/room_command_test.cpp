@@ -11,6 +11,7 @@
 #include "core/shared_entity.h"
 #include "server/user_component.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -79,10 +80,20 @@ TEST_F(room_command_test, objects_lie_in_the_named_room_even_for_an_administrato
 
 TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)
 {
-    const notice told = room_notice(nullptr, 2);
-    ASSERT_TRUE(told.compute_users);
-    EXPECT_EQ(told.to, notice::audience::user_set);
-    EXPECT_EQ(told.compute_users(), (std::set<std::uint64_t>{1, 2}));
+    // Who sees the secret room's channel; no value (every user) for a room of the public one;
+    // nobody for a room that is not there.
+    const struct
+    {
+        std::uint64_t room;
+        std::optional<std::set<std::uint64_t>> sight;
+    } cases[] = {{2, std::set<std::uint64_t>{1, 2}}, {1, std::nullopt}, {99, std::set<std::uint64_t>{}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.room);
+        const notice told = room_notice(nullptr, row.room);
+        ASSERT_TRUE(told.compute_sight);
+        EXPECT_EQ(told.to, notice::audience::sight);
+        EXPECT_EQ(told.compute_sight(), row.sight);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // never used by a voice session. a is the administrator; role 1 may take part in room voice.
 #include "command/room/room_add_voip_user_data_command.h"
 #include "command/room/room_voice.h"
+#include "command/room/room_voice_right.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
 #include "core/hex.h"
@@ -977,7 +978,7 @@ TEST_F(room_voice_test, a_join_whose_second_look_fails_leaves_no_record)
         // b is a participant before the join.
         bool rejoin;
     } cases[] = {
-        {"a first join: b never enters the session, and nobody hears of b", false},
+        {"a first join: b never enters the session, and the room hears only that b is not in it", false},
         {"a rejoin: b's record goes, and the room hears that b left", true},
     };
     for (const auto& row : cases) {
@@ -1011,7 +1012,80 @@ TEST_F(room_voice_test, a_join_whose_second_look_fails_leaves_no_record)
         settle();
         set_room_voice_presence_hook({});
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
-        EXPECT_EQ(told, row.rejoin ? std::optional<bool>(false) : std::nullopt);
+        EXPECT_EQ(told, std::optional<bool>(false));
+    }
+}
+
+// b talks over one connection; its join over a second connection writes its record after a
+// loss took the first one, and the loss's leave is checked while that record is there (so it
+// is dropped as overtaken); the join's second look then refuses and takes the record back.
+// The room's last word of b must be that b left, however b lost what let it in.
+TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_tells_the_leave)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    key = joined_key(a);
+    test_client b_again;
+    b_again.keys = b.keys;
+    b_again.connect(port);
+    ASSERT_EQ(b_again.handshake(), 0);
+    const auto b_id = ids[&b];
+    const std::string b_text = std::to_string(b_id);
+    const auto b_profile = user_of(b)->get<user_component>();
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    // Each loss: what it takes, the drop of b's voice that follows it (the leaves it tells),
+    // and what gives it back for the next row.
+    const struct
+    {
+        const char* name;
+        std::function<void()> take;
+        std::function<std::vector<notice>()> drop;
+        std::function<void()> give_back;
+    } cases[] = {
+        {"b's membership goes", [&] { execute("DELETE FROM channel_user WHERE user_id = " + b_text); },
+         [&] { return leave_channel_voice(1, {b_id}); },
+         [&] { execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)"); }},
+        {"b is blacklisted", [&] { b_profile->set_blacklisted(true); }, [] { return leave_voice_of_shut_out(); },
+         [&] { b_profile->set_blacklisted(false); }},
+        {"b's role loses the voice bit", [&] { execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1"); },
+         [] { return leave_voice_without_right([](std::uint64_t) { return true; }); },
+         [&] { execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1"); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::optional<bool> told;
+        EXPECT_EQ(joined_key(b), key);
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, true, told));
+
+        std::vector<notice> held;
+        set_room_voice_join_hook([&] {
+            set_room_voice_join_hook({});
+            row.take();
+            held = row.drop();
+        });
+        // Told right here, on the join's own thread, while its record is there.
+        set_room_voice_written_hook([&] {
+            set_room_voice_written_hook({});
+            for (const auto& leave : held)
+                leave.tell(leave.compute_sight());
+        });
+        const auto raced = join(b_again);
+        set_room_voice_join_hook({});
+        set_room_voice_written_hook({});
+        EXPECT_EQ(held.size(), 1u);
+        ASSERT_TRUE(raced);
+        EXPECT_EQ(raced->status, data_status::invalid_access);
+        EXPECT_FALSE(loaded_room_voice(1).has_participant(b_id));
+        // The refusal's leave is told after its answer; nothing of b follows it.
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, false, told));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
+        EXPECT_EQ(told, std::optional<bool>(false));
+        row.give_back();
+        drain_server_strand();
     }
 }
 

@@ -1,0 +1,219 @@
+// Voice presence in one public room beside a large user table, against the real server in
+// this process: 48 clients join the room's voice at once, then leave it at once, while 8
+// connected devices hear every join and leave over UDP and one more client, which takes no
+// part, pings over TCP. A round ends when every listener has heard all 96 notices. The user
+// table holds the benchmark's argument of rows more than the connected clients (inserted by
+// SQL, never connected), every one of whom may see the room. Measured per round: its wall
+// time, and the bystander's ping round trip sent as the joins go out.
+#include "bench_server.h"
+
+#include "crypto/aes_gcm.h"
+#include "message/data_status.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_add_voip_user_response.h"
+#include "message/room/room_fieldless_messages.h"
+#include "message/room/room_remove_voip_user_request.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
+#include "message/server/server_ping_request.h"
+#include "message/server/server_ping_response.h"
+#include "net/socket_session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/ip/udp.hpp>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tav;
+using bench::client;
+using bench::the_server;
+using bench::udp_port;
+
+constexpr std::size_t joiners = 48;
+constexpr std::size_t listeners = 8;
+
+// The public channel and its room; role 1 may take part in voice.
+std::uint64_t the_room()
+{
+    static const std::uint64_t room = [] {
+        sql_connection_proxy lease;
+        lease->execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
+        const auto channel = sql_insert(lease.get(), "channel",
+                                        {{std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                                         {"presence", "name"}});
+        return sql_insert(lease.get(), "room",
+                          {{channel, "channel_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                           {"hall", "name"}, {std::uint64_t{1}, "type"}});
+    }();
+    return room;
+}
+
+std::uint64_t the_channel()
+{
+    static const std::uint64_t channel = [] {
+        sql_connection_proxy lease;
+        return select_uint64(lease.get(), "room", "channel_id", {{the_room(), "id"}});
+    }();
+    return channel;
+}
+
+// Rows of users who never connected, up to `wanted` in all (ids from 10,000,000 up).
+void fill_user_rows(std::uint64_t wanted)
+{
+    static std::uint64_t rows = 0;
+    if (wanted <= rows)
+        return;
+    the_server();
+    sql_connection_proxy lease;
+    lease->execute("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(rows + 1) + " UNION ALL SELECT i + 1 FROM n "
+                   "WHERE i < " + std::to_string(wanted) + ") INSERT INTO user(id, created, dilithium_public_key, "
+                   "ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT 10000000 + i, 1, 'd' || i, "
+                   "'e' || i, 'h' || i, 'H' || i, 'k' || i, 'row ' || i FROM n");
+    rows = wanted;
+}
+
+// A connected device that hears notifies over UDP: joined (its key), then pinged over UDP
+// (its endpoint).
+class listener
+{
+public:
+    listener()
+        : socket_(io_, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0)),
+          server_(boost::asio::ip::address_v4::loopback(), udp_port())
+    {
+        server_join_request join;
+        join.id = 1;
+        join.name = "listener";
+        if (!session_.ask<server_join_response>(join))
+            throw std::runtime_error("join");
+        cipher_ = the_server().owner()->get<server_tcp_machine_component>()->get_session(session_.socket->session_id)->cipher;
+        server_ping_request ping;
+        ping.id = 1;
+        const auto sealed = cipher_.encrypt_with_header(ping.serialize(), session_.socket->session_id);
+        socket_.send_to(boost::asio::buffer(sealed), server_);
+        if (hear(1) != 1)
+            throw std::runtime_error("ping");
+    }
+
+    // Reads up to `count` datagrams; answers how many came, each within 10 s of the one before.
+    std::size_t hear(std::size_t count)
+    {
+        std::array<char, 2048> buffer{};
+        std::size_t got = 0;
+        while (got < count) {
+            pollfd ready{socket_.native_handle(), POLLIN, 0};
+            if (::poll(&ready, 1, 10'000) != 1)
+                break;
+            boost::system::error_code ec;
+            socket_.receive(boost::asio::buffer(buffer), 0, ec);
+            if (!ec)
+                ++got;
+        }
+        return got;
+    }
+
+private:
+    client session_;
+    aes_gcm cipher_;
+    boost::asio::io_context io_;
+    boost::asio::ip::udp::socket socket_;
+    boost::asio::ip::udp::endpoint server_;
+};
+
+// Each client's request at once, from a thread of its own; true when every answer is 0.
+template <class Request, class Response>
+bool all_at_once(std::vector<std::unique_ptr<client>>& clients)
+{
+    std::vector<std::future<bool>> answers;
+    for (auto& one : clients)
+        answers.push_back(std::async(std::launch::async, [&one] {
+            Request request;
+            request.id = 1;
+            request.channel_id = the_channel();
+            request.room_id = the_room();
+            const auto answer = one->ask<Response>(request);
+            return answer && answer->status == data_status::none;
+        }));
+    bool all = true;
+    for (auto& answer : answers)
+        all = answer.get() && all;
+    return all;
+}
+
+// The same connected clients for every argument: only the rows differ.
+struct crowd
+{
+    crowd()
+    {
+        for (std::size_t i = 0; i < joiners; ++i)
+            talkers.push_back(std::make_unique<client>());
+        for (std::size_t i = 0; i < listeners; ++i)
+            hearers.push_back(std::make_unique<listener>());
+        the_room();
+    }
+
+    // Every listener heard one notice of each talker.
+    bool heard()
+    {
+        return std::all_of(hearers.begin(), hearers.end(), [](auto& one) { return one->hear(joiners) == joiners; });
+    }
+
+    std::vector<std::unique_ptr<client>> talkers;
+    std::vector<std::unique_ptr<listener>> hearers;
+    client bystander;
+};
+
+void voice_presence(benchmark::State& state)
+{
+    // The clients first: the room's rows name the first one's user.
+    static crowd everyone;
+    fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
+    auto& talkers = everyone.talkers;
+    auto& bystander = everyone.bystander;
+
+    double slowest_ping = 0;
+    double pings = 0;
+    for (auto _ : state) {
+        auto joins = std::async(std::launch::async,
+                                [&] { return all_at_once<room_add_voip_user_request, room_add_voip_user_response>(talkers); });
+        server_ping_request ping;
+        ping.id = 1;
+        const auto sent = std::chrono::steady_clock::now();
+        if (!bystander.ask<server_ping_response>(ping)) {
+            state.SkipWithError("ping");
+            return;
+        }
+        const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+        slowest_ping = std::max(slowest_ping, waited);
+        pings += waited;
+        if (!joins.get() || !everyone.heard()) {
+            state.SkipWithError("joins");
+            return;
+        }
+        if (!all_at_once<room_remove_voip_user_request, room_remove_voip_user_response>(talkers) ||
+            !everyone.heard()) {
+            state.SkipWithError("leaves");
+            return;
+        }
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["notices"] = benchmark::Counter(rounds * 2 * joiners, benchmark::Counter::kIsRate);
+    state.counters["bystander_ping_ms"] = rounds > 0 ? pings / rounds : 0;
+    state.counters["slowest_ping_ms"] = slowest_ping;
+}
+
+BENCHMARK(voice_presence)->Arg(0)->Arg(20'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

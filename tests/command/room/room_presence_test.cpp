@@ -1,0 +1,244 @@
+// Who hears of a room's voice joins and leaves beside a large user table, end to end: the
+// in-process server, the project's client, real UDP sockets, and 20,000 user rows that never
+// connected (inserted by SQL). Room 1 lies in the public channel 1, room 2 in the secret
+// channel 2, whose members are b and the listener. a is the administrator; every other user
+// holds role 1, which may take part in room voice. The listener, the outsider and c hear
+// notifies over UDP; shut is blacklisted while each row runs; gone handshook and joined, then
+// lost its device as the sweep takes an idle one, so the user map still knows it. A fan-out
+// must reach the connected devices that may see the room and touch no other user.
+#include "command/room/room_voice.h"
+#include "command/udp_fixture.h"
+#include "db/sql_connection.h"
+#include "db/sql_connection_proxy.h"
+#include "message/data_status.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/room/room_add_voip_user_response.h"
+#include "message/room/room_fieldless_messages.h"
+#include "message/room/room_remove_voip_user_request.h"
+#include "message/room/room_user_notify.h"
+#include "server/device_multimap_component.h"
+#include "server/notify.h"
+#include "server/user_component.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tav {
+namespace {
+
+template <class Response>
+std::shared_ptr<Response> ask(test_client& client, const data& request)
+{
+    return std::dynamic_pointer_cast<Response>(make_data(client.socket->write_read(request.serialize())));
+}
+
+template <class Request>
+Request in_room(std::uint64_t room_id)
+{
+    Request request;
+    request.id = 1;
+    request.channel_id = room_id;
+    request.room_id = room_id;
+    return request;
+}
+
+class room_presence_test : public udp_fixture
+{
+protected:
+    void SetUp() override
+    {
+        start_server(/*admin_mode=*/true);
+        ASSERT_NO_FATAL_FAILURE(join_all({{&a, "a"},
+                                          {&b, "b"},
+                                          {&c, "c"},
+                                          {&listener, "listener"},
+                                          {&outsider, "outsider"},
+                                          {&shut, "shut"},
+                                          {&gone, "gone"}}));
+        sql_connection_proxy lease;
+        const std::string owner_id = std::to_string(ids[&a]);
+        lease->execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1;"
+                       "INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, " + owner_id +
+                       ", 1, 'Open', 0), (2, " + owner_id + ", 1, 'Closed', 1);"
+                       "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, " + owner_id +
+                       ", 1, 'Hall', 1), (2, 2, " + owner_id + ", 1, 'Den', 1);");
+        for (auto* member : {&b, &listener})
+            lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (2, " +
+                           std::to_string(ids[member]) + ", 1)");
+        // One transaction: users who never connected, each of whom may see the public room.
+        lease->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO "
+                       "user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
+                       "kyber_public_key, name) SELECT 1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, "
+                       "'k' || i, 'row ' || i FROM n");
+
+        for (auto* client : {&listener, &outsider, &c, &shut, &gone}) {
+            peers[client] = std::make_unique<udp_peer>(udp_port);
+            ASSERT_NO_FATAL_FAILURE(reachable(*client, *peers[client]));
+        }
+
+        // gone's device goes from both maps, as the sweep drops a device left idle; the user
+        // map keeps its entity.
+        gone_device = device_of(gone);
+        ASSERT_TRUE(gone_device);
+        gone.socket->close();
+        {
+            const auto devices = owner->get<device_multimap_component>();
+            auto lock = devices->write_lock();
+            for (auto it = devices->begin(); it != devices->end(); ++it)
+                if (it->second == gone_device) {
+                    devices->erase(it);
+                    break;
+                }
+        }
+        const auto mine = gone_device->get_entity()->get<device_map_component>();
+        auto lock = mine->write_lock();
+        mine->clear();
+    }
+
+    void TearDown() override
+    {
+        set_fanout_user_hook({});
+        udp_fixture::TearDown();
+    }
+
+    // A device that hears notifies over UDP: its key and endpoint, as a join and a ping give.
+    void reachable(test_client& client, udp_peer& peer)
+    {
+        ASSERT_TRUE(client.ping());
+        static_cast<aes&>(*device_of(client)->get<aes_gcm_component>()) =
+            machine->get_session(client.socket->session_id)->cipher;
+        udp_ping(client, peer);
+    }
+
+    // Reads the client's next datagram, keeping in `last` b's voice presence in the room if it
+    // is one (true for a join, false for a leave); true when it is the answer of a ping.
+    bool read_one(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
+    {
+        const auto packet = peers[&client]->receive();
+        EXPECT_TRUE(packet);
+        if (!packet)
+            return true;
+        const auto message = open(client, *packet);
+        if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
+            if (joined->room_id == room_id && joined->user_id == ids[&b])
+                last = true;
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            if (left->room_id == room_id && left->user_id == ids[&b])
+                last = false;
+        return std::dynamic_pointer_cast<server_ping_response>(message) != nullptr;
+    }
+
+    // Reads the client's datagrams until b's presence in the room is `wanted`.
+    void await_presence(test_client& client, std::uint64_t room_id, bool wanted, std::optional<bool>& last)
+    {
+        for (int i = 0; i < 16 && last != wanted; ++i)
+            if (read_one(client, room_id, last) && last != wanted)
+                break;
+        EXPECT_EQ(last, wanted);
+    }
+
+    // Reads the client's datagrams up to the answer of a UDP ping it sends now: everything
+    // sent to it before comes first.
+    void presence_until_ping(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
+    {
+        peers[&client]->send(seal(client, ping_frame()));
+        while (!read_one(client, room_id, last)) {
+        }
+    }
+
+    test_client a, b, c, listener, outsider, shut, gone;
+    std::map<test_client*, std::unique_ptr<udp_peer>> peers;
+    std::shared_ptr<entity> gone_device;
+};
+
+TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_room_and_touch_nobody_else)
+{
+    const auto join = [&](test_client& client, std::uint64_t room_id) {
+        const auto answer = ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>(room_id));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const auto leave = [&](test_client& client, std::uint64_t room_id) {
+        const auto answer = ask<room_remove_voip_user_response>(client, in_room<room_remove_voip_user_request>(room_id));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    test_client* const listener_hears = &listener;
+    test_client* const outsider_hears = &outsider;
+    test_client* const c_hears = &c;
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        std::uint64_t room_id;
+        // What b's presence in the room is after the row: true for joined.
+        bool joined;
+        std::vector<test_client*> told;
+        std::vector<test_client*> not_told;
+    } cases[] = {
+        {"b joins the public room", [&] { join(b, 1); }, 1, true, {listener_hears, outsider_hears, c_hears}, {}},
+        {"c joins it too, then b leaves", [&] {
+             join(c, 1);
+             leave(b, 1);
+         },
+         1, false, {listener_hears, outsider_hears, c_hears}, {}},
+        {"b joins the secret room", [&] { join(b, 2); }, 2, true, {listener_hears}, {outsider_hears, c_hears}},
+        {"b leaves it", [&] { leave(b, 2); }, 2, false, {listener_hears}, {outsider_hears, c_hears}},
+        {"b joins the public room again, and the administrator removes the room while b and c talk", [&] {
+             join(b, 1);
+             const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>(1));
+             ASSERT_TRUE(removed);
+             EXPECT_EQ(removed->status, data_status::none);
+         },
+         1, false, {listener_hears, outsider_hears, c_hears}, {}},
+    };
+    const std::set<std::uint64_t> connected{ids[&a], ids[&b], ids[&c], ids[&listener], ids[&outsider], ids[&shut]};
+    const auto shut_profile = user_of(shut)->get<user_component>();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::mutex lock;
+        std::set<std::uint64_t> touched;
+        set_fanout_user_hook([&](std::uint64_t user_id) {
+            const std::lock_guard held(lock);
+            touched.insert(user_id);
+        });
+        shut_profile->set_blacklisted(true);
+        row.act();
+        // Each is told after the answer: heard once the fan-out ran.
+        std::map<test_client*, std::optional<bool>> last;
+        for (auto* client : row.told)
+            await_presence(*client, row.room_id, row.joined, last[client]);
+        settle();
+        set_fanout_user_hook({});
+        shut_profile->set_blacklisted(false);
+
+        // Nothing of b came after, to those told or to anyone else.
+        for (auto* client : row.told) {
+            presence_until_ping(*client, row.room_id, last[client]);
+            EXPECT_EQ(last[client], std::optional<bool>(row.joined));
+        }
+        for (auto* client : row.not_told) {
+            presence_until_ping(*client, row.room_id, last[client]);
+            EXPECT_EQ(last[client], std::nullopt);
+        }
+        // The blacklisted device got nothing while it was shut out, not even what it may see.
+        presence_until_ping(shut, row.room_id, last[&shut]);
+        EXPECT_EQ(last[&shut], std::nullopt);
+        // Only the connected were looked at: none of the rows, nor the user without a device.
+        EXPECT_FALSE(touched.empty());
+        EXPECT_TRUE(std::includes(connected.begin(), connected.end(), touched.begin(), touched.end()))
+            << touched.size() << " users touched";
+    }
+    // gone's old port heard nothing since its device went.
+    EXPECT_FALSE(peers[&gone]->receive(0ms));
+}
+
+} // namespace
+} // namespace tav
