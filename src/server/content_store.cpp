@@ -117,10 +117,14 @@ bool whole_temporary_named(const std::string& name)
 }
 
 // Per user: only the user who sent the bytes resumes them.
+std::string partial_name(const partial_ledger::key& partial)
+{
+    return base58_encode(partial.digest) + "." + std::to_string(partial.user_id) + std::string(partial_suffix);
+}
+
 path partial_file(const std::string& tmp_folder, const partial_ledger::key& partial)
 {
-    return path(tmp_folder) /
-           (base58_encode(partial.digest) + "." + std::to_string(partial.user_id) + std::string(partial_suffix));
+    return path(tmp_folder) / partial_name(partial);
 }
 
 // The partial a name of "tmp" is, when it is one: "<digest>.<user>.part".
@@ -140,7 +144,12 @@ std::optional<partial_ledger::key> partial_named(const std::string& name)
     std::string digest = base58_decode(stem.substr(0, dot));
     if (!content_store::valid_digest(digest))
         return std::nullopt;
-    return partial_ledger::key{user_id, std::move(digest)};
+    partial_ledger::key partial{user_id, std::move(digest)};
+    // Only as the store writes it: under another spelling ("<digest>.01.part") the file would
+    // count for the user while a removal looks for a name that is not there.
+    if (partial_name(partial) != name)
+        return std::nullopt;
+    return partial;
 }
 
 // Removes the partials' files, unless an upload claims one again meanwhile.
@@ -402,6 +411,11 @@ std::size_t content_store::take_in_leftovers(std::int64_t now)
     std::vector<partial_ledger::found> partials;
     // One listing, and nothing asked of the database: a folder of many files costs their names.
     for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
+        // The store writes plain files only; a folder or a link under one of its names is
+        // left as it is, never counted, followed or emptied.
+        boost::system::error_code kind;
+        if (!boost::filesystem::is_regular_file(entry.symlink_status(kind)) || kind)
+            continue;
         const std::string name = entry.path().filename().string();
         // Nobody resumes whole bytes; this run's are claimed while they are written.
         if (whole_temporary_named(name)) {

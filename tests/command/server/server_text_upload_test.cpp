@@ -674,6 +674,40 @@ TEST_F(restarted_upload, partials_of_an_earlier_run_count_against_the_bound_from
              EXPECT_FALSE(kept(left.front()));
              EXPECT_EQ(resume(left.back()), 3000u);
          }},
+        // Only what the store itself writes is taken in: a folder or a link under a partial's
+        // name, or a user id spelled otherwise, neither counts nor goes, and nothing outside
+        // "tmp" or inside a folder is touched, at a start or when the user's hour is up.
+        {"8 left beside a folder, a link out of tmp and a user id with a leading zero: the 8 stay",
+         [&] {
+             const auto left = contents(8), odd = contents(4);
+             leave_all(left);
+             const std::string tmp = owner->get<paths_component>()->tmp_folder + "/";
+             const std::string outside = owner->get<paths_component>()->root + "/outside";
+             create_file(outside, 600 * mib);
+             const std::vector<std::string> folders = {partial_of(odd[0]),
+                                                       tmp + base58_encode(test::sha512(odd[0])) + ".whole.3"};
+             for (const auto& folder : folders) {
+                 boost::filesystem::create_directory(folder);
+                 write_file(path(folder) / "inside", "inside");
+             }
+             boost::filesystem::create_symlink(outside, partial_of(odd[1]));
+             const std::string zero = tmp + base58_encode(test::sha512(odd[2])) + ".01.part";
+             write_file(path(zero), odd[2].substr(0, 1000));
+             boost::filesystem::create_symlink(partial_of(left.front()), partial_of(odd[3]));
+             restart();
+             EXPECT_EQ(kept_of(left), 8u);
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + 2 * 3'600'000'000'000), 8u);
+             restart();
+             for (const auto& folder : folders)
+                 EXPECT_EQ(read_file(path(folder) / "inside"), "inside");
+             EXPECT_TRUE(boost::filesystem::is_symlink(path(partial_of(odd[1]))));
+             EXPECT_EQ(tav::file_size(path(outside)), 600 * mib);
+             EXPECT_TRUE(file_exists(path(zero)));
+             EXPECT_EQ(log_text("error").find("Directory not empty"), std::string::npos);
+             for (const auto& folder : folders)
+                 boost::filesystem::remove_all(folder);
+             remove_file(path(outside));
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
