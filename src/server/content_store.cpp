@@ -409,6 +409,11 @@ std::size_t content_store::take_in_leftovers(std::int64_t now)
     const std::string tmp = folder(false);
     std::size_t removed = 0;
     std::vector<partial_ledger::found> partials;
+    // A time ahead of the clock (a clock set back, files brought from elsewhere) counts as
+    // written now: else the partial would outlast its hour and outrank every new one until
+    // the clock caught up.
+    const auto latest = std::chrono::file_clock::from_sys(
+        std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(now)));
     // One listing, and nothing asked of the database: a folder of many files costs their names.
     for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
         // The store writes plain files only; a folder or a link under one of its names is
@@ -432,7 +437,7 @@ std::size_t content_store::take_in_leftovers(std::int64_t now)
         if (ec)
             continue;
         const auto touched = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::file_clock::to_sys(written).time_since_epoch());
+            std::chrono::file_clock::to_sys(std::min(written, latest)).time_since_epoch());
         partials.push_back({std::move(*partial), tav::file_size(entry.path()), touched.count()});
     }
     // Taken in again should a sweep meet a start here: adopting is idempotent, and a removal

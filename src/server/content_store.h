@@ -117,12 +117,12 @@ public:
     // and no writer claims. Writes "<n> file(s) purged" and answers n.
     std::uint64_t purge(std::ostream& out);
     // Before the listener opens: takes in what an earlier run left in "tmp" (one listing).
-    // Its partials join the ledger at their files' modification times, each user's trimmed
-    // to the bound, the least recently touched going first, and those untouched for
-    // `partial_expiry` before `now` (system-clock nanoseconds) go; so do the temporaries of
-    // whole bytes a crash left. Answers how many files went. Throws
-    // boost::filesystem::filesystem_error when "tmp" cannot be listed; the sweep then tries
-    // again.
+    // Its partials join the ledger at their files' modification times (at `now`, in
+    // system-clock nanoseconds, when later than it), each user's trimmed to the bound, the
+    // least recently touched going first, and those untouched for `partial_expiry` before
+    // `now` go; so do the temporaries of whole bytes a crash left. Answers how many files
+    // went. Throws boost::filesystem::filesystem_error when "tmp" cannot be listed; the sweep
+    // then tries again.
     std::size_t take_in_leftovers(std::int64_t now);
     // The sweep's step, off the server strand: removes the partials untouched for
     // `partial_expiry` before `now` and answers how many files went. Until a listing of

@@ -674,6 +674,25 @@ TEST_F(restarted_upload, partials_of_an_earlier_run_count_against_the_bound_from
              EXPECT_FALSE(kept(left.front()));
              EXPECT_EQ(resume(left.back()), 3000u);
          }},
+        // As after a clock set back: a time ahead of the clock counts as written at the start,
+        // so those partials neither outrank what the user writes next nor outlast the hour.
+        {"8 left written ahead of the clock, then 2 new one after another: 2 of the 8 go, the rest in the hour",
+         [&] {
+             const auto left = contents(8), fresh = contents(2);
+             for (std::size_t i = 0; i + 1 < left.size(); ++i)
+                 leave(left[i], 1000, -std::chrono::hours(24) - std::chrono::minutes(i));
+             leave(left.back(), 1000, std::chrono::minutes(0));
+             std::filesystem::last_write_time(
+                 partial_of(left.back()),
+                 std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+                     std::chrono::sys_days(std::chrono::year(2300) / std::chrono::January / 1))));
+             restart();
+             drop(fresh[0], 1000);
+             drop(fresh[1], 1000);
+             EXPECT_EQ(kept_of(fresh), 2u);
+             EXPECT_EQ(kept_of(left), 6u);
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + 61 * 60'000'000'000), 8u);
+         }},
         // Only what the store itself writes is taken in: a folder or a link under a partial's
         // name, or a user id spelled otherwise, neither counts nor goes, and nothing outside
         // "tmp" or inside a folder is touched, at a start or when the user's hour is up.
