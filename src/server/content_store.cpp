@@ -117,14 +117,10 @@ bool whole_temporary_named(const std::string& name)
 }
 
 // Per user: only the user who sent the bytes resumes them.
-std::string partial_name(const partial_ledger::key& partial)
-{
-    return base58_encode(partial.digest) + "." + std::to_string(partial.user_id) + std::string(partial_suffix);
-}
-
 path partial_file(const std::string& tmp_folder, const partial_ledger::key& partial)
 {
-    return path(tmp_folder) / partial_name(partial);
+    return path(tmp_folder) /
+           (base58_encode(partial.digest) + "." + std::to_string(partial.user_id) + std::string(partial_suffix));
 }
 
 // The partial a name of "tmp" is, when it is one: "<digest>.<user>.part".
@@ -139,17 +135,15 @@ std::optional<partial_ledger::key> partial_named(const std::string& name)
     const std::string_view digits = std::string_view(stem).substr(dot + 1);
     std::uint64_t user_id = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), user_id);
-    if (ec != std::errc() || end != digits.data() + digits.size())
+    // Only as the store writes it: under another spelling ("<digest>.01.part") the file would
+    // count for the user while a removal looks for a name that is not there. The digest's
+    // text needs no such look: base 58 spells bytes one way only.
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits != std::to_string(user_id))
         return std::nullopt;
     std::string digest = base58_decode(stem.substr(0, dot));
     if (!content_store::valid_digest(digest))
         return std::nullopt;
-    partial_ledger::key partial{user_id, std::move(digest)};
-    // Only as the store writes it: under another spelling ("<digest>.01.part") the file would
-    // count for the user while a removal looks for a name that is not there.
-    if (partial_name(partial) != name)
-        return std::nullopt;
-    return partial;
+    return partial_ledger::key{user_id, std::move(digest)};
 }
 
 // Removes the partials' files, unless an upload claims one again meanwhile.
