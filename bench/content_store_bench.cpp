@@ -3,13 +3,14 @@
 // download of 64 MiB in chunks of 64 KiB and of one frame (1,048,548 bytes), the re-hash of
 // a resumed 64 MiB partial, one page among 10,000 texts, 4 KiB note file uploads from 1 and
 // 8 clients, and one note with 100 files read. The client is the project's own
-// handshake_socket.
+// handshake_socket. Beside them, a start's take-in of 100,000 partials an earlier run left.
 #include "bench_server.h"
 
 #include "message/note/note_fieldless_messages.h"
 #include "message/server/server_fieldless_messages.h"
 #include "program/command_line.h"
 #include "program/owner_entity.h"
+#include "core/clock.h"
 #include "core/context_component.h"
 #include "core/file_util.h"
 #include "core/global_entity.h"
@@ -165,6 +166,39 @@ void rehash_partial(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));
 }
 
+// A start that finds what an earlier run left: the argument's count of partials in "tmp",
+// ten of each user, so two of each are past the count bound and go. The store takes them in
+// from one listing, asking the database nothing; a store of its own each time, on a folder
+// of its own.
+void start_with_leftovers(benchmark::State& state)
+{
+    constexpr std::int64_t per_user = 10;
+    const std::int64_t users = state.range(0) / per_user;
+    const auto owner = std::make_shared<shared_entity>();
+    const auto paths = owner->add<paths_component>();
+    paths->root = (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-bench-%%%%-%%%%"))
+                      .string();
+    paths->init();
+    std::vector<std::string> files;
+    for (std::int64_t user = 1; user <= users; ++user)
+        for (std::int64_t i = 0; i < per_user; ++i)
+            files.push_back(
+                (path(paths->tmp_folder) /
+                 (base58_encode(sha512(std::to_string(user) + "." + std::to_string(i))) + "." + std::to_string(user) +
+                  ".part"))
+                    .string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& file : files)
+            create_file(file, 1000);
+        const auto store = std::make_shared<content_store>(owner);
+        state.ResumeTiming();
+        if (store->take_in_leftovers(system_nanoseconds()) != static_cast<std::size_t>(users * 2))
+            throw std::runtime_error("take in");
+    }
+    boost::filesystem::remove_all(paths->root);
+}
+
 void text_page(benchmark::State& state)
 {
     client c;
@@ -259,6 +293,7 @@ void note_with_100_files(benchmark::State& state)
 BENCHMARK(uploads)->Arg(65'536)->Arg(1'048'548)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(downloads)->Arg(65'536)->Arg(1'048'548)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rehash_partial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(start_with_leftovers)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(text_page)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(note_file_uploads)->Threads(1)->Threads(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(note_with_100_files)->Unit(benchmark::kMicrosecond)->UseRealTime();

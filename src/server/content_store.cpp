@@ -20,12 +20,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace tav {
@@ -46,9 +49,9 @@ struct content_store::state
     std::map<std::string, int, std::less<>> transfers;
     // Makes the names of whole-byte temporaries unique within the process.
     std::atomic<std::uint64_t> next_temporary{0};
-    // The partials kept for a resume; the partials of an earlier run join once.
+    // The partials kept for a resume; the partials of an earlier run join at the start.
     partial_ledger partials;
-    std::atomic<bool> adopted{false};
+    std::atomic<bool> taken_in{false};
 
     // Digests handed to the removal, first come first served, and whether a worker has them:
     // one batch runs at a time, however many removals hand digests over.
@@ -132,7 +135,10 @@ std::optional<partial_ledger::key> partial_named(const std::string& name)
     const std::string_view digits = std::string_view(stem).substr(dot + 1);
     std::uint64_t user_id = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), user_id);
-    if (ec != std::errc() || end != digits.data() + digits.size())
+    // Only as the store writes it: under another spelling ("<digest>.01.part") the file would
+    // count for the user while a removal looks for a name that is not there. The digest's
+    // text needs no such look: base 58 spells bytes one way only.
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits != std::to_string(user_id))
         return std::nullopt;
     std::string digest = base58_decode(stem.substr(0, dot));
     if (!content_store::valid_digest(digest))
@@ -392,32 +398,57 @@ std::uint64_t content_store::purge(std::ostream& out)
     return purge_cache(out);
 }
 
-std::size_t content_store::expire_partials(std::int64_t now)
+std::size_t content_store::take_in_leftovers(std::int64_t now)
 {
     const std::string tmp = folder(false);
     std::size_t removed = 0;
-    if (!state_->adopted.load()) {
-        // Taken in again should two passes meet here: adopting is idempotent, and a removal
-        // that finds nothing counts nothing.
-        for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
-            const std::string name = entry.path().filename().string();
-            // This run's are claimed while they are written, and so left alone.
-            if (whole_temporary_named(name)) {
-                if (remove_unclaimed_file(entry.path()))
-                    ++removed;
-                continue;
-            }
-            const auto partial = partial_named(name);
-            boost::system::error_code ec;
-            const auto written = boost::filesystem::last_write_time(entry.path(), ec);
-            if (!partial || ec)
-                continue;
-            const auto touched = std::chrono::nanoseconds(std::chrono::seconds(static_cast<std::int64_t>(written)));
-            state_->partials.adopt(*partial, tav::file_size(entry.path()), touched.count());
+    std::vector<partial_ledger::found> partials;
+    // A time ahead of the clock (a clock set back, files brought from elsewhere) counts as
+    // written now: else the partial would outlast its hour and outrank every new one until
+    // the clock caught up.
+    const auto latest = std::chrono::file_clock::from_sys(
+        std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(now)));
+    // One listing, and nothing asked of the database: a folder of many files costs their names.
+    for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
+        // The store writes plain files only; a folder or a link under one of its names is
+        // left as it is, never counted, followed or emptied.
+        boost::system::error_code kind;
+        if (!boost::filesystem::is_regular_file(entry.symlink_status(kind)) || kind)
+            continue;
+        const std::string name = entry.path().filename().string();
+        // Nobody resumes whole bytes; this run's are claimed while they are written.
+        if (whole_temporary_named(name)) {
+            if (remove_unclaimed_file(entry.path()))
+                ++removed;
+            continue;
         }
-        state_->adopted = true;
+        // Anything else that is not a partial is left as it is; the console's purge removes it.
+        auto partial = partial_named(name);
+        if (!partial)
+            continue;
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(entry.path().string(), ec);
+        if (ec)
+            continue;
+        const auto touched = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::file_clock::to_sys(std::min(written, latest)).time_since_epoch());
+        partials.push_back({std::move(*partial), tav::file_size(entry.path()), touched.count()});
     }
+    // Taken in again should a sweep meet a start here: adopting is idempotent, and a removal
+    // that finds nothing counts nothing. A crash while they go leaves more of the same files,
+    // which the next start trims to the same partials.
+    const auto gone =
+        state_->partials.adopt(partials, {max_partials_per_user.load(), max_partial_bytes_per_user.load()});
+    state_->taken_in = true;
+    removed += remove_partials(tmp, gone);
     return removed + remove_partials(tmp, state_->partials.expire(now - partial_expiry.load().count()));
+}
+
+std::size_t content_store::expire_partials(std::int64_t now)
+{
+    if (!state_->taken_in.load())
+        return take_in_leftovers(now);
+    return remove_partials(folder(false), state_->partials.expire(now - partial_expiry.load().count()));
 }
 
 std::shared_ptr<content_store::transfer> content_store::begin_transfer(const std::string& session_id)

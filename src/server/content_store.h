@@ -14,9 +14,9 @@
 // in progress, which the sweep never takes for idleness.
 //
 // A partial left by a broken upload is kept for its user's resume, within a bound per user
-// (the least recently touched go first when a new upload would pass it, or when an upload
-// ends past it; an upload that the user's running ones leave no room for is refused) and
-// until the sweep finds it untouched for `partial_expiry`.
+// (the least recently touched go first when a new upload would pass it, when an upload ends
+// past it, or when a start finds the user past it; an upload that the user's running ones
+// leave no room for is refused) and until the sweep finds it untouched for `partial_expiry`.
 //
 // One component on the owner entity; every member may be called from any thread. Disk
 // failures are answered as data_status::error (the caller ends the exchange); database
@@ -116,10 +116,17 @@ public:
     // The console's purge: every unclaimed file of "tmp", then every stored file no row names
     // and no writer claims. Writes "<n> file(s) purged" and answers n.
     std::uint64_t purge(std::ostream& out);
+    // Before the listener opens: takes in what an earlier run left in "tmp" (one listing).
+    // Its partials join the ledger at their files' modification times (at `now`, in
+    // system-clock nanoseconds, when later than it), each user's trimmed to the bound, the
+    // least recently touched going first, and those untouched for `partial_expiry` before
+    // `now` go; so do the temporaries of whole bytes a crash left. Answers how many files
+    // went. Throws boost::filesystem::filesystem_error when "tmp" cannot be listed; the sweep
+    // then tries again.
+    std::size_t take_in_leftovers(std::int64_t now);
     // The sweep's step, off the server strand: removes the partials untouched for
-    // `partial_expiry` before `now` (system-clock nanoseconds) and answers how many files
-    // went. The first call also takes in the partials an earlier run left, and removes the
-    // temporaries of whole bytes it left (one listing of "tmp").
+    // `partial_expiry` before `now` and answers how many files went. Until a listing of
+    // "tmp" has succeeded, it is take_in_leftovers.
     std::size_t expire_partials(std::int64_t now);
 
     // Marks a transfer of the session in progress until the handle goes.

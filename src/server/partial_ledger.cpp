@@ -1,6 +1,8 @@
 #include "server/partial_ledger.h"
 
+#include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace tav {
 
@@ -63,12 +65,21 @@ std::vector<partial_ledger::key> partial_ledger::release(const key& partial, std
     return gone;
 }
 
-void partial_ledger::adopt(const key& partial, std::uint64_t bytes, std::int64_t touched)
+std::vector<partial_ledger::key> partial_ledger::adopt(const std::vector<found>& partials, bound limit)
 {
+    std::vector<key> gone;
     std::lock_guard hold(mutex_);
-    auto& mine = users_[partial.user_id];
-    if (mine.try_emplace(partial.digest, entry{bytes, touched, false}).second)
-        idle_.insert({touched, partial.user_id, partial.digest});
+    std::set<std::uint64_t> users;
+    for (const auto& [partial, bytes, touched] : partials) {
+        auto& mine = users_[partial.user_id];
+        if (mine.try_emplace(partial.digest, entry{bytes, touched, false}).second)
+            idle_.insert({touched, partial.user_id, partial.digest});
+        users.insert(partial.user_id);
+    }
+    // Once all are in: which of a user's go depends on all of them, not on the listing's order.
+    for (const auto user_id : users)
+        trim(users_[user_id], user_id, limit, gone);
+    return gone;
 }
 
 std::vector<partial_ledger::key> partial_ledger::expire(std::int64_t cutoff)
@@ -86,21 +97,39 @@ std::vector<partial_ledger::key> partial_ledger::expire(std::int64_t cutoff)
 
 void partial_ledger::trim(partials& mine, std::uint64_t user_id, bound limit, std::vector<key>& gone)
 {
-    for (;;) {
-        std::uint64_t total = 0;
-        auto oldest = mine.end();
-        for (auto it = mine.begin(); it != mine.end(); ++it) {
+    // Going from the least recently touched until the rest fits keeps the longest run of the
+    // most recently touched that fits beside the running ones: counted that way, no sum is
+    // ever taken back, so one that stopped at the largest value stays right.
+    std::size_t count = 0;
+    std::uint64_t total = 0;
+    std::vector<partials::iterator> idle;
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        if (it->second.busy) {
+            ++count;
             total = plus(total, it->second.bytes);
-            if (!it->second.busy && (oldest == mine.end() || it->second.touched < oldest->second.touched))
-                oldest = it;
+        } else {
+            idle.push_back(it);
         }
-        if ((mine.size() <= limit.count && total <= limit.bytes) || oldest == mine.end())
-            return;
-        gone.push_back({user_id, oldest->first});
-        const bool last = mine.size() == 1;
-        erase(mine, oldest, user_id);
-        if (last)
-            return;
+    }
+    // Most recently touched first; of two touched together, the later digest stays, as the
+    // map's order would have it go last.
+    std::sort(idle.begin(), idle.end(), [](partials::iterator a, partials::iterator b) {
+        return std::tie(a->second.touched, a->first) > std::tie(b->second.touched, b->first);
+    });
+    auto first_gone = idle.begin();
+    for (; first_gone != idle.end(); ++first_gone) {
+        const auto bytes = plus(total, (*first_gone)->second.bytes);
+        if (count + 1 > limit.count || bytes > limit.bytes)
+            break;
+        ++count;
+        total = bytes;
+    }
+    // Erased last to first: the user's map goes with its last partial, and nothing is read
+    // after that.
+    for (auto it = idle.end(); it != first_gone;) {
+        --it;
+        gone.push_back({user_id, (*it)->first});
+        erase(mine, *it, user_id);
     }
 }
 

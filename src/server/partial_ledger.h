@@ -2,7 +2,8 @@
 // content store holds every user to a bound and the sweep drops what nobody resumed by
 // reading this, never by listing the folder. Bookkeeping only: the store removes the files
 // of what leaves it. Owned by the content store; any thread (one mutex, held for no disk work
-// and never for longer than one user's partials, or the expired ones, take).
+// and never for longer than one user's partials, the expired ones, or what one listing of the
+// folder found, take).
 #pragma once
 
 #include <compare>
@@ -55,8 +56,18 @@ public:
     // left): once every upload has ended, what stays is within the bound. They leave the
     // ledger and the caller removes their files.
     std::vector<key> release(const key& partial, std::optional<std::uint64_t> bytes, std::int64_t now, bound limit);
-    // A partial found on disk, touched at `touched`: entered unless it is known already.
-    void adopt(const key& partial, std::uint64_t bytes, std::int64_t touched);
+    // A partial found on disk: its length, and when it was last written.
+    struct found
+    {
+        key partial;
+        std::uint64_t bytes = 0;
+        std::int64_t touched = 0;
+    };
+    // Partials an earlier run left, found on disk in any order: each is entered unless it is
+    // known already, then each of their users keeps within the bound as after `release`, the
+    // least recently touched going first. Answers those that go; they leave the ledger and
+    // the caller removes their files.
+    std::vector<key> adopt(const std::vector<found>& partials, bound limit);
     // The partials not busy and untouched since `cutoff` (touched at or before it): they
     // leave the ledger, oldest first.
     std::vector<key> expire(std::int64_t cutoff);
@@ -74,7 +85,7 @@ private:
 
     // The user's idle partials, least recently touched first, leave until the user's
     // partials fit the bound or no idle one is left; appended to `gone`. May erase the
-    // user's map when it empties.
+    // user's map when it empties. Sorts once: a start may find thousands of one user's.
     void trim(partials& mine, std::uint64_t user_id, bound limit, std::vector<key>& gone);
     void erase(partials& mine, partials::iterator found, std::uint64_t user_id);
 

@@ -127,6 +127,7 @@ void server_tcp_machine_component::open()
         const auto owner = get_entity();
         const auto config = entity::require<config_component>(owner);
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
+        take_in_leftovers();
         acceptor.open(endpoint.protocol());
         acceptor.set_option(boost::asio::socket_base::reuse_address(true));
         // Dual stack: IPv4 clients reach the same socket as mapped addresses.
@@ -614,7 +615,7 @@ void server_tcp_machine_component::sweep()
     step([&] {
         boost::asio::post(find_strand(owner), [machine = self()] { machine->expire_quanta(); });
     });
-    // On a worker, off every strand: it removes files, and its first pass lists "tmp".
+    // On a worker, off every strand: it removes files (and lists "tmp" while no start could).
     step([&] {
         const auto store = owner->get<content_store>();
         if (!store)
@@ -628,6 +629,20 @@ void server_tcp_machine_component::sweep()
         });
     });
     step([&] { async_wait(); });
+}
+
+void server_tcp_machine_component::take_in_leftovers() const
+{
+    const auto owner = get_entity();
+    const auto store = owner ? owner->get<content_store>() : nullptr;
+    if (!store)
+        return;
+    // A start that cannot list "tmp" still serves; the sweep tries the listing again.
+    try {
+        store->take_in_leftovers(system_nanoseconds());
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
+    }
 }
 
 void server_tcp_machine_component::expire_quanta() const

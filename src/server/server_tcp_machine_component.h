@@ -39,7 +39,8 @@ public:
     explicit server_tcp_machine_component(const std::shared_ptr<entity>& owner);
     ~server_tcp_machine_component() override;
 
-    // Listens on the configured port (0: any free port) and starts accepting. A failure is
+    // Takes in what an earlier run left of uploads (content_store::take_in_leftovers), then
+    // listens on the configured port (0: any free port) and starts accepting. A failure is
     // logged at error level and leaves nothing listening.
     void open() override;
     // Stops accepting, closes the acceptor, then runs the stored stop completion.
@@ -94,6 +95,9 @@ private:
     struct acceptor_state;
 
     std::shared_ptr<const server_tcp_machine_component> self() const;
+    // Before the first connection, so that a user's uploads right after a start see what the
+    // user kept before it; a failure is logged and the start goes on.
+    void take_in_leftovers() const;
     void on_accept(const boost::system::error_code& ec, const std::shared_ptr<pqc_socket>& socket);
     void on_handshake(const boost::system::error_code& ec, std::string_view packet,
                       const std::shared_ptr<pqc_socket>& socket) const;

@@ -13,7 +13,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <ctime>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <limits>
@@ -53,10 +55,12 @@ protected:
         return final ? final->text_id : 0;
     }
 
-    // The partial the client's user (the first row of the table) keeps of the content.
-    std::string partial_of(std::string_view content) const
+    // The partial a user keeps of the content; by default the client's user, the first row
+    // of the table.
+    std::string partial_of(std::string_view content, std::uint64_t user_id = 1) const
     {
-        return owner->get<paths_component>()->tmp_folder + "/" + base58_encode(test::sha512(content)) + ".1.part";
+        return owner->get<paths_component>()->tmp_folder + "/" + base58_encode(test::sha512(content)) + "." +
+               std::to_string(user_id) + ".part";
     }
 
     // A's upload of the content on a connection of its own, dropped after `sent` bytes; returns
@@ -88,7 +92,61 @@ protected:
         return asked->remaining;
     }
 
-    bool kept(std::string_view content) const { return file_exists(path(partial_of(content))); }
+    bool kept(std::string_view content, std::uint64_t user_id = 1) const
+    {
+        return file_exists(path(partial_of(content, user_id)));
+    }
+
+    // A's uploads of the contents, each on a connection of its own and all begun before any
+    // byte is sent (the first announcing `first_announced` when it is not 0): each one granted
+    // gets all but its last byte, then every connection breaks off. Returns once every
+    // upload has ended, with the answers to the headers.
+    std::vector<std::shared_ptr<server_add_text_file_response>>
+    break_off_at_once(const std::vector<std::string>& contents, std::uint64_t first_announced = 0)
+    {
+        std::vector<std::shared_ptr<server_add_text_file_response>> answers;
+        std::vector<std::unique_ptr<test::text_client>> clients;
+        for (const auto& content : contents) {
+            clients.push_back(std::make_unique<test::text_client>());
+            clients.back()->keys = a.keys;
+            connect(*clients.back());
+            const std::uint64_t announced = answers.empty() && first_announced != 0 ? first_announced : 0;
+            answers.push_back(start(*clients.back(), file_header(content, announced)));
+            EXPECT_TRUE(answers.back());
+        }
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            if (!answers[i])
+                continue;
+            // A refused upload leaves its connection reading requests.
+            if (answers[i]->status != data_status::none) {
+                EXPECT_TRUE(clients[i]->reads_requests());
+                continue;
+            }
+            const std::size_t size = contents[i].size();
+            const std::size_t from = size - std::min<std::uint64_t>(answers[i]->remaining, size);
+            clients[i]->send(std::string_view(contents[i]).substr(from, size - 1 - from));
+            EXPECT_TRUE(test::eventually([&] { return tav::file_size(path(partial_of(contents[i]))) == size - 1; }));
+        }
+        for (auto& client : clients)
+            client->socket->close();
+        // Every upload has ended once none claims its partial.
+        for (const auto& content : contents)
+            EXPECT_TRUE(test::eventually([&] { return !is_file_claimed(path(partial_of(content))); }));
+        return answers;
+    }
+
+    // The user's partials in "tmp", and the bytes they hold.
+    std::pair<std::size_t, std::uint64_t> partials_at_rest(std::uint64_t user_id = 1) const
+    {
+        const std::string suffix = "." + std::to_string(user_id) + ".part";
+        std::pair<std::size_t, std::uint64_t> found;
+        for (const auto& entry : boost::filesystem::directory_iterator(owner->get<paths_component>()->tmp_folder))
+            if (entry.path().filename().string().ends_with(suffix)) {
+                ++found.first;
+                found.second += tav::file_size(entry.path());
+            }
+        return found;
+    }
 };
 
 // One header each: what it is answered, and that the connection then reads requests again.
@@ -299,28 +357,6 @@ TEST_F(server_text_upload, partials_are_bounded_per_user_and_expire)
         const char* name;
         std::function<void()> run;
     } rows[] = {
-        // Runs first: the first pass of the sweep takes in what an earlier run left, and
-        // removes what a crash left of whole bytes written aside; this run's, being written, stay.
-        {"left by an earlier run, untouched past the expiry",
-         [&] {
-             const std::string tmp = owner->get<paths_component>()->tmp_folder + "/";
-             const std::string left = content();
-             write_file(path(partial_of(left)), left.substr(0, 700));
-             boost::filesystem::last_write_time(path(partial_of(left)), std::time(nullptr) - 2 * 3600);
-             const std::string crashed = tmp + base58_encode(test::sha512(content())) + ".whole.3";
-             write_file(path(crashed), "whole bytes a crash left");
-             const std::string writing = tmp + base58_encode(test::sha512(content())) + ".whole.1";
-             write_file(path(writing), "whole bytes being written");
-             const file_write_claim claim{path(writing)};
-             const std::string other = tmp + "notes.whole.txt";
-             write_file(path(other), "neither");
-             EXPECT_EQ(store->expire_partials(system_nanoseconds()), 2u);
-             EXPECT_FALSE(kept(left));
-             EXPECT_FALSE(file_exists(path(crashed)));
-             EXPECT_TRUE(file_exists(path(writing)));
-             EXPECT_TRUE(file_exists(path(other)));
-             remove_file(path(other));
-         }},
         {"over the count: the least recently touched goes",
          [&] {
              store->max_partials_per_user = 2;
@@ -439,45 +475,22 @@ TEST_F(server_text_upload, parallel_uploads_of_one_user_keep_within_the_bound_on
         store->max_partials_per_user = row.max_count;
         store->max_partial_bytes_per_user = row.max_bytes;
         std::vector<std::string> contents;
-        std::vector<std::unique_ptr<test::text_client>> clients;
-        for (std::size_t i = 0; i < row.uploads; ++i) {
+        for (std::size_t i = 0; i < row.uploads; ++i)
             contents.push_back(file_bytes(size, seed++));
-            clients.push_back(std::make_unique<test::text_client>());
-            clients.back()->keys = a.keys;
-            connect(*clients.back());
+        const auto answers = break_off_at_once(contents, row.first_announced);
+        for (std::size_t i = 0; i < row.uploads; ++i) {
+            ASSERT_TRUE(answers[i]);
             const std::uint64_t announced = i == 0 && row.first_announced != 0 ? row.first_announced : size;
-            const auto answer = start(*clients.back(), file_header(contents.back(), announced));
-            ASSERT_TRUE(answer);
             if (i < row.granted) {
-                EXPECT_EQ(answer->status, data_status::none);
-                EXPECT_EQ(answer->remaining, announced);
+                EXPECT_EQ(answers[i]->status, data_status::none);
+                EXPECT_EQ(answers[i]->remaining, announced);
             } else {
-                EXPECT_EQ(answer->status, data_status::invalid_limit);
-                EXPECT_TRUE(clients.back()->reads_requests());
+                EXPECT_EQ(answers[i]->status, data_status::invalid_limit);
             }
         }
-        for (std::size_t i = 0; i < row.granted; ++i)
-            clients[i]->send(std::string_view(contents[i]).substr(0, size - 1));
-        for (std::size_t i = 0; i < row.granted; ++i)
-            ASSERT_TRUE(test::eventually([&] { return tav::file_size(path(partial_of(contents[i]))) == size - 1; }));
-        for (auto& client : clients)
-            client->socket->close();
-        // Every upload has ended once none claims its partial.
-        for (const auto& content : contents)
-            ASSERT_TRUE(test::eventually([&] { return !is_file_claimed(path(partial_of(content))); }));
-        const auto at_rest = [&] {
-            std::size_t partials = 0;
-            std::uint64_t held = 0;
-            for (const auto& content : contents)
-                if (kept(content)) {
-                    ++partials;
-                    held += tav::file_size(path(partial_of(content)));
-                }
-            return std::make_pair(partials, held);
-        };
-        EXPECT_TRUE(test::eventually([&] { return at_rest().first == row.kept; })) << at_rest().first;
-        EXPECT_LE(at_rest().first, row.max_count);
-        EXPECT_LE(at_rest().second, row.max_bytes);
+        EXPECT_TRUE(test::eventually([&] { return partials_at_rest().first == row.kept; })) << partials_at_rest().first;
+        EXPECT_LE(partials_at_rest().first, row.max_count);
+        EXPECT_LE(partials_at_rest().second, row.max_bytes);
         EXPECT_EQ(tmp_files(), row.kept);
         if (row.kept > 0)
             EXPECT_EQ(resume(contents.front()), 1u);
@@ -487,6 +500,284 @@ TEST_F(server_text_upload, parallel_uploads_of_one_user_keep_within_the_bound_on
         store->max_partials_per_user = count;
         store->max_partial_bytes_per_user = bytes;
     }
+}
+
+// A server stopped and started again on the same folder and database, as after a restart; a
+// user that has partials of an earlier run, and another user beside it.
+class restarted_upload : public server_text_upload
+{
+protected:
+    static constexpr std::uint64_t other_user = 2;
+
+    void SetUp() override
+    {
+        server_text_upload::SetUp();
+        // The second row of the table.
+        test::text_client other;
+        connect(other);
+    }
+
+    void restart()
+    {
+        stop_server();
+        // The machines go before the owner that holds their event loop, as at the end of a test.
+        store.reset();
+        udp.reset();
+        machine.reset();
+        config.reset();
+        global_entity.reset();
+        owner.reset();
+        stopped = false;
+        start_server();
+        store = owner->get<content_store>();
+        connect(a);
+    }
+
+    // A partial of the content as an earlier run left it: `held` of its bytes (or a file of
+    // that length with none of them, when `sparse`), last written `age` ago.
+    void leave(std::string_view content, std::uint64_t held, std::chrono::seconds age, std::uint64_t user_id = 1,
+               bool sparse = false) const
+    {
+        const std::string file = partial_of(content, user_id);
+        if (sparse)
+            create_file(file, held);
+        else
+            write_file(path(file), content.substr(0, held));
+        std::filesystem::last_write_time(file,
+                                         std::chrono::file_clock::from_sys(std::chrono::system_clock::now() - age));
+    }
+
+    // Contents of 5,000 bytes, each its own.
+    std::vector<std::string> contents(std::size_t n)
+    {
+        std::vector<std::string> made;
+        for (std::size_t i = 0; i < n; ++i)
+            made.push_back(file_bytes(5000, seed_++));
+        return made;
+    }
+
+    // Partials of the contents, 1,000 bytes each, left the longer ago the earlier they come
+    // (a minute apart, the last `newest` ago).
+    void leave_all(const std::vector<std::string>& left, std::uint64_t user_id = 1,
+                   std::chrono::minutes newest = std::chrono::minutes(5)) const
+    {
+        for (std::size_t i = 0; i < left.size(); ++i)
+            leave(left[i], 1000, newest + std::chrono::minutes(left.size() - 1 - i), user_id);
+    }
+
+    // How many of the contents the user keeps a partial of.
+    std::size_t kept_of(const std::vector<std::string>& of, std::uint64_t user_id = 1) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(of.begin(), of.end(), [&](const std::string& c) { return kept(c, user_id); }));
+    }
+
+private:
+    char seed_ = 'a';
+};
+
+// Partials an earlier run left count against their user's bound from the start: the start
+// trims each user to it (the least recently written going first), and new uploads of the
+// user, from one connection or from several at once, leave at most the bound at rest, in
+// count and in bytes. A kept partial still resumes where it broke; the other user's partials
+// are left as they are.
+TEST_F(restarted_upload, partials_of_an_earlier_run_count_against_the_bound_from_the_start)
+{
+    const std::size_t count = store->max_partials_per_user;
+    const std::uint64_t bytes = store->max_partial_bytes_per_user;
+    const std::uint64_t mib = 1024 * 1024;
+    const struct
+    {
+        const char* name;
+        std::function<void()> run;
+    } rows[] = {
+        {"7 left, then 8 new at once on 8 connections: the 7 go",
+         [&] {
+             const auto left = contents(7), others = contents(3), fresh = contents(8);
+             leave_all(left);
+             leave_all(others, other_user);
+             restart();
+             for (const auto& answer : break_off_at_once(fresh))
+                 EXPECT_TRUE(answer && answer->status == data_status::none && answer->remaining == 5000);
+             EXPECT_EQ(partials_at_rest().first, count);
+             EXPECT_EQ(kept_of(fresh), 8u);
+             EXPECT_EQ(kept_of(left), 0u);
+             EXPECT_EQ(kept_of(others, other_user), 3u);
+             EXPECT_EQ(partials_at_rest(other_user), std::make_pair(std::size_t{3}, std::uint64_t{3000}));
+         }},
+        {"7 left, then 2 new at once: the least recently written goes, the newest resumes",
+         [&] {
+             const auto left = contents(7), fresh = contents(2);
+             leave_all(left);
+             restart();
+             break_off_at_once(fresh);
+             EXPECT_EQ(partials_at_rest().first, count);
+             EXPECT_FALSE(kept(left.front()));
+             EXPECT_EQ(kept_of(left), 6u);
+             EXPECT_EQ(kept_of(fresh), 2u);
+             EXPECT_EQ(resume(left.back()), 4000u);
+             EXPECT_EQ(resume(left.front()), 5000u);
+         }},
+        {"7 left, then 4 new one after another: the 3 least recently written go",
+         [&] {
+             const auto left = contents(7), fresh = contents(4);
+             leave_all(left);
+             restart();
+             for (const auto& content : fresh)
+                 drop(content, 1000);
+             EXPECT_EQ(partials_at_rest().first, count);
+             for (std::size_t i = 0; i < left.size(); ++i)
+                 EXPECT_EQ(kept(left[i]), i >= 3) << i;
+             EXPECT_EQ(kept_of(fresh), 4u);
+         }},
+        // Written in an order of their own, not their names' or the listing's: the 8 written
+        // last stay. A user id no row holds is held to the same bound.
+        {"12 left and no upload: the start keeps the 8 written last",
+         [&] {
+             const auto left = contents(12), others = contents(3), unknown = contents(10);
+             const int ages[] = {7, 2, 11, 5, 9, 1, 12, 4, 8, 3, 10, 6};
+             for (std::size_t i = 0; i < left.size(); ++i)
+                 leave(left[i], 1000, std::chrono::minutes(ages[i]));
+             leave_all(others, other_user);
+             leave_all(unknown, 999);
+             restart();
+             EXPECT_EQ(partials_at_rest().first, count);
+             for (std::size_t i = 0; i < left.size(); ++i)
+                 EXPECT_EQ(kept(left[i]), ages[i] <= 8) << ages[i];
+             EXPECT_EQ(kept_of(others, other_user), 3u);
+             EXPECT_EQ(partials_at_rest(999).first, count);
+             EXPECT_EQ(kept_of(std::vector<std::string>(unknown.begin(), unknown.begin() + 2), 999), 0u);
+             EXPECT_EQ(resume(left[5]), 4000u);
+         }},
+        {"three of 200 MiB left: the least recently written goes, an upload at once fits beside",
+         [&] {
+             const auto left = contents(3), others = contents(1), fresh = contents(1);
+             for (std::size_t i = 0; i < left.size(); ++i)
+                 leave(left[i], 200 * mib, std::chrono::minutes(30 - 10 * static_cast<int>(i)), 1, true);
+             leave(others.front(), 500 * mib, std::chrono::minutes(40), other_user, true);
+             restart();
+             EXPECT_EQ(partials_at_rest(), std::make_pair(std::size_t{2}, 400 * mib));
+             EXPECT_FALSE(kept(left.front()));
+             break_off_at_once(fresh);
+             EXPECT_EQ(partials_at_rest(), std::make_pair(std::size_t{3}, 400 * mib + 4999));
+             EXPECT_LE(partials_at_rest().second, bytes);
+             EXPECT_EQ(partials_at_rest(other_user), std::make_pair(std::size_t{1}, 500 * mib));
+         }},
+        {"left by a first run that stopped, then 2 new at once: its first goes, its last still resumes",
+         [&] {
+             const auto left = contents(7), fresh = contents(2);
+             for (const auto& content : left)
+                 drop(content, 2000);
+             restart();
+             break_off_at_once(fresh);
+             EXPECT_EQ(partials_at_rest().first, count);
+             EXPECT_FALSE(kept(left.front()));
+             EXPECT_EQ(resume(left.back()), 3000u);
+         }},
+        // As after a clock set back: a time ahead of the clock counts as written at the start,
+        // so those partials neither outrank what the user writes next nor outlast the hour.
+        {"8 left written ahead of the clock, then 2 new one after another: 2 of the 8 go, the rest in the hour",
+         [&] {
+             const auto left = contents(8), fresh = contents(2);
+             for (std::size_t i = 0; i + 1 < left.size(); ++i)
+                 leave(left[i], 1000, -std::chrono::hours(24) - std::chrono::minutes(i));
+             leave(left.back(), 1000, std::chrono::minutes(0));
+             std::filesystem::last_write_time(
+                 partial_of(left.back()),
+                 std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
+                     std::chrono::sys_days(std::chrono::year(2300) / std::chrono::January / 1))));
+             restart();
+             drop(fresh[0], 1000);
+             drop(fresh[1], 1000);
+             EXPECT_EQ(kept_of(fresh), 2u);
+             EXPECT_EQ(kept_of(left), 6u);
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + 61 * 60'000'000'000), 8u);
+         }},
+        // Only what the store itself writes is taken in: a folder or a link under a partial's
+        // name, or a user id spelled otherwise, neither counts nor goes, and nothing outside
+        // "tmp" or inside a folder is touched, at a start or when the user's hour is up.
+        {"8 left beside a folder, a link out of tmp and a user id with a leading zero: the 8 stay",
+         [&] {
+             const auto left = contents(8), odd = contents(4);
+             leave_all(left);
+             const std::string tmp = owner->get<paths_component>()->tmp_folder + "/";
+             const std::string outside = owner->get<paths_component>()->root + "/outside";
+             create_file(outside, 600 * mib);
+             const std::vector<std::string> folders = {partial_of(odd[0]),
+                                                       tmp + base58_encode(test::sha512(odd[0])) + ".whole.3"};
+             for (const auto& folder : folders) {
+                 boost::filesystem::create_directory(folder);
+                 write_file(path(folder) / "inside", "inside");
+             }
+             boost::filesystem::create_symlink(outside, partial_of(odd[1]));
+             const std::string zero = tmp + base58_encode(test::sha512(odd[2])) + ".01.part";
+             write_file(path(zero), odd[2].substr(0, 1000));
+             boost::filesystem::create_symlink(partial_of(left.front()), partial_of(odd[3]));
+             restart();
+             EXPECT_EQ(kept_of(left), 8u);
+             EXPECT_EQ(store->expire_partials(system_nanoseconds() + 2 * 3'600'000'000'000), 8u);
+             restart();
+             for (const auto& folder : folders)
+                 EXPECT_EQ(read_file(path(folder) / "inside"), "inside");
+             EXPECT_TRUE(boost::filesystem::is_symlink(path(partial_of(odd[1]))));
+             EXPECT_EQ(tav::file_size(path(outside)), 600 * mib);
+             EXPECT_TRUE(file_exists(path(zero)));
+             EXPECT_EQ(log_text("error").find("Directory not empty"), std::string::npos);
+             for (const auto& folder : folders)
+                 boost::filesystem::remove_all(folder);
+             remove_file(path(outside));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run();
+        EXPECT_LE(partials_at_rest().first, count);
+        EXPECT_LE(partials_at_rest().second, bytes);
+        // Each row from an empty "tmp".
+        std::ostringstream purged;
+        store->purge(purged);
+        EXPECT_EQ(tmp_files(), 0u);
+    }
+}
+
+// What else a start finds in "tmp": partials of an earlier run expire an hour after they were
+// last written, those past it at once; what a crash left of whole bytes goes, while whole
+// bytes being written stay; files that are neither stay.
+TEST_F(restarted_upload, a_start_expires_what_an_earlier_run_left_and_removes_leftovers_of_whole_bytes)
+{
+    const std::int64_t minute = 60'000'000'000;
+    const auto left = contents(4);
+    const std::string tmp = owner->get<paths_component>()->tmp_folder + "/";
+    leave(left[0], 700, std::chrono::hours(2));
+    leave(left[1], 700, std::chrono::minutes(50));
+    leave(left[2], 700, std::chrono::minutes(50), other_user);
+    const std::string crashed = tmp + base58_encode(test::sha512(left[3])) + ".whole.3";
+    write_file(path(crashed), "whole bytes a crash left");
+    const std::string writing = tmp + base58_encode(test::sha512(left[3])) + ".whole.1";
+    write_file(path(writing), "whole bytes being written");
+    const file_write_claim claim{path(writing)};
+    const std::vector<std::string> neither = {tmp + "notes.whole.txt", tmp + "notes.part",
+                                              tmp + base58_encode(test::sha512(left[3])) + ".x.part",
+                                              tmp + "short.1.part"};
+    for (const auto& file : neither)
+        write_file(path(file), "neither");
+    restart();
+    EXPECT_FALSE(kept(left[0]));
+    EXPECT_TRUE(kept(left[1]));
+    EXPECT_TRUE(kept(left[2], other_user));
+    EXPECT_FALSE(file_exists(path(crashed)));
+    EXPECT_TRUE(file_exists(path(writing)));
+    for (const auto& file : neither)
+        EXPECT_TRUE(file_exists(path(file))) << file;
+
+    // Their hour runs from when they were last written, not from the start.
+    const std::int64_t now = system_nanoseconds();
+    EXPECT_EQ(store->expire_partials(now + 9 * minute), 0u);
+    EXPECT_TRUE(kept(left[1]));
+    EXPECT_TRUE(kept(left[2], other_user));
+    EXPECT_EQ(store->expire_partials(now + 11 * minute), 2u);
+    EXPECT_FALSE(kept(left[1]));
+    EXPECT_FALSE(kept(left[2], other_user));
 }
 
 class swept_upload : public server_text_upload
