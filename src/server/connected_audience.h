@@ -1,7 +1,7 @@
 // The devices that a fan-out to the users who may see something reaches: those of the users
-// connected now (holding a device) whom the sight admits and whom the server serves
-// (served_test), found by one walk of the connected devices, never of the user table nor of
-// the user map, which keeps every user that handshook since start-up. Gathered once per
+// connected now (holding a device) whom the sight admits (or who are of a set of users) and
+// whom the server serves (served_test), found by one walk of the connected devices, never of
+// the user table nor of the user map, which keeps every user that handshook since start-up. Gathered once per
 // fan-out, when it is delivered; sealing a notify for them is then the only work per notify.
 // The device multimap's read lock is held only while the devices are copied out. Made and
 // used on any thread.
@@ -37,6 +37,15 @@ public:
     };
 
     explicit connected_audience(const sight& admitted);
+    // The devices of the connected users of the set alone, administrators included only when
+    // the set names them.
+    static connected_audience of_users(const std::set<std::uint64_t>& users);
+
+    // The connected users whom the sight does not admit, administrators aside: who lost sight
+    // of what the sight now covers. None when it has no value. Found by the same walk.
+    static std::set<std::uint64_t> users_outside(const sight& admitted);
+    // How many devices are connected now: what one walk costs.
+    static std::size_t connected_devices();
 
     // The notify sealed once for each device that has an endpoint and a key, with its key.
     std::vector<datagram> seal(const data_notify& notify) const;
@@ -52,6 +61,9 @@ public:
     std::size_t size() const { return devices_.size(); }
 
 private:
+    // No set: every user.
+    connected_audience(const std::set<std::uint64_t>* admitted, bool administrators);
+
     std::vector<std::shared_ptr<entity>> devices_;
 };
 

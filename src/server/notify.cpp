@@ -137,6 +137,12 @@ void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, b
 
 void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store)
 {
+    // A set larger than the connected devices (the holders of a wide role) costs less as one
+    // walk of those devices, which touches no user who is not connected.
+    if (ids.size() > connected_audience::connected_devices()) {
+        connected_audience::of_users(ids).deliver(notify, store);
+        return;
+    }
     for (const auto id : ids) {
         try {
             notify_user(id, notify, store);

@@ -33,7 +33,9 @@ void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<da
 // Every device of the known user with that id; nothing for a user without an entity.
 void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, bool store);
 // notify_user for each id in ascending order; a failure for one id is logged and the rest
-// are still notified.
+// are still notified. A set of more users than there are connected devices is delivered by
+// one walk of the connected devices instead (connected_audience::of_users), so that its cost
+// follows who is connected, never the size of the set.
 void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
 // Every device of the users connected now whom `sight` admits: every user when it has no
 // value (a public channel's), else the users of the set and the administrators. Found by a
