@@ -110,7 +110,7 @@ std::vector<notice> removal_and_leaves(std::uint64_t channel_id, std::uint64_t m
 {
     std::vector<notice> told;
     if (!lost.empty())
-        told.push_back(notice::user_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost));
+        told.push_back(notice::connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost));
     for (auto& leave : leave_channel_voice(channel_id, leaves))
         told.push_back(std::move(leave));
     return told;
@@ -149,11 +149,11 @@ notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
 {
     // Asked once, by the first notice; its follow-ups run after it in the same task.
     auto found = std::make_shared<std::set<std::uint64_t>>();
-    notice told = notice::computed_users(channel_notify_at<channel_remove_notify>(channel_id, modified),
-                                         [found, lost = std::move(lost)] {
-                                             *found = without_administrators(lost());
-                                             return *found;
-                                         });
+    notice told = notice::computed_connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified),
+                                                 [found, lost = std::move(lost)] {
+                                                     *found = without_administrators(lost());
+                                                     return *found;
+                                                 });
     told.then = [channel_id, found] { return leave_channel_voice(channel_id, *found); };
     return told;
 }

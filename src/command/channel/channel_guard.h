@@ -93,8 +93,9 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
 std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::set<std::uint64_t>& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
-// notify stamped `modified`, then the leaves of their voice in the channel's rooms, which end
-// here (leave_channel_voice).
+// notify stamped `modified`, reaching the connected among them (they may be the thousands who
+// held a role: notice::connected_set), then the leaves of their voice in the channel's rooms,
+// which end here (leave_channel_voice).
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost);
 
@@ -107,8 +108,8 @@ std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64
                                            const std::optional<std::set<std::uint64_t>>& now);
 
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
-// channel's remove notify to those `lost` gives in the fan-out task, after the change
-// (administrators left out), then their voice in the channel's rooms ends as above.
+// channel's remove notify to the connected among those `lost` gives in the fan-out task, after
+// the change (administrators left out), then their voice in the channel's rooms ends as above.
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
                          std::function<std::set<std::uint64_t>()> lost);
 
