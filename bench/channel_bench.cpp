@@ -14,6 +14,7 @@
 // once per channel now.
 #include "load_client.h"
 #include "load_server.h"
+#include "user_rows.h"
 
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -102,25 +103,11 @@ std::set<std::uint64_t> every_viewer_row(sql_connection* c, std::uint64_t channe
     return query_id_set(c, text, channel, permissions::secret_channel, permissions::secret_channel);
 }
 
-// Rows of users who never connected beside the world's, up to `wanted` (ids from 10,000,000).
-void fill_user_rows(std::uint64_t wanted)
-{
-    static std::uint64_t rows = 0;
-    if (wanted <= rows)
-        return;
-    sql_connection_proxy lease;
-    lease->execute("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(rows + 1) + " UNION ALL SELECT i + 1 FROM n "
-                   "WHERE i < " + std::to_string(wanted) + ") INSERT INTO user(id, created, dilithium_public_key, "
-                   "ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT 10000000 + i, 1, 'd' || i, "
-                   "'e' || i, 'h' || i, 'H' || i, 'k' || i, 'row ' || i FROM n");
-    rows = wanted;
-}
-
 // Argument 0: the form (0 before, 1 now); argument 1: user rows beside the world's.
 void edit_notify(benchmark::State& state)
 {
     the_server();
-    fill_user_rows(static_cast<std::uint64_t>(state.range(1)));
+    bench::fill_user_rows(static_cast<std::uint64_t>(state.range(1)));
     auto notify = std::make_shared<channel_edit_notify>();
     notify->channel_id = public_channel;
     const bool before = state.range(0) == 0;

@@ -6,6 +6,7 @@
 // channel. The administrator also holds the granted role, so that a revoke takes its sight
 // too.
 #include "../server_fixture.h"
+#include "../touched_users.h"
 #include "command/channel_bounds.h"
 #include "command/server/role_checks.h"
 #include "core/paths_component.h"
@@ -37,15 +38,12 @@
 #include "message/server/server_join_response.h"
 #include "message/server/server_remove_role_request.h"
 #include "message/user/user_data.h"
-#include "server/notify.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
 
-#include <algorithm>
 #include <functional>
-#include <mutex>
 #include <set>
 
 namespace tav::test {
@@ -177,6 +175,28 @@ protected:
             // The connection reads its next request: one answer per request.
             EXPECT_TRUE(c.caller.client.ping());
         }
+    }
+
+    // A request, who sends it, and what each device hears of it: (who, what) pairs; everyone
+    // else hears nothing.
+    struct heard_case
+    {
+        const char* name;
+        person& caller;
+        std::function<std::shared_ptr<data_request>()> request;
+        std::vector<std::pair<person*, std::string>> heard;
+    };
+
+    // Sends the case's request, which must be answered 0; an add's answer leaves in `created`
+    // the channel it made.
+    static void send(const heard_case& c, std::uint64_t& created)
+    {
+        const auto answer = ask<data_response>(c.caller, *c.request());
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, data_status::none);
+        const auto made = std::dynamic_pointer_cast<channel_response>(answer);
+        if (made && answer->type == 1000 && answer->area == 1)
+            created = made->channel_id;
     }
 
     // Once the changes answered so far have been told, each person's device holds exactly
@@ -338,19 +358,8 @@ TEST_F(channel_commands, who_may_do_what)
 
 TEST_F(channel_commands, who_hears_of_what)
 {
-    const auto channel_of = [](const std::shared_ptr<data_response>& answer) {
-        const auto response = std::dynamic_pointer_cast<channel_response>(answer);
-        return response ? response->channel_id : 0;
-    };
     std::uint64_t created = 0;
-    const struct
-    {
-        const char* name;
-        person& caller;
-        std::function<std::shared_ptr<data_request>()> request;
-        // (who, what) pairs; everyone else hears nothing.
-        std::vector<std::pair<person*, std::string>> heard;
-    } cases[] = {
+    const heard_case cases[] = {
         {"public creation reaches every user", public_only, [] { return add(false, "everyone's"); },
          {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
           {&public_only, "add *"}}},
@@ -414,11 +423,7 @@ TEST_F(channel_commands, who_hears_of_what)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto answer = ask<data_response>(c.caller, *c.request());
-        ASSERT_TRUE(answer);
-        ASSERT_EQ(answer->status, data_status::none);
-        if (answer->type == 1000 && answer->area == 1)
-            created = channel_of(answer);
+        ASSERT_NO_FATAL_FAILURE(send(c, created));
         expect_heard(c.heard, created);
     }
 }
@@ -592,18 +597,8 @@ TEST_F(channel_commands, news_reach_the_connected_who_may_see_beside_20000_user_
         request->role_id = wide_role;
         return request;
     };
-    const auto channel_of = [](const std::shared_ptr<data_response>& answer) {
-        const auto response = std::dynamic_pointer_cast<channel_response>(answer);
-        return response ? response->channel_id : 0;
-    };
     std::uint64_t created = 0;
-    const struct
-    {
-        const char* name;
-        person& caller;
-        std::function<std::shared_ptr<data_request>()> request;
-        std::vector<std::pair<person*, std::string>> heard;
-    } cases[] = {
+    const heard_case cases[] = {
         {"a public channel added", public_only, [] { return add(false, "rows' public"); },
          {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
           {&public_only, "add *"}}},
@@ -628,27 +623,10 @@ TEST_F(channel_commands, news_reach_the_connected_who_may_see_beside_20000_user_
     const std::set<std::uint64_t> connected{admin.id, founder.id, member.id, holder.id, outsider.id, public_only.id};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::mutex lock;
-        std::set<std::uint64_t> touched;
-        set_fanout_user_hook([&](std::uint64_t user_id) {
-            const std::lock_guard held(lock);
-            touched.insert(user_id);
-        });
-        // Removed however the row ends: it holds the row's locals.
-        struct unhook
-        {
-            ~unhook() { set_fanout_user_hook({}); }
-        } unhooked;
-        const auto answer = ask<data_response>(c.caller, *c.request());
-        ASSERT_TRUE(answer);
-        ASSERT_EQ(answer->status, data_status::none);
-        if (answer->type == 1000 && answer->area == 1)
-            created = channel_of(answer);
-        settle();
+        const touched_users touched;
+        ASSERT_NO_FATAL_FAILURE(send(c, created));
         expect_heard(c.heard, created);
-        EXPECT_FALSE(touched.empty());
-        EXPECT_TRUE(std::includes(connected.begin(), connected.end(), touched.begin(), touched.end()))
-            << touched.size() << " users touched";
+        EXPECT_TRUE(touched.only_among(connected));
     }
 }
 
