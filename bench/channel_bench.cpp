@@ -11,14 +11,23 @@
 // holders granted on the secret channel. `wide_role`: what the removal of a role that 10,000
 // users hold, linked to 25 secret channels, reads on the server strand beside its delete,
 // and what its fan-out asks to find who lost sight, per (holder, channel) pair as before and
-// once per channel now.
+// once per channel now. `wide_role_voice_ends`: after the answer to the removal of a role
+// that 20,000 users hold, linked to 40 secret channels, how long each voice it ends lasts: a
+// holder's in the first linked channel's room and in the last's, and a talker's who had the
+// voice bit only through the role.
 #include "load_client.h"
 #include "load_server.h"
 #include "user_rows.h"
 
+#include "command/room/room_voice.h"
+#include "core/context_component.h"
+#include "core/hold_every_worker.h"
+#include "core/entity.h"
+#include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
+#include "db/sql_read.h"
 #include "db/sql_transaction.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
@@ -27,17 +36,23 @@
 #include "db/table/table_statement.h"
 #include "db/table/user_permission_table.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "message/room/room_add_voip_user_request.h"
+#include "message/server/server_remove_role_request.h"
 #include "server/notify.h"
+#include "server/user_component.h"
+#include "server/user_map_component.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -232,12 +247,145 @@ void wide_role_removal(benchmark::State& state)
                               "fan-out: each channel's sight once"}[static_cast<std::size_t>(state.range(0))]);
 }
 
+// 10,000 users more (20,000 in all), 40 secret channels of a room each that nobody sees but
+// through a role, and a public channel with a room. Role 1 loses the voice bit: talkers hold
+// it through roles of their own.
+constexpr const char* voice_world_sql = R"sql(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name)
+    SELECT 200000 + i, 1, 'vd' || i, 've' || i, 'vh' || i, 'vH' || i, 'vk' || i, 'voice user ' || i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
+INSERT INTO channel(id, owner_id, created, name, secret) SELECT 4000 + i, 100001, 1, 'linked ' || i, 1 FROM n;
+INSERT INTO channel(id, owner_id, created, name, secret) VALUES (4100, 100001, 1, 'open', 0);
+INSERT INTO room(id, channel_id, owner_id, created, name, type) SELECT id, id, 100001, 1, 'talk', 1 FROM channel
+    WHERE id > 4000 AND id <= 4100;
+INSERT INTO role(id, created, name, permissions) VALUES (4200, 1, 'manage', 512), (4201, 1, 'talk', 8192);
+)sql";
+
+constexpr std::uint64_t first_linked = 4001;
+constexpr std::uint64_t last_linked = 4040;
+constexpr std::uint64_t open_room = 4100;
+
+// A client of its own and the id its handshake registered.
+struct voice_user
+{
+    bench::load_client client;
+    std::uint64_t id = 0;
+
+    explicit voice_user(std::uint16_t port)
+    {
+        client.connect_and_handshake(port);
+        // The newest user: the one this handshake registered.
+        bench::seeded_load_server(world_sql).owner()->get<user_map_component>()->for_each(
+            [this](const std::shared_ptr<entity>& user) { id = std::max(id, user->get<user_component>()->id); });
+    }
+
+    bool join(std::uint64_t room)
+    {
+        room_add_voip_user_request request;
+        request.id = 1;
+        request.channel_id = room;
+        request.room_id = room;
+        return client.exchange(request);
+    }
+};
+
+void wide_role_voice_ends(benchmark::State& state)
+{
+    static std::once_flag seeded;
+    the_server_with(seeded, voice_world_sql);
+    const auto port = the_server().port;
+    voice_user remover(port), first(port), last(port), talker(port);
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    const auto permissions_one = [] {
+        sql_connection_proxy lease;
+        return select_uint64(lease.get(), "role", "permissions", {{std::uint64_t{1}, "id"}});
+    }();
+    execute("UPDATE role SET permissions = " + std::to_string(permissions_one & ~permissions::room_voice) +
+            " WHERE id = 1");
+    execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(remover.id) + ", 4200, 1)");
+    for (const auto* holder : {&first, &last})
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder->id) +
+                ", 4201, 1)");
+
+    std::uint64_t role = 5000;
+    std::array<double, 3> total_ms{};
+    double answer_ms = 0;
+    for (auto _ : state) {
+        ++role;
+        const std::string id = std::to_string(role);
+        execute("INSERT INTO role(id, created, name, permissions) VALUES (" + id + ", 1, 'wide " + id + "', " +
+                std::to_string(permissions::room_voice) + ");"
+                "INSERT INTO user_role(user_id, role_id, created) SELECT id, " + id +
+                ", 1 FROM user WHERE id > 100000 AND id <= 210000;"
+                "INSERT INTO channel_role(channel_id, role_id, created) SELECT id, " + id +
+                ", 1 FROM channel WHERE id BETWEEN 4001 AND 4040;");
+        for (const auto* holder : {&first, &last, &talker})
+            execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder->id) + ", " +
+                    id + ", 1)");
+        if (!first.join(first_linked) || !last.join(last_linked) || !talker.join(open_room)) {
+            state.SkipWithError("join");
+            return;
+        }
+        server_remove_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        const auto asked = std::chrono::steady_clock::now();
+        if (!remover.client.exchange(request)) {
+            state.SkipWithError("removal refused");
+            return;
+        }
+        const auto answered = std::chrono::steady_clock::now();
+        // Each voice's end, seen from here within a millisecond.
+        const std::array<std::pair<std::uint64_t, std::uint64_t>, 3> voices{
+            {{first_linked, first.id}, {last_linked, last.id}, {open_room, talker.id}}};
+        std::array<double, 3> ended_ms{};
+        std::size_t left = voices.size();
+        const auto deadline = answered + std::chrono::seconds(60);
+        while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+            for (std::size_t i = 0; i < voices.size(); ++i)
+                if (ended_ms[i] == 0 && !loaded_room_voice(voices[i].first).has_participant(voices[i].second)) {
+                    ended_ms[i] = std::max(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - answered).count(),
+                        1e-3);
+                    --left;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (left > 0) {
+            state.SkipWithError("a voice outlived the removal by a minute");
+            return;
+        }
+        for (std::size_t i = 0; i < voices.size(); ++i)
+            total_ms[i] += ended_ms[i];
+        state.SetIterationTime(*std::max_element(ended_ms.begin(), ended_ms.end()) / 1000.0);
+        answer_ms += std::chrono::duration<double, std::milli>(answered - asked).count();
+        // The fan-out goes on after the last voice's end (the channels' removals, told to every
+        // holder): the next round starts once it is done.
+        if (!test::hold_every_worker(*the_server().owner()->get<context_component>(), std::chrono::seconds(300))) {
+            state.SkipWithError("the fan-out did not end");
+            return;
+        }
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["answer_ms"] = answer_ms / rounds;
+    state.counters["first_linked_ms"] = total_ms[0] / rounds;
+    state.counters["last_linked_ms"] = total_ms[1] / rounds;
+    state.counters["bit_only_ms"] = total_ms[2] / rounds;
+    execute("UPDATE role SET permissions = " + std::to_string(permissions_one) + " WHERE id = 1");
+}
+
 BENCHMARK(channel_reads)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(edit_notify)->ArgsProduct({{0, 1}, {0}})->UseRealTime()->MinTime(2.0);
 BENCHMARK(strand_reads)->DenseRange(0, 5)->MinTime(1.0);
 BENCHMARK(wide_role_removal)->DenseRange(0, 2)->MinTime(1.0);
 // Seconds each: a few rounds are enough.
 BENCHMARK(wide_role_removal)->DenseRange(3, 4)->Iterations(3);
+// Seconds each round, and the fan-out's tail is waited out between rounds.
+BENCHMARK(wide_role_voice_ends)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Last, so that the rows it adds leave every figure above as it was.
 BENCHMARK(edit_notify)->ArgsProduct({{0, 1}, {40000}})->UseRealTime()->MinTime(2.0);
 

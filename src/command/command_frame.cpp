@@ -65,6 +65,23 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
     }
 }
 
+// The follow-ups, each sent before the next is asked for, and each followed by its own: a
+// change tells first what it settles at once, and a last follow-up (with no notify of its own)
+// may carry what needs longer queries.
+void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::shared_ptr<entity>& user)
+{
+    if (!message.then)
+        return;
+    for (auto& next : message.then()) {
+        if (next.notify) {
+            if (next.notify->user_id == 0)
+                next.notify->user_id = acting;
+            deliver_here(next, user);
+        }
+        deliver_follow_ups(next, acting, user);
+    }
+}
+
 } // namespace
 
 void deliver(notice message, const std::shared_ptr<entity>& user)
@@ -74,16 +91,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
             try {
                 deliver_here(message, user);
-                if (!message.then)
-                    return;
-                const std::uint64_t acting = message.notify ? message.notify->user_id : 0;
-                for (auto& next : message.then()) {
-                    if (!next.notify)
-                        continue;
-                    if (next.notify->user_id == 0)
-                        next.notify->user_id = acting;
-                    deliver_here(next, user);
-                }
+                deliver_follow_ups(message, message.notify ? message.notify->user_id : 0, user);
             } catch (const std::exception& e) {
                 log_exception(log_level::error, e);
             }
@@ -132,7 +140,8 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
     });
 }
 
-void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict)
+void log_refusal(data_status status, const char* command_name, const command_call& call, bool clients_conflict,
+                 std::string_view broken_key)
 {
     const log_level level = log_level_for_status(static_cast<std::uint8_t>(status));
     // A client may ask for the same refusal over and over: each command's refusals of one
@@ -143,7 +152,10 @@ void log_refusal(data_status status, const char* command_name, const command_cal
         if (!log_admit(level, kind.str()))
             return;
     }
-    log_message(level, command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name())));
+    std::string line = command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name()));
+    if (!broken_key.empty())
+        line.append(": ").append(log_escaped(broken_key));
+    log_message(level, line);
 }
 
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)
@@ -172,6 +184,12 @@ verdict broken_rule(const std::exception& failure)
     case sql_constraint::none: break;
     }
     return verdict::proceed();
+}
+
+std::string broken_key(const std::exception& failure)
+{
+    const auto* refused = dynamic_cast<const sql_exception*>(&failure);
+    return refused ? refused->broken_key() : std::string();
 }
 
 namespace {

@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -193,6 +194,8 @@ struct notice
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
     // delivered there, in order, with this notice's acting user unless they name their own.
+    // A follow-up's own follow-ups are asked for once it is sent; one without a notify only
+    // carries them.
     std::function<std::vector<notice>()> then;
     // When set on a sight notice, the fan-out task hands it the sight, once asked for, in place
     // of the send: a notice that seals and sends its news its own way (a room's voice
@@ -241,9 +244,11 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 // The refusal text "%s in %s (%s)" (control characters of the name escaped), logged at the
 // status's level; a client's refusals are bounded per command and status (log_admit), a
 // refusal for a failure of ours (Exception) never is, unless the client caused it (a
-// conflicting post).
+// conflicting post). A refusal for a key the database found broken names it after the user,
+// "%s in %s (%s): %s" (see sql_exception::broken_key, escaped too): a fault of ours that
+// binds a wrong id reads as a client's refusal, and the key tells where to look.
 void log_refusal(data_status status, const char* command_name, const command_call& call,
-                 bool clients_conflict = false);
+                 bool clients_conflict = false, std::string_view broken_key = {});
 // A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
 // outcome that is answered with a status but is not what that status's line says. The client
 // can ask for it again at will, so it is bounded like a refusal, per command and `what`.
@@ -254,6 +259,8 @@ void guarded(const char* command_name, const std::function<void()>& step);
 // it names that is not there (a foreign key), 2 as a client's conflict for a key another row
 // holds (a unique or primary key); proceed (no refusal) for any other failure.
 verdict broken_rule(const std::exception& failure);
+// The key that failure broke, as its refusal line names it; empty when it is no database's.
+std::string broken_key(const std::exception& failure);
 // Runs on the server strand before each change's `apply`, with the command's name: lets a test
 // land another user's change between a request's checks and its change. An empty hook removes
 // it. Any thread.
@@ -307,7 +314,8 @@ protected:
     // Refuses from `apply`, where what the checks found is asked again on the server strand (a
     // row gone or a key taken while an upload ran): the verdict's status in the answer, its
     // line logged and bounded as the checks' refusal would be, and nobody told.
-    static void refuse_change(context& call, const verdict& refused);
+    // `broken_key` names the key when the database refused the write (see log_refusal).
+    static void refuse_change(context& call, const verdict& refused, std::string_view broken_key = {});
     // From `apply`, with what the strand found: false when the verdict proceeds; else the change
     // ends here, a refusal as refuse_change ends it, an early answer with the response as `apply`
     // left it, and nobody is told.

@@ -115,6 +115,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
 {
     bool committed = false;
     verdict broke = verdict::proceed();
+    std::string broken_key;
     try {
         frame::run_change_hook(name);
         sql_connection_proxy lease;
@@ -130,6 +131,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
     } catch (const std::exception& e) {
         // The transaction is rolled back by now, whatever the failure.
         broke = frame::broken_rule(e);
+        broken_key = frame::broken_key(e);
         if (!broke.refused()) {
             log_exception(log_level::error, e);
             if (answer_after)
@@ -140,7 +142,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         // What the checks found went, or was taken, before the write: refused as they would
         // have refused it, with nothing of the change kept. The response, not a fresh one from
         // the request, which `apply` may have filled with ids the rollback took back.
-        refuse_change(*call, broke);
+        refuse_change(*call, broke, broken_key);
         if (answer_after)
             answer(*call);
         return;
@@ -167,11 +169,12 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
 }
 
 template <class Derived, class Request, class Response, class State>
-void command_frame<Derived, Request, Response, State>::refuse_change(context& call, const verdict& refused)
+void command_frame<Derived, Request, Response, State>::refuse_change(context& call, const verdict& refused,
+                                                                    std::string_view broken_key)
 {
     call.response->status = refused.status();
     call.set_changed(false);
-    frame::log_refusal(refused.status(), name, call, refused.clients_conflict());
+    frame::log_refusal(refused.status(), name, call, refused.clients_conflict(), broken_key);
 }
 
 template <class Derived, class Request, class Response, class State>

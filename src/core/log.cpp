@@ -107,6 +107,30 @@ void append_hex(std::string& out, unsigned char c)
     out += code;
 }
 
+// The code point of a valid sequence of that length.
+char32_t code_point(std::string_view sequence, std::size_t length)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(sequence[i])); };
+    if (length == 1)
+        return byte(0);
+    char32_t point = byte(0) & (0x7fu >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        point = (point << 6) | (byte(i) & 0x3fu);
+    return point;
+}
+
+// What a terminal or viewer acts on instead of showing: the C0 and C1 controls and DEL; the
+// bidirectional controls (the Arabic letter mark, the marks, embeddings, overrides and
+// isolates), which reorder what follows them on the line; the zero-width space and joiners,
+// which hide in a name; and the line and paragraph separators, at which some viewers break the
+// line.
+bool acted_on(char32_t point)
+{
+    return point < 0x20 || point == 0x7f || (point >= 0x80 && point <= 0x9f) || point == 0x061c ||
+           (point >= 0x200b && point <= 0x200f) || (point >= 0x2028 && point <= 0x202e) ||
+           (point >= 0x2066 && point <= 0x2069);
+}
+
 } // namespace
 
 std::string log_escaped(std::string_view text)
@@ -116,13 +140,10 @@ std::string log_escaped(std::string_view text)
     while (!text.empty()) {
         const auto lead = static_cast<unsigned char>(text.front());
         const std::size_t length = utf8_length(text);
-        // C1 controls are the two-byte sequences c2 80 to c2 9f.
-        const bool control = lead < 0x20 || lead == 0x7f ||
-                             (length == 2 && lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0);
         if (length == 0) {
             append_hex(out, lead);
             text.remove_prefix(1);
-        } else if (control) {
+        } else if (acted_on(code_point(text, length))) {
             for (std::size_t i = 0; i < length; ++i)
                 append_hex(out, static_cast<unsigned char>(text[i]));
             text.remove_prefix(length);

@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "db/sql_object.h"
 
+#include <string>
 #include <string_view>
 
 namespace tav {
@@ -28,6 +29,29 @@ public:
     explicit sql_exception(std::string_view message) : exception(message) {}
 
     virtual sql_constraint constraint() const { return sql_constraint::none; }
+    // For a broken key, which key broke as the backend names it, never a value: "unique key
+    // role.name", "foreign key user_role_ibfk_1 on user_role", or, where the backend names no
+    // key (SQLite's foreign keys), "foreign key on" the table of the statement that failed.
+    // At most max_broken_key_bytes; empty for every other failure and where the backend did not
+    // name it.
+    const std::string& broken_key() const { return broken_key_; }
+
+    static constexpr std::size_t max_broken_key_bytes = 160;
+
+protected:
+    // Called by a backend when the statement's key broke, with the kind ("unique key",
+    // "foreign key"), the key's name if the backend told it, and the table (told by the backend,
+    // else the statement's).
+    void name_broken_key(std::string_view kind, std::string_view key, std::string_view table);
+
+private:
+    std::string broken_key_;
 };
+
+// The table a writing statement writes (INSERT or REPLACE INTO, UPDATE, DELETE FROM, with
+// their OR or IGNORE clauses and after a WITH clause), unquoted; empty when the text holds none.
+// Reads the text only, never the database: the failing statement's table is known when the
+// backend names no more.
+std::string sql_written_table(std::string_view sql);
 
 } // namespace tav

@@ -41,10 +41,12 @@ public:
     virtual std::shared_ptr<data> execute_udp(const std::shared_ptr<entity>& user,
                                               const std::shared_ptr<pqc_socket>& connection,
                                               const udp_endpoint& sender, const std::shared_ptr<data>& request) = 0;
-    // The console reloaded the admin and ban sets; `demoted` are the connected users whose
-    // admin flag the reload cleared. Ends at once what the reload took from connected users
-    // (their voice where they are no longer served, or no longer see the room) and tells them
-    // and the rooms, from a task of its own. Called on the console's thread; by default nothing.
+    // The console reloaded the admin and ban sets, or a handshake's second look at the access
+    // sets narrowed what a user's connections were served by; `demoted` are the connected users
+    // whose admin flag that cleared. Ends at once what it took from connected users (their
+    // voice where they are no longer served, or no longer see the room) and tells them and the
+    // rooms, from a task of its own. Called on the console's thread or a handshake's; by
+    // default nothing.
     virtual void access_reloaded(std::vector<std::shared_ptr<entity>> /*demoted*/) {}
     // The sweep's step for voice: participants silent for `idle` at `now` (system-clock
     // nanoseconds) leave every loaded room's session as every voice leave does, and the rooms

@@ -38,6 +38,7 @@
 #include "server/content_store.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_admin_set_component.h"
+#include "server/user_admitted.h"
 #include "server/user_blacklist_component.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
@@ -84,12 +85,18 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
 }
 
 test_hook<> user_entry_hook;
+test_hook<> user_entered_hook;
 
 } // namespace
 
 void set_user_entry_hook(std::function<void()> hook)
 {
     user_entry_hook.set(std::move(hook));
+}
+
+void set_user_entered_hook(std::function<void()> hook)
+{
+    user_entered_hook.set(std::move(hook));
 }
 
 struct server_tcp_machine_component::acceptor_state
@@ -417,15 +424,28 @@ std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_
         return authorized(in_map) ? in_map : nullptr;
     if (!in_map)
         return nullptr;
+    user_entered_hook.run();
     // A change of access that came after check_access read the sets looked for the user in the
     // map before it was there: the sets, changed before that look, say it now.
     const auto owner = get_entity();
     const auto profile = entity::require<user_component>(made);
+    const auto config = owner->get<config_component>();
+    const bool was_admin = profile->is_admin();
+    const bool was_spared = was_admin || profile->is_whitelisted();
+    const bool was_admitted = user_admitted(*profile, config.get());
     profile->set_admin(entity::require<user_admin_set_component>(owner)->contains(profile->hash));
     const auto whitelist = owner->get<user_whitelist_component>();
     profile->set_whitelisted(whitelist && whitelist->contains(profile->hash));
     const auto blacklist = owner->get<user_blacklist_component>();
     profile->set_blacklisted(blacklist && blacklist->contains(profile->hash));
+    // Another handshake may have found the entity in the map meanwhile and served its
+    // connection by the flags decided before: what this look takes from it (the user, or a
+    // client of it that the flags spared from a ban) ends as a change of access ends it.
+    const bool demoted = was_admin && !profile->is_admin();
+    const bool spared = profile->is_admin() || profile->is_whitelisted();
+    if (demoted || (was_spared && !spared) || (was_admitted && !user_admitted(*profile, config.get())))
+        if (const auto commands = owner->get<command_component>())
+            commands->access_reloaded(demoted ? std::vector{made} : std::vector<std::shared_ptr<entity>>{});
     return authorized(made) ? made : nullptr;
 }
 

@@ -114,5 +114,9 @@ private:
 // several handshakes of one user in the window before any of them enters the user's entity, or
 // land a change of access there. An empty hook removes it. Any thread.
 void set_user_entry_hook(std::function<void()> hook);
+// Runs, when set, in each handshake whose entity just entered the user map, before it reads the
+// access sets again, on the handshake's thread: lets a test serve another connection of the
+// user by the access decided before. An empty hook removes it. Any thread.
+void set_user_entered_hook(std::function<void()> hook);
 
 } // namespace tav

@@ -4,7 +4,8 @@
 // holds (a role's name, which ignores case). Each is the client's refusal: 8 for a row gone, 2
 // for a key taken, nothing of the change kept, the connection read again, and the refusal's
 // bounded line instead of an unbounded "FOREIGN KEY constraint failed" or "UNIQUE constraint
-// failed" error line per request (which each was, answered 2).
+// failed" error line per request (which each was, answered 2). The line names the key that
+// broke: a fault of ours that bound a wrong id would read as the client's refusal else.
 #include "command/command_frame.h"
 #include "command/every_area_fixture.h"
 
@@ -32,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -120,11 +122,14 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
         const char* name;
         const char* command;
         data_status status;
+        // What the refusal line says after the user's name: the key that broke.
+        const char* key;
         std::function<raced()> make;
         // Sends the request and answers its final status; the plain ask when empty.
         std::function<int(const raced&)> send;
     } rows[] = {
         {"a role granted to a user while the role goes", "user_add_role_command", data_status::invalid_object,
+         ": foreign key on user_role",
          [&] {
              const auto role = new_role("g" + id(next()));
              auto grant = made_request<user_add_role_request>();
@@ -135,6 +140,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a role linked to a channel while the role goes", "channel_add_role_command", data_status::invalid_object,
+         ": foreign key on channel_role",
          [&] {
              const auto channel = new_channel(true);
              const auto role = new_role("l" + id(next()));
@@ -148,6 +154,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a role linked to a channel while the channel goes", "channel_add_role_command", data_status::invalid_object,
+         ": foreign key on channel_role",
          [&] {
              const auto channel = new_channel(true);
              auto link = made_request<channel_add_role_request>();
@@ -157,7 +164,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a member added to a channel while the channel goes", "channel_add_user_command",
-         data_status::invalid_object,
+         data_status::invalid_object, ": foreign key on channel_user",
          [&] {
              const auto channel = new_channel(true);
              auto member = made_request<channel_add_user_request>();
@@ -167,6 +174,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a channel's state while the channel goes", "channel_edit_state_command", data_status::invalid_object,
+         ": foreign key on user_channel_state",
          [&] {
              const auto channel = new_channel(false);
              auto mute = made_request<channel_edit_state_request>();
@@ -178,6 +186,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a room's state while the room goes", "room_edit_state_command", data_status::invalid_object,
+         ": foreign key on user_room_state",
          [&] {
              const auto room = insert("INSERT INTO room(channel_id, owner_id, created, name) VALUES(" +
                                       id(channel_id) + ", " + id(admin_id) + ", 1, 'r" + id(next()) + "')");
@@ -190,6 +199,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a quantum joined while the quantum goes", "quantum_add_user_command", data_status::invalid_object,
+         ": foreign key on quantum_user",
          [&] {
              const auto quantum = next();
              auto join = made_request<quantum_add_user_request>();
@@ -199,6 +209,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a role named as another but for case", "server_add_role_command", data_status::exception,
+         ": unique key role.name",
          [&] {
              auto role = made_request<server_add_role_request>();
              role->timestamp = next();
@@ -207,6 +218,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a role renamed as another but for case", "server_edit_role_command", data_status::exception,
+         ": unique key role.name",
          [&] {
              const auto role = new_role("e" + id(next()));
              auto rename = made_request<server_edit_role_request>();
@@ -217,6 +229,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          },
          {}},
         {"a role whose name another takes meanwhile", "server_add_role_command", data_status::exception,
+         ": unique key role.name",
          [&] {
              const std::string name = "taken " + id(next());
              auto role = made_request<server_add_role_request>();
@@ -229,7 +242,7 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
          {}},
         // Not a broken rule: the row the upload replaces goes while its bytes come, which the
         // write finds (it changes nothing) and refuses with 14 and the refusal's line.
-        {"a file whose replaced file goes while its bytes come", "room_add_file_command", data_status::invalid_sql,
+        {"a file whose replaced file goes while its bytes come", "room_add_file_command", data_status::invalid_sql, "",
          [&] {
              const auto replaced = add_file(room_id, test::sha512("before"), upload_name, a_id);
              const std::string content = "replacement " + id(next());
@@ -262,8 +275,9 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
         ", 1)");
 
     const std::size_t each = log_bounds::lines_per_period + 2;
-    // Events of each bounded kind, by level.
+    // Events of each bounded kind, by level, and the keys its lines may name.
     std::map<std::pair<std::string, std::string>, std::size_t> refusals;
+    std::map<std::pair<std::string, std::string>, std::set<std::string>> keys;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         for (std::size_t i = 0; i < each; ++i) {
@@ -282,7 +296,10 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
         }
         std::ostringstream kind;
         kind << row.status << " in " << row.command;
-        refusals[{row.status == data_status::invalid_object ? "warning" : "error", kind.str()}] += each;
+        const std::pair<std::string, std::string> level_kind{
+            row.status == data_status::invalid_object ? "warning" : "error", kind.str()};
+        refusals[level_kind] += each;
+        keys[level_kind].insert(row.key);
     }
 
     for (const auto& [kind, count] : refusals)
@@ -292,6 +309,12 @@ TEST_F(raced_change, a_broken_rule_of_the_schema_is_the_clients_refusal)
         SCOPED_TRACE(kind.second);
         const std::string text = kind.second + " (Al)";
         expect_bounded({{kind.first.c_str(), kind.second.c_str(), text.c_str()}}, count);
+        // Each line written names the key its change broke, escaped as the name is.
+        const std::string lines = log_text(kind.first.c_str());
+        std::size_t named = 0;
+        for (const auto& key : keys[kind])
+            named += test::count_of(lines, text + key + "\n");
+        EXPECT_EQ(named, log_bounds::lines_per_period) << lines;
     }
     EXPECT_EQ(raw_lines(), 0u);
 }

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/context_component.h"
 #include "core/eventually.h"
+#include "core/hold_every_worker.h"
 #include "core/global_entity.h"
 #include "core/log_component.h"
 #include "core/strand_component.h"
@@ -305,24 +306,7 @@ protected:
     void settle()
     {
         drain_server_strand();
-
-        const auto context = owner->get<context_component>();
-        const std::size_t workers = context->thread_size();
-        std::mutex lock;
-        std::condition_variable all_in;
-        std::size_t arrived = 0;
-        std::size_t left = 0;
-        for (std::size_t i = 0; i < workers; ++i)
-            boost::asio::post(context->get_io_context(), [&] {
-                std::unique_lock held(lock);
-                ++arrived;
-                all_in.notify_all();
-                all_in.wait_for(held, std::chrono::seconds(20), [&] { return arrived == workers; });
-                ++left;
-                all_in.notify_all();
-            });
-        std::unique_lock held(lock);
-        ASSERT_TRUE(all_in.wait_for(held, std::chrono::seconds(40), [&] { return left == workers; }));
+        ASSERT_TRUE(hold_every_worker(*owner->get<context_component>()));
     }
 
     // Everything the log file of a level holds.

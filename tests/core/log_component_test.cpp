@@ -160,6 +160,23 @@ TEST(log_escaped, controls_invalid_utf8_and_the_backslash)
         {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
         {"cut short", "a\xe2\x82", "a\\xe2\\x82"},
         {"lead without its tail", "\xe2" "ab", "\\xe2" "ab"},
+        // What a viewer that lays out bidirectional text acts on: the rest of the line would be
+        // reordered ("txt.exe" shown as "exe.txt"), or hidden, or broken in two.
+        {"right-to-left override", "a\u202etxt.exe", "a\\xe2\\x80\\xaetxt.exe"},
+        {"embeddings, overrides and their end", "\u202a\u202b\u202c\u202d",
+         "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"},
+        {"isolates", "\u2066\u2067\u2068\u2069",
+         "\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9"},
+        {"zero-width space, joiners and marks", "a\u200bb\u200cc\u200dd\u200ee\u200f",
+         "a\\xe2\\x80\\x8bb\\xe2\\x80\\x8cc\\xe2\\x80\\x8dd\\xe2\\x80\\x8ee\\xe2\\x80\\x8f"},
+        {"Arabic letter mark", "a\u061cb", "a\\xd8\\x9cb"},
+        {"line and paragraph separators", "a\u2028forged\u2029", "a\\xe2\\x80\\xa8forged\\xe2\\x80\\xa9"},
+        // Their neighbours are shown as they are: the hair space and the hyphen around the
+        // zero-width ones, the hyphenation point and the narrow no-break space around the
+        // separators and overrides, the code point before the isolates, the Arabic signs around
+        // the letter mark.
+        {"neighbours of the controls", "\u200a\u2010\u2027\u202f\u2065\u061b\u061d",
+         "\u200a\u2010\u2027\u202f\u2065\u061b\u061d"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

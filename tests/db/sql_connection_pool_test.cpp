@@ -75,27 +75,42 @@ TEST_F(sql_connection_pool_test, a_connection_that_reported_an_error_is_dropped)
     EXPECT_EQ(pool->size(), 0u);
 }
 
-// A statement refused for a rule of the schema tells which rule, and says nothing of the
-// connection that carried it: SQLite undid that statement alone, so the lease gives the
-// connection back (no other lease pays for a new one) and the next lease works on it.
+// A statement refused for a rule of the schema tells which rule and which key (SQLite names a
+// unique key's columns, and for a foreign key the table of the statement stands in for the key
+// SQLite does not name), and says nothing of the connection that carried it: SQLite undid that
+// statement alone, so the lease gives the connection back (no other lease pays for a new one)
+// and the next lease works on it.
 TEST_F(sql_connection_pool_test, a_statement_refused_for_a_broken_key_keeps_its_connection)
 {
     {
         sql_connection_proxy lease;
         lease->execute("CREATE TABLE parent(id INTEGER PRIMARY KEY, name TEXT UNIQUE COLLATE NOCASE); "
                        "CREATE TABLE child(parent_id INTEGER NOT NULL REFERENCES parent(id), note TEXT NOT NULL); "
-                       "INSERT INTO parent VALUES(1, 'one')");
+                       "CREATE TABLE tag(label TEXT NOT NULL); CREATE UNIQUE INDEX tag_folded ON tag(lower(label)); "
+                       "INSERT INTO parent VALUES(1, 'one'); INSERT INTO child VALUES(1, 'kept'); "
+                       "INSERT INTO tag VALUES('a')");
     }
     const struct
     {
         const char* name;
         const char* sql;
         sql_constraint broken;
+        const char* key;
     } cases[] = {
-        {"a row naming no row", "INSERT INTO child VALUES(2, 'x')", sql_constraint::foreign_key},
-        {"a unique name but for case", "INSERT INTO parent VALUES(3, 'ONE')", sql_constraint::unique_key},
-        {"a primary key taken", "INSERT INTO parent VALUES(1, 'two')", sql_constraint::unique_key},
-        {"a column without its value", "INSERT INTO child VALUES(1, NULL)", sql_constraint::none},
+        {"a row naming no row", "INSERT INTO child VALUES(2, 'x')", sql_constraint::foreign_key,
+         "foreign key on child"},
+        {"a row changed to name no row", "UPDATE child SET parent_id = 2", sql_constraint::foreign_key,
+         "foreign key on child"},
+        {"a row still named", "DELETE FROM parent WHERE id = 1", sql_constraint::foreign_key, "foreign key on parent"},
+        {"a row naming no row after a WITH clause, quoted", "WITH n(v) AS (SELECT 2) INSERT OR ABORT INTO \"child\" "
+         "SELECT v, 'x' FROM n", sql_constraint::foreign_key, "foreign key on child"},
+        {"a unique name but for case", "INSERT INTO parent VALUES(3, 'ONE')", sql_constraint::unique_key,
+         "unique key parent.name"},
+        {"a primary key taken", "INSERT INTO parent VALUES(1, 'two')", sql_constraint::unique_key,
+         "unique key parent.id"},
+        {"a unique index on an expression", "INSERT INTO tag VALUES('A')", sql_constraint::unique_key,
+         "unique key index 'tag_folded' on tag"},
+        {"a column without its value", "INSERT INTO child VALUES(1, NULL)", sql_constraint::none, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +124,7 @@ TEST_F(sql_connection_pool_test, a_statement_refused_for_a_broken_key_keeps_its_
                 FAIL() << "the statement ran";
             } catch (const sql_exception& e) {
                 EXPECT_EQ(e.constraint(), c.broken);
+                EXPECT_EQ(e.broken_key(), c.key) << e.what();
             }
             EXPECT_FALSE(lease->has_error());
         }
@@ -118,11 +134,11 @@ TEST_F(sql_connection_pool_test, a_statement_refused_for_a_broken_key_keeps_its_
         EXPECT_EQ(next->execute("UPDATE parent SET name = 'one' WHERE id = 1"), 1);
     }
     sql_connection_proxy lease;
-    const auto count =
-        sql_prepare_query(lease.get(), "SELECT (SELECT COUNT(*) FROM parent) || (SELECT COUNT(*) FROM child)");
+    const auto count = sql_prepare_query(lease.get(), "SELECT (SELECT COUNT(*) FROM parent) || (SELECT COUNT(*) FROM "
+                                                      "child) || (SELECT COUNT(*) FROM tag)");
     count->run();
     ASSERT_TRUE(count->next());
-    EXPECT_EQ(count->get_string(0), "10") << "nothing of a refused statement stays";
+    EXPECT_EQ(count->get_string(0), "111") << "nothing of a refused statement stays";
 }
 
 TEST_F(sql_connection_pool_test, try_pop_and_clear_never_open_and_leases_outlive_clear)

@@ -311,44 +311,68 @@ TEST_F(window_component_test, lists_devices_and_sessions)
 
 // What an administrator's client sets (the server's name and description) and what any
 // client sets (a user's name) reaches the terminal escaped on every screen that shows it:
-// escape sequences, bells, line ends, C1 controls and backslashes alike.
+// escape sequences, bells, line ends, C1 controls and backslashes alike, and what a terminal
+// that lays out bidirectional text acts on (overrides, embeddings, isolates, marks, zero-width
+// characters, line and paragraph separators).
 TEST_F(window_component_test, client_texts_reach_the_terminal_escaped)
 {
-    const std::string hostile = "a\x1b]0;t\x07\nforged\xc2\x9b" "2J\\x0a";
-    const std::string shown = "a\\x1b]0;t\\x07\\x0aforged\\xc2\\x9b2J\\\\x0a";
-    config->set_name(hostile);
-    config->set_description("d" + hostile);
-    const auto eve = add_user(5, hostile, "\xee");
-    const auto device = make_device_entity(eve);
-    device->get<device_component>()->endpoint.set({boost::asio::ip::make_address("127.0.0.1"), 5000});
-    devices->emplace(1, device);
-    boost::asio::io_context io;
-    auto session = std::make_shared<socket_session>(eve, std::string(32, 'k').data(), 32);
-    session->set_session_id("\x01\x02\x03\x04");
-    session->connection = std::make_shared<pqc_socket>(io);
-    (*sessions)[session->session_id] = session;
-
-    const std::string who = "5, " + shown + ", " + base58_encode("\xee") + ", ";
     const struct
     {
         const char* name;
-        std::function<void(window_component&)> draw;
-        std::string expected;
-    } rows[] = {
-        {"prompt", [](window_component& w) { w.prompt(); }, shown + ": "},
-        {"information: name", [](window_component& w) { w.info(); }, line("Name:", shown)},
-        {"information: description", [](window_component& w) { w.info(); }, line("Description:", "d" + shown)},
-        {"devices", [](window_component& w) { w.devices(); }, who + "00000000, 00000000, 127.0.0.1:5000, "},
-        {"sessions", [](window_component& w) { w.sessions(); }, who + "01020304, "},
+        std::string hostile;
+        std::string shown;
+        // Each must not reach the screen raw.
+        std::vector<std::string> raw;
+    } texts[] = {
+        {"terminal controls", "a\x1b]0;t\x07\nforged\xc2\x9b" "2J\\x0a",
+         "a\\x1b]0;t\\x07\\x0aforged\\xc2\\x9b2J\\\\x0a",
+         {"\x1b", "\x07", "\nforged", "\xc2\x9b"}},
+        {"bidirectional and zero-width controls",
+         "b\u202etxt.exe\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069"
+         "\u200b\u200c\u200d\u200e\u200f\u061c\u2028f\u2029",
+         "b\\xe2\\x80\\xaetxt.exe\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad\\xe2\\x81\\xa6"
+         "\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9\\xe2\\x80\\x8b\\xe2\\x80\\x8c\\xe2\\x80\\x8d\\xe2\\x80\\x8e"
+         "\\xe2\\x80\\x8f\\xd8\\x9c\\xe2\\x80\\xa8f\\xe2\\x80\\xa9",
+         {"\u202e", "\u202a", "\u202b", "\u202c", "\u202d", "\u2066", "\u2067", "\u2068", "\u2069", "\u200b", "\u200c",
+          "\u200d", "\u200e", "\u200f", "\u061c", "\u2028", "\u2029"}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const auto out = screen(row.draw);
-        EXPECT_EQ(count(out, row.expected), 1u) << out;
-        for (const std::string raw : {"\x1b", "\x07", "\nforged", "\xc2\x9b"})
-            EXPECT_EQ(out.find(raw), std::string::npos) << out;
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.name);
+        config->set_name(text.hostile);
+        config->set_description("d" + text.hostile);
+        const auto eve = add_user(5, text.hostile, "\xee");
+        const auto device = make_device_entity(eve);
+        device->get<device_component>()->endpoint.set({boost::asio::ip::make_address("127.0.0.1"), 5000});
+        devices->emplace(1, device);
+        boost::asio::io_context io;
+        auto session = std::make_shared<socket_session>(eve, std::string(32, 'k').data(), 32);
+        session->set_session_id("\x01\x02\x03\x04");
+        session->connection = std::make_shared<pqc_socket>(io);
+        (*sessions)[session->session_id] = session;
+
+        const std::string who = "5, " + text.shown + ", " + base58_encode("\xee") + ", ";
+        const struct
+        {
+            const char* name;
+            std::function<void(window_component&)> draw;
+            std::string expected;
+        } rows[] = {
+            {"prompt", [](window_component& w) { w.prompt(); }, text.shown + ": "},
+            {"information: name", [](window_component& w) { w.info(); }, line("Name:", text.shown)},
+            {"information: description", [](window_component& w) { w.info(); }, line("Description:", "d" + text.shown)},
+            {"devices", [](window_component& w) { w.devices(); }, who + "00000000, 00000000, 127.0.0.1:5000, "},
+            {"sessions", [](window_component& w) { w.sessions(); }, who + "01020304, "},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const auto out = screen(row.draw);
+            EXPECT_EQ(count(out, row.expected), 1u) << out;
+            for (const auto& raw : text.raw)
+                EXPECT_EQ(out.find(raw), std::string::npos) << out;
+        }
+        devices->clear();
+        sessions->clear();
     }
-    sessions->clear();
 }
 
 TEST_F(window_component_test, generate_key_gives_the_server_a_new_hash)

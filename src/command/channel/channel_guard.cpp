@@ -2,9 +2,11 @@
 
 #include "command/command_call.h"
 #include "command/room/room_voice.h"
+#include "command/room/room_voice_roster.h"
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
+#include "core/test_hook.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
@@ -79,13 +81,21 @@ namespace {
 // costs less than their queries.
 constexpr std::size_t asked_one_by_one = 32;
 
+test_hook<std::uint64_t> sight_hook;
+
 } // namespace
+
+void set_channel_sight_hook(std::function<void(std::uint64_t channel_id)> hook)
+{
+    sight_hook.set(std::move(hook));
+}
 
 std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::set<std::uint64_t>& saw)
 {
     std::set<std::uint64_t> lost;
     if (saw.empty())
         return lost;
+    sight_hook.run(channel_id);
     sql_connection_proxy lease;
     if (saw.size() <= asked_one_by_one) {
         for (const auto user_id : saw)
@@ -142,6 +152,24 @@ std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64
                                       participant.entity ? participant.entity->get<user_component>() : nullptr;
                                   return !profile || !profile->is_admin();
                               });
+}
+
+std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw)
+{
+    std::vector<notice> told;
+    if (channels.empty())
+        return told;
+    for (const auto& [channel_id, users] : voice_participants_by_channel()) {
+        if (!channels.contains(channel_id))
+            continue;
+        std::set<std::uint64_t> asked;
+        for (const auto user_id : users)
+            if (saw(channel_id, user_id))
+                asked.insert(asked.end(), user_id);
+        for (auto& leave : leave_channel_voice(channel_id, no_longer_seeing(channel_id, asked)))
+            told.push_back(std::move(leave));
+    }
+    return told;
 }
 
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,

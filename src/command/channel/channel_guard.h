@@ -91,6 +91,19 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
 // the cost follows what the change touched (at most the channel's own audience), never the
 // product of the users and the channels it touched.
 std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::set<std::uint64_t>& saw);
+// Runs, when set, in no_longer_seeing before it asks about a channel, on the fan-out task's
+// thread: lets a test see what had ended by then, or hold the asking back. An empty hook
+// removes it. Any thread.
+void set_channel_sight_hook(std::function<void(std::uint64_t channel_id)> hook);
+
+// Whether the user saw the channel through what a change took (read before the change).
+using saw_through = std::function<bool(std::uint64_t channel_id, std::uint64_t user_id)>;
+// The voice a change ends in the `channels` someone talks in, ended first, before any
+// channel's whole audience is read: of the participants of each such channel's loaded rooms,
+// those `saw` gives are asked (no_longer_seeing) and those who lost sight leave the voice of
+// its rooms. The channels nobody talks in are not asked here. In the fan-out task; reads the
+// rooms of each channel asked about.
+std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
 // notify stamped `modified`, reaching the connected among them (they may be the thousands who

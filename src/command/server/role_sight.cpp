@@ -45,17 +45,35 @@ notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state&
     notice told = notice::every_device(std::move(notify));
     if (state.linked.empty() && state.owners.empty() && !state.every_owner && !state.voice)
         return told;
+    // Every voice the change ends ends before the channels nobody talks in are read (a read of
+    // the channel's audience each, and a wide role may link many): first the voice bit's, which
+    // needs no channel read, then that of the talkers who lost a channel, only they asked. The
+    // leaves are told before those reads, which find who hears of each channel's removal.
     told.then = [holders = std::move(state.holders), linked = std::move(state.linked),
                  owners = std::move(state.owners), every_owner = state.every_owner, voice = state.voice,
                  modified = state.modified]() mutable {
+        std::vector<notice> notices;
+        if (voice)
+            notices = leave_voice_without_right([](std::uint64_t) { return true; });
         if (every_owner) {
             sql_connection_proxy lease;
             role_add_owner_viewers(lease.get(), default_role_id, owners);
         }
-        auto notices = sight_lost(holders, linked, owners, modified);
-        if (voice)
-            for (auto& leave : leave_voice_without_right([](std::uint64_t) { return true; }))
-                notices.push_back(std::move(leave));
+        std::set<std::uint64_t> channels = linked;
+        for (const auto& [channel_id, owner] : owners)
+            channels.insert(channel_id);
+        const auto saw = [&](std::uint64_t channel_id, std::uint64_t user_id) {
+            if (linked.contains(channel_id) && holders.contains(user_id))
+                return true;
+            const auto owned = owners.find(channel_id);
+            return owned != owners.end() && owned->second.contains(user_id);
+        };
+        for (auto& leave : leave_voice_of_lost_sight(channels, saw))
+            notices.push_back(std::move(leave));
+        notice removals;
+        removals.then = [holders = std::move(holders), linked = std::move(linked), owners = std::move(owners),
+                         modified] { return sight_lost(holders, linked, owners, modified); };
+        notices.push_back(std::move(removals));
         return notices;
     };
     return told;

@@ -34,11 +34,13 @@ struct role_sight_state
     std::uint64_t modified = 0;
 };
 
-// The role's notify to every device; then, after it, channel by channel, those who saw it
-// through the role and no longer see it leave the voice of its rooms and hear of its removal
-// (sight_lost_notices), administrators aside; then, when the change took the voice bit,
-// every participant left without the right to talk leaves its voice sessions
-// (leave_voice_without_right). Moves the sets out of the state.
+// The role's notify to every device; then, after it, the voice the change ends, all of it
+// before any channel's whole audience is read: when the change took the voice bit, every
+// participant left without the right to talk leaves its voice sessions
+// (leave_voice_without_right), and in the channels someone talks in, the talkers who saw them
+// through the role and no longer do leave their rooms' voice (leave_voice_of_lost_sight).
+// Then, channel by channel, those who saw it through the role and no longer see it hear of its
+// removal (sight_lost_notices), administrators aside. Moves the sets out of the state.
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state);
 
 } // namespace tav

@@ -1,12 +1,10 @@
 #include "command/user/user_access_list_command.h"
 
-#include "command/room/room_voice.h"
+#include "command/user/user_access_reload.h"
 #include "core/entity.h"
 #include "core/global_entity.h"
-#include "db/table/config_component.h"
 #include "db/table/user_blacklist_table.h"
 #include "db/table/user_whitelist_table.h"
-#include "server/user_admitted.h"
 #include "server/user_blacklist_component.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
@@ -51,14 +49,12 @@ void follow(const command_call& call, user_access_list list, bool adds, const st
     component->set_flags(list == user_access_list::blacklist ? user_component::bit_blacklisted
                                                               : user_component::bit_whitelisted,
                          adds);
-    // Refused from now on: its voice ends at once in every room, not when the sweep finds it
-    // silent, and each room's users hear of the leave.
-    const auto config = call.user()->find<config_component>();
-    if (!user_admitted(*component, config.get())) {
-        notice leaves;
-        leaves.then = [] { return leave_voice_of_shut_out(); };
-        frame::deliver(std::move(leaves), call.user());
-    }
+    // A listing on the blacklist or an unlisting from the whitelist may refuse the user, or
+    // only a client of it that the whitelisting spared from a ban: whatever it no longer
+    // serves leaves every voice session at once, not when the sweep finds it silent, and each
+    // room's users hear of the leave.
+    if (adds == (list == user_access_list::blacklist))
+        follow_access_reload({});
 }
 
 } // namespace tav::access_list

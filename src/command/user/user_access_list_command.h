@@ -5,8 +5,9 @@
 // same, unless longer than a user's key hash. The table changes on the server strand; once
 // the caller has its answer, and only when the table changed, the in-memory set follows and
 // so does the flag of the user when connected, whose next request the access check then
-// judges. Nobody is notified, but a user the change shuts out leaves every voice session at
-// once, told to each room's users.
+// judges. Nobody is notified, but what the change shuts out (the user, or a client of it
+// that the whitelisting spared from a ban) leaves every voice session at once, told to each
+// room's users.
 #pragma once
 
 #include "command/command_frame.h"
@@ -34,8 +35,8 @@ namespace access_list {
 // True when the write took effect: a listing (also of a listed hash), or an unlisting that
 // removed a row.
 bool write(sql_connection& connection, user_access_list list, bool adds, const std::string& hash);
-// The set, then the connected user's flag; a user it shuts out then leaves every voice
-// session (leave_voice_of_shut_out, in a fan-out task).
+// The set, then the connected user's flag; a client it shuts out then leaves every voice
+// session (follow_access_reload, in a fan-out task).
 void follow(const command_call& call, user_access_list list, bool adds, const std::string& hash);
 
 } // namespace access_list

@@ -19,27 +19,38 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
 {
     notice told;
     told.then = [demoted = std::move(demoted)] {
+        // What needs no channel read ends first and is told: the clients no longer served, then
+        // the voice of those the admin flag let talk; the channels a demotion hides are read
+        // after.
         auto notices = leave_voice_of_shut_out();
         std::set<std::uint64_t> was_admin;
         for (const auto& user : demoted) {
             const auto profile = user ? user->get<user_component>() : nullptr;
             // Listed again by a later reload: it sees every channel again.
-            if (!profile || profile->is_admin())
-                continue;
-            was_admin.insert(profile->id);
-            std::set<std::uint64_t> hidden;
-            {
-                sql_connection_proxy lease;
-                hidden = channel_get_hidden_ids(lease.get(), profile->id);
-            }
-            for (auto& one : user_lost_channels(profile->id, hidden))
-                notices.push_back(std::move(one));
+            if (profile && !profile->is_admin())
+                was_admin.insert(profile->id);
         }
+        if (was_admin.empty())
+            return notices;
         // The admin flag stood in for the voice bit.
-        if (!was_admin.empty())
-            for (auto& leave :
-                 leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); }))
-                notices.push_back(std::move(leave));
+        for (auto& leave :
+             leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); }))
+            notices.push_back(std::move(leave));
+        notice hidden_channels;
+        hidden_channels.then = [was_admin] {
+            std::vector<notice> lost;
+            for (const auto user_id : was_admin) {
+                std::set<std::uint64_t> hidden;
+                {
+                    sql_connection_proxy lease;
+                    hidden = channel_get_hidden_ids(lease.get(), user_id);
+                }
+                for (auto& one : user_lost_channels(user_id, hidden))
+                    lost.push_back(std::move(one));
+            }
+            return lost;
+        };
+        notices.push_back(std::move(hidden_channels));
         return notices;
     };
     frame::deliver(std::move(told), nullptr);

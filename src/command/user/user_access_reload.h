@@ -1,11 +1,13 @@
-// What the console's reload of the admin and ban sets takes from connected users, ended at
-// once rather than when the sweep finds them silent. A voice record that a client now banned
-// joined with ends (the user's other clients keep theirs); a user whom the server no longer
-// admits once demoted (a private server without its whitelisting, or a blacklisted user)
-// leaves every voice session; a demoted administrator no longer sees the secret channels its
-// rows do not open: it hears of their removal and leaves the voice of their rooms, and
-// without the voice bit it leaves every voice session. Each room's users hear of each leave.
-// Runs in one task of the event loop.
+// What a change of access takes from connected users, ended at once rather than when the
+// sweep finds them silent: the console's reload of the admin and ban sets, a listing or
+// unlisting of a user hash, a handshake's late look at the sets. Every voice record whose
+// client the server no longer serves ends (leave_voice_of_shut_out): a client now banned (the
+// user's other clients keep theirs), or every client of a user it no longer admits (a private
+// server without its whitelisting, a blacklisted user). A demoted administrator without the
+// voice bit leaves every voice session, and no longer sees the secret channels its rows do
+// not open: it hears of their removal and leaves the voice of their rooms. Each room's users
+// hear of each leave. Runs in one task of the event loop; what needs no channel read ends
+// first.
 #pragma once
 
 #include <memory>
@@ -15,7 +17,7 @@ namespace tav {
 
 class entity;
 
-// `demoted`: the connected users whose admin flag the reload cleared. Posts and returns.
+// `demoted`: the connected users whose admin flag the change cleared. Posts and returns.
 void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted);
 
 } // namespace tav

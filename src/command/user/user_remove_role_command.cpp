@@ -35,15 +35,25 @@ notice user_remove_role_command::notify(context& call) const
 {
     const std::uint64_t user_id = call.request->user_id;
     notice told = notice::one_user(std::make_shared<user_remove_role_notify>(call.request), user_id);
-    told.then = [user_id, saw = std::move(call.state.channels), voice = call.state.voice] {
-        std::set<std::uint64_t> lost;
-        for (const auto channel_id : saw)
-            if (!no_longer_seeing(channel_id, {user_id}).empty())
-                lost.insert(channel_id);
-        auto notices = user_lost_channels(user_id, lost);
+    // The voice the change ends ends first: the voice bit's (no channel asked), then in the
+    // channels the user talks in; the other channels the role opened are asked after the
+    // leaves are told.
+    told.then = [user_id, saw = std::move(call.state.channels), voice = call.state.voice]() mutable {
+        std::vector<notice> notices;
         if (voice)
-            for (auto& leave : leave_voice_without_right([user_id](std::uint64_t id) { return id == user_id; }))
-                notices.push_back(std::move(leave));
+            notices = leave_voice_without_right([user_id](std::uint64_t id) { return id == user_id; });
+        for (auto& leave :
+             leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; }))
+            notices.push_back(std::move(leave));
+        notice removals;
+        removals.then = [user_id, saw = std::move(saw)] {
+            std::set<std::uint64_t> lost;
+            for (const auto channel_id : saw)
+                if (!no_longer_seeing(channel_id, {user_id}).empty())
+                    lost.insert(channel_id);
+            return user_lost_channels(user_id, lost);
+        };
+        notices.push_back(std::move(removals));
         return notices;
     };
     return told;

@@ -1,11 +1,13 @@
 // Takes a server role from a user (the caller itself included); needs permission bit 9 or the
 // admin flag. A role the user does not hold changes nothing and tells nobody. Otherwise the
-// user hears of the role, then, unless an administrator (who sees every channel), of each
-// channel it could see before and no longer can, in ascending id, and leaves the voice of
-// those channels' rooms. "Before" is read on the server strand right before the removal: the
-// secret channels the role lets the user see (linked to it, or owned while it holds the
-// secret-channel bit), each tested again after it. When the role held the voice bit and the
-// user no longer holds it otherwise, the user leaves every voice session.
+// user hears of the role; its voice ends where the change ends it, before the channels it
+// does not talk in are asked about: when the role held the voice bit and the user no longer
+// holds it otherwise, it leaves every voice session, and it leaves the voice of the rooms of a
+// channel it talks in and no longer sees. Then, unless an administrator (who sees every
+// channel), it hears of each channel it could see before and no longer can, in ascending id.
+// "Before" is read on the server strand right before the removal: the secret channels the
+// role lets the user see (linked to it, or owned while it holds the secret-channel bit), each
+// tested again after it.
 #pragma once
 
 #include "command/command_frame.h"

@@ -88,8 +88,10 @@ void maria_check_sql(std::string_view sql, st_mysql_stmt* statement)
     maria_exception e(static_cast<std::int32_t>(code), mysql_stmt_error(statement));
     // A broken key is the caller's to judge (a client's request that another change raced):
     // thrown without lines, as a SQLite step's is.
-    if (e.constraint() != sql_constraint::none)
+    if (e.constraint() != sql_constraint::none) {
+        e.name_key_of(sql);
         throw e;
+    }
     throw_logged(sql, e);
 }
 

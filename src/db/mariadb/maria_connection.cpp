@@ -75,7 +75,9 @@ int maria_connection::execute(std::string_view sql)
     {
         const unsigned code = mysql_errno(mysql_);
         note_failure(code);
-        maria_check(mysql_, code != 0 ? static_cast<int>(code) : result);
+        maria_exception failure(mysql_, code != 0 ? static_cast<std::int32_t>(code) : result);
+        failure.name_key_of(sql);
+        throw failure;
     }
     return static_cast<int>(mysql_affected_rows(mysql_));
 }

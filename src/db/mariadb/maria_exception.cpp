@@ -54,6 +54,51 @@ sql_constraint maria_exception::constraint_of(std::int64_t code)
     }
 }
 
+namespace {
+
+// The backquoted name that follows the marker in the text; empty when there is none.
+std::string_view quoted_after(std::string_view text, std::string_view marker)
+{
+    const std::size_t at = text.find(marker);
+    if (at == std::string_view::npos)
+        return {};
+    const std::size_t start = at + marker.size();
+    const std::size_t end = text.find('`', start);
+    return end == std::string_view::npos ? std::string_view() : text.substr(start, end - start);
+}
+
+} // namespace
+
+void maria_exception::name_key_of(std::string_view statement)
+{
+    const std::string_view text = get();
+    switch (constraint()) {
+    case sql_constraint::unique_key: {
+        // "Duplicate entry '<values>' for key '<key>'": the key comes last, after values that
+        // may hold anything, the same words included.
+        constexpr std::string_view for_key = " for key '";
+        const std::size_t at = text.rfind(for_key);
+        const std::string_view key = at == std::string_view::npos || !text.ends_with('\'')
+                                         ? std::string_view()
+                                         : text.substr(at + for_key.size(), text.size() - 1 - at - for_key.size());
+        name_broken_key("unique key", key, sql_written_table(statement));
+        break;
+    }
+    case sql_constraint::foreign_key: {
+        // "... a foreign key constraint fails (`db`.`child`, CONSTRAINT `name` FOREIGN KEY ...)",
+        // or the same words without the parenthesis (1216, 1217).
+        const std::size_t open = text.find(" fails (`");
+        const std::string_view detail = open == std::string_view::npos ? std::string_view() : text.substr(open);
+        std::string table(quoted_after(detail, "`.`"));
+        if (table.empty())
+            table = sql_written_table(statement);
+        name_broken_key("foreign key", quoted_after(detail, "CONSTRAINT `"), table);
+        break;
+    }
+    case sql_constraint::none: break;
+    }
+}
+
 maria_exception::maria_exception(const sql_connection* connection) : maria_exception(handle_of(connection)) {}
 
 maria_exception::maria_exception(const sql_connection* connection, std::int32_t code)

@@ -55,6 +55,10 @@ public:
     sql_constraint constraint() const override { return constraint_of(code_); }
     bool is_client_error() const { return is_client_code(code_); }
     bool is_server_error() const { return is_server_code(code_); }
+    // For a broken key, names it (see broken_key) from the server's text: the key of a
+    // duplicate entry (never the entry, which holds the row's values) with the statement's
+    // table, and a foreign key's constraint with its table. Nothing for any other failure.
+    void name_key_of(std::string_view statement);
 
 private:
     std::int32_t code_ = 0;

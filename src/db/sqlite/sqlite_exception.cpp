@@ -11,6 +11,26 @@ sqlite_exception::sqlite_exception(sqlite3* handle) : sqlite_exception(handle, s
 
 sqlite_exception::sqlite_exception(sqlite3* handle, int code) : sql_exception(sqlite3_errmsg(handle)), code_(code) {}
 
+sqlite_exception::sqlite_exception(sqlite3* handle, int code, std::string_view statement)
+    : sqlite_exception(handle, code)
+{
+    switch (constraint()) {
+    case sql_constraint::unique_key: {
+        // The key's columns, each with its table, or "index 'name'" for a key on an expression.
+        constexpr std::string_view failed = "constraint failed: ";
+        const std::string_view text = get();
+        const std::size_t at = text.find(failed);
+        const std::string_view key =
+            at == std::string_view::npos ? std::string_view() : text.substr(at + failed.size());
+        const bool names_table = !key.empty() && !key.starts_with("index ");
+        name_broken_key("unique key", key, names_table ? std::string() : sql_written_table(statement));
+        break;
+    }
+    case sql_constraint::foreign_key: name_broken_key("foreign key", "", sql_written_table(statement)); break;
+    case sql_constraint::none: break;
+    }
+}
+
 sqlite_exception::sqlite_exception(const sql_connection& connection) : sqlite_exception(sqlite_handle(&connection)) {}
 
 sqlite_exception::sqlite_exception(const sql_connection& connection, int code)

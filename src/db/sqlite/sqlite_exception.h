@@ -24,6 +24,10 @@ public:
     // sqlite3_errmsg of the handle, with its sqlite3_errcode or the given code.
     explicit sqlite_exception(sqlite3* handle);
     sqlite_exception(sqlite3* handle, int code);
+    // A statement's failing step: also names the broken key (see broken_key), from SQLite's
+    // text for a unique key ("UNIQUE constraint failed: room.id") and from the statement's
+    // table for a foreign key, of which SQLite names neither the key nor the table.
+    sqlite_exception(sqlite3* handle, int code, std::string_view statement);
     explicit sqlite_exception(const sql_connection& connection);
     sqlite_exception(const sql_connection& connection, int code);
     explicit sqlite_exception(const std::shared_ptr<sql_connection>& connection);

@@ -11,6 +11,17 @@
 
 namespace tav {
 
+namespace {
+
+// The statement's text as SQLite keeps it, which lives as long as the statement does.
+std::string_view statement_text(sqlite3_stmt* statement)
+{
+    const char* text = statement ? sqlite3_sql(statement) : nullptr;
+    return text ? std::string_view(text) : std::string_view();
+}
+
+} // namespace
+
 sqlite_query::sqlite_query(sql_connection* connection) : sql_query(connection) {}
 
 sqlite_query::sqlite_query(const std::shared_ptr<sql_connection>& connection) : sql_query(connection) {}
@@ -72,7 +83,7 @@ int sqlite_query::execute()
     int result = sqlite3_step(statement_);
     if (result == SQLITE_DONE)
         return sqlite3_changes(db);
-    throw sqlite_exception(db, result);
+    throw sqlite_exception(db, result, statement_text(statement_));
 }
 
 int sqlite_query::execute_sql(std::string_view sql)
@@ -96,7 +107,7 @@ bool sqlite_query::next()
         return false;
     // A failing step (busy past the timeout, a corrupt page, a run-time error) is not the end
     // of the rows: a caller would act on a false "not found", a zero count or a short list.
-    throw sqlite_exception(sqlite_handle(connection_), result);
+    throw sqlite_exception(sqlite_handle(connection_), result, statement_text(statement_));
 }
 
 bool sqlite_query::next_sql(std::string_view sql)

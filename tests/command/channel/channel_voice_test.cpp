@@ -7,8 +7,14 @@
 // and b's device holds the channel's removal (when b lost sight of the channel itself). a, c
 // and the listener see every channel as members; the administrator owns them all, but for
 // the one b owns.
+#include "command/channel/channel_guard.h"
+#include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
 #include "core/paths_component.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/key_hash.h"
+#include "crypto/kyber_component.h"
 #include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -31,14 +37,17 @@
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
+#include "server/server_tcp_machine_component.h"
 #include "server/user_component.h"
 
 #include <boost/filesystem/operations.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -207,14 +216,16 @@ protected:
         return told;
     }
 
-    // a, b (as client b_client) and c join the room's voice; each is heard once, in turn (its
-    // own echo says so), so the relay knows where each one is; then b hears a. Leaves `key`
-    // the room's.
-    void all_talk(std::uint64_t room, udp_peer& pa, udp_peer& pb, udp_peer& pc)
+    // a, b (as client b_client, over `bee`: b's connection unless given) and c join the room's
+    // voice; each is heard once, in turn (its own echo says so), so the relay knows where each
+    // one is; then b hears a. Leaves `key` the room's.
+    void all_talk(std::uint64_t room, udp_peer& pa, udp_peer& pb, udp_peer& pc, test_client* bee = nullptr,
+                  std::uint32_t bee_client = b_client)
     {
-        for (auto* joining : {&a, &b, &c}) {
+        test_client& talker = bee ? *bee : b;
+        for (auto* joining : {&a, &talker, &c}) {
             auto request = in_room<room_add_voip_user_request>(room);
-            request.sender_id = joining == &b ? b_client : 0;
+            request.sender_id = joining == &talker ? bee_client : 0;
             const auto joined = ask<room_add_voip_user_response>(*joining, request);
             ASSERT_TRUE(joined);
             ASSERT_EQ(joined->status, data_status::none);
@@ -222,7 +233,7 @@ protected:
         }
         speak(a, pa, room, "", 1, room_add_voip_user_data_request::flag_echo);
         ASSERT_TRUE(heard(pa));
-        speak(b, pb, room, "", 1, room_add_voip_user_data_request::flag_echo);
+        speak(talker, pb, room, "", 1, room_add_voip_user_data_request::flag_echo);
         ASSERT_TRUE(heard(pa));
         ASSERT_TRUE(heard(pb));
         speak(c, pc, room, "", 1, room_add_voip_user_data_request::flag_echo);
@@ -233,7 +244,39 @@ protected:
         ASSERT_TRUE(before);
         EXPECT_EQ(before->data, "before");
         ASSERT_TRUE(heard(pc));
-        ASSERT_EQ(others_in(room), (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+        ASSERT_EQ(others_in(room), (std::set<std::uint64_t>{ids.contains(&talker) ? ids[&talker] : ids[&b], ids[&c]}));
+    }
+
+    // The leaves (room, user) among `watched` that the listener hears (other notifies passed
+    // over), read until every one of `wanted` has come; with none wanted, only what has come.
+    std::set<std::pair<std::uint64_t, std::uint64_t>>
+    leaves_heard(const std::set<std::pair<std::uint64_t, std::uint64_t>>& watched,
+                 const std::set<std::pair<std::uint64_t, std::uint64_t>>& wanted)
+    {
+        std::set<std::pair<std::uint64_t, std::uint64_t>> told;
+        for (int i = 0; i < 64 && (wanted.empty() || told != wanted); ++i) {
+            const auto packet = heard_by->receive(wanted.empty() ? 0ms : std::chrono::milliseconds(20s));
+            if (!packet)
+                break;
+            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
+            if (notify && watched.contains({notify->room_id, notify->user_id}))
+                told.emplace(notify->room_id, notify->user_id);
+        }
+        return told;
+    }
+
+    // A UDP ping of the client, its datagrams read up to the answer: what was sent to it before
+    // is passed over.
+    void udp_ping_past(test_client& client, udp_peer& peer)
+    {
+        peer.send(seal(client, ping_frame()));
+        for (int i = 0; i < 256; ++i) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            if (std::dynamic_pointer_cast<server_ping_response>(open(client, *packet)))
+                return;
+        }
+        FAIL() << "no answer to the ping";
     }
 
     bool told_of_removal(test_client& client, std::uint64_t channel)
@@ -572,18 +615,10 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
         ASSERT_NO_FATAL_FAILURE(row.change(w));
         settle();
 
-        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted, told;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted;
         for (const auto room : rooms)
             wanted.emplace(room, ids[&b]);
-        for (int i = 0; i < 64 && told != wanted; ++i) {
-            const auto packet = heard_by->receive();
-            if (!packet)
-                break;
-            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-            if (notify && wanted.contains({notify->room_id, notify->user_id}))
-                told.emplace(notify->room_id, notify->user_id);
-        }
-        EXPECT_EQ(told, wanted);
+        EXPECT_EQ(leaves_heard(wanted, wanted), wanted);
         for (const auto room : rooms) {
             EXPECT_EQ(others_in(room), std::set<std::uint64_t>{ids[&c]});
             EXPECT_EQ(told_of_removal(b, room), row.lost_sight);
@@ -596,6 +631,401 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
         // Every send of those packets was queued before the ping's answer.
         udp_ping(b, pb);
     }
+}
+
+// Every change of access ends the voice of the clients it shuts out, and of no other: b talks
+// over two clients of its own, each on a connection of its own, client 9 in room k and client
+// 10 in room k + 500 (each in a channel of its own that b sees as a member), a beside it in both. A ban of client 9 is spared
+// while b is whitelisted or an administrator. After the change each record that a client no
+// longer served held is gone, its room hears of b's leave and a's next packet no longer
+// reaches that client; a record the change leaves served stays, heard by its client.
+TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shuts_out_and_no_other)
+{
+    constexpr std::uint32_t other_client = 10;
+    const std::string b_hash = user_of(b)->get<user_component>()->get_hash_base58();
+    const auto ban_nine = [&](bool on) { console_lists("ban", "b.txt", on ? "09000000" : ""); };
+    const struct
+    {
+        const char* name;
+        // Requests of the administrator and console steps before b's clients connect.
+        std::function<void()> before;
+        std::function<void()> change;
+        // Which of b's clients lose their voice.
+        bool nine_ends;
+        bool ten_ends;
+        std::function<void()> after;
+    } cases[] = {
+        {"b unlisted from the whitelist: client 9's ban bites",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_whitelist_request>(ids[&b])));
+             ban_nine(true);
+         },
+         [&] { ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_whitelist_request>(ids[&b]))); }, true, false,
+         [&] { ban_nine(false); }},
+        {"b blacklisted while whitelisted: the whitelisting still spares client 9",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_whitelist_request>(ids[&b])));
+             ban_nine(true);
+         },
+         [&] { ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_blacklist_request>(ids[&b]))); }, false, false,
+         [&] {
+             ban_nine(false);
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_blacklist_request>(ids[&b])));
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_whitelist_request>(ids[&b])));
+         }},
+        {"b unlisted from the whitelist while blacklisted: both clients end",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_whitelist_request>(ids[&b])));
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_blacklist_request>(ids[&b])));
+         },
+         [&] { ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_whitelist_request>(ids[&b]))); }, true, true,
+         [&] { ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_blacklist_request>(ids[&b]))); }},
+        {"b blacklisted: both clients end", {},
+         [&] { ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_blacklist_request>(ids[&b]))); }, true, true,
+         [&] { ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_blacklist_request>(ids[&b]))); }},
+        {"b listed on the whitelist, then unlisted, nothing banned: nothing ends", {},
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_whitelist_request>(ids[&b])));
+             ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_remove_whitelist_request>(ids[&b])));
+         },
+         false, false, {}},
+        {"client 9 banned by the console's reload", {}, [&] { ban_nine(true); }, true, false,
+         [&] { ban_nine(false); }},
+        {"b demoted by the console's reload: client 9's ban bites",
+         [&] {
+             console_lists("admin", "b.txt", b_hash);
+             ban_nine(true);
+         },
+         [&] { console_lists("admin", "b.txt", ""); }, true, false, [&] { ban_nine(false); }},
+        // Last: the server stays private. The others are whitelisted and keep talking.
+        {"the server made private, b not whitelisted: both clients end",
+         [&] {
+             for (auto* kept : {&a, &c, &listener})
+                 ASSERT_NO_FATAL_FAILURE(by_admin(on_user<user_add_whitelist_request>(ids[kept])));
+         },
+         [&] {
+             server_edit_request request;
+             request.id = 1;
+             request.mask = server_edit_request::mask_secret;
+             request.set_flag(server_edit_request::flag_secret, true);
+             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+         },
+         true, true, {}},
+    };
+    std::uint64_t k = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++k;
+        seed(k, sight::member);
+        const std::uint64_t other_room = k + 500;
+        seed(other_room, sight::member);
+        if (row.before)
+            ASSERT_NO_FATAL_FAILURE(row.before());
+
+        test_client nine, ten;
+        for (auto* client : {&nine, &ten}) {
+            client->keys = b.keys;
+            client->connect(port);
+            ASSERT_EQ(client->handshake(), 0);
+        }
+        udp_peer pa(udp_port), p9(udp_port), pc(udp_port), pa_other(udp_port), p10(udp_port);
+        ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, p9, pc, &nine, b_client));
+        const std::string room_key = key;
+        for (auto* joining : {&a, &ten}) {
+            auto request = in_room<room_add_voip_user_request>(other_room);
+            request.sender_id = joining == &ten ? other_client : 0;
+            const auto joined = ask<room_add_voip_user_response>(*joining, request);
+            ASSERT_TRUE(joined);
+            ASSERT_EQ(joined->status, data_status::none);
+            key = joined->key;
+        }
+        const std::string other_key = key;
+        speak(a, pa_other, other_room, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(pa_other));
+        speak(ten, p10, other_room, "", 1, room_add_voip_user_data_request::flag_echo);
+        ASSERT_TRUE(heard(p10));
+        ASSERT_TRUE(heard(pa_other));
+        ASSERT_EQ(others_in(other_room), std::set<std::uint64_t>{ids[&b]});
+        // What the listener heard so far is read, so that only the change's leaves follow.
+        ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+
+        ASSERT_NO_FATAL_FAILURE(row.change());
+        settle();
+
+        const struct
+        {
+            std::uint64_t room;
+            const std::string& key;
+            test_client& client;
+            udp_peer& peer;
+            udp_peer& speaker;
+            bool ends;
+        } rooms[] = {{k, room_key, nine, p9, pa, row.nine_ends}, {other_room, other_key, ten, p10, pa_other, row.ten_ends}};
+        // Records of b's clients of the rows before (their connections closed) may end too.
+        const std::set<std::pair<std::uint64_t, std::uint64_t>> watched{{k, ids[&b]}, {other_room, ids[&b]}};
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted;
+        for (const auto& room : rooms)
+            if (room.ends)
+                wanted.emplace(room.room, ids[&b]);
+        EXPECT_EQ(leaves_heard(watched, wanted), wanted);
+        const bool b_served = !(row.nine_ends && row.ten_ends);
+        for (const auto& room : rooms) {
+            SCOPED_TRACE(room.room);
+            std::set<std::uint64_t> others{ids[&b]};
+            if (room.room == k)
+                others.insert(ids[&c]);
+            if (room.ends)
+                others.erase(ids[&b]);
+            EXPECT_EQ(others_in(room.room), others);
+            key = room.key;
+            speak(a, room.speaker, room.room, "after", 3);
+            if (room.room == k) {
+                const auto after = heard(pc);
+                ASSERT_TRUE(after);
+                EXPECT_EQ(after->data, "after");
+            }
+            if (!room.ends) {
+                const auto after = heard(room.peer);
+                ASSERT_TRUE(after);
+                EXPECT_EQ(after->data, "after");
+            } else if (b_served) {
+                // Every send of that packet was queued before the ping's answer.
+                udp_ping(room.client, room.peer);
+            } else {
+                // Nothing b sends is answered now: waited for a while instead.
+                EXPECT_FALSE(room.peer.receive(500ms));
+            }
+        }
+        if (row.after)
+            ASSERT_NO_FATAL_FAILURE(row.after());
+    }
+}
+
+// A role change that ends voice in a few channels and takes the sight of many ends that voice
+// before it asks about any channel in which nothing is at stake: role w opens 12 secret
+// channels to b and to 500 other holders (by links, or by w's secret-channel bit on channels b
+// owns); b talks in the rooms of the first and the last, a and c beside it; d talks in a room
+// of a public channel with the voice bit from w alone (role 1 has none), where the change
+// takes it. Each time a channel is asked about, the hook notes whose voice was still there:
+// for every channel nobody at stake talks in, none.
+TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_quiet_channels)
+{
+    constexpr std::uint64_t channels = 12;
+    constexpr std::uint64_t voice = permissions::room_voice;
+    constexpr std::uint64_t secret_bit = 128;
+    test_client d;
+    ASSERT_NO_FATAL_FAILURE(join_all({{&d, "d"}}));
+    execute("UPDATE role SET permissions = permissions & ~" + std::to_string(voice) + " WHERE id = 1");
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    execute("INSERT INTO role(id, created, name, permissions) VALUES (50, 1, 'talk', " + std::to_string(voice) + ")");
+    for (auto* talking : {&a, &c})
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(*talking) + ", 50, 1)");
+
+    const auto remove_role = [&](std::uint64_t w) {
+        server_remove_role_request request;
+        request.id = 1;
+        request.role_id = w;
+        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+    };
+    const auto take_from_b = [&](std::uint64_t w) {
+        user_remove_role_request request;
+        request.id = 1;
+        request.user_id = ids[&b];
+        request.role_id = w;
+        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+    };
+    const struct
+    {
+        const char* name;
+        // b sees the channels through w's links; otherwise b owns them and sees them through
+        // w's secret-channel bit.
+        bool linked;
+        // b talks by role 50 as well, so only the sight it loses ends its voice.
+        bool b_keeps_voice;
+        // d holds w, and with it the only voice bit d has.
+        bool d_holds;
+        std::function<void(std::uint64_t w)> change;
+    } cases[] = {
+        {"the wide role removed", true, true, true, remove_role},
+        {"the wide role's voice and secret-channel bits cleared", false, true, true,
+         [&](std::uint64_t w) {
+             server_edit_role_request request;
+             request.id = 1;
+             request.role_id = w;
+             request.mask = server_edit_role_request::mask_permissions;
+             request.permissions = 0;
+             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+         }},
+        {"the role taken from b, its only voice bit", true, false, false, take_from_b},
+        {"the role taken from b, who keeps the voice bit", true, true, false, take_from_b},
+    };
+    std::uint64_t k = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++k;
+        const std::uint64_t w = 900 + k;
+        const std::string role = std::to_string(w);
+        execute("INSERT INTO role(id, created, name, permissions) VALUES (" + role + ", 1, 'w" + role + "', " +
+                std::to_string(voice | (row.linked ? 0 : secret_bit)) + ")");
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                ", 1 FROM user WHERE id > 1000000");
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(b) + ", " + role + ", 1)");
+        execute("DELETE FROM user_role WHERE role_id = 50 AND user_id = " + id_of(b));
+        if (row.b_keeps_voice)
+            execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(b) + ", 50, 1)");
+        execute("DELETE FROM user_role WHERE role_id = 50 AND user_id = " + id_of(d));
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(d) + ", " +
+                (row.d_holds ? role : std::string("50")) + ", 1)");
+        for (std::uint64_t i = 1; i <= channels; ++i) {
+            const std::string id = std::to_string(k * 100 + i);
+            execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + id + ", " +
+                    id_of(row.linked ? admin : b) + ", 1, 'c" + id + "', 1)");
+            execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + id + ", " + id +
+                    ", " + id_of(admin) + ", 1, 'r" + id + "', 1)");
+            for (auto* member : {&a, &c, &listener})
+                execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + id + ", " +
+                        id_of(*member) + ", 1)");
+            if (row.linked)
+                execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + id + ", " + role + ", 1)");
+        }
+        const std::uint64_t open_room = k * 100 + 50;
+        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + std::to_string(open_room) +
+                ", " + id_of(admin) + ", 1, 'open', 0)");
+        execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" +
+                std::to_string(open_room) + ", " + std::to_string(open_room) + ", " + id_of(admin) + ", 1, 'p', 1)");
+
+        const std::uint64_t first = k * 100 + 1, last = k * 100 + channels;
+        udp_peer pa(udp_port), pb(udp_port), pc(udp_port), pd(udp_port);
+        std::map<std::uint64_t, std::string> keys;
+        for (const auto room : {first, last}) {
+            ASSERT_NO_FATAL_FAILURE(all_talk(room, pa, pb, pc));
+            keys[room] = key;
+        }
+        ASSERT_NO_FATAL_FAILURE(all_talk(open_room, pa, pd, pc, &d, 0));
+        keys[open_room] = key;
+        ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+
+        // Whose voice at stake was still there when each channel was asked about.
+        struct asked
+        {
+            std::uint64_t channel;
+            bool b_first;
+            bool b_last;
+            bool d_open;
+        };
+        std::mutex lock;
+        std::vector<asked> seen;
+        set_channel_sight_hook([&](std::uint64_t channel) {
+            const asked now{channel, loaded_room_voice(first).has_participant(ids[&b]),
+                            loaded_room_voice(last).has_participant(ids[&b]),
+                            loaded_room_voice(open_room).has_participant(ids[&d])};
+            const std::lock_guard held(lock);
+            seen.push_back(now);
+        });
+        ASSERT_NO_FATAL_FAILURE(row.change(w));
+        settle();
+        set_channel_sight_hook({});
+
+        std::size_t quiet = 0;
+        for (const auto& one : seen) {
+            if (one.channel == first || one.channel == last)
+                continue;
+            SCOPED_TRACE(one.channel);
+            ++quiet;
+            EXPECT_FALSE(one.b_first);
+            EXPECT_FALSE(one.b_last);
+            EXPECT_EQ(one.d_open, !row.d_holds);
+        }
+        EXPECT_EQ(quiet, channels - 2);
+
+        // Then every voice the change ends is gone, the rooms heard of it and the relay passes it by.
+        std::set<std::pair<std::uint64_t, std::uint64_t>> wanted{{first, ids[&b]}, {last, ids[&b]}};
+        if (row.d_holds)
+            wanted.emplace(open_room, ids[&d]);
+        EXPECT_EQ(leaves_heard(wanted, wanted), wanted);
+        for (const auto room : {first, last}) {
+            EXPECT_EQ(others_in(room), std::set<std::uint64_t>{ids[&c]});
+            key = keys[room];
+            speak(a, pa, room, "after", 3);
+            const auto after = heard(pc);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->data, "after");
+        }
+        std::set<std::uint64_t> still_open{ids[&c]};
+        if (!row.d_holds)
+            still_open.insert(ids[&d]);
+        EXPECT_EQ(others_in(open_room), still_open);
+        // Every send of those packets was queued before the pings' answers.
+        udp_ping(b, pb);
+        if (row.d_holds)
+            udp_ping(d, pd);
+        execute("DELETE FROM user_role WHERE role_id = " + role);
+    }
+}
+
+// A handshake looks at the access sets once more after its entity entered the user map; a
+// second connection of the user may have been served meanwhile by what the first look
+// decided. Here e is whitelisted, which spares its client 9 from a ban; its first handshake is
+// held right after its look, the whitelisting goes (the user map does not hold e yet), and
+// once e's entity is in the map a second connection of e joins the voice as client 9. What
+// the handshake's second look takes ends that voice, and the room hears of it.
+TEST_F(channel_voice_test, a_handshake_that_finds_its_access_narrowed_ends_the_voice_it_no_longer_serves)
+{
+    constexpr std::uint64_t room = 77;
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (77, " + id_of(admin) +
+            ", 1, 'open', 0);"
+            "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (77, 77, " +
+            id_of(admin) + ", 1, 'talk', 1)");
+    test_client first, second;
+    second.keys = first.keys;
+    for (auto* client : {&first, &second})
+        client->connect(port);
+    const auto& keys = *first.keys;
+    const std::string hash = make_key_hash(keys.get<dilithium_component>()->public_key(),
+                                           std::string(keys.get<ed25519_component>()->public_key()),
+                                           keys.get<kyber_component>()->public_key());
+    const auto on_hash = [&](auto request) {
+        request.id = 1;
+        request.user_hash = hash;
+        return request.serialize();
+    };
+    ASSERT_NO_FATAL_FAILURE(by_admin(on_hash(user_add_whitelist_request{})));
+    console_lists("ban", "b.txt", "09000000");
+    ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+
+    std::atomic<bool> unlisted{false}, served{false};
+    std::uint64_t e = 0;
+    set_user_entry_hook([&] {
+        if (unlisted.exchange(true))
+            return;
+        by_admin(on_hash(user_remove_whitelist_request{}));
+        drain_server_strand();
+    });
+    set_user_entered_hook([&] {
+        if (served.exchange(true))
+            return;
+        ASSERT_EQ(second.handshake(), 0);
+        e = machine->get_session(second.socket->session_id)->session_entity->get<user_component>()->id;
+        auto request = in_room<room_add_voip_user_request>(room);
+        request.sender_id = 9;
+        const auto joined = ask<room_add_voip_user_response>(second, request);
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(joined->status, data_status::none);
+    });
+    const std::uint8_t shaken = first.handshake();
+    set_user_entry_hook({});
+    set_user_entered_hook({});
+    ASSERT_TRUE(unlisted);
+    ASSERT_TRUE(served);
+    ASSERT_EQ(shaken, 0);
+    ASSERT_NE(e, 0u);
+    settle();
+
+    EXPECT_FALSE(loaded_room_voice(room).has_participant(e));
+    EXPECT_EQ(leaves(room, {e}), std::set<std::uint64_t>{e});
+    console_lists("ban", "b.txt", "");
 }
 
 } // namespace

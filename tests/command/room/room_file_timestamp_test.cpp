@@ -320,5 +320,107 @@ TEST_F(room_file_timestamp, the_same_upload_or_folder_on_two_connections_is_made
     EXPECT_EQ(test::count_of(log_text("error"), "constraint failed"), 0u);
 }
 
+// The same content under one timestamp of Al's, with two names, asked for on two connections
+// at once: both pass their checks before either row is written. The look the strand makes
+// before writing finds a row by its name as well as its timestamp, so the second is never
+// answered with the first's row, as the same two uploads one after the other would not be: in
+// a folder, whose key holds the timestamp once, the second is a conflict; at the top level,
+// where the key holds no folder, each name is a file of its own. Two folders under one
+// timestamp with two names go the same way.
+TEST_F(room_file_timestamp, the_same_content_under_one_timestamp_with_two_names_is_no_repeat)
+{
+    test::text_client again;
+    again.keys = a.keys;
+    connect(again);
+    std::uint64_t next = 70'000;
+    const struct
+    {
+        const char* name;
+        bool folder;
+        std::uint64_t parent;
+        // The statuses in the order the strand wrote them, and how many rows hold the timestamp.
+        int first;
+        int second;
+        const char* rows;
+    } rows[] = {
+        {"a file in a folder", false, left, 0, 2, "1"},
+        {"a file at the top level", false, 0, 0, 0, "2"},
+        {"a folder under a folder", true, left, 0, 2, "1"},
+        {"a folder at the top level", true, 0, 0, 0, "2"},
+    };
+    test::text_client* clients[] = {&a, &again};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t stamp = ++next;
+        const std::string content = "one content " + id(stamp);
+        const std::string names[] = {"one " + id(stamp), "two " + id(stamp)};
+        const std::string pictures[] = {"picture one " + id(stamp), "picture two " + id(stamp)};
+        std::promise<void> gate;
+        boost::asio::post(owner->get<strand_component>()->get_strand(),
+                          [opened = gate.get_future().share()] { opened.wait(); });
+        both_answered seen;
+        if (!row.folder) {
+            for (int i = 0; i < 2; ++i) {
+                auto upload = in_room<room_add_file_request>();
+                upload->timestamp = stamp;
+                upload->folder_id = row.parent;
+                upload->hash = test::sha512(content);
+                upload->name = names[i];
+                upload->size = content.size();
+                upload->upload_size = content.size();
+                // Its checks have run once the header is answered; its change then waits at the
+                // strand once its bytes are in.
+                const auto asked = clients[i]->ask<room_add_file_response>(*upload);
+                ASSERT_TRUE(asked);
+                ASSERT_EQ(asked->status, data_status::none);
+                ASSERT_EQ(asked->remaining, content.size()) << "no row names the content yet";
+                clients[i]->send(content);
+            }
+            gate.set_value();
+            seen = read_both<room_add_file_response>(a, again, &room_add_file_response::file_id);
+        } else {
+            // Each with a picture of its own, whose file tells that its checks have run.
+            for (int i = 0; i < 2; ++i) {
+                auto add = in_room<room_add_folder_request>();
+                add->timestamp = stamp;
+                add->parent_id = row.parent;
+                add->name = names[i];
+                add->image = pictures[i];
+                add->image_hash = test::sha512(pictures[i]);
+                clients[i]->send(add->serialize());
+            }
+            const bool checked = test::eventually([&] { return stored(pictures[0]) && stored(pictures[1]); });
+            gate.set_value();
+            ASSERT_TRUE(checked);
+            seen = read_both<room_add_folder_response>(a, again, &room_folder_response::folder_id);
+        }
+        drain_server_strand();
+
+        // Which one the strand wrote first: the row made first.
+        const std::string table = row.folder ? "room_folder" : "room_file";
+        const std::string stamped_rows =
+            " FROM " + table + " WHERE nonce = " + id(stamp) + " AND owner_id = " + id(a_id);
+        const std::string written = value("SELECT name" + stamped_rows + " ORDER BY id LIMIT 1");
+        const int first = written == names[0] ? 0 : 1;
+        EXPECT_EQ(seen.status[first], row.first);
+        EXPECT_EQ(seen.status[1 - first], row.second);
+        EXPECT_EQ(value("SELECT COUNT(*)" + stamped_rows), row.rows);
+        EXPECT_EQ(value("SELECT id" + stamped_rows + " AND name = '" + written + "'"), id(seen.id[first]));
+        if (row.second == 0)
+            EXPECT_NE(seen.id[1 - first], seen.id[first]) << "each name a row of its own";
+        if (!row.folder) {
+            EXPECT_TRUE(stored(content));
+        } else {
+            EXPECT_TRUE(stored(pictures[first]));
+            const bool kept = row.second == 0;
+            EXPECT_TRUE(test::eventually([&] { return stored(pictures[1 - first]) == kept; }))
+                << "only the pictures rows name are kept";
+        }
+    }
+    EXPECT_TRUE(a.reads_requests());
+    EXPECT_TRUE(again.reads_requests());
+    EXPECT_EQ(test::count_of(log_text("error"), "constraint failed"), 0u);
+}
+
 } // namespace
 } // namespace tav

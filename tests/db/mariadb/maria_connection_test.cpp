@@ -313,9 +313,10 @@ TEST_F(maria_connection_test, a_refused_statement_keeps_its_connection_and_a_los
 }
 
 // A statement refused for a broken key tells which rule it broke (a duplicate entry, a row
-// naming no row, a row still named), in a text as in a prepared statement, and leaves no error
-// line: its caller judges it, as a command answers it as the client's refusal. Any other
-// refusal is told apart as none and still logged with its text.
+// naming no row, a row still named) and which key, never the entry's values, in a text as in a
+// prepared statement, and leaves no error line: its caller judges it, as a command answers it
+// as the client's refusal. Any other refusal is told apart as none and still logged with its
+// text.
 TEST_F(maria_connection_test, a_broken_key_is_told_apart_and_left_to_its_caller)
 {
     test::temp_folder logs;
@@ -327,7 +328,7 @@ TEST_F(maria_connection_test, a_broken_key_is_told_apart_and_left_to_its_caller)
 
     const auto parent = make_table("id INT PRIMARY KEY, name VARCHAR(20) UNIQUE");
     const auto child = make_table("parent_id INT NOT NULL, FOREIGN KEY (parent_id) REFERENCES " + parent + "(id)");
-    connection->execute("INSERT INTO " + parent + " VALUES (1, 'one')");
+    connection->execute("INSERT INTO " + parent + " VALUES (1, 'one'), (2, 'x'' for key ''PRIMARY')");
     connection->execute("INSERT INTO " + child + " VALUES (1)");
     const auto prepared = [this](std::string sql, std::int32_t value) {
         return [this, sql, value] {
@@ -337,23 +338,30 @@ TEST_F(maria_connection_test, a_broken_key_is_told_apart_and_left_to_its_caller)
         };
     };
     const auto text = [this](std::string sql) { return [this, sql] { connection->execute(sql); }; };
+    const std::string foreign_key = "foreign key " + child + "_ibfk_1 on " + child;
     const struct
     {
         const char* name;
         std::function<void()> run;
         sql_constraint broken;
+        std::string key;
     } cases[] = {
         {"a primary key taken in a text", text("INSERT INTO " + parent + " VALUES (1, 'two')"),
-         sql_constraint::unique_key},
+         sql_constraint::unique_key, "unique key PRIMARY on " + parent},
         {"a primary key taken in a prepared statement", prepared("INSERT INTO " + parent + " VALUES (?, 'two')", 1),
-         sql_constraint::unique_key},
-        {"a unique name but for case", text("INSERT INTO " + parent + " VALUES (2, 'ONE')"),
-         sql_constraint::unique_key},
-        {"a row naming no row in a text", text("INSERT INTO " + child + " VALUES (2)"), sql_constraint::foreign_key},
-        {"a row naming no row in a prepared statement", prepared("INSERT INTO " + child + " VALUES (?)", 2),
-         sql_constraint::foreign_key},
-        {"a row still named", prepared("DELETE FROM " + parent + " WHERE id = ?", 1), sql_constraint::foreign_key},
-        {"a syntax error", prepared("SELEC ?", 1), sql_constraint::none},
+         sql_constraint::unique_key, "unique key PRIMARY on " + parent},
+        {"a unique name but for case", text("INSERT INTO " + parent + " VALUES (3, 'ONE')"),
+         sql_constraint::unique_key, "unique key name on " + parent},
+        {"a unique name that reads as the server's words",
+         text("UPDATE " + parent + " SET name = 'x'' for key ''PRIMARY' WHERE id = 1"), sql_constraint::unique_key,
+         "unique key name on " + parent},
+        {"a row naming no row in a text", text("INSERT INTO " + child + " VALUES (9)"), sql_constraint::foreign_key,
+         foreign_key},
+        {"a row naming no row in a prepared statement", prepared("INSERT INTO " + child + " VALUES (?)", 9),
+         sql_constraint::foreign_key, foreign_key},
+        {"a row still named", prepared("DELETE FROM " + parent + " WHERE id = ?", 1), sql_constraint::foreign_key,
+         foreign_key},
+        {"a syntax error", prepared("SELEC ?", 1), sql_constraint::none, ""},
     };
     for (const auto& c : cases)
     {
@@ -367,6 +375,7 @@ TEST_F(maria_connection_test, a_broken_key_is_told_apart_and_left_to_its_caller)
         {
             EXPECT_EQ(e.constraint(), c.broken);
             EXPECT_EQ(e.constraint(), maria_exception::constraint_of(dynamic_cast<const maria_exception&>(e).code()));
+            EXPECT_EQ(e.broken_key(), c.key) << e.what();
         }
         EXPECT_FALSE(connection->has_error());
     }
