@@ -1,8 +1,10 @@
 // The channel commands under load. `channel_reads`: round trips per second of a read of a
 // secret channel with 200 rooms, 50 granted roles and 1,000 direct members (every client is
 // one of them), with 1 and 8 clients. `edit_notify`: the notify task of an edit of a public
-// channel of 10,000 users, that is the audience query and the fan-out (to users that are
-// not connected, so it measures the walk, not the sending). `strand_reads`: what a role's
+// channel beside 10,000 user rows, and 40,000 more, that is the audience query and the
+// fan-out: before, every user row the sight rule admits, each looked up in the user map (they
+// are not connected, so it measures the walk, not the sending); now, the channel's sight and
+// a walk of the connected devices. `strand_reads`: what a role's
 // revoke, a public channel's removal and a role taken from a user read on the server strand
 // beside their writes, the audience or channel list they once read against the rows the
 // change touches that they read now, with 1,000 more public channels and a role of 100
@@ -15,6 +17,7 @@
 // voice bit only through the role.
 #include "load_client.h"
 #include "load_server.h"
+#include "user_rows.h"
 
 #include "command/room/room_voice.h"
 #include "core/context_component.h"
@@ -28,7 +31,9 @@
 #include "db/sql_transaction.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
+#include "db/table/permission_sql.h"
 #include "db/table/role_table.h"
+#include "db/table/table_statement.h"
 #include "db/table/user_permission_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/room/room_add_voip_user_request.h"
@@ -45,6 +50,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,18 +109,39 @@ void channel_reads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// What the fan-out of a channel's news read before it reached only the connected: every user
+// row that the sight rule admits, each then looked up in the user map.
+std::set<std::uint64_t> every_viewer_row(sql_connection* c, std::uint64_t channel)
+{
+    static const std::string text =
+        "SELECT DISTINCT u.id FROM user AS u INNER JOIN channel AS c ON c.id = ? WHERE " + sees_channel_sql("u.id");
+    return query_id_set(c, text, channel, permissions::secret_channel, permissions::secret_channel);
+}
+
+// Argument 0: the form (0 before, 1 now); argument 1: user rows beside the world's.
 void edit_notify(benchmark::State& state)
 {
     the_server();
+    bench::fill_user_rows(static_cast<std::uint64_t>(state.range(1)));
     auto notify = std::make_shared<channel_edit_notify>();
     notify->channel_id = public_channel;
+    const bool before = state.range(0) == 0;
     std::size_t audience = 0;
     for (auto _ : state) {
-        const auto users = channel_get_user_ids(public_channel);
-        notify_users(users, notify, true);
-        audience = users.size();
+        sql_connection_proxy lease;
+        if (before) {
+            const auto users = every_viewer_row(lease.get(), public_channel);
+            for (const auto id : users)
+                notify_user(id, notify, true);
+            audience = users.size();
+        } else {
+            const auto sight = channel_get_sight(lease.get(), public_channel);
+            notify_sight(sight, notify, true);
+            audience = sight ? sight->size() : 0;
+        }
     }
     state.counters["audience"] = static_cast<double>(audience);
+    state.SetLabel(before ? "before: every user row, a look-up each" : "now: the sight, then the connected devices");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -145,9 +172,9 @@ void strand_reads(benchmark::State& state)
     std::size_t rows = 0;
     for (auto _ : state) {
         switch (state.range(0)) {
-        case 0: rows = channel_get_user_ids(c, secret_channel).size(); break;
+        case 0: rows = every_viewer_row(c, secret_channel).size(); break;
         case 1: rows = channel_get_role_user_ids(c, secret_channel, 1001).size(); break;
-        case 2: rows = channel_get_user_ids(c, public_channel).size(); break;
+        case 2: rows = every_viewer_row(c, public_channel).size(); break;
         case 3: rows = channel_is_secret(c, public_channel).value_or(true) ? 1 : 0; break;
         case 4: rows = user_get_channel_ids(c, 100001).size(); break;
         case 5: rows = channel_get_role_sight_ids(c, 100001, 1001).size(); break;
@@ -352,12 +379,14 @@ void wide_role_voice_ends(benchmark::State& state)
 }
 
 BENCHMARK(channel_reads)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(edit_notify)->UseRealTime()->MinTime(2.0);
+BENCHMARK(edit_notify)->ArgsProduct({{0, 1}, {0}})->UseRealTime()->MinTime(2.0);
 BENCHMARK(strand_reads)->DenseRange(0, 5)->MinTime(1.0);
 BENCHMARK(wide_role_removal)->DenseRange(0, 2)->MinTime(1.0);
 // Seconds each: a few rounds are enough.
 BENCHMARK(wide_role_removal)->DenseRange(3, 4)->Iterations(3);
 // Seconds each round, and the fan-out's tail is waited out between rounds.
 BENCHMARK(wide_role_voice_ends)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Last, so that the rows it adds leave every figure above as it was.
+BENCHMARK(edit_notify)->ArgsProduct({{0, 1}, {40000}})->UseRealTime()->MinTime(2.0);
 
 } // namespace

@@ -12,6 +12,7 @@
 // of all the leaves. Measured: its time, until every worker is free again, and the peak of the
 // resident set over what it was before.
 #include "bench_server.h"
+#include "user_rows.h"
 
 #include "command/room/room_voice.h"
 #include "core/context_component.h"
@@ -84,21 +85,6 @@ std::uint64_t the_channel()
         return select_uint64(lease.get(), "room", "channel_id", {{the_room(), "id"}});
     }();
     return channel;
-}
-
-// Rows of users who never connected, up to `wanted` in all (ids from 10,000,000 up).
-void fill_user_rows(std::uint64_t wanted)
-{
-    static std::uint64_t rows = 0;
-    if (wanted <= rows)
-        return;
-    the_server();
-    sql_connection_proxy lease;
-    lease->execute("WITH RECURSIVE n(i) AS (SELECT " + std::to_string(rows + 1) + " UNION ALL SELECT i + 1 FROM n "
-                   "WHERE i < " + std::to_string(wanted) + ") INSERT INTO user(id, created, dilithium_public_key, "
-                   "ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT 10000000 + i, 1, 'd' || i, "
-                   "'e' || i, 'h' || i, 'H' || i, 'k' || i, 'row ' || i FROM n");
-    rows = wanted;
 }
 
 // A connected device that hears notifies over UDP: joined (its key), then pinged over UDP
@@ -196,7 +182,7 @@ void voice_presence(benchmark::State& state)
 {
     // The clients first: the room's rows name the first one's user.
     static crowd everyone;
-    fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
+    bench::fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
     auto& talkers = everyone.talkers;
     auto& bystander = everyone.bystander;
 

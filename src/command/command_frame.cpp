@@ -50,6 +50,10 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
     case notice::audience::user_set:
         notify_users(message.compute_users ? message.compute_users() : message.users, message.notify, message.store);
         return;
+    case notice::audience::connected_set:
+        notify_connected(message.compute_users ? message.compute_users() : message.users, message.notify,
+                         message.store);
+        return;
     case notice::audience::sight: {
         const auto sight = message.compute_sight ? message.compute_sight() : std::nullopt;
         if (message.tell)
@@ -105,6 +109,12 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         else
             post_notify_users(message.users, message.notify, message.store);
         return;
+    case notice::audience::connected_set: {
+        auto users = message.compute_users ? std::move(message.compute_users)
+                                           : [ids = std::move(message.users)] { return ids; };
+        post_notify_connected(std::move(users), message.notify, message.store);
+        return;
+    }
     case notice::audience::sight: post_notify_sight(std::move(message.compute_sight), message.notify, message.store); return;
     }
 }

@@ -125,6 +125,7 @@ struct notice
         requester_devices, // the acting user's own devices
         one_user,          // `user_id`'s devices
         user_set,          // `users`, or what `compute_users` gives in the fan-out task
+        connected_set,     // the same set, reached among the connected devices when it is large
         sight,             // the connected users `compute_sight` admits, asked in the fan-out task
     };
 
@@ -149,6 +150,23 @@ struct notice
     static notice computed_users(std::shared_ptr<data_notify> notify, std::function<std::set<std::uint64_t>()> ids)
     {
         notice made{std::move(notify), audience::user_set};
+        made.compute_users = std::move(ids);
+        return made;
+    }
+
+    // A set that may hold many users who are not connected (who lost sight through a wide
+    // role): only the connected among them are reached, by one walk of the connected devices
+    // once the set outnumbers them (notify_connected).
+    static notice connected_set(std::shared_ptr<data_notify> notify, std::set<std::uint64_t> ids)
+    {
+        notice made{std::move(notify), audience::connected_set};
+        made.users = std::move(ids);
+        return made;
+    }
+    static notice computed_connected_set(std::shared_ptr<data_notify> notify,
+                                         std::function<std::set<std::uint64_t>()> ids)
+    {
+        notice made{std::move(notify), audience::connected_set};
         made.compute_users = std::move(ids);
         return made;
     }

@@ -18,13 +18,23 @@
 
 namespace tav {
 
-connected_audience::connected_audience(const sight& admitted)
+namespace {
+
+using user_device = std::pair<std::shared_ptr<entity>, std::shared_ptr<entity>>;
+
+std::shared_ptr<device_multimap_component> device_map()
 {
-    const auto devices = global_entity ? global_entity->get<device_multimap_component>() : nullptr;
+    return global_entity ? global_entity->get<device_multimap_component>() : nullptr;
+}
+
+// Every connected device beside its user entity, grouped by user so that each user is judged
+// once.
+std::vector<user_device> connected_by_user()
+{
+    std::vector<user_device> found;
+    const auto devices = device_map();
     if (!devices)
-        return;
-    // Each device beside its user, grouped by user so that each user is judged once.
-    std::vector<std::pair<std::shared_ptr<entity>, std::shared_ptr<entity>>> found;
+        return found;
     {
         auto lock = devices->read_lock();
         found.reserve(devices->size());
@@ -36,23 +46,87 @@ connected_audience::connected_audience(const sight& admitted)
         user = device->get_entity();
     std::sort(found.begin(), found.end(),
               [](const auto& left, const auto& right) { return left.first.get() < right.first.get(); });
+    return found;
+}
 
-    devices_.reserve(found.size());
+// Calls judge(user, profile, first, last) once per connected user, with the range of its
+// devices; the profile is empty for a user entity that is gone (its devices are on their way
+// out of the maps). Each user found is shown to the fan-out user hook.
+template <class Judge>
+void for_each_user(std::vector<user_device>& found, Judge judge)
+{
     for (auto from = found.begin(); from != found.end();) {
         const auto& user = from->first;
         const auto to = std::find_if(from, found.end(), [&](const auto& entry) { return entry.first != user; });
-        // A device whose user entity is gone is on its way out of the maps.
         const auto profile = user ? user->get<user_component>() : nullptr;
         if (profile)
             run_fanout_user_hook(profile->id);
-        // An administrator outside the set sees only while it stays one.
-        const bool in_sight = profile && (!admitted || admitted->contains(profile->id));
-        if (in_sight || (profile && profile->is_admin())) {
-            for (auto it = from; it != to; ++it)
-                devices_.push_back({std::move(it->second), !in_sight});
-        }
+        judge(user, profile, from, to);
         from = to;
     }
+}
+
+} // namespace
+
+connected_audience::connected_audience(const sight& admitted)
+    : connected_audience(admitted ? &*admitted : nullptr, true)
+{
+}
+
+connected_audience::connected_audience(const std::set<std::uint64_t>* admitted, bool administrators)
+{
+    auto found = connected_by_user();
+    devices_.reserve(found.size());
+    for_each_user(found, [&](const auto&, const auto& profile, auto from, auto to) {
+        if (!profile)
+            return;
+        // An administrator outside the set sees only while it stays one.
+        const bool in_set = !admitted || admitted->contains(profile->id);
+        if (!in_set && !(administrators && profile->is_admin()))
+            return;
+        for (auto it = from; it != to; ++it)
+            devices_.push_back({std::move(it->second), !in_set});
+    });
+}
+
+connected_audience connected_audience::of_users(const std::set<std::uint64_t>& users)
+{
+    return connected_audience(&users, false);
+}
+
+std::set<std::uint64_t> connected_audience::users_outside(const sight& admitted)
+{
+    std::set<std::uint64_t> outside;
+    if (!admitted)
+        return outside;
+    auto found = connected_by_user();
+    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
+        if (profile && !profile->is_admin() && !admitted->contains(profile->id))
+            outside.insert(profile->id);
+    });
+    return outside;
+}
+
+std::size_t connected_audience::connected_devices()
+{
+    const auto devices = device_map();
+    if (!devices)
+        return 0;
+    auto lock = devices->read_lock();
+    return devices->size();
+}
+
+std::vector<connected_audience::datagram> connected_audience::seal(const data_notify& notify) const
+{
+    std::vector<datagram> sealed;
+    if (devices_.empty())
+        return sealed;
+    const std::string frame = notify.serialize();
+    sealed.reserve(devices_.size());
+    for (const auto& device : devices_)
+        if (auto one = sealed_for(*device, frame))
+            sealed.push_back(std::move(*one));
+    return sealed;
 }
 
 void connected_audience::deliver(const std::shared_ptr<data_notify>& notify, bool store) const

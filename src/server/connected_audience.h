@@ -1,12 +1,12 @@
 // The devices that a fan-out to the users who may see something reaches: those of the users
-// connected now (holding a device) whom the sight admits, found by one walk of the connected
-// devices, never of the user table nor of the user map, which keeps every user that
-// handshook since start-up. Gathered once per fan-out, when it is delivered; sealing a notify
-// for them is then the only work per notify. Whether the server still serves each device
-// (served_test) and an administrator's sight are asked when a notify is sealed, so news that
-// waits (a room's presence queue) never reaches a device shut out meanwhile. The device
-// multimap's read lock is held only while the devices are copied out. Made and used on any
-// thread.
+// connected now (holding a device) whom the sight admits (or who are of a set of users), found
+// by one walk of the connected devices, never of the user table nor of the user map, which
+// keeps every user that handshook since start-up. Gathered once per fan-out, when it is
+// delivered; sealing a notify for them is then the only work per notify. Whether the server
+// still serves each device (served_test) and an administrator's sight are asked when a notify
+// is sealed, so news that waits (a room's presence queue) never reaches a device shut out
+// meanwhile. The device multimap's read lock is held only while the devices are copied out.
+// Made and used on any thread.
 #pragma once
 
 #include "server/guarded_endpoint.h"
@@ -39,6 +39,15 @@ public:
     };
 
     explicit connected_audience(const sight& admitted);
+    // The devices of the connected users of the set alone, administrators included only when
+    // the set names them.
+    static connected_audience of_users(const std::set<std::uint64_t>& users);
+
+    // The connected users whom the sight does not admit, administrators aside: who lost sight
+    // of what the sight now covers. None when it has no value. Found by the same walk.
+    static std::set<std::uint64_t> users_outside(const sight& admitted);
+    // How many devices are connected now: what one walk costs.
+    static std::size_t connected_devices();
 
     // Keeps the notify in the ring of each device the server serves and the sight admits now
     // when `store` is set, then seals it once for each of them that has an endpoint and a key,
@@ -58,6 +67,9 @@ private:
         // Admitted as an administrator alone, outside the sight's set.
         bool as_administrator = false;
     };
+
+    // No set: every user.
+    connected_audience(const std::set<std::uint64_t>* admitted, bool administrators);
 
     // The devices the server serves now whose users the sight admits now.
     std::vector<std::shared_ptr<entity>> served() const;

@@ -146,6 +146,14 @@ void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data
     }
 }
 
+void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store)
+{
+    if (ids.size() > connected_audience::connected_devices())
+        connected_audience::of_users(ids).deliver(notify, store);
+    else
+        notify_users(ids, notify, store);
+}
+
 void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std::shared_ptr<data_notify>& notify,
                   bool store)
 {
@@ -177,6 +185,12 @@ void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const 
                           bool store)
 {
     post_task([users = std::move(users), notify, store] { notify_users(users(), notify, store); });
+}
+
+void post_notify_connected(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
+                           bool store)
+{
+    post_task([users = std::move(users), notify, store] { notify_connected(users(), notify, store); });
 }
 
 void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>()> sight,

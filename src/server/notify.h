@@ -35,6 +35,11 @@ void notify_user(std::uint64_t id, const std::shared_ptr<data_notify>& notify, b
 // notify_user for each id in ascending order; a failure for one id is logged and the rest
 // are still notified.
 void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
+// The same for a set that may hold many users who are not connected (those who lost sight
+// through a role that thousands hold): once it outnumbers the connected devices, one walk of
+// those devices finds the users of the set among them (connected_audience::of_users), so that
+// its cost follows who is connected, never the size of the set.
+void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
 // Every device of the users connected now whom `sight` admits: every user when it has no
 // value (a public channel's), else the users of the set and the administrators. Found by a
 // walk of the connected devices (connected_audience), so its cost follows who is connected,
@@ -51,6 +56,9 @@ void post_notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr
 // then notifies them as notify_users.
 void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
                           bool store);
+// One task that first asks who the users are, then notifies them as notify_connected.
+void post_notify_connected(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
+                           bool store);
 // One task that first asks who may see the news (a query that need not hold up the caller),
 // then notifies them as notify_sight.
 void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>()> sight,

@@ -90,8 +90,9 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
     return demoted;
 }
 
-std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids)
+std::set<std::uint64_t> administrator_ids()
 {
+    std::set<std::uint64_t> ids;
     const auto owner = global_entity;
     const auto users = owner ? owner->get<user_map_component>() : nullptr;
     const auto admins = owner ? owner->get<user_admin_set_component>() : nullptr;

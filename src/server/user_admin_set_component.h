@@ -42,10 +42,9 @@ public:
     std::shared_ptr<role_data> role;
 };
 
-// Adds the ids of the connected administrators (those of the owner's set the user map knows
-// with the admin flag), who see every channel and room and so hear of their news. Looked up
-// by the administrators' hashes, never by a walk of every user; the set's lock and the map's
-// are never held together. Any thread.
-std::set<std::uint64_t> with_administrators(std::set<std::uint64_t> ids);
+// The ids of the known administrators (those of the owner's set the user map knows with the
+// admin flag), who see every channel and room. Looked up by the administrators' hashes, never
+// by a walk of every user; the set's lock and the map's are never held together. Any thread.
+std::set<std::uint64_t> administrator_ids();
 
 } // namespace tav

@@ -6,6 +6,7 @@
 
 #include "program/command_line.h"
 #include "program/owner_entity.h"
+#include "core/clock.h"
 #include "core/context_component.h"
 #include "core/eventually.h"
 #include "core/hold_every_worker.h"
@@ -14,6 +15,7 @@
 #include "core/strand_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
+#include "core/time_component.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "crypto/kyber_component.h"
@@ -22,11 +24,14 @@
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "net/handshake_socket.h"
+#include "net/socket_session.h"
 #include "net/socket_error_exception.h"
 #include "net/socket_error_packet.h"
 #include "server/content_store.h"
+#include "server/device_map_component.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/server_udp_machine_component.h"
+#include "server/sweep.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_ban_set_component.h"
 #include "server/user_blacklist_component.h"
@@ -266,6 +271,20 @@ protected:
             const std::string text = kind + " (" + user + ")";
             expect_bounded({{level, kind.c_str(), text.c_str()}}, count);
         }
+    }
+
+    // The client's devices go from both device maps as the sweep takes devices left idle (an
+    // hour old); its user entity stays in the user map, which keeps every user that handshook.
+    void sweep_devices_of(test_client& client)
+    {
+        const auto user = machine->get_session(client.socket->session_id)->session_entity;
+        const auto devices = user->get<device_map_component>();
+        {
+            auto lock = devices->read_lock();
+            for (const auto& [id, device] : *devices)
+                device->get<time_component>()->set(1);
+        }
+        sweep_devices(owner, system_nanoseconds(), std::chrono::hours(1));
     }
 
     // Returns once every task queued on the server strand before it has run (a change's

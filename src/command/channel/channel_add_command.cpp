@@ -64,9 +64,7 @@ void channel_add_command::apply(context& call, sql_connection& connection) const
 
 notice channel_add_command::notify(context& call) const
 {
-    const auto channel_id = call.request->channel_id;
-    return notice::computed_users(std::make_shared<channel_add_notify>(call.request),
-                                  [channel_id] { return channel_audience(channel_id); });
+    return channel_notice(std::make_shared<channel_add_notify>(call.request), call.request->channel_id);
 }
 
 void channel_add_command::after(context& call) const

@@ -26,8 +26,7 @@ void channel_add_role_command::apply(context& call, sql_connection& connection) 
 notice channel_add_role_command::notify(context& call) const
 {
     const auto channel_id = call.request->channel_id;
-    return notice::computed_users(channel_notify_at<channel_add_notify>(channel_id, call.state.modified),
-                                  [channel_id] { return channel_audience(channel_id); });
+    return channel_notice(channel_notify_at<channel_add_notify>(channel_id, call.state.modified), channel_id);
 }
 
 template class command_frame<channel_add_role_command, channel_add_role_request, channel_add_role_response,

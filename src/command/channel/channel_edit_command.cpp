@@ -56,15 +56,15 @@ notice channel_edit_command::notify(context& call) const
 {
     // Asked after the change: a channel made secret reaches only those who still see it.
     const auto channel_id = call.request->channel_id;
-    auto after = std::make_shared<std::set<std::uint64_t>>();
-    notice told = notice::computed_users(std::make_shared<channel_edit_notify>(call.request), [channel_id, after] {
-        *after = channel_audience(channel_id);
+    auto after = std::make_shared<std::optional<std::set<std::uint64_t>>>();
+    notice told = notice::computed_sight(std::make_shared<channel_edit_notify>(call.request), [channel_id, after] {
+        *after = channel_sight(channel_id);
         return *after;
     });
-    // Every user saw the public channel: whoever could be told and no longer sees it lost it.
+    // Every user saw the public channel: whoever is connected and no longer sees it lost it.
     if (call.state.made_secret)
         told.then = [channel_id, modified = call.state.modified, after] {
-            return sight_lost_notices(channel_id, modified, lost_sight(known_user_ids(), *after));
+            return sight_narrowed_notices(channel_id, modified, *after);
         };
     return told;
 }

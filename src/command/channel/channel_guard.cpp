@@ -6,16 +6,16 @@
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
-#include "core/global_entity.h"
 #include "core/test_hook.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "server/connected_audience.h"
 #include "server/content_store.h"
+#include "server/room_voip_session.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_component.h"
-#include "server/user_map_component.h"
 
 #include <algorithm>
 #include <iterator>
@@ -57,40 +57,22 @@ void stamp_membership_change(command_call& call, sql_connection& connection, std
 
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
 {
-    const auto users = global_entity ? global_entity->get<user_map_component>() : nullptr;
-    if (!users)
+    if (ids.empty())
         return ids;
-    for (auto id = ids.begin(); id != ids.end();) {
-        const auto user = users->get_by_id(*id);
-        const auto profile = user ? user->get<user_component>() : nullptr;
-        id = profile && profile->is_admin() ? ids.erase(id) : std::next(id);
-    }
+    for (const auto id : administrator_ids())
+        ids.erase(id);
     return ids;
 }
 
-std::set<std::uint64_t> channel_audience(std::uint64_t channel_id)
+std::optional<std::set<std::uint64_t>> channel_sight(std::uint64_t channel_id)
 {
-    return with_administrators(channel_get_user_ids(channel_id));
+    sql_connection_proxy lease;
+    return channel_get_sight(lease.get(), channel_id);
 }
 
-std::set<std::uint64_t> known_user_ids()
+notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel_id)
 {
-    std::set<std::uint64_t> ids;
-    const auto users = global_entity ? global_entity->get<user_map_component>() : nullptr;
-    if (!users)
-        return ids;
-    users->for_each([&](const std::shared_ptr<entity>& user) {
-        if (const auto profile = user ? user->get<user_component>() : nullptr)
-            ids.insert(ids.end(), profile->id);
-    });
-    return ids;
-}
-
-std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after)
-{
-    std::set<std::uint64_t> lost;
-    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::inserter(lost, lost.end()));
-    return without_administrators(std::move(lost));
+    return notice::computed_sight(std::move(notify), [channel_id] { return channel_sight(channel_id); });
 }
 
 namespace {
@@ -129,15 +111,47 @@ std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::se
     return without_administrators(std::move(lost));
 }
 
+namespace {
+
+// The channel's removal for `lost`, then the leaves of the participants `leaves` picks in the
+// channel's rooms.
+std::vector<notice> removal_and_leaves(std::uint64_t channel_id, std::uint64_t modified,
+                                       const std::set<std::uint64_t>& lost, const voice_leaver& leaves)
+{
+    std::vector<notice> told;
+    if (!lost.empty())
+        told.push_back(notice::connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost));
+    for (auto& leave : leave_channel_voice(channel_id, leaves))
+        told.push_back(std::move(leave));
+    return told;
+}
+
+} // namespace
+
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost)
 {
     if (lost.empty())
         return {};
-    std::vector<notice> told{notice::user_set(channel_notify_at<channel_remove_notify>(channel_id, modified), lost)};
-    for (auto& leave : leave_channel_voice(channel_id, lost))
-        told.push_back(std::move(leave));
-    return told;
+    return removal_and_leaves(channel_id, modified, lost,
+                              [&](std::uint64_t user_id, const room_voip_session&) { return lost.contains(user_id); });
+}
+
+std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified,
+                                           const std::optional<std::set<std::uint64_t>>& now)
+{
+    if (!now)
+        return {};
+    // A participant is judged by its own record, connected or not: every voice the sight no
+    // longer admits ends.
+    return removal_and_leaves(channel_id, modified, connected_audience::users_outside(now),
+                              [&](std::uint64_t user_id, const room_voip_session& participant) {
+                                  if (now->contains(user_id))
+                                      return false;
+                                  const auto profile =
+                                      participant.entity ? participant.entity->get<user_component>() : nullptr;
+                                  return !profile || !profile->is_admin();
+                              });
 }
 
 std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw)
@@ -163,11 +177,11 @@ notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
 {
     // Asked once, by the first notice; its follow-ups run after it in the same task.
     auto found = std::make_shared<std::set<std::uint64_t>>();
-    notice told = notice::computed_users(channel_notify_at<channel_remove_notify>(channel_id, modified),
-                                         [found, lost = std::move(lost)] {
-                                             *found = without_administrators(lost());
-                                             return *found;
-                                         });
+    notice told = notice::computed_connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified),
+                                                 [found, lost = std::move(lost)] {
+                                                     *found = without_administrators(lost());
+                                                     return *found;
+                                                 });
     told.then = [channel_id, found] { return leave_channel_voice(channel_id, *found); };
     return told;
 }

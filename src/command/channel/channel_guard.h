@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -73,17 +74,16 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 }
 
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
-// a lost sight never concerns them. The user map's lock is held for each lookup alone.
+// a lost sight never concerns them. Asks the administrators in the user map, not each id.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
-// Who hears of a channel's news: those its rows let see it, and the administrators
-// (with_administrators). Asked in the fan-out task.
-std::set<std::uint64_t> channel_audience(std::uint64_t channel_id);
-// The ids of every user known since start-up: whoever could be told anything. For the
-// audience a public channel had, which is every user.
-std::set<std::uint64_t> known_user_ids();
+// Who may see the channel now, asked on a lease of its own: no value for a public channel
+// (every user), else the users its rows let see it (channel_get_sight).
+std::optional<std::set<std::uint64_t>> channel_sight(std::uint64_t channel_id);
+// A channel's news for whoever may see the channel when the fan-out task asks
+// (channel_sight): the connected among them and the administrators (notify_sight), never a
+// read of every user row.
+notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel_id);
 
-// Those of `before` not in `after`, administrators left out: who lost sight of a channel.
-std::set<std::uint64_t> lost_sight(const std::set<std::uint64_t>& before, const std::set<std::uint64_t>& after);
 // Of `saw` (who saw the channel through what a change took, read before it), those who
 // cannot see it now, administrators left out. Asked in the fan-out task on a lease of its
 // own, taken only when there is someone to test and given back before it returns: a few are
@@ -106,14 +106,23 @@ using saw_through = std::function<bool(std::uint64_t channel_id, std::uint64_t u
 std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
-// notify stamped `modified`, then the leaves of their voice in the channel's rooms, which end
-// here (leave_channel_voice).
+// notify stamped `modified`, reaching the connected among them (they may be the thousands who
+// held a role: notice::connected_set), then the leaves of their voice in the channel's rooms,
+// which end here (leave_channel_voice).
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost);
 
+// What a channel's sight narrowed to `now` (a public channel made secret, whose audience was
+// every user) costs, in the fan-out task: the connected users it no longer admits hear of the
+// channel's removal stamped `modified`, and every participant of its rooms whom it no longer
+// admits leaves their voice, administrators aside either way. A user not connected reads the
+// channels it sees when it joins again.
+std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified,
+                                           const std::optional<std::set<std::uint64_t>>& now);
+
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
-// channel's remove notify to those `lost` gives in the fan-out task, after the change
-// (administrators left out), then their voice in the channel's rooms ends as above.
+// channel's remove notify to the connected among those `lost` gives in the fan-out task, after
+// the change (administrators left out), then their voice in the channel's rooms ends as above.
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
                          std::function<std::set<std::uint64_t>()> lost);
 

@@ -263,12 +263,17 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
 
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users)
 {
-    std::vector<notice> told;
     if (users.empty())
-        return told;
+        return {};
+    return leave_channel_voice(channel_id,
+                               [&](std::uint64_t user_id, const room_voip_session&) { return users.contains(user_id); });
+}
+
+std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const voice_leaver& leaves)
+{
+    std::vector<notice> told;
     for (const auto room_id : channel_get_room_ids(channel_id))
-        for (auto& one : loaded_room_voice(room_id).leave(
-                 [&](std::uint64_t user_id, const room_voip_session&) { return users.contains(user_id); }))
+        for (auto& one : loaded_room_voice(room_id).leave(leaves))
             told.push_back(std::move(one));
     return told;
 }

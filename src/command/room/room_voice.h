@@ -135,6 +135,8 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
 // For users who lost sight of the channel; called in a fan-out task, it reads the channel's
 // rooms on a leased connection.
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users);
+// The same for the participants `leaves` picks, whoever they are.
+std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const voice_leaver& leaves);
 
 // The same for one user who lost sight of several channels at once, in the loaded rooms of
 // those channels, in ascending channel and room id. Reads no database; called in a fan-out

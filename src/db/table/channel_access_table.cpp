@@ -44,14 +44,6 @@ const std::string& has_permission_sql()
     return text;
 }
 
-// Binds the channel, then the secret-channel bit twice.
-const std::string& user_ids_sql()
-{
-    static const std::string text =
-        "SELECT DISTINCT u.id FROM user AS u INNER JOIN channel AS c ON c.id = ? WHERE " + sees_channel_sql("u.id");
-    return text;
-}
-
 // Binds the channel four times, then the secret-channel bit twice. The candidates are the
 // only users the rule can admit to a secret channel; the rule itself then decides.
 const std::string& secret_user_ids_sql()
@@ -143,11 +135,6 @@ bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id
                          user_id, user_id, user_id);
 }
 
-std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id)
-{
-    return query_id_set(connection, user_ids_sql(), channel_id, secret, secret);
-}
-
 std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id)
 {
     return query_id_set(connection, secret_user_ids_sql(), channel_id, channel_id, channel_id, channel_id, secret,
@@ -225,11 +212,6 @@ bool channel_secret_has_permission(std::uint64_t channel_id, std::uint64_t user_
 bool channel_has_permission(std::uint64_t channel_id, std::uint64_t user_id)
 {
     return sql_pooled([&](sql_connection* c) { return channel_has_permission(c, channel_id, user_id); });
-}
-
-std::set<std::uint64_t> channel_get_user_ids(std::uint64_t channel_id)
-{
-    return sql_pooled([&](sql_connection* c) { return channel_get_user_ids(c, channel_id); });
 }
 
 } // namespace tav

@@ -49,10 +49,6 @@ bool channel_secret_has_permission(std::uint64_t channel_id, std::uint64_t user_
 bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
 bool channel_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
 
-// Ascending ids of the users who may see the channel (every user for a public one).
-std::set<std::uint64_t> channel_get_user_ids(sql_connection* connection, std::uint64_t channel_id);
-std::set<std::uint64_t> channel_get_user_ids(std::uint64_t channel_id);
-
 // The reads below find who may see a secret channel through its own rows and indexes (its
 // memberships, its roles' holders, its owner), never by a walk of the user table, for the
 // changes that take that sight away.

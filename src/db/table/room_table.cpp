@@ -44,14 +44,6 @@ const std::string& has_permission_sql()
     return text;
 }
 
-const std::string& user_ids_sql()
-{
-    static const std::string text = "SELECT DISTINCT u.id FROM user AS u INNER JOIN room AS r ON r.id = ? INNER JOIN "
-                                    "channel AS c ON c.id = r.channel_id WHERE " +
-                                    sees_channel_sql("u.id");
-    return text;
-}
-
 constexpr std::string_view room_sql =
     "SELECT id, channel_id, owner_id, social_id, category, color, created, description, glyph, image_hash, "
     "image_height, image_size, image_width, modified, name, rank, status, type, 0, 0, 0, 0 FROM room WHERE id = ?";
@@ -180,13 +172,6 @@ bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std:
     return query_has_row(connection, has_permission_sql(), room_id, channel_id, user_id, permissions::public_channel,
                          permissions::public_channel, user_id, permissions::secret_channel,
                          permissions::secret_channel, user_id, user_id, user_id);
-}
-
-std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id)
-{
-    const auto statement = sql_prepare_statement(connection, user_ids_sql());
-    bind_values(statement.get(), room_id, permissions::secret_channel, permissions::secret_channel);
-    return read_id_set(statement.get());
 }
 
 std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection, std::uint64_t room_id)
@@ -357,11 +342,6 @@ bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint6
 bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id)
 {
     return sql_pooled([&](sql_connection* c) { return room_has_permission(c, room_id, channel_id, user_id); });
-}
-
-std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id)
-{
-    return sql_pooled([&](sql_connection* c) { return room_get_user_ids(c, room_id); });
 }
 
 std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id)

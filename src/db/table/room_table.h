@@ -53,9 +53,6 @@ bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint6
 bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                          std::uint64_t user_id);
 bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id);
-// Ascending ids of the users who may see the room; none for a room without a channel.
-std::set<std::uint64_t> room_get_user_ids(sql_connection* connection, std::uint64_t room_id);
-std::set<std::uint64_t> room_get_user_ids(std::uint64_t room_id);
 // Who may see the room, for the fan-out of its news, without a walk of the user table: no
 // value when its channel is public (every user sees it), else the ascending ids of those who
 // see its secret channel (channel_get_sight); none for a room without a channel or gone.

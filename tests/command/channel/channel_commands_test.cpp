@@ -6,6 +6,7 @@
 // channel. The administrator also holds the granted role, so that a revoke takes its sight
 // too.
 #include "../server_fixture.h"
+#include "../touched_users.h"
 #include "command/channel_bounds.h"
 #include "command/server/role_checks.h"
 #include "core/paths_component.h"
@@ -43,6 +44,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <functional>
+#include <set>
 
 namespace tav::test {
 namespace {
@@ -173,6 +175,28 @@ protected:
             // The connection reads its next request: one answer per request.
             EXPECT_TRUE(c.caller.client.ping());
         }
+    }
+
+    // A request, who sends it, and what each device hears of it: (who, what) pairs; everyone
+    // else hears nothing.
+    struct heard_case
+    {
+        const char* name;
+        person& caller;
+        std::function<std::shared_ptr<data_request>()> request;
+        std::vector<std::pair<person*, std::string>> heard;
+    };
+
+    // Sends the case's request, which must be answered 0; an add's answer leaves in `created`
+    // the channel it made.
+    static void send(const heard_case& c, std::uint64_t& created)
+    {
+        const auto answer = ask<data_response>(c.caller, *c.request());
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, data_status::none);
+        const auto made = std::dynamic_pointer_cast<channel_response>(answer);
+        if (made && answer->type == 1000 && answer->area == 1)
+            created = made->channel_id;
     }
 
     // Once the changes answered so far have been told, each person's device holds exactly
@@ -334,19 +358,8 @@ TEST_F(channel_commands, who_may_do_what)
 
 TEST_F(channel_commands, who_hears_of_what)
 {
-    const auto channel_of = [](const std::shared_ptr<data_response>& answer) {
-        const auto response = std::dynamic_pointer_cast<channel_response>(answer);
-        return response ? response->channel_id : 0;
-    };
     std::uint64_t created = 0;
-    const struct
-    {
-        const char* name;
-        person& caller;
-        std::function<std::shared_ptr<data_request>()> request;
-        // (who, what) pairs; everyone else hears nothing.
-        std::vector<std::pair<person*, std::string>> heard;
-    } cases[] = {
+    const heard_case cases[] = {
         {"public creation reaches every user", public_only, [] { return add(false, "everyone's"); },
          {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
           {&public_only, "add *"}}},
@@ -410,11 +423,7 @@ TEST_F(channel_commands, who_hears_of_what)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto answer = ask<data_response>(c.caller, *c.request());
-        ASSERT_TRUE(answer);
-        ASSERT_EQ(answer->status, data_status::none);
-        if (answer->type == 1000 && answer->area == 1)
-            created = channel_of(answer);
+        ASSERT_NO_FATAL_FAILURE(send(c, created));
         expect_heard(c.heard, created);
     }
 }
@@ -556,6 +565,69 @@ TEST_F(channel_commands, a_role_change_tells_who_lost_sight)
     // Who was told can no longer open the channel.
     EXPECT_EQ(status_of(founder, *on_channel<channel_get_request>(2)), code(data_status::invalid_access));
     EXPECT_EQ(status_of(public_only, *on_channel<channel_get_request>(3)), code(data_status::invalid_access));
+}
+
+// A channel's news beside 20,000 user rows that never connected, who hold role 24 (linked to
+// channel 3 and then granted on 2, as the outsider's role too), and beside gone, a user that
+// handshook and whose device the sweep took, so that only the user map still knows it: each
+// connected device that may see the channel hears of it and no other, and the fan-out looks at
+// the connected users alone, never at the rows nor at gone.
+TEST_F(channel_commands, news_reach_the_connected_who_may_see_beside_20000_user_rows)
+{
+    constexpr std::uint64_t wide_role = 24;
+    execute("INSERT INTO role(id, created, name, permissions) VALUES (24, 1, 'Wide', 0);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'row ' || i FROM n;"
+            "INSERT INTO user_role(user_id, role_id, created) SELECT id, 24, 1 FROM user WHERE id > 1000000;"
+            "INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(outsider.id) + ", 24, 1);"
+            "INSERT INTO channel_role(channel_id, role_id, created) VALUES (3, 24, 1)");
+    person gone{"Gone"};
+    gone.client.connect(port);
+    ASSERT_EQ(gone.client.handshake(), 0);
+    server_join_request join;
+    join.id = 1;
+    join.name = gone.name;
+    ASSERT_TRUE(ask<server_join_response>(gone, join));
+    sweep_devices_of(gone.client);
+
+    const auto removal = [] {
+        auto request = std::make_shared<server_remove_role_request>();
+        request->id = 1;
+        request->role_id = wide_role;
+        return request;
+    };
+    std::uint64_t created = 0;
+    const heard_case cases[] = {
+        {"a public channel added", public_only, [] { return add(false, "rows' public"); },
+         {{&admin, "add *"}, {&founder, "add *"}, {&member, "add *"}, {&holder, "add *"}, {&outsider, "add *"},
+          {&public_only, "add *"}}},
+        {"a secret channel added", founder, [] { return add(true, "rows' secret"); },
+         {{&admin, "add *"}, {&founder, "add *"}}},
+        {"the wide role granted on the secret channel", founder,
+         [] { return with_role<channel_add_role_request>(2, wide_role); },
+         {{&admin, "add 2"}, {&founder, "add 2"}, {&member, "add 2"}, {&holder, "add 2"}, {&outsider, "add 2"}}},
+        {"an edit of the secret channel", founder, [] { return edit_rank(2); },
+         {{&admin, "edit 2"}, {&founder, "edit 2"}, {&member, "edit 2"}, {&holder, "edit 2"}, {&outsider, "edit 2"}}},
+        {"an edit of the public channel", founder, [] { return edit_rank(1); },
+         {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "edit 1"}, {&holder, "edit 1"}, {&outsider, "edit 1"},
+          {&public_only, "edit 1"}}},
+        {"the public channel made secret: the connected who lost sight hear of its removal", founder,
+         [] { return make_secret(1, true); },
+         {{&admin, "edit 1"}, {&founder, "edit 1"}, {&member, "remove 1"}, {&holder, "remove 1"},
+          {&outsider, "remove 1"}, {&public_only, "remove 1"}}},
+        {"the wide role revoked from the secret channel", founder,
+         [] { return with_role<channel_remove_role_request>(2, wide_role); }, {{&outsider, "remove 2"}}},
+        {"the wide role removed from the server", admin, removal, {{&outsider, "remove 3"}}},
+    };
+    const std::set<std::uint64_t> connected{admin.id, founder.id, member.id, holder.id, outsider.id, public_only.id};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const touched_users touched;
+        ASSERT_NO_FATAL_FAILURE(send(c, created));
+        expect_heard(c.heard, created);
+        EXPECT_TRUE(touched.only_among(connected));
+    }
 }
 
 TEST_F(channel_commands, creation)

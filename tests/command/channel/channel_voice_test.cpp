@@ -476,6 +476,36 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
     }
 }
 
+// A public channel made secret ends the voice of every participant its sight no longer admits,
+// connected or not: a, b and c talk in its room, then the sweep takes b's device (b's
+// connection and voice record stay), so that b is no connected user. After the edit b's record
+// is gone, the room hears of b's leave, and a's next packet reaches c and not b.
+TEST_F(channel_voice_test, a_channel_made_secret_ends_the_voice_of_a_participant_without_a_device)
+{
+    seed(1, sight::public_channel);
+    udp_peer pa(udp_port), pb(udp_port), pc(udp_port);
+    ASSERT_NO_FATAL_FAILURE(all_talk(1, pa, pb, pc));
+    sweep_devices_of(b);
+
+    channel_edit_request request;
+    request.id = 1;
+    request.channel_id = 1;
+    request.name = "unused";
+    request.mask = channel_edit_request::mask_secret;
+    request.set_flag(channel_edit_request::flag_secret, true);
+    ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+    settle();
+
+    EXPECT_EQ(leaves(1, {ids[&b]}), std::set<std::uint64_t>{ids[&b]});
+    EXPECT_EQ(others_in(1), std::set<std::uint64_t>{ids[&c]});
+    speak(a, pa, 1, "after", 3);
+    const auto after = heard(pc);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->data, "after");
+    // Every send of that packet was queued before the ping's answer.
+    udp_ping(b, pb);
+}
+
 // A change of a role (or the admin flag) that takes from b the sight of the channels or the
 // right to talk ends b's voice in their rooms, however many hold the role: a, b and c talk in
 // the rooms of the first and the last of 25 secret channels; a and c hold a role with the

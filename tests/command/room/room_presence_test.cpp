@@ -7,6 +7,7 @@
 // lost its device as the sweep takes an idle one, so the user map still knows it. A fan-out
 // must reach the connected devices that may see the room and touch no other user.
 #include "command/room/room_voice.h"
+#include "command/touched_users.h"
 #include "command/udp_fixture.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
@@ -203,12 +204,7 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
     const auto shut_profile = user_of(shut)->get<user_component>();
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        std::mutex lock;
-        std::set<std::uint64_t> touched;
-        set_fanout_user_hook([&](std::uint64_t user_id) {
-            const std::lock_guard held(lock);
-            touched.insert(user_id);
-        });
+        const test::touched_users touched;
         shut_profile->set_blacklisted(true);
         row.act();
         // Each is told after the answer: heard once the fan-out ran.
@@ -216,7 +212,6 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
         for (auto* client : row.told)
             await_presence(*client, row.room_id, row.joined, last[client]);
         settle();
-        set_fanout_user_hook({});
         shut_profile->set_blacklisted(false);
 
         // Nothing of b came after, to those told or to anyone else.
@@ -232,9 +227,7 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
         presence_until_ping(shut, row.room_id, last[&shut]);
         EXPECT_EQ(last[&shut], std::nullopt);
         // Only the connected were looked at: none of the rows, nor the user without a device.
-        EXPECT_FALSE(touched.empty());
-        EXPECT_TRUE(std::includes(connected.begin(), connected.end(), touched.begin(), touched.end()))
-            << touched.size() << " users touched";
+        EXPECT_TRUE(touched.only_among(connected));
     }
     // gone's old port heard nothing since its device went.
     EXPECT_FALSE(peers[&gone]->receive(0ms));

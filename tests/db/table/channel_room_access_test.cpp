@@ -77,20 +77,21 @@ TEST_F(channel_room_access_test, truth_table)
         }
     }
 
+    // Channel 1 is public: every user sees it, and its sight names nobody.
     const std::pair<std::uint64_t, id_set> audiences[] = {
-        {1, {1, 2, 3, 4}}, {2, {1, 2}}, {3, {1, 4}}, {4, {2}}, {5, {}}, {99, {}}};
+        {1, {}}, {2, {1, 2}}, {3, {1, 4}}, {4, {2}}, {5, {}}, {99, {}}};
     for (const auto& [channel, users] : audiences) {
         SCOPED_TRACE("audience of channel " + std::to_string(channel));
-        EXPECT_EQ(channel_get_user_ids(db, channel), users);
-        // The same audience read through the channel's own rows, for a secret one only.
+        // The audience read through the channel's own rows, for a secret one only.
         EXPECT_EQ(channel_get_secret_user_ids(db, channel), channel == 1 ? id_set{} : users);
         // In one statement, a public channel told apart from a secret one nobody sees.
-        EXPECT_EQ(channel_get_sight(db, channel), channel == 1 ? std::nullopt : std::optional<id_set>(users));
+        const auto sight = channel == 1 ? std::nullopt : std::optional<id_set>(users);
+        EXPECT_EQ(channel_get_sight(db, channel), sight);
         if (const auto room = room_of.find(channel); room != room_of.end()) {
-            EXPECT_EQ(room_get_user_ids(db, room->second), users);
+            EXPECT_EQ(room_get_sight(db, room->second), sight);
         }
     }
-    EXPECT_EQ(room_get_user_ids(db, 99), id_set{});
+    EXPECT_EQ(room_get_sight(db, 99), id_set{});
 }
 
 // What a change can cost, read through the rows the change touches: who sees a secret channel
@@ -159,9 +160,9 @@ TEST_F(channel_room_access_test, granting_the_owner_the_secret_bit_opens_its_cha
     db->execute("INSERT INTO user_role(user_id, role_id, created) VALUES (3, 4, 1)");
     EXPECT_TRUE(channel_can_access(db, 5, 3));
     EXPECT_TRUE(room_can_access(db, 4, 5, 3));
-    EXPECT_EQ(channel_get_user_ids(db, 5), id_set{3});
     EXPECT_EQ(channel_get_secret_user_ids(db, 5), id_set{3});
-    EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
+    EXPECT_EQ(channel_get_sight(db, 5), id_set{3});
+    EXPECT_EQ(room_get_sight(db, 4), id_set{3});
     EXPECT_TRUE(channel_has_permission(db, 5, 3));
     EXPECT_TRUE(room_has_permission(db, 4, 5, 3));
 }
@@ -174,9 +175,9 @@ TEST_F(channel_room_access_test, role_one_counts_for_every_user)
     db->execute("UPDATE role SET permissions = permissions | 384 WHERE id = 1");
     EXPECT_TRUE(channel_can_access(db, 5, 3));
     EXPECT_TRUE(room_can_access(db, 4, 5, 3));
-    EXPECT_EQ(channel_get_user_ids(db, 5), id_set{3});
     EXPECT_EQ(channel_get_secret_user_ids(db, 5), id_set{3});
-    EXPECT_EQ(room_get_user_ids(db, 4), id_set{3});
+    EXPECT_EQ(channel_get_sight(db, 5), id_set{3});
+    EXPECT_EQ(room_get_sight(db, 4), id_set{3});
     // Role 1's bit reaches every owner, so what it costs them is every secret channel they own.
     EXPECT_EQ(channel_get_role_sight_ids(db, 3, 1), (id_set{3, 5}));
     EXPECT_EQ(channel_get_hidden_ids(db, 3), (id_set{2, 4}));

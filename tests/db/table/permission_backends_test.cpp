@@ -131,7 +131,6 @@ std::vector<std::string> answers(sql_connection* c)
     const auto note = [&](const std::string& what, const std::string& answer) { log.push_back(what + " = " + answer); };
     for (const auto channel : channels) {
         const std::string ch = std::to_string(channel);
-        note("channel_get_user_ids " + ch, joined(channel_get_user_ids(c, channel)));
         note("channel_role_has_permission " + ch, std::to_string(channel_role_has_permission(c, channel, 128)));
         note("channel_get_permissions " + ch, std::to_string(channel_get_permissions(c, channel).get()));
         note("channel_get_secret_user_ids " + ch, joined(channel_get_secret_user_ids(c, channel)));
@@ -151,7 +150,8 @@ std::vector<std::string> answers(sql_connection* c)
     }
     for (const auto room : rooms) {
         const std::string r = std::to_string(room);
-        note("room_get_user_ids " + r, joined(room_get_user_ids(c, room)));
+        const auto sight = room_get_sight(c, room);
+        note("room_get_sight " + r, sight ? joined(*sight) : "every user");
         // Through its own channel and through channel 1.
         for (const auto channel : {room, std::uint64_t{1}}) {
             const std::string through = r + " " + std::to_string(channel);
@@ -297,7 +297,7 @@ TEST_F(permission_backends_test, mariadb_answers_as_sqlite)
     const auto expected = sqlite_answers();
     // Not two empty worlds: bob sees the secret channel 3 through either of his two roles.
     ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_can_access 3 4 = 1"), expected.end());
-    ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_get_user_ids 3 = 1,4,"), expected.end());
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_get_sight 3 = 1,4,"), expected.end());
 
     const auto got = answers(connection);
     ASSERT_EQ(got.size(), expected.size());
