@@ -428,11 +428,16 @@ std::size_t content_store::take_in_leftovers(std::int64_t now)
             continue;
         std::error_code ec;
         const auto written = std::filesystem::last_write_time(entry.path().string(), ec);
-        if (ec)
+        std::int64_t touched = now;
+        // A time too far ahead for the clock's nanoseconds is ahead of the clock all the same:
+        // skipped, the partial would escape its user's bound and its hour.
+        if (!ec)
+            touched = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::file_clock::to_sys(std::min(written, latest)).time_since_epoch())
+                          .count();
+        else if (ec != std::errc::value_too_large)
             continue;
-        const auto touched = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::file_clock::to_sys(std::min(written, latest)).time_since_epoch());
-        partials.push_back({std::move(*partial), tav::file_size(entry.path()), touched.count()});
+        partials.push_back({std::move(*partial), tav::file_size(entry.path()), touched});
     }
     // Taken in again should a sweep meet a start here: adopting is idempotent, and a removal
     // that finds nothing counts nothing. A crash while they go leaves more of the same files,

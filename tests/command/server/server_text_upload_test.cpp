@@ -682,10 +682,12 @@ TEST_F(restarted_upload, partials_of_an_earlier_run_count_against_the_bound_from
              for (std::size_t i = 0; i + 1 < left.size(); ++i)
                  leave(left[i], 1000, -std::chrono::hours(24) - std::chrono::minutes(i));
              leave(left.back(), 1000, std::chrono::minutes(0));
-             std::filesystem::last_write_time(
-                 partial_of(left.back()),
-                 std::chrono::file_clock::from_sys(std::chrono::sys_seconds(
-                     std::chrono::sys_days(std::chrono::year(2300) / std::chrono::January / 1))));
+             // In seconds: the year 2300 is past what the clocks' nanoseconds hold.
+             boost::filesystem::last_write_time(
+                 path(partial_of(left.back())),
+                 std::chrono::sys_seconds(std::chrono::sys_days(std::chrono::year(2300) / std::chrono::January / 1))
+                     .time_since_epoch()
+                     .count());
              restart();
              drop(fresh[0], 1000);
              drop(fresh[1], 1000);
