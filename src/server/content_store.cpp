@@ -103,16 +103,23 @@ std::string whole_temporary_name(std::string_view digest, std::uint64_t n)
     return base58_encode(digest) + std::string(whole_infix) + std::to_string(n);
 }
 
-bool all_digits(std::string_view text)
+// The number a part of a name of "tmp" is, only as the store spells one: under another
+// spelling ("01") it is no name the store wrote. The digest's text needs no such look: base 58
+// spells bytes one way only.
+std::optional<std::uint64_t> number_named(std::string_view digits)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits != std::to_string(number))
+        return std::nullopt;
+    return number;
 }
 
 // Whether a name of "tmp" is one of those: what a crash left of one is of no use to anyone.
 bool whole_temporary_named(const std::string& name)
 {
     const auto at = name.find(whole_infix);
-    return at != std::string::npos && all_digits(std::string_view(name).substr(at + whole_infix.size())) &&
+    return at != std::string::npos && number_named(std::string_view(name).substr(at + whole_infix.size())) &&
            content_store::valid_digest(base58_decode(name.substr(0, at)));
 }
 
@@ -132,18 +139,15 @@ std::optional<partial_ledger::key> partial_named(const std::string& name)
     const auto dot = stem.rfind('.');
     if (dot == std::string::npos)
         return std::nullopt;
-    const std::string_view digits = std::string_view(stem).substr(dot + 1);
-    std::uint64_t user_id = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), user_id);
-    // Only as the store writes it: under another spelling ("<digest>.01.part") the file would
-    // count for the user while a removal looks for a name that is not there. The digest's
-    // text needs no such look: base 58 spells bytes one way only.
-    if (ec != std::errc() || end != digits.data() + digits.size() || digits != std::to_string(user_id))
+    // Under another spelling of the user id ("<digest>.01.part") the file would count for the
+    // user while a removal looks for a name that is not there.
+    const auto user_id = number_named(std::string_view(stem).substr(dot + 1));
+    if (!user_id)
         return std::nullopt;
     std::string digest = base58_decode(stem.substr(0, dot));
     if (!content_store::valid_digest(digest))
         return std::nullopt;
-    return partial_ledger::key{user_id, std::move(digest)};
+    return partial_ledger::key{*user_id, std::move(digest)};
 }
 
 // Removes the partials' files, unless an upload claims one again meanwhile.

@@ -760,7 +760,8 @@ TEST_F(restarted_upload, a_start_expires_what_an_earlier_run_left_and_removes_le
     const file_write_claim claim{path(writing)};
     const std::vector<std::string> neither = {tmp + "notes.whole.txt", tmp + "notes.part",
                                               tmp + base58_encode(test::sha512(left[3])) + ".x.part",
-                                              tmp + "short.1.part"};
+                                              tmp + "short.1.part",
+                                              tmp + base58_encode(test::sha512(left[3])) + ".whole.03"};
     for (const auto& file : neither)
         write_file(path(file), "neither");
     restart();
