@@ -116,19 +116,6 @@ std::size_t connected_audience::connected_devices()
     return devices->size();
 }
 
-std::vector<connected_audience::datagram> connected_audience::seal(const data_notify& notify) const
-{
-    std::vector<datagram> sealed;
-    if (devices_.empty())
-        return sealed;
-    const std::string frame = notify.serialize();
-    sealed.reserve(devices_.size());
-    for (const auto& device : devices_)
-        if (auto one = sealed_for(*device, frame))
-            sealed.push_back(std::move(*one));
-    return sealed;
-}
-
 void connected_audience::deliver(const std::shared_ptr<data_notify>& notify, bool store) const
 {
     const auto reached = served();
