@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/test_hook.h"
 #include "message/data_notify.h"
+#include "server/committed_changes.h"
 
 #include <exception>
 #include <utility>
@@ -26,6 +27,9 @@ void presence_queue::tell(std::vector<news> pieces)
             return;
         sending_ = true;
     }
+    // The devices read again for the pieces of one change, while no other change commits.
+    std::shared_ptr<const connected_audience> stale, fresh;
+    std::uint64_t fresh_at = 0;
     for (;;) {
         news next;
         {
@@ -39,7 +43,17 @@ void presence_queue::tell(std::vector<news> pieces)
         }
         try {
             send_hook.run(*next.notify);
-            next.devices->deliver(next.notify, false);
+            const auto now = committed_changes();
+            if (next.read_again && next.read_at != now) {
+                if (next.devices != stale || fresh_at != now) {
+                    stale = next.devices;
+                    fresh = next.read_again();
+                    fresh_at = now;
+                }
+                next.devices = fresh;
+            }
+            if (next.devices)
+                next.devices->deliver(next.notify, false);
         } catch (const std::exception& e) {
             // The rest still goes: whoever queues next finds nobody sending otherwise.
             log_exception(log_level::error, e);

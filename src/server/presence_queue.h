@@ -12,6 +12,7 @@
 
 #include "server/connected_audience.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,18 +27,23 @@ class presence_queue
 {
 public:
     // One piece of news: whether it still holds, asked under the lock; the notify, and the
-    // devices it goes to, shared by the pieces of one change.
+    // devices it goes to, shared by the pieces of one change; the count of committed changes
+    // (committed_changes) before their sight was read, and how to read it again.
     struct news
     {
         std::function<bool()> holds;
         std::shared_ptr<data_notify> notify;
         std::shared_ptr<const connected_audience> devices;
+        std::uint64_t read_at = 0;
+        std::function<std::shared_ptr<const connected_audience>()> read_again;
     };
 
     // Checks each piece in turn under one taking of the lock and queues those that hold, in
     // that order; then sends the queue, unless another thread is sending it already (which
     // then sends these too). A piece that no longer holds is dropped: a later change of the
-    // session is told after it, or was told already.
+    // session is told after it, or was told already. A piece whose sight was read before a
+    // change committed since reads it again as it goes, so that a device that lost sight of
+    // the room meanwhile (and was told) hears nothing more of it.
     void tell(std::vector<news> pieces);
 
 private:

@@ -7,6 +7,7 @@
 #include "db/table/config_component.h"
 #include "db/table/room_table.h"
 #include "message/room/room_fieldless_messages.h"
+#include "server/committed_changes.h"
 #include "server/connected_audience.h"
 #include "server/find_room_entity.h"
 #include "server/room_component.h"
@@ -86,18 +87,26 @@ bool still_holds(const room_voip_session_map_component& sessions, const presence
 notice presence_notice(const room_voice& voice, std::vector<presence_news> news, sight_source audience)
 {
     auto first = news.front().notify;
-    notice told = notice::computed_sight(std::move(first), [audience = std::move(audience), news] {
+    const auto source = std::make_shared<const sight_source>(std::move(audience));
+    // The count of committed changes before the sight is read: one since makes the queue read
+    // it again.
+    const auto read_at = std::make_shared<std::uint64_t>(0);
+    notice told = notice::computed_sight(std::move(first), [source, read_at, news] {
         for (const auto& one : news)
             presence_hook.run(*one.notify);
-        return audience();
+        *read_at = committed_changes();
+        return (*source)();
     });
     told.store = false;
-    told.tell = [sessions = voice.sessions, news = std::move(news)](const std::optional<std::set<std::uint64_t>>& sight) {
+    told.tell = [sessions = voice.sessions, news = std::move(news), source,
+                 read_at](const std::optional<std::set<std::uint64_t>>& sight) {
         const auto devices = std::make_shared<const connected_audience>(sight);
+        const auto read_again = [source] { return std::make_shared<const connected_audience>((*source)()); };
         std::vector<presence_queue::news> pieces;
         pieces.reserve(news.size());
         for (const auto& one : news)
-            pieces.push_back({[sessions, one] { return still_holds(*sessions, one); }, one.notify, devices});
+            pieces.push_back(
+                {[sessions, one] { return still_holds(*sessions, one); }, one.notify, devices, *read_at, read_again});
         sessions->presence.tell(std::move(pieces));
     };
     return told;

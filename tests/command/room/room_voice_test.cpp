@@ -593,6 +593,103 @@ TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
     ban(std::nullopt);
 }
 
+// A join whose news waits to go while the listener loses sight of the channel, and is told
+// so: the listener hears the channel's removal and nothing of the room after it, whatever
+// its sight was when the news was first addressed; c, who still sees the room, hears the join.
+TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_meanwhile)
+{
+    udp_peer heard_by(udp_port), pc(udp_port);
+    reachable(listener, heard_by);
+    reachable(c, pc);
+    const std::string listener_id = std::to_string(ids[&listener]);
+    const auto by_a = [&](const data& request) {
+        const auto answer = ask<data_response>(a, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const struct
+    {
+        const char* name;
+        // Straight on the database before the join: how the listener sees the channel.
+        std::string sees;
+        std::function<void()> take;
+    } cases[] = {
+        {"the listener's membership is removed", "",
+         [&] {
+             channel_remove_user_request removal;
+             removal.id = 1;
+             removal.channel_id = 1;
+             removal.user_id = ids[&listener];
+             by_a(removal);
+         }},
+        {"the role that let the listener see is revoked from the channel",
+         "DELETE FROM channel_user WHERE user_id = " + listener_id +
+             "; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Seer', 0);"
+             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + listener_id + ", 7, 1);"
+             "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 7, 1)",
+         [&] {
+             channel_remove_role_request revoke;
+             revoke.id = 1;
+             revoke.channel_id = 1;
+             revoke.role_id = 7;
+             by_a(revoke);
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        {
+            sql_connection_proxy lease;
+            lease->execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " +
+                           listener_id + ", 1)");
+            if (!row.sees.empty())
+                lease->execute(row.sees);
+        }
+        std::promise<void> held, release;
+        auto released = release.get_future().share();
+        std::atomic<int> taken{0};
+        set_presence_send_hook([&](const data_notify& notify) {
+            if (!dynamic_cast<const room_add_voip_user_notify*>(&notify) || taken++ != 0)
+                return;
+            held.set_value();
+            released.wait();
+        });
+        EXPECT_FALSE(joined_key(b).empty());
+        ASSERT_EQ(held.get_future().wait_for(20s), std::future_status::ready);
+        row.take();
+        // The listener is told of the loss while the join waits.
+        bool removed = false;
+        for (int i = 0; i < 16 && !removed; ++i) {
+            const auto packet = heard_by.receive();
+            ASSERT_TRUE(packet);
+            const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(open(listener, *packet));
+            removed = notify && notify->channel_id == 1;
+        }
+        ASSERT_TRUE(removed);
+        release.set_value();
+        std::optional<bool> seen_by_c;
+        for (int i = 0; i < 16 && seen_by_c != true; ++i) {
+            const auto packet = pc.receive();
+            ASSERT_TRUE(packet);
+            note_presence(open(c, *packet), ids[&b], seen_by_c);
+        }
+        EXPECT_EQ(seen_by_c, std::optional<bool>(true));
+        settle();
+        set_presence_send_hook({});
+        std::optional<bool> last;
+        presence_until_ping(heard_by, ids[&b], last);
+        EXPECT_EQ(last, std::nullopt);
+        ASSERT_EQ(leave(b)->status, data_status::none);
+        // c's datagrams so far are passed over, up to the answer of a ping.
+        pc.send(seal(c, ping_frame()));
+        for (int i = 0; i < 16; ++i) {
+            const auto packet = pc.receive();
+            ASSERT_TRUE(packet);
+            if (std::dynamic_pointer_cast<server_ping_response>(open(c, *packet)))
+                break;
+        }
+    }
+}
+
 // The client's clock moves on, as it does between a packet someone captures and a later join.
 void let_a_millisecond_pass()
 {
