@@ -14,6 +14,7 @@
 #include "net/tcp_async_socket.h"
 #include "message/data_notify.h"
 #include "server/notify.h"
+#include "server/sight_losses.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -76,6 +77,7 @@ void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::
         if (next.notify) {
             if (next.notify->user_id == 0)
                 next.notify->user_id = acting;
+            count_sight_loss(*next.notify);
             deliver_here(next, user);
         }
         deliver_follow_ups(next, acting, user);
@@ -86,6 +88,9 @@ void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::
 
 void deliver(notice message, const std::shared_ptr<entity>& user)
 {
+    // Told after the change's commit: news whose audience was read before reads it again.
+    if (message.notify)
+        count_sight_loss(*message.notify);
     if (message.then || message.tell) {
         // The owner entity outlives every task of its event loop.
         boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {

@@ -8,7 +8,6 @@
 #include "db/sql_factory.h"
 #include "db/sql_transaction.h"
 #include "message/data_notify.h"
-#include "server/committed_changes.h"
 
 #include <exception>
 #include <type_traits>
@@ -150,8 +149,6 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
     }
     // Files stored for a change that wrote no row go when the call ends.
     if (committed && call->changed()) {
-        // Before anything of it is told: news read for an audience before it reads it again.
-        count_committed_change();
         call->keep_stored();
         // The committed rows name the accepted files now, so their claims end here, on the
         // strand. The attachment exchange shares them, and the last copy of its handlers may

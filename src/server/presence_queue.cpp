@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/test_hook.h"
 #include "message/data_notify.h"
-#include "server/committed_changes.h"
+#include "server/sight_losses.h"
 
 #include <exception>
 #include <utility>
@@ -27,7 +27,7 @@ void presence_queue::tell(std::vector<news> pieces)
             return;
         sending_ = true;
     }
-    // The devices read again for the pieces of one change, while no other change commits.
+    // The devices read again for the pieces of one change, while no other loss of sight is told.
     std::shared_ptr<const connected_audience> stale, fresh;
     std::uint64_t fresh_at = 0;
     for (;;) {
@@ -43,11 +43,12 @@ void presence_queue::tell(std::vector<news> pieces)
         }
         try {
             send_hook.run(*next.notify);
-            const auto now = committed_changes();
+            const auto now = sight_losses();
             if (next.read_again && next.read_at != now) {
                 if (next.devices != stale || fresh_at != now) {
-                    stale = next.devices;
+                    // Remembered once read: a read that throws leaves nothing to share.
                     fresh = next.read_again();
+                    stale = next.devices;
                     fresh_at = now;
                 }
                 next.devices = fresh;

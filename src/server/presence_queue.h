@@ -27,8 +27,8 @@ class presence_queue
 {
 public:
     // One piece of news: whether it still holds, asked under the lock; the notify, and the
-    // devices it goes to, shared by the pieces of one change; the count of committed changes
-    // (committed_changes) before their sight was read, and how to read it again.
+    // devices it goes to, shared by the pieces of one change; the count of losses of sight
+    // told (sight_losses) before their sight was read, and how to read it again.
     struct news
     {
         std::function<bool()> holds;
@@ -42,7 +42,7 @@ public:
     // that order; then sends the queue, unless another thread is sending it already (which
     // then sends these too). A piece that no longer holds is dropped: a later change of the
     // session is told after it, or was told already. A piece whose sight was read before a
-    // change committed since reads it again as it goes, so that a device that lost sight of
+    // loss of sight told since reads it again as it goes, so that a device that lost sight of
     // the room meanwhile (and was told) hears nothing more of it.
     void tell(std::vector<news> pieces);
 

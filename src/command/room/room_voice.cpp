@@ -7,7 +7,7 @@
 #include "db/table/config_component.h"
 #include "db/table/room_table.h"
 #include "message/room/room_fieldless_messages.h"
-#include "server/committed_changes.h"
+#include "server/sight_losses.h"
 #include "server/connected_audience.h"
 #include "server/find_room_entity.h"
 #include "server/room_component.h"
@@ -88,13 +88,13 @@ notice presence_notice(const room_voice& voice, std::vector<presence_news> news,
 {
     auto first = news.front().notify;
     const auto source = std::make_shared<const sight_source>(std::move(audience));
-    // The count of committed changes before the sight is read: one since makes the queue read
+    // The count of losses of sight told before the sight is read: one since makes the queue read
     // it again.
     const auto read_at = std::make_shared<std::uint64_t>(0);
     notice told = notice::computed_sight(std::move(first), [source, read_at, news] {
         for (const auto& one : news)
             presence_hook.run(*one.notify);
-        *read_at = committed_changes();
+        *read_at = sight_losses();
         return (*source)();
     });
     told.store = false;
