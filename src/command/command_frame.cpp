@@ -200,6 +200,7 @@ std::string broken_key(const std::exception& failure)
 namespace {
 
 test_hook<const char*> change_hook;
+test_hook<const char*> checked_hook;
 
 } // namespace
 
@@ -211,6 +212,16 @@ void set_change_hook(std::function<void(const char* command_name)> hook)
 void run_change_hook(const char* command_name)
 {
     change_hook.run(command_name);
+}
+
+void set_checked_hook(std::function<void(const char* command_name)> hook)
+{
+    checked_hook.set(std::move(hook));
+}
+
+void run_checked_hook(const char* command_name)
+{
+    checked_hook.run(command_name);
 }
 
 } // namespace tav::frame

@@ -266,6 +266,12 @@ std::string broken_key(const std::exception& failure);
 // it. Any thread.
 void set_change_hook(std::function<void(const char* command_name)> hook);
 void run_change_hook(const char* command_name);
+// Runs on the request's own thread once a change's checks have passed, before it goes to the
+// server strand, with the command's name: lets a test run another user's whole change, told as
+// any is, between what a request's checks read and its change. An empty hook removes it. Any
+// thread.
+void set_checked_hook(std::function<void(const char* command_name)> hook);
+void run_checked_hook(const char* command_name);
 
 } // namespace frame
 

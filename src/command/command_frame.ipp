@@ -65,6 +65,7 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
                 user, [call] { Derived().change_task(call, false); }, settings.dispatch);
         } else {
             call->release_lease();
+            frame::run_checked_hook(name);
             if (takes_over(*call)) {
                 take_over(call, [user, call] {
                     frame::run_on_server_strand(

@@ -11,17 +11,16 @@ namespace tav {
 
 verdict room_remove_command::check(context& call) const
 {
-    const verdict managed = room_manage(call);
-    if (managed.refused())
-        return managed;
-    // Once the row is gone nobody is found to tell.
-    call.state.sight = room_get_sight(&call.connection(), call.request->room_id);
-    return verdict::proceed();
+    return room_manage(call);
 }
 
 void room_remove_command::apply(context& call, sql_connection& connection) const
 {
     const auto room_id = call.request->room_id;
+    // Who sees the room, read on the strand just before the delete (once the row is gone nobody
+    // is found to tell): a loss of sight landing after the checks has been told by now, and the
+    // one who lost it hears nothing more of the room.
+    call.state.sight = room_get_sight(&connection, room_id);
     // Read on the strand beside the delete, which takes the rows naming them by cascade: the
     // picture, and the files of its folders, files and texts.
     call.state.digests = room_digests(&connection, room_id);

@@ -5,6 +5,7 @@
 // and a join whose second look fails cannot do. Room 1 lies in the secret channel 1, whose
 // members are a, b, c and the listener; the outsider is none. Room 2 lies there too and is
 // never used by a voice session. a is the administrator; role 1 may take part in room voice.
+#include "command/command_frame.h"
 #include "command/room/room_add_voip_user_data_command.h"
 #include "command/room/room_voice.h"
 #include "command/room/room_voice_right.h"
@@ -16,6 +17,7 @@
 #include "db/sql_connection_proxy.h"
 #include "message/data_notify.h"
 #include "message/data_response.h"
+#include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_data_request.h"
@@ -27,6 +29,7 @@
 #include "message/room/room_mute_voip_user_request.h"
 #include "message/room/room_remove_voip_user_request.h"
 #include "message/room/room_user_notify.h"
+#include "message/server/server_remove_role_request.h"
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
@@ -634,6 +637,41 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
              revoke.role_id = 7;
              by_a(revoke);
          }},
+        // The losses below are told by a change's follow-ups, not by its first notify.
+        {"the role that let the listener see is taken from the listener",
+         "DELETE FROM channel_user WHERE user_id = " + listener_id +
+             "; INSERT INTO role(id, created, name, permissions) VALUES (8, 1, 'Held', 0);"
+             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + listener_id + ", 8, 1);"
+             "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 8, 1)",
+         [&] {
+             user_remove_role_request taken;
+             taken.id = 1;
+             taken.user_id = ids[&listener];
+             taken.role_id = 8;
+             by_a(taken);
+         }},
+        {"the role that let the listener see is removed",
+         "DELETE FROM channel_user WHERE user_id = " + listener_id +
+             "; INSERT INTO role(id, created, name, permissions) VALUES (9, 1, 'Gone', 0);"
+             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + listener_id + ", 9, 1);"
+             "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 9, 1)",
+         [&] {
+             server_remove_role_request removal;
+             removal.id = 1;
+             removal.role_id = 9;
+             by_a(removal);
+         }},
+        {"the channel, public when the join came, is made secret",
+         "DELETE FROM channel_user WHERE user_id = " + listener_id + "; UPDATE channel SET secret = 0 WHERE id = 1",
+         [&] {
+             channel_edit_request edit;
+             edit.id = 1;
+             edit.channel_id = 1;
+             edit.name = "unused";
+             edit.mask = channel_edit_request::mask_secret;
+             edit.set_flag(channel_edit_request::flag_secret, true);
+             by_a(edit);
+         }},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -688,6 +726,74 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
                 break;
         }
     }
+}
+
+// A room removed while a member loses sight of its channel, the loss landing after the
+// removal's checks: the member, told of the loss first, hears nothing more of the room, neither
+// its removal nor the leaves that end its voice; c, who still saw it, hears both.
+TEST_F(room_voice_test, a_room_removed_as_a_member_loses_sight_tells_the_member_nothing_after_the_loss)
+{
+    udp_peer heard_by(udp_port), pc(udp_port);
+    reachable(listener, heard_by);
+    reachable(c, pc);
+    EXPECT_FALSE(joined_key(b).empty());
+    std::optional<bool> seen;
+    await_presence(heard_by, ids[&b], true, seen);
+    // A second administrator, whose change lands while a's removal waits for the strand.
+    user_of(outsider)->get<user_component>()->set_admin(true);
+    struct unhooked
+    {
+        ~unhooked() { frame::set_checked_hook({}); }
+    } unhook;
+    std::atomic<int> landed{0};
+    frame::set_checked_hook([&](const char* name) {
+        if (std::string_view(name) != "room_remove_command" || landed++ != 0)
+            return;
+        channel_remove_user_request removal;
+        removal.id = 1;
+        removal.channel_id = 1;
+        removal.user_id = ids[&listener];
+        const auto answer = ask<data_response>(outsider, removal);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        bool told = false;
+        for (int i = 0; i < 16 && !told; ++i) {
+            const auto packet = heard_by.receive();
+            ASSERT_TRUE(packet);
+            const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(open(listener, *packet));
+            told = notify && notify->channel_id == 1;
+        }
+        EXPECT_TRUE(told);
+    });
+    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, data_status::none);
+    EXPECT_EQ(landed, 1);
+    frame::set_checked_hook({});
+    bool room_gone = false;
+    std::optional<bool> seen_by_c;
+    for (int i = 0; i < 16 && (!room_gone || seen_by_c != false); ++i) {
+        const auto packet = pc.receive();
+        ASSERT_TRUE(packet);
+        const auto message = open(c, *packet);
+        if (const auto notify = std::dynamic_pointer_cast<room_remove_notify>(message))
+            room_gone = room_gone || notify->room_id == 1;
+        note_presence(message, ids[&b], seen_by_c);
+    }
+    EXPECT_TRUE(room_gone);
+    EXPECT_EQ(seen_by_c, std::optional<bool>(false));
+    settle();
+    heard_by.send(seal(listener, ping_frame()));
+    for (;;) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        const auto message = open(listener, *packet);
+        if (std::dynamic_pointer_cast<server_ping_response>(message))
+            break;
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_notify>(message));
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
+    }
+    user_of(outsider)->get<user_component>()->set_admin(false);
 }
 
 // The client's clock moves on, as it does between a packet someone captures and a later join.
