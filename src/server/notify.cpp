@@ -9,7 +9,6 @@
 #include "server/connected_audience.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_map_component.h"
-#include "server/device_multimap_component.h"
 #include "server/served_test.h"
 #include "server/server_udp_machine_component.h"
 #include "server/user_component.h"
@@ -67,31 +66,8 @@ void post_task(Task task)
 
 void notify_all(const std::shared_ptr<data_notify>& notify, bool store)
 {
-    const auto devices = global_entity ? global_entity->get<device_multimap_component>() : nullptr;
-    if (!devices)
-        return;
-    device_list list;
-    {
-        auto lock = devices->read_lock();
-        list.reserve(devices->size());
-        for (const auto& [key, device] : *devices)
-            list.push_back(device);
-    }
-    if (list.empty())
-        return;
-
-    const std::string frame = notify->serialize();
-    const auto udp = udp_machine();
-    const served_test served;
-    for (const auto& device : list) {
-        // A device whose user entity is gone is on its way out of the maps.
-        const auto profile = served.admitted(device->get_entity());
-        if (!profile || served.banned(*profile, device))
-            continue;
-        if (store)
-            store_in(device, notify);
-        send_to(device, frame, udp);
-    }
+    // No sight: every connected device the server serves.
+    connected_audience(std::nullopt).deliver(notify, store);
 }
 
 void notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store)

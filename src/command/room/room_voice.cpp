@@ -118,7 +118,8 @@ sight_source room_sight(std::uint64_t room_id)
 }
 
 // The leaves of the users, one notice for the room, told to those `audience` gives.
-std::vector<notice> leave_notices(const room_voice& voice, const std::vector<std::uint64_t>& left, sight_source audience)
+std::vector<notice> leave_notices(const room_voice& voice, std::uint64_t channel_id, std::uint64_t room_id,
+                                  const std::vector<std::uint64_t>& left, sight_source audience)
 {
     std::vector<notice> told;
     if (left.empty())
@@ -126,7 +127,7 @@ std::vector<notice> leave_notices(const room_voice& voice, const std::vector<std
     std::vector<presence_news> news;
     news.reserve(left.size());
     for (const auto user_id : left)
-        news.push_back({leave_notify(voice.channel_id(), voice.room_id(), user_id), user_id, {}, false});
+        news.push_back({leave_notify(channel_id, room_id, user_id), user_id, {}, false});
     told.push_back(presence_notice(voice, std::move(news), std::move(audience)));
     return told;
 }
@@ -186,7 +187,7 @@ room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const st
 
 std::vector<notice> room_voice::leave(const voice_leaver& leaves) const
 {
-    return leave_notices(*this, take_out(*this, leaves, false), room_sight(room_id()));
+    return leave_notices(*this, channel_id(), room_id(), take_out(*this, leaves, false), room_sight(room_id()));
 }
 
 std::vector<notice> room_voice::withdraw(std::uint64_t user_id, const std::shared_ptr<room_voip_session>& record) const
@@ -262,12 +263,8 @@ void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
         return;
     // Counted as a removal even when the room is not loaded: a join may be loading it.
     const room_voice voice = voice_of(rooms->remove(room_id));
-    const auto dropped = take_out(voice, {}, true);
-    std::vector<presence_news> news;
-    for (const auto user_id : dropped)
-        news.push_back({leave_notify(channel_id, room_id, user_id), user_id, {}, false});
-    if (!news.empty())
-        frame::deliver(presence_notice(voice, std::move(news), std::move(audience)), nullptr);
+    for (auto& told : leave_notices(voice, channel_id, room_id, take_out(voice, {}, true), std::move(audience)))
+        frame::deliver(std::move(told), nullptr);
 }
 
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users)
