@@ -33,9 +33,6 @@ constexpr std::uint64_t page_size = 16;
 constexpr std::string_view user_columns =
     "SELECT u.id, u.active, u.avatar, u.created, u.dilithium_public_key, u.ed25519_public_key, u.hash, u.image_hash, "
     "u.image_height, u.image_size, u.image_width, u.kyber_public_key, u.modified, u.name, ";
-constexpr std::string_view top_role_columns =
-    ", r.id, r.color, r.created, r.modified, r.name, r.permissions, MIN(r.rank), r.visible, r.attachment_size, "
-    "r.private_attachment_size, r.public_attachment_size, r.attachments, r.file_size, r.message_size";
 constexpr std::string_view role_columns =
     ", r.id, r.color, r.created, r.modified, r.name, r.permissions, r.rank, r.visible, r.attachment_size, "
     "r.private_attachment_size, r.public_attachment_size, r.attachments, r.file_size, r.message_size";
@@ -43,17 +40,16 @@ constexpr std::string_view viewer_join =
     " LEFT JOIN user_user_state AS uus ON uus.user_id = u.id AND uus.owner_id = ?";
 constexpr std::string_view role_join =
     " LEFT JOIN user_role AS ur ON ur.user_id = u.id LEFT JOIN role AS r ON r.id = ur.role_id";
-// SQLite reads the columns beside MIN(r.rank) from the row of the lowest rank, which the top
-// forms rely on; MariaDB may take them from any row of the group, and refuses a reference to
-// the aggregate in the page's ordering. So on MariaDB the top role is joined by itself: the
-// user's role of the lowest rank (a role without a rank last, as MIN passes it over), one row
-// per user. Its visibility term follows, as it follows role_join. Of roles that tie in rank
-// SQLite's first row is the lowest id (the key of user_role leads it there); MariaDB orders a
-// tie as it pleases, so it is told.
-constexpr std::string_view maria_top_role_join =
+// The top role is joined by itself, one row per user: the user's role of the lowest rank, a
+// role without a rank after every ranked one, and of roles that tie (rankless ones included) the
+// lowest id. Both backends then pick the same role; a bare column beside MIN(r.rank) would not
+// do, since SQLite takes it from the last row when no role has a rank (a hidden one among them
+// leaving the user with none), and MariaDB from any row of the group. Its visibility term
+// follows, as it follows role_join.
+constexpr std::string_view top_role_join =
     " LEFT JOIN role AS r ON r.id = (SELECT ur.role_id FROM user_role AS ur INNER JOIN role AS tr ON tr.id = "
     "ur.role_id";
-constexpr std::string_view maria_top_role_join_end =
+constexpr std::string_view top_role_join_end =
     " WHERE ur.user_id = u.id ORDER BY tr.rank IS NULL, tr.rank, tr.id LIMIT 1)";
 
 std::string_view tail(lookup kind, bool top)
@@ -66,14 +62,16 @@ std::string_view tail(lookup kind, bool top)
     case lookup::page:
         return {}; // build_page_sql
     case lookup::all:
-        return top ? " GROUP BY u.id ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, u.name"
+        // Users tied on every key of the top order (a role, a time and a name alike but for
+        // case) are ordered by id, or each backend would order them its own way.
+        return top ? " ORDER BY r.rank IS NULL, r.rank, r.name, u.modified DESC, u.name, u.id"
                    : " ORDER BY u.name, u.id, r.rank IS NULL, r.rank, r.name";
     case lookup::search:
         // The first matches of each form's own order. The all-roles form cuts users, not role
         // rows, so that no user is listed with part of his roles; MariaDB takes no LIMIT in an
         // IN subquery, hence the derived table.
-        return top ? " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) GROUP BY u.id ORDER BY r.rank "
-                     "IS NULL, r.rank, r.name, u.modified DESC, u.name LIMIT ?"
+        return top ? " WHERE u.active = 1 AND (u.name LIKE ? OR u.hash_base58 LIKE ?) ORDER BY r.rank IS NULL, "
+                     "r.rank, r.name, u.modified DESC, u.name, u.id LIMIT ?"
                    : " JOIN (SELECT id AS k_id FROM user WHERE active = 1 AND (name LIKE ? OR hash_base58 LIKE ?) "
                      "ORDER BY name, id LIMIT ?) AS k ON k.k_id = u.id ORDER BY u.name, u.id, r.rank IS NULL, r.rank, "
                      "r.name";
@@ -94,37 +92,33 @@ struct request
     std::string_view text{};
 };
 
-// The role join with its visibility term: every role row, or on MariaDB the top role alone.
-void append_role_join(std::string& sql, const request& r, bool maria)
+// The role join with its visibility term: every role row, or the top role alone.
+void append_role_join(std::string& sql, const request& r)
 {
-    const bool top_join = maria && r.top;
-    sql += top_join ? maria_top_role_join : role_join;
-    const std::string_view role = top_join ? "tr" : "r";
+    sql += r.top ? top_role_join : role_join;
+    const std::string_view role = r.top ? "tr" : "r";
     if (!r.all_roles) {
         sql.append(" AND ");
         sql.append(r.viewer ? "(" : "").append(role).append(".visible = 1").append(r.viewer ? " OR u.id = ?)" : "");
     }
-    if (top_join)
-        sql += maria_top_role_join_end;
+    if (r.top)
+        sql += top_role_join_end;
 }
 
 // A page is ordered and cut on the narrow key columns first; the wide user columns (about
 // 4 KB of public keys) are read for the page's rows only, so the last page of a large server
 // costs no more sorting than the first.
-std::string build_page_sql(const request& r, bool maria)
+std::string build_page_sql(const request& r)
 {
-    const bool aggregate = r.top && !maria;
     std::string sql;
     sql.reserve(1100);
     sql += user_columns;
     sql += r.viewer ? "uus.muted" : "0";
     sql += role_columns;
-    sql += " FROM (SELECT u.id AS k_id, r.id AS k_role, ";
-    sql += aggregate ? "MIN(r.rank)" : "r.rank";
-    sql += " AS k_rank, r.name AS k_name, u.modified AS k_modified, u.name AS k_user FROM user AS u";
-    append_role_join(sql, r, maria);
+    sql += " FROM (SELECT u.id AS k_id, r.id AS k_role, r.rank AS k_rank, r.name AS k_name, u.modified AS k_modified, "
+           "u.name AS k_user FROM user AS u";
+    append_role_join(sql, r);
     sql += " WHERE u.active = 1";
-    sql += aggregate ? " GROUP BY u.id" : "";
     sql += r.top ? " ORDER BY k_rank IS NULL, k_rank, k_name, k_modified DESC, k_user, k_id"
                  : " ORDER BY k_user, k_id, k_rank IS NULL, k_rank, k_name";
     sql += " LIMIT ? OFFSET ?) AS k JOIN user AS u ON u.id = k.k_id";
@@ -136,25 +130,20 @@ std::string build_page_sql(const request& r, bool maria)
     return sql;
 }
 
-std::string build_sql(const request& r, bool maria)
+std::string build_sql(const request& r)
 {
     if (r.kind == lookup::page)
-        return build_page_sql(r, maria);
+        return build_page_sql(r);
     std::string sql;
     sql.reserve(700);
     sql += user_columns;
     sql += r.viewer ? "uus.muted" : "0";
-    sql += r.top && !maria ? top_role_columns : role_columns;
+    sql += role_columns;
     sql += " FROM user AS u";
     if (r.viewer)
         sql += viewer_join;
-    append_role_join(sql, r, maria);
-    std::string_view rest = tail(r.kind, r.top);
-    // MariaDB's top join gives one row a user already: nothing to group.
-    if (constexpr std::string_view group = " GROUP BY u.id"; maria && r.top && rest.find(group) != std::string_view::npos)
-        sql.append(rest.substr(0, rest.find(group))).append(rest.substr(rest.find(group) + group.size()));
-    else
-        sql += rest;
+    append_role_join(sql, r);
+    sql += tail(r.kind, r.top);
     return sql;
 }
 
@@ -237,14 +226,10 @@ std::shared_ptr<user_data> user_with_role_from_row(sql_query* query, const reque
 
 std::shared_ptr<user_data> read_one(sql_connection* connection, const request& r)
 {
-    const auto sql = build_sql(r, connection->is_maria());
+    const auto sql = build_sql(r);
     const auto query = prepare(connection, r, sql);
     query->run();
     if (!query->next())
-        return nullptr;
-    // The top-role lookup has one aggregate and no GROUP BY, so it yields one row even when
-    // no user matches; that row's columns are all NULL and it is no user.
-    if (query->is_null(0))
         return nullptr;
     auto user = user_with_role_from_row(query.get(), r);
     if (!r.top)
@@ -257,7 +242,7 @@ user_list read_list(sql_connection* connection, const request& r)
 {
     if (r.kind == lookup::search && !like_pattern_fits(r.text))
         return {};
-    const auto sql = build_sql(r, connection->is_maria());
+    const auto sql = build_sql(r);
     const auto query = prepare(connection, r, sql);
     query->run();
     user_list users;

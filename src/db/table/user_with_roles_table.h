@@ -1,5 +1,6 @@
 // Users read together with their roles, so that clients see role names, colours and
-// limits. The top-role family gives each user at most its first role by rank; the
+// limits. The top-role family gives each user at most its first role by rank (roles without a
+// rank last, a tie to the lowest role id), and its lists end their order on the user's id; the
 // all-roles family every role, by rank, then name. all_roles false joins only visible roles (and, in
 // the viewer forms, also every role of the viewer's own record). The forms with a viewer
 // mark the viewer's own record and report the viewer's muted state toward each user. Each

@@ -23,6 +23,7 @@
 #include "table_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -251,7 +252,9 @@ std::vector<std::string> answers(sql_connection* c)
     return log;
 }
 
-std::vector<std::string> sqlite_answers()
+// The same answers on a SQLite file that start-up made, holding the world and `more`.
+std::vector<std::string> sqlite_answers(std::vector<std::string> (*ask)(sql_connection*) = answers,
+                                        const std::vector<std::string>& more = {})
 {
     test::temp_folder folder;
     auto pool = std::make_shared<sqlite_connection_pool>();
@@ -263,7 +266,9 @@ std::vector<std::string> sqlite_answers()
         sql_connection_proxy lease;
         sql_create_schema(lease.get(), false);
         run_world(lease.get());
-        log = answers(lease.get());
+        for (const auto& sql : more)
+            lease->execute(sql);
+        log = ask(lease.get());
     }
     sql_set_pool(installed);
     return log;
@@ -303,6 +308,98 @@ TEST_F(permission_backends_test, mariadb_answers_as_sqlite)
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(got[i], expected[i]);
+}
+
+// Beside the world: dave holds two roles without a rank, the lower id first (a bare column
+// beside MIN would give the last); erin holds a visible and, last, a hidden role without a rank
+// (the hidden one left her with none); eight users are tied on every key of the top order
+// (role User, one modification time, names alike but for case), so only their id orders them.
+std::vector<std::string> rankless_and_tied_sql()
+{
+    const auto user = [](int id, const char* name, const char* modified) {
+        char row[200];
+        std::snprintf(row, sizeof row, "(%d, 1, 0, 1, %s, x'%02x', x'%02x', x'%02x', 'Hz%d', x'%02x', '%s')", id,
+                      modified, 0x10 + id, 0x30 + id, 0x50 + id, id, 0x70 + id, name);
+        return std::string(row);
+    };
+    std::string users = "INSERT INTO user(id, active, avatar, created, modified, dilithium_public_key, "
+                        "ed25519_public_key, hash, hash_base58, kyber_public_key, name) VALUES " +
+                        user(5, "dave", "NULL") + ", " + user(6, "erin", "NULL");
+    std::string tied = "INSERT INTO user_role(user_id, role_id, created) VALUES ";
+    const char* names[] = {"tie", "Tie", "TIE", "tie", "tIe", "tie", "Tie", "tiE"};
+    for (int id = 10; id < 18; ++id) {
+        users += ", " + user(id, names[id - 10], "7");
+        tied += (id == 10 ? "(" : ", (") + std::to_string(id) + ", 3, 1)";
+    }
+    return {"INSERT INTO role(id, created, name, permissions, rank, visible) VALUES (8, 1, 'Loose', 0, NULL, 1), "
+            "(9, 1, 'Slack', 0, NULL, 1), (10, 1, 'Veiled', 0, NULL, 0)",
+            users, "INSERT INTO user_role(user_id, role_id, created) VALUES (5, 8, 1), (5, 9, 1), (6, 8, 1), (6, 10, 1)",
+            tied};
+}
+
+// The users that rankless_and_tied_sql adds, as "id:top role".
+std::string added(const std::vector<std::shared_ptr<user_data>>& found)
+{
+    std::string text;
+    for (const auto& user : found)
+        if (user->id >= 5)
+            text += std::to_string(user->id) + ":" + (user->roles.empty() ? "" : std::to_string(user->roles[0]->id)) +
+                    " ";
+    return text;
+}
+
+std::string added(const std::shared_ptr<user_data>& user)
+{
+    return user ? added(std::vector{user}) : "none";
+}
+
+struct listing_case
+{
+    const char* what;
+    std::string (*ask)(sql_connection*);
+    const char* expected;
+};
+
+constexpr const char* tied_then_rankless = "10:3 11:3 12:3 13:3 14:3 15:3 16:3 17:3 5:8 6:8 ";
+constexpr const char* tied = "10:3 11:3 12:3 13:3 14:3 15:3 16:3 17:3 ";
+
+const listing_case listing_cases[] = {
+    {"dave", [](sql_connection* c) { return added(user_get_with_top_role(c, 5, false)); }, "5:8 "},
+    {"dave all", [](sql_connection* c) { return added(user_get_with_top_role(c, 5, true)); }, "5:8 "},
+    {"erin", [](sql_connection* c) { return added(user_get_with_top_role(c, 6, false)); }, "6:8 "},
+    {"erin all", [](sql_connection* c) { return added(user_get_with_top_role(c, 6, true)); }, "6:8 "},
+    {"erin by hash to herself", [](sql_connection* c) { return added(user_get_by_hash_with_top_role(c, "\x56", 6, false)); },
+     "6:8 "},
+    {"page", [](sql_connection* c) { return added(user_get_page_with_top_role(c, 0, false)); }, tied_then_rankless},
+    {"page to erin all", [](sql_connection* c) { return added(user_get_page_with_top_role(c, 0, 6, true)); },
+     tied_then_rankless},
+    {"all", [](sql_connection* c) { return added(user_get_all_with_top_role(c, false)); }, tied_then_rankless},
+    {"all to erin", [](sql_connection* c) { return added(user_get_all_with_top_role(c, 6, false)); },
+     tied_then_rankless},
+    {"all all", [](sql_connection* c) { return added(user_get_all_with_top_role(c, true)); }, tied_then_rankless},
+    {"search", [](sql_connection* c) { return added(user_search_with_top_role(c, "ie", false)); }, tied},
+    {"search to erin all", [](sql_connection* c) { return added(user_search_with_top_role(c, "ie", 6, true)); }, tied},
+};
+
+std::vector<std::string> listing_answers(sql_connection* c)
+{
+    std::vector<std::string> log;
+    for (const auto& row : listing_cases)
+        log.push_back(row.ask(c));
+    return log;
+}
+
+// Each backend gives each listing its expected answer, not merely the other's.
+TEST_F(permission_backends_test, rankless_and_tied_users_are_listed_alike)
+{
+    const auto sqlite = sqlite_answers(listing_answers, rankless_and_tied_sql());
+    for (const auto& sql : rankless_and_tied_sql())
+        connection->execute(sql);
+    const auto maria = listing_answers(connection);
+    for (std::size_t i = 0; i < std::size(listing_cases); ++i) {
+        EXPECT_EQ(sqlite[i], listing_cases[i].expected) << "SQLite, " << listing_cases[i].what;
+        EXPECT_EQ(maria[i], listing_cases[i].expected) << "MariaDB, " << listing_cases[i].what;
+    }
 }
 
 } // namespace
