@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include "core/entity.h"
+#include "core/format_characters.h"
 #include "core/global_entity.h"
 #include "core/log_component.h"
 #include "core/status_exception.h"
@@ -119,16 +120,13 @@ char32_t code_point(std::string_view sequence, std::size_t length)
     return point;
 }
 
-// What a terminal or viewer acts on instead of showing: the C0 and C1 controls and DEL; the
-// bidirectional controls (the Arabic letter mark, the marks, embeddings, overrides and
-// isolates), which reorder what follows them on the line; the zero-width space and joiners,
-// which hide in a name; and the line and paragraph separators, at which some viewers break the
-// line.
+// What a terminal or viewer acts on or hides instead of showing: the C0 and C1 controls and
+// DEL; and the format characters and separators (bidirectional controls, which reorder what
+// follows them on the line; zero-width and invisible characters, which hide in a name; the
+// line and paragraph separators, at which some viewers break the line).
 bool acted_on(char32_t point)
 {
-    return point < 0x20 || point == 0x7f || (point >= 0x80 && point <= 0x9f) || point == 0x061c ||
-           (point >= 0x200b && point <= 0x200f) || (point >= 0x2028 && point <= 0x202e) ||
-           (point >= 0x2066 && point <= 0x2069);
+    return point < 0x20 || point == 0x7f || (point >= 0x80 && point <= 0x9f) || is_format_character(point);
 }
 
 } // namespace

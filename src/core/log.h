@@ -26,12 +26,12 @@ void log_flush();
 bool log_admit(log_level level, std::string_view kind);
 // A client's text (a name, a description) as a log line or a console screen may show it:
 // every byte of a control character (C0, DEL, and C1 as UTF-8: U+0080 to U+009F), of a
-// bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), of a
-// zero-width space or joiner (U+200B to U+200D) and of a line or paragraph separator (U+2028,
-// U+2029), and every byte that is not part of valid UTF-8 written as "\xNN" (two lower-case
-// hex digits), and a backslash as "\\", so that the text can neither end the line, forge
-// another, reorder the rest of the line in a viewer nor drive the terminal, and an escaped
-// byte is never mistaken for typed text. Valid UTF-8 else stays as it is.
+// format character or a line or paragraph separator (core/format_characters.h: the
+// bidirectional controls, the zero-width and invisible characters, the tags, ...), and every
+// byte that is not part of valid UTF-8 written as "\xNN" (two lower-case hex digits), and a
+// backslash as "\\", so that the text can neither end the line, forge another, reorder the
+// rest of the line in a viewer, hide a character in a name nor drive the terminal, and an
+// escaped byte is never mistaken for typed text. Valid UTF-8 else stays as it is.
 std::string log_escaped(std::string_view text);
 
 } // namespace tav

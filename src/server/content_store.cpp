@@ -22,14 +22,16 @@
 #include <charconv>
 #include <chrono>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace tav {
 
@@ -69,6 +71,24 @@ namespace {
 
 // The re-hash of a stored partial reads through one buffer of this size.
 constexpr std::size_t hash_block_bytes = 1'048'576;
+
+// When a partial found on disk was last written, in system-clock nanoseconds, read from the
+// file system itself: the library's file clock holds only about 1882 to 2466, and turns a time
+// before that into one far ahead. A time ahead of `now` (a clock set back, files brought from
+// elsewhere) counts as written now: else the partial would outlast its hour and outrank every
+// new one until the clock caught up. A time too early for the nanoseconds counts as their
+// earliest: long past, it goes at once. No value when the file cannot be read.
+std::optional<std::int64_t> last_written(const std::string& file, std::int64_t now)
+{
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    std::int64_t written = 0;
+    if (__builtin_mul_overflow(status.st_mtim.tv_sec, std::int64_t{1'000'000'000}, &written) ||
+        __builtin_add_overflow(written, status.st_mtim.tv_nsec, &written))
+        return status.st_mtim.tv_sec < 0 ? std::numeric_limits<std::int64_t>::min() : now;
+    return std::min(written, now);
+}
 
 // The digest of a file's first `length` bytes; empty when it cannot supply them.
 std::string hash_file(const std::string& file, std::uint64_t length)
@@ -407,11 +427,6 @@ std::size_t content_store::take_in_leftovers(std::int64_t now)
     const std::string tmp = folder(false);
     std::size_t removed = 0;
     std::vector<partial_ledger::found> partials;
-    // A time ahead of the clock (a clock set back, files brought from elsewhere) counts as
-    // written now: else the partial would outlast its hour and outrank every new one until
-    // the clock caught up.
-    const auto latest = std::chrono::file_clock::from_sys(
-        std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(now)));
     // One listing, and nothing asked of the database: a folder of many files costs their names.
     for (const auto& entry : boost::filesystem::directory_iterator(tmp)) {
         // The store writes plain files only; a folder or a link under one of its names is
@@ -430,18 +445,10 @@ std::size_t content_store::take_in_leftovers(std::int64_t now)
         auto partial = partial_named(name);
         if (!partial)
             continue;
-        std::error_code ec;
-        const auto written = std::filesystem::last_write_time(entry.path().string(), ec);
-        std::int64_t touched = now;
-        // A time too far ahead for the clock's nanoseconds is ahead of the clock all the same:
-        // skipped, the partial would escape its user's bound and its hour.
-        if (!ec)
-            touched = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::file_clock::to_sys(std::min(written, latest)).time_since_epoch())
-                          .count();
-        else if (ec != std::errc::value_too_large)
+        const auto touched = last_written(entry.path().string(), now);
+        if (!touched)
             continue;
-        partials.push_back({std::move(*partial), tav::file_size(entry.path()), touched});
+        partials.push_back({std::move(*partial), tav::file_size(entry.path()), *touched});
     }
     // Taken in again should a sweep meet a start here: adopting is idempotent, and a removal
     // that finds nothing counts nothing. A crash while they go leaves more of the same files,

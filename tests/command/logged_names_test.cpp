@@ -4,7 +4,8 @@
 // where the escape is), the name may hold what a viewer that lays out bidirectional text acts
 // on: an override or an isolate reorders the rest of the line ("exe.txt" shown for "txt.exe",
 // the hash and the address moved), a zero-width character hides in the name, a line separator
-// breaks the line in two. None of it reaches a log file raw.
+// breaks the line in two, a word joiner or a tag makes one name read as another. None of it
+// reaches a log file raw.
 #include "command/udp_fixture.h"
 
 #include "core/hex.h"
@@ -65,6 +66,10 @@ TEST_F(logged_names, every_line_naming_a_user_shows_its_controls_escaped)
          "D\\xe2\\x80\\x8bi\\xe2\\x80\\x8cd\\xe2\\x80\\x8d\\xe2\\x80\\x8e\\xe2\\x80\\x8f"},
         {"an Arabic letter mark", "E\u061cd", "E\\xd8\\x9cd"},
         {"line and paragraph separators", "F\u2028forged\u2029", "F\\xe2\\x80\\xa8forged\\xe2\\x80\\xa9"},
+        // Invisible, so "ad\u2060min" would read as "admin".
+        {"a word joiner", "ad\u2060min", "ad\\xe2\\x81\\xa0min"},
+        {"a soft hyphen, a byte order mark and a tag", "G\u00adr\ufeffa\U000e0041y",
+         "G\\xc2\\xadr\\xef\\xbb\\xbfa\\xf3\\xa0\\x81\\x81y"},
     };
     const auto bans = owner->get<user_ban_set_component>();
     const std::string from = "[::ffff:127.0.0.1]:";
@@ -116,7 +121,8 @@ TEST_F(logged_names, every_line_naming_a_user_shows_its_controls_escaped)
     stop_server();
     const std::string all = every_log();
     for (const char* raw : {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068", "\u2069",
-                            "\u200b", "\u200c", "\u200d", "\u200e", "\u200f", "\u061c", "\u2028", "\u2029"})
+                            "\u200b", "\u200c", "\u200d", "\u200e", "\u200f", "\u061c", "\u2028", "\u2029",
+                            "\u2060", "\u00ad", "\ufeff", "\U000e0041"})
         EXPECT_EQ(all.find(raw), std::string::npos) << all;
 }
 

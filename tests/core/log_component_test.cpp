@@ -1,5 +1,6 @@
 #include "core/context_component.h"
 #include "core/eventually.h"
+#include "core/format_characters.h"
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "core/log_component.h"
@@ -9,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -181,6 +186,80 @@ TEST(log_escaped, controls_invalid_utf8_and_the_backslash)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(log_escaped(row.text), row.shown);
+    }
+}
+
+// Appends the UTF-8 of a code point that is no surrogate.
+void append_utf8(std::string& out, char32_t point)
+{
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xc0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3f));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xe0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (point & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (point & 0x3f));
+    }
+}
+
+// Every format character and separator the table holds is escaped byte by byte, as the
+// bidirectional controls are ("ad\u2060min" would read as "admin"), and every other code point
+// but the controls and the backslash is shown as it is: the table alone decides.
+TEST(log_escaped, every_format_character_and_separator_and_nothing_else)
+{
+    // The table as Unicode 15.1 has the categories: ascending, apart, 170 format characters
+    // with the line and the paragraph separator, from the soft hyphen to the last tag.
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < format_characters.size(); ++i) {
+        const auto [first, last] = format_characters[i];
+        EXPECT_LE(first, last) << i;
+        if (i > 0)
+            EXPECT_GT(first, format_characters[i - 1].last + 1) << i;
+        points += last - first + 1;
+    }
+    EXPECT_EQ(points, 172u);
+    EXPECT_EQ(format_characters.front().first, 0xadu);
+    EXPECT_EQ(format_characters.back().last, 0xe007fu);
+
+    std::vector<bool> listed(0x110000);
+    for (const auto [first, last] : format_characters) {
+        std::string text = "a";
+        std::string shown = "a";
+        for (char32_t point = first; point <= last; ++point) {
+            listed[point] = true;
+            const std::size_t from = text.size();
+            append_utf8(text, point);
+            for (std::size_t i = from; i < text.size(); ++i) {
+                char code[5];
+                std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(text[i]));
+                shown += code;
+            }
+        }
+        EXPECT_EQ(log_escaped(text + "z"), shown + "z") << std::hex << static_cast<std::uint32_t>(first);
+    }
+
+    // Every other code point, in one text; a fault names the first one shown otherwise.
+    std::string text;
+    for (char32_t point = 0; point <= 0x10ffff; ++point) {
+        const bool control = point < 0x20 || (point >= 0x7f && point <= 0x9f);
+        const bool surrogate = point >= 0xd800 && point <= 0xdfff;
+        if (!listed[point] && !control && !surrogate && point != '\\')
+            append_utf8(text, point);
+    }
+    const std::string shown = log_escaped(text);
+    EXPECT_EQ(shown.size(), text.size());
+    auto differs = std::mismatch(text.begin(), text.end(), shown.begin(), shown.end()).first;
+    if (differs != text.end()) {
+        while ((static_cast<unsigned char>(*differs) & 0xc0) == 0x80)
+            --differs;
+        ADD_FAILURE() << "shown otherwise: " << shown.substr(static_cast<std::size_t>(differs - text.begin()), 16);
     }
 }
 

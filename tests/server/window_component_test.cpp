@@ -313,7 +313,8 @@ TEST_F(window_component_test, lists_devices_and_sessions)
 // client sets (a user's name) reaches the terminal escaped on every screen that shows it:
 // escape sequences, bells, line ends, C1 controls and backslashes alike, and what a terminal
 // that lays out bidirectional text acts on (overrides, embeddings, isolates, marks, zero-width
-// characters, line and paragraph separators).
+// characters, line and paragraph separators), and the other invisible format characters (a
+// word joiner, a soft hyphen, a byte order mark, a tag).
 TEST_F(window_component_test, client_texts_reach_the_terminal_escaped)
 {
     const struct
@@ -335,6 +336,9 @@ TEST_F(window_component_test, client_texts_reach_the_terminal_escaped)
          "\\xe2\\x80\\x8f\\xd8\\x9c\\xe2\\x80\\xa8f\\xe2\\x80\\xa9",
          {"\u202e", "\u202a", "\u202b", "\u202c", "\u202d", "\u2066", "\u2067", "\u2068", "\u2069", "\u200b", "\u200c",
           "\u200d", "\u200e", "\u200f", "\u061c", "\u2028", "\u2029"}},
+        {"invisible format characters", "ad\u2060min\u00ad\ufeff\U000e0041",
+         "ad\\xe2\\x81\\xa0min\\xc2\\xad\\xef\\xbb\\xbf\\xf3\\xa0\\x81\\x81",
+         {"\u2060", "\u00ad", "\ufeff", "\U000e0041"}},
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text.name);

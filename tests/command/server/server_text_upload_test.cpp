@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tav {
 namespace {
 
@@ -781,6 +784,77 @@ TEST_F(restarted_upload, a_start_expires_what_an_earlier_run_left_and_removes_le
     EXPECT_EQ(store->expire_partials(now + 11 * minute), 2u);
     EXPECT_FALSE(kept(left[1]));
     EXPECT_FALSE(kept(left[2], other_user));
+}
+
+// A partial dated outside what the library's file clock holds (about 1882 to 2466) or the
+// nanoseconds hold (about 1678 to 2262), as a file system that keeps any time (tmpfs, the
+// "tmp" folder moved there) or files brought from elsewhere leave it: one dated before counts
+// as long past and goes at the start; one dated after counts as written at the start, stays
+// and goes when its hour is up. Neither counts as written now, nor outlasts the hour.
+TEST_F(restarted_upload, partials_dated_past_either_end_of_the_clock)
+{
+    const boost::filesystem::path shm = "/dev/shm";
+    if (!boost::filesystem::is_directory(shm))
+        GTEST_SKIP() << "no file system here keeps a time before 1901";
+    // "tmp" a link to a folder there, until the test ends.
+    const struct moved_tmp
+    {
+        std::string tmp;
+        boost::filesystem::path moved = "/dev/shm" / boost::filesystem::unique_path("tav-%%%%-%%%%-%%%%");
+        moved_tmp(std::string folder) : tmp(std::move(folder))
+        {
+            boost::filesystem::create_directory(moved);
+            boost::filesystem::remove_all(tmp);
+            boost::filesystem::create_symlink(moved, tmp);
+        }
+        ~moved_tmp()
+        {
+            boost::system::error_code ec;
+            boost::filesystem::remove(tmp, ec);
+            boost::filesystem::create_directory(tmp, ec);
+            boost::filesystem::remove_all(moved, ec);
+        }
+    } moved{owner->get<paths_component>()->tmp_folder};
+
+    const std::int64_t minute = 60'000'000'000;
+    const struct
+    {
+        const char* name;
+        int year;
+        bool stays;
+    } rows[] = {
+        {"1600, before the nanoseconds", 1600, false},
+        {"1800, before the file clock", 1800, false},
+        {"1881, just before the file clock", 1881, false},
+        {"2300, past the nanoseconds", 2300, true},
+        {"2500, past the file clock", 2500, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto left = contents(1);
+        leave(left.front(), 1000, std::chrono::minutes(0));
+        const std::int64_t seconds =
+            std::chrono::sys_seconds(std::chrono::sys_days(std::chrono::year(row.year) / std::chrono::January / 1))
+                .time_since_epoch()
+                .count();
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, partial_of(left.front()).c_str(), times, 0), 0);
+        struct stat status;
+        ASSERT_EQ(::stat(partial_of(left.front()).c_str(), &status), 0);
+        if (status.st_mtim.tv_sec != seconds)
+            GTEST_SKIP() << shm << " does not keep the year " << row.year;
+        restart();
+        EXPECT_EQ(kept(left.front()), row.stays);
+        if (row.stays) {
+            const std::int64_t now = system_nanoseconds();
+            EXPECT_EQ(store->expire_partials(now + 59 * minute), 0u);
+            EXPECT_TRUE(kept(left.front()));
+            EXPECT_EQ(store->expire_partials(now + 61 * minute), 1u);
+            EXPECT_FALSE(kept(left.front()));
+        }
+        std::ostringstream purged;
+        store->purge(purged);
+    }
 }
 
 class swept_upload : public server_text_upload
