@@ -140,11 +140,11 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     std::vector<std::string_view> created;
     const auto transaction = sql_create_transaction(connection);
     transaction->begin();
+    // Writes before reads, for the same reason.
     for (const auto table : sql_schema_tables()) {
         if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
             // An older file's triggers may use what the tools of an older SQLite lack.
             renew_triggers(connection, table, triggers);
-            recount_drifted(connection, table);
             continue;
         }
         const auto script = sql_schema_script(table);
@@ -152,8 +152,13 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
             continue;
         connection->execute(script);
         created.push_back(table);
-        // Its rows were made from the records without those it cannot hold.
-        warn_unplaced(connection, table);
+    }
+    for (const auto table : sql_schema_tables()) {
+        if (std::find(created.begin(), created.end(), table) == created.end())
+            recount_drifted(connection, table);
+        else
+            // Its rows were made from the records without those it cannot hold.
+            warn_unplaced(connection, table);
     }
     for (const auto& added : sql_schema_added_columns()) {
         if (std::find(existing.begin(), existing.end(), added.table) == existing.end() ||
