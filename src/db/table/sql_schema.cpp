@@ -3,6 +3,7 @@
 #include "db/table/record_weight.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -1337,12 +1338,15 @@ CREATE TABLE IF NOT EXISTS channel_tree_weight (
 constexpr std::string_view channel_tree_weight_rows = R"sql(
 -- Rows
 INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT 0, (SELECT COUNT(*) FROM channel AS c), (SELECT IFNULL(SUM(@tree(c.)), 0) FROM channel AS c), (SELECT COUNT(*) FROM room AS r), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r);
-INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, @tree(c.), (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c;
+INSERT INTO channel_tree_weight(channel_id, channels, channel_bytes, rooms, room_bytes) SELECT c.id, 1, @tree(c.), (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id), (SELECT IFNULL(SUM(@tree(r.)), 0) FROM room AS r WHERE r.channel_id = c.id) FROM channel AS c WHERE c.id <> 0;
 )sql";
 
-// The triggers are made again at every start, so that a file always holds this version's:
-// whatever they call must exist in every SQLite that may write the file, the older one of the
-// system's own tools included, or those tools could no longer change a weighed row.
+// A trigger whose stored text is not this one is made again at start-up, so that a file always
+// holds this version's: whatever they call must exist in every SQLite that may write the file,
+// the older one of the system's own tools included, or those tools could no longer change a
+// weighed row. Each is one statement from CREATE to "END;" at a line's start, as start-up reads
+// them apart. A channel 0 (only an outside write makes one: ids start at 1) shares its key with
+// the whole tree, so it is counted there alone: its removal keeps the whole tree's row.
 constexpr std::string_view channel_tree_weight_triggers = R"sql(
 -- Triggers
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_insert;
@@ -1356,7 +1360,7 @@ CREATE TRIGGER trg_channel_tree_weight_channel_update AFTER UPDATE OF @tree_colu
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_channel_delete;
 CREATE TRIGGER trg_channel_tree_weight_channel_delete AFTER DELETE ON channel BEGIN
-	DELETE FROM channel_tree_weight WHERE channel_id = old.id;
+	DELETE FROM channel_tree_weight WHERE channel_id = old.id AND old.id <> 0;
 	UPDATE channel_tree_weight SET channels = channels - 1, channel_bytes = channel_bytes - @tree(old.) WHERE channel_id = 0;
 END;
 DROP TRIGGER IF EXISTS trg_channel_tree_weight_room_insert;
@@ -1395,7 +1399,7 @@ CREATE TABLE IF NOT EXISTS note_weight (
 )sql";
 constexpr std::string_view note_weight_rows = R"sql(
 -- Rows
-INSERT INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT owner_id, SUM(notes), SUM(note_bytes), SUM(files), SUM(file_bytes) FROM (SELECT n.owner_id, 1 AS notes, @note(n.) AS note_bytes, 0 AS files, 0 AS file_bytes FROM note AS n UNION ALL SELECT nf.owner_id, 0, 0, 1, @note_file(nf.) FROM note_file AS nf) GROUP BY owner_id;
+INSERT INTO note_weight(owner_id, notes, note_bytes, files, file_bytes) SELECT owner_id, SUM(notes), SUM(note_bytes), SUM(files), SUM(file_bytes) FROM (SELECT n.owner_id, 1 AS notes, @note(n.) AS note_bytes, 0 AS files, 0 AS file_bytes FROM note AS n WHERE typeof(n.owner_id) = 'integer' UNION ALL SELECT nf.owner_id, 0, 0, 1, @note_file(nf.) FROM note_file AS nf WHERE typeof(nf.owner_id) = 'integer') GROUP BY owner_id;
 )sql";
 
 constexpr std::string_view note_weight_triggers = R"sql(
@@ -1437,14 +1441,19 @@ END;
 // recursive triggers are on), triggers an operator turned off, totals removed by hand. Found by
 // the counts of records, which the indexes give without reading a text (a drift of bytes alone
 // is not seen), and by a total below 0; the channel tree is then counted again whole (its rows
-// are few and short), the notes of each such owner alone.
+// are few and short), the notes of each such owner alone. A row that no total can hold is left
+// out of both, and named when they run (see the unplaced queries below): a channel 0 has no
+// row of its own, a note or file whose owner is not an integer (an outside write with the
+// triggers off, which would refuse it) none at all; else every start would find them drifted
+// and fail on the key.
 constexpr std::string_view channel_tree_weight_drifted = R"sql(
-SELECT COUNT(*) FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM channel_tree_weight WHERE channel_id = 0 AND channels = (SELECT COUNT(*) FROM channel) AND rooms = (SELECT COUNT(*) FROM room)) OR EXISTS (SELECT 1 FROM channel_tree_weight WHERE MIN(channels, channel_bytes, rooms, room_bytes) < 0 OR (channels = 0 AND channel_bytes <> 0) OR (rooms = 0 AND room_bytes <> 0)) OR EXISTS (SELECT 1 FROM channel AS c LEFT JOIN channel_tree_weight AS w ON w.channel_id = c.id WHERE w.channels IS NOT 1 OR w.rooms <> (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id)) OR (SELECT COUNT(*) FROM channel_tree_weight) <> (SELECT COUNT(*) FROM channel) + 1);
+SELECT COUNT(*) FROM (SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM channel_tree_weight WHERE channel_id = 0 AND channels = (SELECT COUNT(*) FROM channel) AND rooms = (SELECT COUNT(*) FROM room)) OR EXISTS (SELECT 1 FROM channel_tree_weight WHERE MIN(channels, channel_bytes, rooms, room_bytes) < 0 OR (channels = 0 AND channel_bytes <> 0) OR (rooms = 0 AND room_bytes <> 0)) OR EXISTS (SELECT 1 FROM channel AS c LEFT JOIN channel_tree_weight AS w ON w.channel_id = c.id WHERE c.id <> 0 AND (w.channels IS NOT 1 OR w.rooms <> (SELECT COUNT(*) FROM room AS r WHERE r.channel_id = c.id))) OR (SELECT COUNT(*) FROM channel_tree_weight) <> (SELECT COUNT(*) FROM channel WHERE id <> 0) + 1);
 )sql";
 
 #define TAV_NOTE_WEIGHT_DRIFTED                                                                                       \
     "WITH counted(owner_id, notes, files) AS (SELECT owner_id, SUM(n), SUM(f) FROM (SELECT owner_id, 1 AS n, 0 AS f " \
-    "FROM note UNION ALL SELECT owner_id, 0, 1 FROM note_file) GROUP BY owner_id), drifted(owner_id) AS (SELECT "      \
+    "FROM note WHERE typeof(owner_id) = 'integer' UNION ALL SELECT owner_id, 0, 1 FROM note_file WHERE "            \
+    "typeof(owner_id) = 'integer') GROUP BY owner_id), drifted(owner_id) AS (SELECT "                               \
     "c.owner_id FROM counted AS c LEFT JOIN note_weight AS w ON w.owner_id = c.owner_id WHERE w.notes IS NOT "         \
     "c.notes OR w.files IS NOT c.files OR MIN(w.note_bytes, w.file_bytes) < 0 OR (c.notes = 0 AND w.note_bytes <> "    \
     "0) OR (c.files = 0 AND w.file_bytes <> 0) UNION SELECT w.owner_id FROM note_weight AS w WHERE (w.notes <> 0 OR "  \
@@ -1459,6 +1468,14 @@ constexpr std::string_view note_weight_recount =
                             "0) FROM note_file AS nf WHERE nf.owner_id = d.owner_id) FROM drifted AS d;";
 #undef TAV_NOTE_WEIGHT_DRIFTED
 
+// The rows that the totals leave out, each named as a line may show it.
+constexpr std::string_view channel_tree_weight_unplaced =
+    "SELECT 'channel ' || id || ' (its id is the whole tree''s: counted there alone)' FROM channel WHERE id = 0;";
+constexpr std::string_view note_weight_unplaced =
+    "SELECT 'note ' || id || ' (owner ' || quote(owner_id) || ', not an id: left out)' FROM note WHERE "
+    "typeof(owner_id) <> 'integer' UNION ALL SELECT 'note_file ' || id || ' (owner ' || quote(owner_id) || ', not "
+    "an id: left out)' FROM note_file WHERE typeof(owner_id) <> 'integer';";
+
 // Creation order: a table may name one created later (channel names room), but the order is
 // also what an existing database is completed in, so it is on disk in effect and fixed.
 struct table_scripts
@@ -1472,6 +1489,7 @@ struct table_scripts
     std::string_view triggers = {};
     std::string_view drifted = {};
     std::string_view recount = {};
+    std::string_view unplaced = {};
 };
 constexpr table_scripts ordered_scripts[] = {
     {"config", config_script},
@@ -1509,9 +1527,9 @@ constexpr table_scripts ordered_scripts[] = {
     {"user_user_state", user_user_state_script},
     // After the tables whose rows they weigh.
     {"channel_tree_weight", channel_tree_weight_script, channel_tree_weight_rows, channel_tree_weight_triggers,
-     channel_tree_weight_drifted},
+     channel_tree_weight_drifted, {}, channel_tree_weight_unplaced},
     {"note_weight", note_weight_script, note_weight_rows, note_weight_triggers, note_weight_drifted,
-     note_weight_recount},
+     note_weight_recount, note_weight_unplaced},
 };
 
 // Columns a table gained after databases with that table were made: a table the file already
@@ -1588,8 +1606,28 @@ struct sql_schema_data
     std::vector<std::string_view> tables;
     std::unordered_map<std::string_view, std::string> scripts;
     std::unordered_map<std::string_view, std::string> triggers;
-    std::unordered_map<std::string_view, std::pair<std::string, std::string>> recounts;
+    // Each a view into the table's entry of triggers.
+    std::unordered_map<std::string_view, std::vector<sql_trigger>> trigger_lists;
+    std::unordered_map<std::string_view, std::array<std::string, 3>> recounts;
 };
+
+// The triggers of a script, each as SQLite keeps it: from CREATE to END.
+std::vector<sql_trigger> split_triggers(std::string_view script)
+{
+    constexpr std::string_view create = "CREATE TRIGGER ";
+    constexpr std::string_view end = "\r\nEND;";
+    std::vector<sql_trigger> list;
+    for (auto at = script.find(create); at != std::string_view::npos; at = script.find(create, at)) {
+        const auto name_end = script.find(' ', at + create.size());
+        const auto close = script.find(end, at);
+        if (name_end == std::string_view::npos || close == std::string_view::npos)
+            break;
+        list.push_back({script.substr(at + create.size(), name_end - at - create.size()),
+                        script.substr(at, close + end.size() - 1 - at)});
+        at = close + end.size();
+    }
+    return list;
+}
 
 const sql_schema_data& build_sql_schema()
 {
@@ -1600,14 +1638,17 @@ const sql_schema_data& build_sql_schema()
             data.tables.push_back(t.table);
             data.scripts.emplace(t.table,
                                  to_crlf(fill_marks(std::string{t.script}.append(t.rows).append(t.triggers))));
-            if (!t.triggers.empty())
-                data.triggers.emplace(t.table, to_crlf(fill_marks(t.triggers)));
+            if (!t.triggers.empty()) {
+                const auto& triggers = data.triggers.emplace(t.table, to_crlf(fill_marks(t.triggers))).first->second;
+                data.trigger_lists.emplace(t.table, split_triggers(triggers));
+            }
             if (t.drifted.empty())
                 continue;
             const std::string recount = t.recount.empty()
                                             ? "DELETE FROM " + std::string{t.table} + ";" + std::string{t.rows}
                                             : std::string{t.recount};
-            data.recounts.emplace(t.table, std::pair{to_crlf(fill_marks(t.drifted)), to_crlf(fill_marks(recount))});
+            data.recounts.emplace(t.table, std::array{to_crlf(fill_marks(t.drifted)), to_crlf(fill_marks(recount)),
+                                                      std::string{t.unplaced}});
         }
         return data;
     }();
@@ -1639,7 +1680,14 @@ sql_recount sql_schema_recount(std::string_view table)
 {
     const auto& recounts = build_sql_schema().recounts;
     const auto it = recounts.find(table);
-    return it == recounts.end() ? sql_recount{} : sql_recount{it->second.first, it->second.second};
+    return it == recounts.end() ? sql_recount{} : sql_recount{it->second[0], it->second[1], it->second[2]};
+}
+
+std::span<const sql_trigger> sql_schema_trigger_list(std::string_view table)
+{
+    const auto& lists = build_sql_schema().trigger_lists;
+    const auto it = lists.find(table);
+    return it == lists.end() ? std::span<const sql_trigger>{} : std::span<const sql_trigger>{it->second};
 }
 
 std::span<const sql_added_column> sql_schema_added_columns()

@@ -12,12 +12,16 @@
 #include "db/sql_query.h"
 #include "db/sql_transaction.h"
 #include "db/sqlite/sqlite_connection_pool.h"
+#include "db/sqlite/sqlite_exception.h"
 #include "db/sqlite/sqlite_maintenance.h"
 #include "db/table/config_component.h"
 #include "db/table/file_reference_table.h"
 #include "db/table/sql_schema.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -25,11 +29,37 @@ namespace tav {
 
 namespace {
 
+// The records that the table's totals leave out, named in one warning; at most a few, with
+// the count of the rest.
+void warn_unplaced(sql_connection* connection, std::string_view table)
+{
+    const auto unplaced = sql_schema_recount(table).unplaced;
+    if (unplaced.empty())
+        return;
+    constexpr int named = 10;
+    std::string names;
+    int count = 0;
+    const auto query = sql_prepare_query(connection, unplaced);
+    query->run();
+    while (query->next()) {
+        if (count++ < named)
+            names.append(names.empty() ? "" : ", ").append(log_escaped(query->get_string_view(0)));
+    }
+    if (count == 0)
+        return;
+    if (count > named)
+        names += " and " + std::to_string(count - named) + " more";
+    log_message(log_level::warning,
+                "Left out of " + std::string{table} + " as no total of it can hold them: " + names);
+}
+
 // Totals that an outside write left contradicting their records are counted again, and the
 // operator is told: a total gone below 0 would else refuse every change it weighs for good.
 void recount_drifted(sql_connection* connection, std::string_view table)
 {
-    const auto [drifted, recount] = sql_schema_recount(table);
+    const auto scripts = sql_schema_recount(table);
+    const auto drifted = scripts.drifted;
+    const auto recount = scripts.recount;
     if (drifted.empty())
         return;
     std::int64_t count = 0;
@@ -43,6 +73,44 @@ void recount_drifted(sql_connection* connection, std::string_view table)
     connection->execute(recount);
     log_message(log_level::warning, "Counted " + std::string{table} + " again: " + std::to_string(count) +
                                         " of its totals did not agree with the rows (written without the triggers)");
+    warn_unplaced(connection, table);
+}
+
+// The text of every trigger the file holds, by name.
+std::map<std::string, std::string, std::less<>> stored_triggers(sql_connection* connection)
+{
+    std::map<std::string, std::string, std::less<>> stored;
+    const auto query = sql_prepare_query(connection, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+    query->run();
+    while (query->next())
+        stored.emplace(query->get_string(0), query->get_string(1));
+    return stored;
+}
+
+// Only a trigger whose kept text differs is made again: a file that holds this version's is
+// not written, so a start beside another process's write transaction (an operator's sqlite3, a
+// backup) needs no write lock. Making one waits for that transaction as long as the busy
+// timeout; past it, the start ends saying what it was doing.
+void renew_triggers(sql_connection* connection, std::string_view table,
+                    const std::map<std::string, std::string, std::less<>>& stored)
+{
+    for (const auto& [name, statement] : sql_schema_trigger_list(table)) {
+        if (const auto it = stored.find(name); it != stored.end() && it->second == statement)
+            continue;
+        try {
+            connection->execute("DROP TRIGGER IF EXISTS " + std::string{name} + ";\r\n" + std::string{statement} +
+                                ";");
+        } catch (const sqlite_exception& e) {
+            const int code = e.code() & 0xff;
+            if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+                throw;
+            throw sqlite_exception(
+                e.code(), "Could not make the trigger " + std::string{name} + " of " + std::string{table} +
+                              " again, as this version has it: another process held a write transaction on the "
+                              "database past the busy timeout (" +
+                              std::string{e.what()} + "); start again once it ends");
+        }
+    }
 }
 
 } // namespace
@@ -61,18 +129,22 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     // Read before the transaction: the list decides which scripts may run at all, since
     // every script begins by dropping its table.
     std::vector<std::string> existing;
-    if (existed)
+    std::map<std::string, std::string, std::less<>> triggers;
+    if (existed) {
         existing = sqlite_get_tables(connection);
+        // Read here too: a write after a read in the transaction would not wait for another
+        // writer (SQLite calls no busy handler to upgrade a read), the first write does.
+        triggers = stored_triggers(connection);
+    }
 
     std::vector<std::string_view> created;
     const auto transaction = sql_create_transaction(connection);
     transaction->begin();
+    // Writes before reads, for the same reason.
     for (const auto table : sql_schema_tables()) {
         if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
             // An older file's triggers may use what the tools of an older SQLite lack.
-            if (const auto triggers = sql_schema_triggers(table); !triggers.empty())
-                connection->execute(triggers);
-            recount_drifted(connection, table);
+            renew_triggers(connection, table, triggers);
             continue;
         }
         const auto script = sql_schema_script(table);
@@ -80,6 +152,13 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
             continue;
         connection->execute(script);
         created.push_back(table);
+    }
+    for (const auto table : sql_schema_tables()) {
+        if (std::find(created.begin(), created.end(), table) == created.end())
+            recount_drifted(connection, table);
+        else
+            // Its rows were made from the records without those it cannot hold.
+            warn_unplaced(connection, table);
     }
     for (const auto& added : sql_schema_added_columns()) {
         if (std::find(existing.begin(), existing.end(), added.table) == existing.end() ||

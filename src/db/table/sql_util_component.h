@@ -1,8 +1,8 @@
 // The server-wide component that opens the database at start-up: it installs the
 // process-wide SQLite connection pool on "tavrine_server.db" in the root folder (encrypted
 // with TAVRINE_DATABASE_KEY when that variable is set), creates the tables and the
-// stored-file indexes that the file lacks, makes the weight triggers again and counts again
-// the weight totals that the rows contradict. init runs once on the main thread, after
+// stored-file indexes that the file lacks, makes again the weight triggers that are not this
+// version's and counts again the weight totals that the rows contradict. init runs once on the main thread, after
 // paths_component's init and before config_component loads the config row; it throws every
 // failure (sqlite_exception from the database, tav::exception when the owner lacks a
 // component).
@@ -34,11 +34,14 @@ std::string sql_database_path(std::string_view root);
 // Runs, inside one transaction on the connection, the script of every schema table in
 // creation order, skipping (when the file existed) each table the file already has; a
 // table that exists is never dropped, and is changed only by the columns added to the
-// schema since it was made (sql_schema_added_columns) that it lacks, by its triggers,
-// which are made again (sql_schema_triggers), and by the totals its records contradict, which
-// are counted again with a warning logged (sql_schema_recount); it also gains the indexes of
-// the stored-file checks that it lacks (create_file_reference_indexes). Answers the tables it
-// created. Throws sqlite_exception; the transaction then rolls back.
+// schema since it was made (sql_schema_added_columns) that it lacks, by those of its triggers
+// whose kept text is not this version's, which are made again (sql_schema_trigger_list), and by
+// the totals its records contradict, which are counted again with a warning logged
+// (sql_schema_recount; the records no total can hold are named in another); it also gains the
+// indexes of the stored-file checks that it lacks (create_file_reference_indexes). A file that
+// needs none of it is only read. Answers the tables it created. Throws sqlite_exception (one
+// that names the trigger when another process's write transaction kept it from being made
+// again); the transaction then rolls back.
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed);
 
 } // namespace tav

@@ -359,8 +359,8 @@ TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
     for (const auto& index : seen.dropped_indexes)
         EXPECT_TRUE(index.starts_with("idx_note_file_") || index.starts_with("idx_quantum_user_")) << index;
 
-    // With every table present no table is made, dropped or written: only the triggers are
-    // made again (which writes the schema's own table).
+    // With every table present and its triggers this version's, nothing is made, dropped or
+    // written, the triggers included.
     seen = {};
     sqlite3_set_authorizer(
         handle,
@@ -377,7 +377,7 @@ TEST_F(sql_util_component_test, no_table_that_exists_is_ever_dropped)
     EXPECT_TRUE(sql_create_schema(lease.get(), true).empty());
     sqlite3_set_authorizer(handle, nullptr, nullptr);
     EXPECT_EQ(seen.dropped_tables, std::vector<std::string>{});
-    EXPECT_EQ(seen.made_triggers.size(), 12u) << "the weight triggers";
+    EXPECT_EQ(seen.made_triggers, std::vector<std::string>{}) << "the weight triggers are this version's";
 }
 
 } // namespace

@@ -31,10 +31,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -92,6 +95,84 @@ run_result run(const std::string& program, std::vector<std::string> args, const 
     result.output = text.str();
     return result;
 }
+
+// The program on the file, holding a write transaction (BEGIN IMMEDIATE) from when it is
+// made until it ends, as an operator's shell left open or a backup tool would.
+class held_write
+{
+public:
+    held_write(const std::string& program, const std::string& file)
+    {
+        int input[2];
+        int output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0)
+            return;
+        std::vector<std::string> args{program, "-batch", "-bail", file};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+        send("BEGIN IMMEDIATE;\n.print held\n");
+        // Its answer once the lock is taken, or what it said instead.
+        for (char c = 0; ::read(output_, &c, 1) == 1 && c != '\n';)
+            said_ += c;
+    }
+
+    ~held_write()
+    {
+        end();
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        if (output_ >= 0)
+            ::close(output_);
+    }
+
+    // The transaction rolled back and the program told to end.
+    void end()
+    {
+        if (input_ < 0)
+            return;
+        send("ROLLBACK;\n");
+        ::close(input_);
+        input_ = -1;
+    }
+
+    held_write(const held_write&) = delete;
+    held_write& operator=(const held_write&) = delete;
+
+    bool holds() const { return said_ == "held"; }
+    const std::string& said() const { return said_; }
+
+private:
+    void send(std::string_view text)
+    {
+        while (!text.empty()) {
+            const auto n = ::write(input_, text.data(), text.size());
+            if (n <= 0 && errno != EINTR)
+                return;
+            text.remove_prefix(n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+    }
+
+    pid_t pid_ = 0;
+    int input_ = -1;
+    int output_ = -1;
+    std::string said_;
+};
 
 // Users 1 and 2; channels 1 and 2 with rooms 1 and 2 in channel 1, room 3 in channel 2 and
 // room 4 in none; notes 1 and 2 of user 1 with files, note 3 of user 2.
@@ -298,6 +379,10 @@ const write_case writes[] = {
      "12"},
     {"a user removed with everything they own", "DELETE FROM user WHERE id = 2",
      "SELECT (SELECT COUNT(*) FROM channel) || (SELECT COUNT(*) FROM room) || (SELECT COUNT(*) FROM note)", "122"},
+    {"a channel 0 made with a room, then removed",
+     "INSERT INTO channel(id, owner_id, created, name) VALUES (0, 1, 1, 'zero'); INSERT INTO room(id, channel_id, "
+     "owner_id, created, name) VALUES (9, 0, 1, 1, 'in zero'); DELETE FROM channel WHERE id = 0",
+     "SELECT COUNT(*) FROM room", "4"},
     {"rows added", "INSERT INTO channel(id, owner_id, created, name) VALUES (3, 1, 1, 'new'); INSERT INTO room(id, "
                    "channel_id, owner_id, created, name) VALUES (5, 3, 1, 1, 'new'); INSERT INTO note(id, owner_id, "
                    "created, text) VALUES (4, 2, 1, 't'); INSERT INTO note_file(note_id, owner_id, created, hash, "
@@ -392,6 +477,134 @@ TEST_F(system_sqlite, a_start_counts_again_the_totals_that_a_write_left_wrong)
         ::unlink((folder / "warning.log").c_str());
         upgrade();
         EXPECT_EQ(warnings(), "") << "a start after the count finds nothing to count";
+    }
+}
+
+// Rows that no total can hold, as only an outside write makes them: a channel with id 0 (the
+// whole tree's key) and a note or file whose owner is no integer (the triggers refuse one, so
+// it comes with them off or before the weight tables). The start goes on, each total agrees
+// with the rows it can hold, and a warning that counting again or making the totals writes
+// names the row; the next start finds nothing to count.
+struct odd_row
+{
+    const char* name;
+    origin from;
+    const char* sql;
+    // In warning.log after the start; empty when no line is to be written.
+    const char* named;
+};
+
+const odd_row odd_rows[] = {
+    {"a channel 0 with a room", origin::this_version,
+     "INSERT INTO channel(id, owner_id, created, name) VALUES (0, 1, 1, 'zero'); INSERT INTO room(channel_id, "
+     "owner_id, created, name) VALUES (0, 1, 1, 'in zero')",
+     ""},
+    {"a channel 0 with a room, written with the triggers off", origin::this_version,
+     ".output /dev/null\n.dbconfig enable_trigger off\n.output\nINSERT INTO channel(id, owner_id, created, name) "
+     "VALUES (0, 1, 1, 'zero'); INSERT INTO room(channel_id, owner_id, created, name) VALUES (0, 1, 1, 'in zero')",
+     "Left out of channel_tree_weight as no total of it can hold them: channel 0 (its id is the whole tree's"},
+    {"a channel 0 in a file made before the weight tables", origin::before_weight_tables,
+     "INSERT INTO channel(id, owner_id, created, name) VALUES (0, 2, 1, 'zero')",
+     "Left out of channel_tree_weight as no total of it can hold them: channel 0"},
+    {"a note owned by a text, written with the triggers off", origin::this_version,
+     ".output /dev/null\n.dbconfig enable_trigger off\n.output\nPRAGMA foreign_keys = OFF; INSERT INTO note(id, "
+     "owner_id, created, text) VALUES (4, 'alice', 1, 'odd')",
+     ""},
+    {"a note file owned by a real among notes written with the triggers off", origin::this_version,
+     ".output /dev/null\n.dbconfig enable_trigger off\n.output\nPRAGMA foreign_keys = OFF; INSERT INTO "
+     "note_file(id, note_id, owner_id, created, hash, name) VALUES (7, 1, 1.5, 1, zeroblob(64), 'odd'); DELETE FROM "
+     "note WHERE id = 3",
+     "Left out of note_weight as no total of it can hold them: note_file 7 (owner 1.5, not an id"},
+    {"notes owned by texts in a file made before the weight tables", origin::before_weight_tables,
+     "PRAGMA foreign_keys = OFF; INSERT INTO note(id, owner_id, created, text) VALUES (4, 'al' || char(10) || "
+     "'ice', 1, 'odd'), (5, x'1b5b', 1, 'odd')",
+     "Left out of note_weight as no total of it can hold them: note 4 (owner 'al\\x0aice', not an id: left out), "
+     "note 5 (owner X'1B5B'"},
+};
+
+TEST_F(system_sqlite, a_start_goes_on_past_rows_that_no_total_can_hold)
+{
+    SCOPED_TRACE("sqlite3 " + version);
+    for (const auto& odd : odd_rows) {
+        SCOPED_TRACE(odd.name);
+        make(odd.from);
+        ::unlink((folder / "warning.log").c_str());
+        const auto written = write(odd.sql);
+        ASSERT_EQ(written.status, 0) << written.output;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "the first start" : "the next start");
+            try {
+                start();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the start failed: " << e.what();
+                stop();
+                break;
+            }
+            expect_totals_agree();
+            if (round == 0 && *odd.named != '\0')
+                EXPECT_NE(warnings().find(odd.named), std::string::npos) << warnings();
+            else
+                EXPECT_EQ(warnings(), "");
+            stop();
+            ::unlink((folder / "warning.log").c_str());
+        }
+    }
+}
+
+// A start beside another process's held write transaction: with this version's triggers it
+// writes nothing and starts; with an earlier version's it must make them again: it waits for
+// the lock as long as the busy timeout (a transaction that ends within it lets it start) and
+// then ends saying what it was doing.
+TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
+{
+    SCOPED_TRACE("sqlite3 " + version);
+    const struct
+    {
+        const char* name;
+        origin from;
+        // When the holder ends its transaction; never when 0.
+        std::chrono::milliseconds ends;
+        // Empty when the start goes on.
+        const char* failure;
+    } cases[] = {
+        {"this version's triggers", origin::this_version, {}, ""},
+        {"an earlier version's triggers, the transaction ending in the wait", origin::previous_triggers,
+         std::chrono::milliseconds{1000}, ""},
+        {"an earlier version's triggers", origin::previous_triggers, {},
+         "Could not make the trigger trg_channel_tree_weight_channel_insert of channel_tree_weight again, as this "
+         "version has it: another process held a write transaction on the database past the busy timeout"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.from);
+        held_write holder(program, file());
+        ASSERT_TRUE(holder.holds()) << holder.said();
+        std::thread ender;
+        if (c.ends.count() != 0)
+            ender = std::thread([&] {
+                std::this_thread::sleep_for(c.ends);
+                holder.end();
+            });
+        std::string failure;
+        try {
+            start();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (ender.joinable())
+            ender.join();
+        stop();
+        if (failure.empty()) {
+            open();
+            EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%octet_length%'"),
+                      (std::vector<std::vector<std::string>>{{"0"}}))
+                << "this version's triggers";
+            stop();
+        }
+        if (*c.failure == '\0')
+            EXPECT_EQ(failure, "");
+        else
+            EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
     }
 }
 
