@@ -3,8 +3,9 @@
 // connected devices hear every join and leave over UDP and one more client, which takes no
 // part, pings over TCP. A round ends when every listener has heard all 96 notices. The user
 // table holds the benchmark's argument of rows more than the connected clients (inserted by
-// SQL, never connected), every one of whom may see the room. Measured per round: its wall
-// time, and the bystander's ping round trip sent as the joins go out.
+// SQL, never connected), every one of whom may see the room: in a public channel, or in a
+// secret one through a role linked to it that every user holds (the second argument). Measured
+// per round: its wall time, and the bystander's ping round trip sent as the joins go out.
 //
 // Beside it, the fan-out of a room's removal with the first argument's number of connected
 // devices (of one user, each with its key and an address on loopback that reads nothing) and
@@ -178,11 +179,31 @@ struct crowd
     client bystander;
 };
 
+// The room's channel public, or secret and seen through one role linked to it that every user
+// holds (the rows and the connected clients alike): a role of that many holders.
+void set_secret(bool secret)
+{
+    sql_connection_proxy lease;
+    const std::string channel = std::to_string(the_channel());
+    lease->execute("UPDATE channel SET secret = " + std::string(secret ? "1" : "0") + " WHERE id = " + channel);
+    if (!secret)
+        return;
+    static const std::uint64_t role = sql_insert(lease.get(), "role",
+                                                 {{std::uint64_t{1}, "created"}, {"everyone", "name"},
+                                                  {std::uint64_t{0}, "permissions"}});
+    const std::string id = std::to_string(role);
+    lease->execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + id +
+                   ", 1 FROM user WHERE id NOT IN (SELECT user_id FROM user_role WHERE role_id = " + id +
+                   "); DELETE FROM channel_role WHERE channel_id = " + channel +
+                   "; INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + channel + ", " + id + ", 1)");
+}
+
 void voice_presence(benchmark::State& state)
 {
     // The clients first: the room's rows name the first one's user.
     static crowd everyone;
     bench::fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
+    set_secret(state.range(1) != 0);
     auto& talkers = everyone.talkers;
     auto& bystander = everyone.bystander;
 
@@ -217,7 +238,15 @@ void voice_presence(benchmark::State& state)
     state.counters["slowest_ping_ms"] = slowest_ping;
 }
 
-BENCHMARK(voice_presence)->Arg(0)->Arg(20'000)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The second argument: 1 for a secret channel whose linked role every user row holds.
+BENCHMARK(voice_presence)
+    ->Args({0, 0})
+    ->Args({20'000, 0})
+    ->Args({20'000, 1})
+    ->Args({50'000, 0})
+    ->Args({50'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
 long status_kib(const char* key)
@@ -279,7 +308,7 @@ void removal_fan_out(benchmark::State& state)
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();
-        end_room_voice(channel, room, [] { return std::optional<std::set<std::uint64_t>>(); });
+        end_room_voice(channel, room, [](const std::set<std::uint64_t>&) { return std::optional<std::set<std::uint64_t>>(); });
         if (!test::hold_every_worker(*the_server().owner()->get<context_component>(), std::chrono::seconds(300))) {
             state.SkipWithError("the fan-out did not end");
             return;

@@ -13,6 +13,7 @@
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
 #include "message/data_notify.h"
+#include "server/connected_audience.h"
 #include "server/notify.h"
 #include "server/sight_losses.h"
 
@@ -56,9 +57,10 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
                          message.store);
         return;
     case notice::audience::sight: {
-        const auto sight = message.compute_sight ? message.compute_sight() : std::nullopt;
+        const notice::sight_among every = [](const std::set<std::uint64_t>&) { return std::nullopt; };
+        const auto& sight = message.compute_sight ? message.compute_sight : every;
         if (message.tell)
-            message.tell(sight);
+            message.tell(std::make_shared<const connected_audience>(connected_audience::asking(sight)));
         else
             notify_sight(sight, message.notify, message.store);
         return;
@@ -120,7 +122,11 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         post_notify_connected(std::move(users), message.notify, message.store);
         return;
     }
-    case notice::audience::sight: post_notify_sight(std::move(message.compute_sight), message.notify, message.store); return;
+    case notice::audience::sight:
+        if (!message.compute_sight)
+            message.compute_sight = [](const std::set<std::uint64_t>&) { return std::nullopt; };
+        post_notify_sight(std::move(message.compute_sight), message.notify, message.store);
+        return;
     }
 }
 

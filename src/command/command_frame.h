@@ -50,6 +50,7 @@
 
 namespace tav {
 
+class connected_audience;
 class data_notify;
 class data_request;
 class sql_connection;
@@ -171,15 +172,22 @@ struct notice
         return made;
     }
 
-    // Who may see the news, asked for in the fan-out task: no value for every user (a public
-    // channel's news), else the users of the set and the administrators. Only the connected
-    // among them are reached, found without a walk of the users (notify_sight).
-    static notice computed_sight(std::shared_ptr<data_notify> notify,
-                                 std::function<std::optional<std::set<std::uint64_t>>()> sight)
+    // Which of the connected users may see the news, asked in the fan-out task of those a walk
+    // of the connected devices finds (administrators aside, who see anyway): no value for
+    // every user (a public channel's news), else those of them in the set. A secret channel's
+    // news so costs what its connected audience costs (notify_sight).
+    using sight_among = std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>;
+    static notice computed_sight(std::shared_ptr<data_notify> notify, sight_among sight)
     {
         notice made{std::move(notify), audience::sight};
         made.compute_sight = std::move(sight);
         return made;
+    }
+    // The same for a sight known already (read before a change took its rows).
+    static notice known_sight(std::shared_ptr<data_notify> notify, std::optional<std::set<std::uint64_t>> sight)
+    {
+        return computed_sight(std::move(notify),
+                              [sight = std::move(sight)](const std::set<std::uint64_t>&) { return sight; });
     }
 
     notice() = default;
@@ -189,7 +197,7 @@ struct notice
     std::uint64_t user_id = 0;
     std::set<std::uint64_t> users;
     std::function<std::set<std::uint64_t>()> compute_users;
-    std::function<std::optional<std::set<std::uint64_t>>()> compute_sight;
+    sight_among compute_sight;
     bool store = true;
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and
@@ -197,10 +205,10 @@ struct notice
     // A follow-up's own follow-ups are asked for once it is sent; one without a notify only
     // carries them.
     std::function<std::vector<notice>()> then;
-    // When set on a sight notice, the fan-out task hands it the sight, once asked for, in place
-    // of the send: a notice that seals and sends its news its own way (a room's voice
-    // presence, told in the order of the session's changes).
-    std::function<void(const std::optional<std::set<std::uint64_t>>& sight)> tell;
+    // When set on a sight notice, the fan-out task hands it the devices the sight admits, once
+    // asked, in place of the send: a notice that seals and sends its news its own way (a
+    // room's voice presence, told in the order of the session's changes).
+    std::function<void(std::shared_ptr<const connected_audience> devices)> tell;
 
 private:
     notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}

@@ -14,6 +14,7 @@
 #include "server/user_component.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace tav {
@@ -66,6 +67,18 @@ void for_each_user(std::vector<user_device>& found, Judge judge)
     }
 }
 
+// The same walk over users already shown to the hook.
+template <class Judge>
+void for_each_user_quietly(std::vector<user_device>& found, Judge judge)
+{
+    for (auto from = found.begin(); from != found.end();) {
+        const auto& user = from->first;
+        const auto to = std::find_if(from, found.end(), [&](const auto& entry) { return entry.first != user; });
+        judge(user ? user->get<user_component>() : nullptr, from, to);
+        from = to;
+    }
+}
+
 } // namespace
 
 connected_audience::connected_audience(const sight& admitted)
@@ -89,6 +102,29 @@ connected_audience::connected_audience(const std::set<std::uint64_t>* admitted, 
     });
 }
 
+connected_audience connected_audience::asking(const sight_among& admitted)
+{
+    connected_audience made;
+    auto found = connected_by_user();
+    std::set<std::uint64_t> asked;
+    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
+        if (profile && !profile->is_admin())
+            asked.insert(profile->id);
+    });
+    const auto seen = admitted(asked);
+    made.devices_.reserve(found.size());
+    for_each_user_quietly(found, [&](const auto& profile, auto from, auto to) {
+        if (!profile)
+            return;
+        const bool in_set = !seen || seen->contains(profile->id);
+        if (!in_set && !profile->is_admin())
+            return;
+        for (auto it = from; it != to; ++it)
+            made.devices_.push_back({std::move(it->second), !in_set});
+    });
+    return made;
+}
+
 connected_audience connected_audience::of_users(const std::set<std::uint64_t>& users)
 {
     return connected_audience(&users, false);
@@ -105,6 +141,34 @@ std::set<std::uint64_t> connected_audience::users_outside(const sight& admitted)
             outside.insert(profile->id);
     });
     return outside;
+}
+
+std::set<std::uint64_t> connected_audience::users_outside(const sight_among& admitted)
+{
+    std::set<std::uint64_t> asked;
+    auto found = connected_by_user();
+    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
+        if (profile && !profile->is_admin())
+            asked.insert(profile->id);
+    });
+    const auto seen = admitted(asked);
+    if (!seen)
+        return {};
+    std::set<std::uint64_t> outside;
+    std::set_difference(asked.begin(), asked.end(), seen->begin(), seen->end(),
+                        std::inserter(outside, outside.end()));
+    return outside;
+}
+
+std::set<std::uint64_t> connected_audience::connected_users()
+{
+    std::set<std::uint64_t> ids;
+    auto found = connected_by_user();
+    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
+        if (profile)
+            ids.insert(profile->id);
+    });
+    return ids;
 }
 
 std::size_t connected_audience::connected_devices()

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,6 +31,10 @@ public:
     // No value: every user (a public channel's); else the users of the set, and the
     // administrators, who see everything.
     using sight = std::optional<std::set<std::uint64_t>>;
+    // Asked, with the connected users a walk found (administrators aside, who see anyway),
+    // which of them the sight admits: no value for every user. So a secret channel's sight
+    // costs what its connected audience costs, never a read of every user it admits.
+    using sight_among = std::function<sight(const std::set<std::uint64_t>& connected)>;
 
     // One sealed notify, ready for the UDP writer.
     struct datagram
@@ -39,6 +44,8 @@ public:
     };
 
     explicit connected_audience(const sight& admitted);
+    // The devices of the connected users the sight admits, asked of them alone.
+    static connected_audience asking(const sight_among& admitted);
     // The devices of the connected users of the set alone, administrators included only when
     // the set names them.
     static connected_audience of_users(const std::set<std::uint64_t>& users);
@@ -46,6 +53,9 @@ public:
     // The connected users whom the sight does not admit, administrators aside: who lost sight
     // of what the sight now covers. None when it has no value. Found by the same walk.
     static std::set<std::uint64_t> users_outside(const sight& admitted);
+    static std::set<std::uint64_t> users_outside(const sight_among& admitted);
+    // The ids of the users connected now, administrators included.
+    static std::set<std::uint64_t> connected_users();
     // How many devices are connected now: what one walk costs.
     static std::size_t connected_devices();
 
@@ -68,6 +78,7 @@ private:
         bool as_administrator = false;
     };
 
+    connected_audience() = default;
     // No set: every user.
     connected_audience(const std::set<std::uint64_t>* admitted, bool administrators);
 

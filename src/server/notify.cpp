@@ -136,6 +136,12 @@ void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std
     connected_audience(sight).deliver(notify, store);
 }
 
+void notify_sight(const std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>& sight,
+                  const std::shared_ptr<data_notify>& notify, bool store)
+{
+    connected_audience::asking(sight).deliver(notify, store);
+}
+
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store)
 {
     post_task([notify, store] { notify_all(notify, store); });
@@ -169,10 +175,10 @@ void post_notify_connected(std::function<std::set<std::uint64_t>()> users, const
     post_task([users = std::move(users), notify, store] { notify_connected(users(), notify, store); });
 }
 
-void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>()> sight,
+void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> sight,
                        const std::shared_ptr<data_notify>& notify, bool store)
 {
-    post_task([sight = std::move(sight), notify, store] { notify_sight(sight(), notify, store); });
+    post_task([sight = std::move(sight), notify, store] { notify_sight(sight, notify, store); });
 }
 
 void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook)

@@ -46,6 +46,10 @@ void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<
 // never how many users there are.
 void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std::shared_ptr<data_notify>& notify,
                   bool store);
+// The same, the sight asked only of the connected users the walk finds (administrators aside):
+// a secret channel's news costs what its connected audience costs.
+void notify_sight(const std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>& sight,
+                  const std::shared_ptr<data_notify>& notify, bool store);
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store);
 void post_notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store);
@@ -59,9 +63,9 @@ void post_notify_computed(std::function<std::set<std::uint64_t>()> users, const 
 // One task that first asks who the users are, then notifies them as notify_connected.
 void post_notify_connected(std::function<std::set<std::uint64_t>()> users, const std::shared_ptr<data_notify>& notify,
                            bool store);
-// One task that first asks who may see the news (a query that need not hold up the caller),
-// then notifies them as notify_sight.
-void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>()> sight,
+// One task that asks which of the connected users may see the news (a query that need not
+// hold up the caller) and notifies them, as notify_sight.
+void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> sight,
                        const std::shared_ptr<data_notify>& notify, bool store);
 
 // Runs, when set, for each user a fan-out looks at: each id that a delivery by id looks up in

@@ -56,15 +56,11 @@ notice channel_edit_command::notify(context& call) const
 {
     // Asked after the change: a channel made secret reaches only those who still see it.
     const auto channel_id = call.request->channel_id;
-    auto after = std::make_shared<std::optional<std::set<std::uint64_t>>>();
-    notice told = notice::computed_sight(std::make_shared<channel_edit_notify>(call.request), [channel_id, after] {
-        *after = channel_sight(channel_id);
-        return *after;
-    });
+    notice told = channel_notice(std::make_shared<channel_edit_notify>(call.request), channel_id);
     // Every user saw the public channel: whoever is connected and no longer sees it lost it.
     if (call.state.made_secret)
-        told.then = [channel_id, modified = call.state.modified, after] {
-            return sight_narrowed_notices(channel_id, modified, *after);
+        told.then = [channel_id, modified = call.state.modified] {
+            return sight_narrowed_notices(channel_id, modified);
         };
     return told;
 }

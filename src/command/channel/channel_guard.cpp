@@ -64,21 +64,34 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
     return ids;
 }
 
-std::optional<std::set<std::uint64_t>> channel_sight(std::uint64_t channel_id)
+notice::sight_among channel_sight(std::uint64_t channel_id)
 {
-    sql_connection_proxy lease;
-    return channel_get_sight(lease.get(), channel_id);
+    return [channel_id](const std::set<std::uint64_t>& asked) {
+        sql_connection_proxy lease;
+        return channel_get_sight_among(lease.get(), channel_id, asked);
+    };
 }
 
 notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel_id)
 {
-    return notice::computed_sight(std::move(notify), [channel_id] { return channel_sight(channel_id); });
+    return notice::computed_sight(std::move(notify), channel_sight(channel_id));
+}
+
+std::set<std::uint64_t> connected_among(const std::set<std::uint64_t>& ids)
+{
+    std::set<std::uint64_t> found;
+    if (ids.empty())
+        return found;
+    for (const auto id : connected_audience::connected_users())
+        if (ids.contains(id))
+            found.insert(found.end(), id);
+    return found;
 }
 
 namespace {
 
-// Up to this many users are asked about one by one; past it, one read of who sees the channel
-// costs less than their queries.
+// Up to this many users are asked about one by one; past it, statements restricted to their
+// ids cost less than their queries.
 constexpr std::size_t asked_one_by_one = 32;
 
 test_hook<std::uint64_t> sight_hook;
@@ -102,7 +115,7 @@ std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::se
             if (!channel_can_access(lease.get(), channel_id, user_id))
                 lost.insert(lost.end(), user_id);
     } else {
-        const auto sight = channel_get_sight(lease.get(), channel_id);
+        const auto sight = channel_get_sight_among(lease.get(), channel_id, saw);
         // A public channel is seen by every user.
         if (!sight)
             return lost;
@@ -137,16 +150,19 @@ std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t m
                               [&](std::uint64_t user_id, const room_voip_session&) { return lost.contains(user_id); });
 }
 
-std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified,
-                                           const std::optional<std::set<std::uint64_t>>& now)
+std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified)
 {
-    if (!now)
-        return {};
+    const auto sight = channel_sight(channel_id);
+    const auto outside = connected_audience::users_outside(sight);
     // A participant is judged by its own record, connected or not: every voice the sight no
-    // longer admits ends.
-    return removal_and_leaves(channel_id, modified, connected_audience::users_outside(now),
+    // longer admits ends. Only the channel's talkers are asked.
+    std::set<std::uint64_t> talkers;
+    if (const auto voices = voice_participants_by_channel(); voices.contains(channel_id))
+        talkers = voices.at(channel_id);
+    const auto talking = talkers.empty() ? std::optional<std::set<std::uint64_t>>() : sight(talkers);
+    return removal_and_leaves(channel_id, modified, outside,
                               [&](std::uint64_t user_id, const room_voip_session& participant) {
-                                  if (now->contains(user_id))
+                                  if (!talking || !talkers.contains(user_id) || talking->contains(user_id))
                                       return false;
                                   const auto profile =
                                       participant.entity ? participant.entity->get<user_component>() : nullptr;

@@ -37,11 +37,12 @@ verdict channel_guard(command_call& call, channel_right right, std::uint64_t cha
 verdict existing_channel_guard(command_call& call, channel_right right, std::uint64_t channel_id);
 
 // What a membership change keeps for its notify: the stamp it wrote as `modified` (the
-// notify's timestamp) and, for a role's revoke, who saw the channel through the link before it.
+// notify's timestamp) and, for a role's revoke, whether the channel was secret (only then can
+// the link's holders lose sight).
 struct channel_membership_state
 {
     std::uint64_t modified = 0;
-    std::set<std::uint64_t> seen_before;
+    bool secret = false;
 };
 
 // The frame of the four commands that grant or revoke a channel's roles and members: a change
@@ -76,20 +77,20 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
 // a lost sight never concerns them. Asks the administrators in the user map, not each id.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
-// Who may see the channel now, asked on a lease of its own: no value for a public channel
-// (every user), else the users its rows let see it (channel_get_sight).
-std::optional<std::set<std::uint64_t>> channel_sight(std::uint64_t channel_id);
+// Which of the users it is given (the connected a fan-out found, the talkers) see the channel
+// now, asked on a lease of its own: no value for a public channel (every user), else those
+// its rows let see it (channel_get_sight_among), never the channel's whole audience.
+notice::sight_among channel_sight(std::uint64_t channel_id);
 // A channel's news for whoever may see the channel when the fan-out task asks
 // (channel_sight): the connected among them and the administrators (notify_sight), never a
-// read of every user row.
+// read of every user row nor of every holder of a linked role.
 notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel_id);
 
 // Of `saw` (who saw the channel through what a change took, read before it), those who
 // cannot see it now, administrators left out. Asked in the fan-out task on a lease of its
 // own, taken only when there is someone to test and given back before it returns: a few are
-// asked one by one, more by one read of who sees the channel now and the difference, so that
-// the cost follows what the change touched (at most the channel's own audience), never the
-// product of the users and the channels it touched.
+// asked one by one, more by statements restricted to their ids (channel_get_sight_among), so
+// that the cost follows the users asked, never the channel's whole audience.
 std::set<std::uint64_t> no_longer_seeing(std::uint64_t channel_id, const std::set<std::uint64_t>& saw);
 // Runs, when set, in no_longer_seeing before it asks about a channel, on the fan-out task's
 // thread: lets a test see what had ended by then, or hold the asking back. An empty hook
@@ -112,13 +113,16 @@ std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& cha
 std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t modified,
                                        const std::set<std::uint64_t>& lost);
 
-// What a channel's sight narrowed to `now` (a public channel made secret, whose audience was
-// every user) costs, in the fan-out task: the connected users it no longer admits hear of the
+// What a channel's narrowed sight (a public channel made secret, whose audience was every
+// user) costs, in the fan-out task: the connected users it no longer admits hear of the
 // channel's removal stamped `modified`, and every participant of its rooms whom it no longer
-// admits leaves their voice, administrators aside either way. A user not connected reads the
-// channels it sees when it joins again.
-std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified,
-                                           const std::optional<std::set<std::uint64_t>>& now);
+// admits leaves their voice, administrators aside either way. Only the connected and the
+// talkers are asked; a user not connected reads the channels it sees when it joins again.
+std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified);
+
+// Of `ids`, those connected now, found by a walk of the connected devices: the cost follows who
+// is connected, never a role's holders.
+std::set<std::uint64_t> connected_among(const std::set<std::uint64_t>& ids);
 
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
 // channel's remove notify to the connected among those `lost` gives in the fan-out task, after

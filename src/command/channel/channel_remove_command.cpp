@@ -7,6 +7,7 @@
 #include "db/table/channel_table.h"
 #include "db/table/room_file_table.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "server/connected_audience.h"
 #include "server/stored_file.h"
 
 #include <functional>
@@ -27,8 +28,13 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     if (auto image = channel_get_image_hash(&connection, channel_id); !image.empty())
         call.state.digests.push_back(std::move(image));
     call.state.secret = channel_is_secret(&connection, channel_id).value_or(false);
+    // Of a secret channel's audience only the connected are asked (administrators see it
+    // anyway): the strand's work follows who is connected, never every holder of a linked role.
+    // A user not connected reads the channels it sees when it joins again.
     if (call.state.secret)
-        call.state.audience = channel_get_secret_user_ids(&connection, channel_id);
+        call.state.audience =
+            channel_get_sight_among(&connection, channel_id, without_administrators(connected_audience::connected_users()))
+                .value_or(std::set<std::uint64_t>{});
     call.state.rooms = channel_get_room_ids(&connection, channel_id);
     call.set_changed(channel_remove(&connection, channel_id) > 0);
 }
@@ -37,9 +43,9 @@ namespace {
 
 // Who saw the channel just before it went: the audience read beside the removal, or every
 // user for a public channel; the administrators either way (notify_sight).
-std::function<std::optional<std::set<std::uint64_t>>()> former_audience(const channel_removal& removal)
+notice::sight_among former_audience(const channel_removal& removal)
 {
-    return [secret = removal.secret, audience = removal.audience] {
+    return [secret = removal.secret, audience = removal.audience](const std::set<std::uint64_t>&) {
         return secret ? std::optional(audience) : std::nullopt;
     };
 }

@@ -4,8 +4,9 @@
 // image and the stored files of its rooms go after the answer, each unless a row still names
 // it. The voice session of each of its rooms ends as a room removal ends it (the
 // participants' leaves told to the channel's former audience, the room out of the room map).
-// The server strand reads the audience of a secret channel alone, through its own rows; that
-// of a public channel, every user, is the known users, gathered in the fan-out task.
+// The server strand asks only the connected users whether they see a secret channel (one walk
+// of the connected devices, statements restricted to their ids), never its whole audience;
+// that of a public channel, every user, is found among the connected in the fan-out task.
 #pragma once
 
 #include "command/command_frame.h"
@@ -24,8 +25,8 @@ struct channel_removal
 {
     // The channel's picture and the stored files of its rooms' rows.
     std::vector<std::string> digests;
-    // Who saw a secret channel, read before its rows went; a public one was seen by every
-    // user, whom the fan-out finds among the connected devices.
+    // The connected users who saw a secret channel, asked before its rows went; a public one
+    // was seen by every user, whom the fan-out finds among the connected devices.
     bool secret = false;
     std::set<std::uint64_t> audience;
     std::set<std::uint64_t> rooms;

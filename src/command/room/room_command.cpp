@@ -38,7 +38,9 @@ verdict require_room(command_call& call, std::uint64_t room_id)
 
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
 {
-    notice told = notice::computed_sight(std::move(notify), [room_id] { return room_get_sight(room_id); });
+    notice told = notice::computed_sight(std::move(notify), [room_id](const std::set<std::uint64_t>& connected) {
+        return room_get_sight_among(room_id, connected);
+    });
     told.store = store;
     return told;
 }

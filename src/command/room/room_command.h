@@ -43,7 +43,8 @@ verdict room_manage(Context& call)
 // byte, where the row's foreign key would fail.
 verdict require_room(command_call& call, std::uint64_t room_id);
 
-// The connected users who may see the room, asked for in the fan-out task (room_get_sight),
+// The connected users who may see the room, asked of them in the fan-out task
+// (room_get_sight_among),
 // and the administrators, who see every room; kept in their devices' rings unless `store` is
 // false (voice presence).
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store = true);

@@ -1,5 +1,6 @@
 #include "command/room/room_remove_command.h"
 
+#include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
 #include "command/room/room_voice.h"
 #include "db/table/room_table.h"
@@ -17,10 +18,10 @@ verdict room_remove_command::check(context& call) const
 void room_remove_command::apply(context& call, sql_connection& connection) const
 {
     const auto room_id = call.request->room_id;
-    // Who sees the room, read on the strand just before the delete (once the row is gone nobody
-    // is found to tell): a loss of sight landing after the checks has been told by now, and the
-    // one who lost it hears nothing more of the room.
-    call.state.sight = room_get_sight(&connection, room_id);
+    // No audience is read on the strand: the room's channel outlives it, so who sees the
+    // channel is asked after the commit, of the connected alone. A loss of sight landing after
+    // the checks is then already in the rows, and the one who lost it hears nothing of the room.
+    call.state.channel_id = room_get_channel_id(&connection, room_id);
     // Read on the strand beside the delete, which takes the rows naming them by cascade: the
     // picture, and the files of its folders, files and texts.
     call.state.digests = room_digests(&connection, room_id);
@@ -30,14 +31,14 @@ void room_remove_command::apply(context& call, sql_connection& connection) const
 notice room_remove_command::notify(context& call) const
 {
     return notice::computed_sight(std::make_shared<room_remove_notify>(call.request),
-                                  [sight = call.state.sight] { return sight; });
+                                  channel_sight(call.state.channel_id));
 }
 
 void room_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    end_room_voice(call.request->channel_id, call.request->room_id, [sight = call.state.sight] { return sight; });
+    end_room_voice(call.request->channel_id, call.request->room_id, channel_sight(call.state.channel_id));
     remove_stored_files(std::move(call.state.digests));
 }
 

@@ -1,6 +1,6 @@
 // Removes a room: needs the right to manage it (or the admin flag). The schema's cascades
-// take its texts, files, folders and read states; the connected users who could see it, read
-// before the delete, and the administrators are told; its picture and the stored files of its folders, files and texts go
+// take its texts, files, folders and read states; the connected users who see its channel
+// after the delete, and the administrators, are told; its picture and the stored files of its folders, files and texts go
 // after the answer, each unless a row still names it; a voice session of the room ends (its
 // participants' leaves told, the key wiped) and the room leaves the room map.
 #pragma once
@@ -20,8 +20,9 @@ class room_remove_response;
 
 struct room_remove_audience
 {
-    // Who saw the room (room_get_sight): no value for a room of a public channel.
-    std::optional<std::set<std::uint64_t>> sight;
+    // The channel the room lay in, read beside the delete: it outlives the room, so who sees
+    // it is asked after the commit, off the strand, of the connected alone.
+    std::uint64_t channel_id = 0;
     // The stored files the room's rows named.
     std::vector<std::string> digests;
 };

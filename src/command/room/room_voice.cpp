@@ -66,7 +66,7 @@ struct presence_news
     bool joined = false;
 };
 
-using sight_source = std::function<std::optional<std::set<std::uint64_t>>()>;
+using sight_source = connected_audience::sight_among;
 
 // Whether the news is still true of the session: the user's record is still the one its join
 // wrote, or the user has none. Takes the map's read lock, under the presence queue's lock.
@@ -91,17 +91,18 @@ notice presence_notice(const room_voice& voice, std::vector<presence_news> news,
     // The count of losses of sight told before the sight is read: one since makes the queue read
     // it again.
     const auto read_at = std::make_shared<std::uint64_t>(0);
-    notice told = notice::computed_sight(std::move(first), [source, read_at, news] {
+    notice told = notice::computed_sight(std::move(first), [source, read_at, news](const auto& connected) {
         for (const auto& one : news)
             presence_hook.run(*one.notify);
         *read_at = sight_losses();
-        return (*source)();
+        return (*source)(connected);
     });
     told.store = false;
     told.tell = [sessions = voice.sessions, news = std::move(news), source,
-                 read_at](const std::optional<std::set<std::uint64_t>>& sight) {
-        const auto devices = std::make_shared<const connected_audience>(sight);
-        const auto read_again = [source] { return std::make_shared<const connected_audience>((*source)()); };
+                 read_at](std::shared_ptr<const connected_audience> devices) {
+        const auto read_again = [source] {
+            return std::make_shared<const connected_audience>(connected_audience::asking(*source));
+        };
         std::vector<presence_queue::news> pieces;
         pieces.reserve(news.size());
         for (const auto& one : news)
@@ -114,7 +115,7 @@ notice presence_notice(const room_voice& voice, std::vector<presence_news> news,
 
 sight_source room_sight(std::uint64_t room_id)
 {
-    return [room_id] { return room_get_sight(room_id); };
+    return [room_id](const std::set<std::uint64_t>& connected) { return room_get_sight_among(room_id, connected); };
 }
 
 // The leaves of the users, one notice for the room, told to those `audience` gives.
@@ -255,7 +256,7 @@ room_voice loaded_room_voice(std::uint64_t room_id)
 }
 
 void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
-                    std::function<std::optional<std::set<std::uint64_t>>()> audience)
+                    std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> audience)
 {
     const auto owner = global_entity;
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;

@@ -21,14 +21,18 @@ std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std
     std::set<std::uint64_t> channels = linked;
     for (const auto& [channel_id, owner] : owners)
         channels.insert(channel_id);
+    // Only the connected hear of a removal (a user not connected reads the channels it sees
+    // when it joins again) and the talkers were asked already: of a wide role's holders, the
+    // connected alone are asked, never the channel's whole audience.
+    const auto connected_holders = connected_among(holders);
     std::vector<notice> told;
     for (const auto channel_id : channels) {
         const auto owned = owners.find(channel_id);
-        const std::set<std::uint64_t>* saw = linked.contains(channel_id) ? &holders : &owned->second;
+        const std::set<std::uint64_t>* saw = linked.contains(channel_id) ? &connected_holders : &owned->second;
         std::set<std::uint64_t> both;
-        if (saw == &holders && owned != owners.end() &&
-            !std::includes(holders.begin(), holders.end(), owned->second.begin(), owned->second.end())) {
-            both = holders;
+        if (saw == &connected_holders && owned != owners.end() &&
+            !std::includes(saw->begin(), saw->end(), owned->second.begin(), owned->second.end())) {
+            both = connected_holders;
             both.insert(owned->second.begin(), owned->second.end());
             saw = &both;
         }
@@ -38,6 +42,35 @@ std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std
     return told;
 }
 
+// After the voice bit's leaves: the leaves of the talkers who lost a channel through the
+// change, then, once they are told, the removals of the channels they lost.
+std::vector<notice> lost_sight_notices(std::set<std::uint64_t>& holders, std::set<std::uint64_t>& linked,
+                                   std::map<std::uint64_t, std::set<std::uint64_t>>& owners, bool every_owner,
+                                   std::uint64_t modified)
+{
+    std::vector<notice> notices;
+    if (every_owner) {
+        sql_connection_proxy lease;
+        role_add_owner_viewers(lease.get(), default_role_id, owners);
+    }
+    std::set<std::uint64_t> channels = linked;
+    for (const auto& [channel_id, owner] : owners)
+        channels.insert(channel_id);
+    const auto saw = [&](std::uint64_t channel_id, std::uint64_t user_id) {
+        if (linked.contains(channel_id) && holders.contains(user_id))
+            return true;
+        const auto owned = owners.find(channel_id);
+        return owned != owners.end() && owned->second.contains(user_id);
+    };
+    for (auto& leave : leave_voice_of_lost_sight(channels, saw))
+        notices.push_back(std::move(leave));
+    notice removals;
+    removals.then = [holders = std::move(holders), linked = std::move(linked), owners = std::move(owners),
+                     modified] { return sight_lost(holders, linked, owners, modified); };
+    notices.push_back(std::move(removals));
+    return notices;
+}
+
 } // namespace
 
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state)
@@ -45,35 +78,22 @@ notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state&
     notice told = notice::every_device(std::move(notify));
     if (state.linked.empty() && state.owners.empty() && !state.every_owner && !state.voice)
         return told;
-    // Every voice the change ends ends before the channels nobody talks in are read (a read of
-    // the channel's audience each, and a wide role may link many): first the voice bit's, which
-    // needs no channel read, then that of the talkers who lost a channel, only they asked. The
-    // leaves are told before those reads, which find who hears of each channel's removal.
+    // Every voice the change ends ends before the channels nobody talks in are asked (a wide
+    // role may link many): first the voice bit's, which needs no channel asked and is told
+    // before any is, then that of the talkers who lost a channel, only they asked. Those leaves
+    // are told before the channels are asked who hears of each one's removal.
     told.then = [holders = std::move(state.holders), linked = std::move(state.linked),
                  owners = std::move(state.owners), every_owner = state.every_owner, voice = state.voice,
                  modified = state.modified]() mutable {
         std::vector<notice> notices;
         if (voice)
             notices = leave_voice_without_right([](std::uint64_t) { return true; });
-        if (every_owner) {
-            sql_connection_proxy lease;
-            role_add_owner_viewers(lease.get(), default_role_id, owners);
-        }
-        std::set<std::uint64_t> channels = linked;
-        for (const auto& [channel_id, owner] : owners)
-            channels.insert(channel_id);
-        const auto saw = [&](std::uint64_t channel_id, std::uint64_t user_id) {
-            if (linked.contains(channel_id) && holders.contains(user_id))
-                return true;
-            const auto owned = owners.find(channel_id);
-            return owned != owners.end() && owned->second.contains(user_id);
+        notice lost_sight;
+        lost_sight.then = [holders = std::move(holders), linked = std::move(linked), owners = std::move(owners),
+                           every_owner, modified]() mutable {
+            return lost_sight_notices(holders, linked, owners, every_owner, modified);
         };
-        for (auto& leave : leave_voice_of_lost_sight(channels, saw))
-            notices.push_back(std::move(leave));
-        notice removals;
-        removals.then = [holders = std::move(holders), linked = std::move(linked), owners = std::move(owners),
-                         modified] { return sight_lost(holders, linked, owners, modified); };
-        notices.push_back(std::move(removals));
+        notices.push_back(std::move(lost_sight));
         return notices;
     };
     return told;

@@ -17,8 +17,8 @@ class data_notify;
 
 struct role_sight_state
 {
-    // Each of the role's holders saw each secret channel linked to it. Kept as the two sets,
-    // as many ids as rows the change touches; the holders are read only when there is a link.
+    // Each of the role's holders saw each secret channel linked to it. Kept as the two sets;
+    // the holders are read only when there is a link, and only those connected or talking.
     std::set<std::uint64_t> holders;
     std::set<std::uint64_t> linked;
     // By channel, its owner who saw it through the role's secret-channel bit.

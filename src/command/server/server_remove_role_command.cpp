@@ -1,10 +1,13 @@
 #include "command/server/server_remove_role_command.h"
 
 #include "command/command_frame.ipp"
+#include "command/room/room_voice_roster.h"
 #include "core/clock.h"
+#include "db/table/channel_access_table.h"
 #include "db/table/role_table.h"
 #include "message/server/server_fieldless_messages.h"
 #include "message/server/server_remove_role_request.h"
+#include "server/connected_audience.h"
 
 namespace tav {
 
@@ -13,11 +16,17 @@ void server_remove_role_command::apply(context& call, sql_connection& connection
     const auto role_id = call.request->role_id;
     auto& state = call.state;
     // Read before the delete, whose cascade takes the links and holdings that say it: the
-    // holders and the linked channels as two sets, the rows the cascade deletes. An owner's
+    // linked channels, and of the holders only those who can be told or whose voice can end
+    // (the connected and the talkers; one not connected reads the channels it sees when it
+    // joins again), so that a wide role's thousands of holders are never read. An owner's
     // sight of its secret channels is at stake only when the role held the bit.
     state.linked = role_get_secret_channel_ids(&connection, role_id);
-    if (!state.linked.empty())
-        state.holders = role_get_user_ids(&connection, role_id);
+    if (!state.linked.empty()) {
+        auto asked = connected_audience::connected_users();
+        for (const auto& [channel_id, talkers] : voice_participants_by_channel())
+            asked.insert(talkers.begin(), talkers.end());
+        state.holders = channel_get_role_holders_among(&connection, role_id, asked);
+    }
     if (role_has_permission(&connection, role_id, permissions::secret_channel))
         role_add_owner_viewers(&connection, role_id, state.owners);
     state.voice = role_has_permission(&connection, role_id, permissions::room_voice);

@@ -42,18 +42,23 @@ notice user_remove_role_command::notify(context& call) const
         std::vector<notice> notices;
         if (voice)
             notices = leave_voice_without_right([user_id](std::uint64_t id) { return id == user_id; });
-        for (auto& leave :
-             leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; }))
-            notices.push_back(std::move(leave));
-        notice removals;
-        removals.then = [user_id, saw = std::move(saw)] {
-            std::set<std::uint64_t> lost;
-            for (const auto channel_id : saw)
-                if (!no_longer_seeing(channel_id, {user_id}).empty())
-                    lost.insert(channel_id);
-            return user_lost_channels(user_id, lost);
+        // Told before any channel is asked.
+        notice lost_sight;
+        lost_sight.then = [user_id, saw = std::move(saw)]() mutable {
+            std::vector<notice> leaves =
+                leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; });
+            notice removals;
+            removals.then = [user_id, saw = std::move(saw)] {
+                std::set<std::uint64_t> lost;
+                for (const auto channel_id : saw)
+                    if (!no_longer_seeing(channel_id, {user_id}).empty())
+                        lost.insert(channel_id);
+                return user_lost_channels(user_id, lost);
+            };
+            leaves.push_back(std::move(removals));
+            return leaves;
         };
-        notices.push_back(std::move(removals));
+        notices.push_back(std::move(lost_sight));
         return notices;
     };
     return told;

@@ -1,9 +1,13 @@
 #include "db/table/channel_access_table.h"
 
+#include "core/test_hook.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/table/permission_sql.h"
 #include "db/table/table_statement.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace tav {
 namespace {
@@ -65,6 +69,38 @@ const std::string& sight_sql()
                                     "FROM ( " +
                                     secret_user_ids_sql() + " ) AS s";
     return text;
+}
+
+// Ids bound per statement of channel_get_sight_among: well under the bound parameters SQLite
+// and MariaDB take, and few enough that the text stays short.
+constexpr std::size_t ids_per_statement = 256;
+
+test_hook<std::uint64_t, const std::set<std::uint64_t>*> audience_hook;
+
+// "?,?,...": `ids` placeholders.
+std::string placeholders(std::size_t ids)
+{
+    std::string list;
+    list.reserve(ids * 2);
+    for (std::size_t i = 0; i < ids; ++i)
+        list += i == 0 ? "?" : ",?";
+    return list;
+}
+
+// Binds the next `count` ids from `from`, advancing it.
+void bind_ids(sql_statement* statement, std::set<std::uint64_t>::const_iterator& from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, ++from)
+        statement->bind(*from);
+}
+
+// Binds the channel, the channel, the `ids` candidates, then what sees_channel_sql binds of
+// "u.id" (the secret-channel bit twice). A first column of 0 marks a public channel.
+std::string sight_among_sql(std::size_t ids)
+{
+    return "SELECT 0, 0 FROM channel WHERE id = ? AND secret = 0 UNION ALL SELECT 1, u.id FROM user AS u INNER JOIN "
+           "channel AS c ON c.id = ? WHERE c.secret = 1 AND u.id IN (" +
+           placeholders(ids) + ") AND " + sees_channel_sql("u.id");
 }
 
 constexpr std::string_view role_user_ids_sql =
@@ -137,12 +173,14 @@ bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id
 
 std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id)
 {
+    audience_hook.run(channel_id, nullptr);
     return query_id_set(connection, secret_user_ids_sql(), channel_id, channel_id, channel_id, channel_id, secret,
                         secret);
 }
 
 std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connection, std::uint64_t channel_id)
 {
+    audience_hook.run(channel_id, nullptr);
     const auto statement = sql_prepare_statement(connection, sight_sql());
     bind_values(statement.get(), channel_id, channel_id, channel_id, channel_id, channel_id, secret, secret);
     statement->run();
@@ -158,7 +196,58 @@ std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connect
 std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,
                                                   std::uint64_t role_id)
 {
+    audience_hook.run(channel_id, nullptr);
     return query_id_set(connection, role_user_ids_sql, channel_id, role_id);
+}
+
+std::optional<std::set<std::uint64_t>> channel_get_sight_among(sql_connection* connection, std::uint64_t channel_id,
+                                                               const std::set<std::uint64_t>& candidates)
+{
+    audience_hook.run(channel_id, &candidates);
+    std::set<std::uint64_t> seen;
+    // With no candidates the statement still tells a public channel.
+    auto from = candidates.begin();
+    do {
+        const auto count = std::min<std::size_t>(ids_per_statement, std::distance(from, candidates.end()));
+        const auto statement = sql_prepare_statement(connection, count == 0 ? std::string("SELECT 0, 0 FROM channel "
+                                                                                          "WHERE id = ? AND secret = 0")
+                                                                            : sight_among_sql(count));
+        statement->bind(channel_id);
+        if (count != 0) {
+            statement->bind(channel_id);
+            bind_ids(statement.get(), from, count);
+            bind_values(statement.get(), secret, secret);
+        }
+        statement->run();
+        while (statement->next()) {
+            if (!statement->get_bool(0))
+                return std::nullopt;
+            seen.insert(statement->get_uint64(1));
+        }
+    } while (from != candidates.end());
+    return seen;
+}
+
+std::set<std::uint64_t> channel_get_role_holders_among(sql_connection* connection, std::uint64_t role_id,
+                                                       const std::set<std::uint64_t>& candidates)
+{
+    std::set<std::uint64_t> holders;
+    for (auto from = candidates.begin(); from != candidates.end();) {
+        const auto count = std::min<std::size_t>(ids_per_statement, std::distance(from, candidates.end()));
+        const auto statement = sql_prepare_statement(
+            connection, "SELECT user_id FROM user_role WHERE role_id = ? AND user_id IN (" + placeholders(count) + ")");
+        statement->bind(role_id);
+        bind_ids(statement.get(), from, count);
+        for (const auto id : read_id_set(statement.get()))
+            holders.insert(id);
+    }
+    return holders;
+}
+
+void set_channel_audience_hook(
+    std::function<void(std::uint64_t channel_id, const std::set<std::uint64_t>* candidates)> hook)
+{
+    audience_hook.set(std::move(hook));
 }
 
 std::set<std::uint64_t> channel_get_role_sight_ids(sql_connection* connection, std::uint64_t user_id,

@@ -11,6 +11,7 @@
 #include "core/permissions.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -59,6 +60,22 @@ std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, 
 // many: no value for a public channel, which every user sees; else the ascending ids of
 // channel_get_secret_user_ids (none once the channel is gone).
 std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connection, std::uint64_t channel_id);
+// Of the candidates (the connected users a fan-out found, the talkers of a voice check), those
+// who see the channel now: no value for a public channel, which every user sees; none once it
+// is gone. One statement per chunk of a few hundred ids, by the rule of channel_can_access,
+// so that the cost follows the candidates, never the channel's whole audience.
+std::optional<std::set<std::uint64_t>> channel_get_sight_among(sql_connection* connection, std::uint64_t channel_id,
+                                                               const std::set<std::uint64_t>& candidates);
+// Runs, when set, in channel_get_sight_among with the candidates it asks about, and (with
+// none) in each read of a channel's whole audience (channel_get_secret_user_ids,
+// channel_get_sight, channel_get_role_user_ids): lets a test see what a fan-out asked. An
+// empty hook removes it. Any thread.
+void set_channel_audience_hook(
+    std::function<void(std::uint64_t channel_id, const std::set<std::uint64_t>* candidates)> hook);
+// Of the candidates, those who hold the role: who of the connected and the talkers saw a
+// channel through a link a revoke took. One statement per chunk of ids, as above.
+std::set<std::uint64_t> channel_get_role_holders_among(sql_connection* connection, std::uint64_t role_id,
+                                                       const std::set<std::uint64_t>& candidates);
 // The holders of the role when the role is linked to the channel and the channel is secret:
 // who sees it through that link.
 std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,

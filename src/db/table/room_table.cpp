@@ -182,6 +182,20 @@ std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection
     return channel_get_sight(connection, channel_id);
 }
 
+std::uint64_t room_get_channel_id(sql_connection* connection, std::uint64_t room_id)
+{
+    return query_uint64(connection, channel_id_sql, room_id);
+}
+
+std::optional<std::set<std::uint64_t>> room_get_sight_among(sql_connection* connection, std::uint64_t room_id,
+                                                            const std::set<std::uint64_t>& candidates)
+{
+    const auto channel_id = query_uint64(connection, channel_id_sql, room_id);
+    if (channel_id == 0)
+        return std::set<std::uint64_t>{};
+    return channel_get_sight_among(connection, channel_id, candidates);
+}
+
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id)
 {
     const auto statement = sql_prepare_statement(connection, room_sql);
@@ -347,6 +361,12 @@ bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::u
 std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id)
 {
     return sql_pooled([&](sql_connection* c) { return room_get_sight(c, room_id); });
+}
+
+std::optional<std::set<std::uint64_t>> room_get_sight_among(std::uint64_t room_id,
+                                                            const std::set<std::uint64_t>& candidates)
+{
+    return sql_pooled([&](sql_connection* c) { return room_get_sight_among(c, room_id, candidates); });
 }
 
 std::shared_ptr<room_data> room_get(std::uint64_t id)

@@ -58,6 +58,14 @@ bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::u
 // see its secret channel (channel_get_sight); none for a room without a channel or gone.
 std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection, std::uint64_t room_id);
 std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id);
+// The channel the room lies in; 0 for a room without a channel or gone.
+std::uint64_t room_get_channel_id(sql_connection* connection, std::uint64_t room_id);
+// Of the candidates, those who may see the room now (channel_get_sight_among of its channel):
+// no value when its channel is public; none for a room without a channel or gone.
+std::optional<std::set<std::uint64_t>> room_get_sight_among(sql_connection* connection, std::uint64_t room_id,
+                                                            const std::set<std::uint64_t>& candidates);
+std::optional<std::set<std::uint64_t>> room_get_sight_among(std::uint64_t room_id,
+                                                            const std::set<std::uint64_t>& candidates);
 
 // Plain reads carry no reader state and no owner flag. Empty when there is no such room.
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id);

@@ -10,6 +10,7 @@
 #include "command/channel/channel_guard.h"
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
+#include "core/clock.h"
 #include "core/paths_component.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
@@ -18,6 +19,7 @@
 #include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/table/channel_access_table.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/data_response.h"
@@ -42,12 +44,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -962,6 +966,144 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
         if (row.d_holds)
             udp_ping(d, pd);
         execute("DELETE FROM user_role WHERE role_id = " + role);
+    }
+}
+
+// A wide role removed while more than 32 talkers of each linked channel keep their sight (and
+// voice) through a second role, beside 20,000 holders: the voice bit's leaves are told before
+// any channel is asked, the talkers are asked by statements restricted to their ids, and no
+// channel's whole audience is read. The keepers join the voice as records of the server's own
+// (no connection), which is all the checks look at. Two channels are talked in, four are
+// quiet. b holds the wide role alone; `bit_only`, a direct member of the first, sees it without
+// the role and talks by it alone.
+TEST_F(channel_voice_test, a_wide_role_removal_tells_its_leaves_first_and_asks_the_talkers_alone)
+{
+    constexpr std::uint64_t voice = permissions::room_voice;
+    constexpr std::uint64_t first_row = 1000001, bit_only = 1020000;
+    execute("UPDATE role SET permissions = permissions & ~" + std::to_string(voice) + " WHERE id = 1");
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    // Keepers per talked channel: past the 32 asked one by one, and past one statement's ids.
+    for (const std::uint64_t keepers : {33u, 300u}) {
+        SCOPED_TRACE(keepers);
+        // Channels base + 1 and base + 2 are talked in, base + 3 to base + 6 quiet.
+        const std::uint64_t base = keepers == 33 ? 700 : 710;
+        const std::string w = std::to_string(700 + keepers), k = std::to_string(1700 + keepers);
+        execute("INSERT INTO role(id, created, name, permissions) VALUES (" + w + ", 1, 'w" + w + "', " +
+                std::to_string(voice) + "), (" + k + ", 1, 'k" + k + "', " + std::to_string(voice) + ")");
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + w + ", 1 FROM user WHERE id > 1000000");
+        execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(b) + ", " + w + ", 1)");
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + k + ", 1 FROM user WHERE id >= " +
+                std::to_string(first_row) + " AND id < " + std::to_string(first_row + keepers));
+        for (std::uint64_t channel = base + 1; channel <= base + 6; ++channel) {
+            const std::string id = std::to_string(channel);
+            execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + id + ", " + id_of(admin) +
+                    ", 1, 'c" + id + "', 1);"
+                    "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + id + ", " + id +
+                    ", " + id_of(admin) + ", 1, 'r" + id + "', 1);"
+                    "INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + id + ", " + w + ", 1)");
+            if (channel <= base + 2)
+                execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + id + ", " + k + ", 1)");
+        }
+        execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + std::to_string(base + 1) + ", " + std::to_string(bit_only) +
+                ", 1)");
+
+        std::map<std::uint64_t, std::set<std::uint64_t>> talkers;
+        const auto record = user_of(c);
+        for (const std::uint64_t room : {base + 1, base + 2}) {
+            const room_voice found = find_room_voice(room);
+            ASSERT_TRUE(found);
+            talkers[room] = {ids[&b]};
+            for (std::uint64_t i = 0; i < keepers; ++i)
+                talkers[room].insert(first_row + i);
+            if (room == base + 1)
+                talkers[room].insert(bit_only);
+            for (const auto id : talkers[room]) {
+                std::string key_bytes;
+                std::uint64_t key_created = 0;
+                ASSERT_TRUE(found.join(record, nullptr, 0, id, static_cast<std::uint64_t>(system_milliseconds()),
+                                       key_bytes, key_created));
+            }
+        }
+
+        // What the fan-out did, in order: a leave told, a channel asked who lost it, a
+        // statement asking of a channel's sight (the users asked; none for a whole audience read:
+        // the leaves' own fan-outs ask too, of the connected).
+        enum class kind
+        {
+            leave,
+            lost,
+            sight
+        };
+        struct event
+        {
+            kind what;
+            std::uint64_t where;
+            std::uint64_t user;
+            std::optional<std::set<std::uint64_t>> asked;
+        };
+        std::mutex lock;
+        std::vector<event> events;
+        set_room_voice_presence_hook([&](const data_notify& notify) {
+            if (const auto* left = dynamic_cast<const room_remove_voip_user_notify*>(&notify)) {
+                const std::lock_guard held(lock);
+                events.push_back({kind::leave, left->room_id, left->user_id, std::nullopt});
+            }
+        });
+        set_channel_audience_hook([&](std::uint64_t channel, const std::set<std::uint64_t>* candidates) {
+            const std::lock_guard held(lock);
+            events.push_back({kind::sight, channel, 0, candidates ? std::optional(*candidates) : std::nullopt});
+        });
+        set_channel_sight_hook([&](std::uint64_t channel) {
+            const std::lock_guard held(lock);
+            events.push_back({kind::lost, channel, 0, std::nullopt});
+        });
+        server_remove_role_request request;
+        request.id = 1;
+        request.role_id = std::stoull(w);
+        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+        settle();
+        set_room_voice_presence_hook({});
+        set_channel_audience_hook({});
+        set_channel_sight_hook({});
+
+        const std::lock_guard held(lock);
+        const auto first_asked =
+            std::find_if(events.begin(), events.end(), [](const event& one) { return one.what == kind::lost; });
+        const auto first_quiet = std::find_if(events.begin(), events.end(), [&](const event& one) {
+            return one.what == kind::lost && one.where > base + 2;
+        });
+        std::set<std::uint64_t> may_ask(talkers[base + 1].begin(), talkers[base + 1].end());
+        may_ask.insert(talkers[base + 2].begin(), talkers[base + 2].end());
+        for (auto* one : {&admin, &a, &b, &c, &listener})
+            may_ask.insert(ids[one]);
+        std::set<std::pair<std::uint64_t, std::uint64_t>> before_any, before_quiet;
+        for (auto it = events.begin(); it != events.end(); ++it) {
+            if (it->what == kind::sight) {
+                SCOPED_TRACE(it->where);
+                // Never a channel's whole audience: the talkers and the connected alone.
+                ASSERT_TRUE(it->asked);
+                EXPECT_TRUE(std::includes(may_ask.begin(), may_ask.end(), it->asked->begin(), it->asked->end()));
+            }
+            if (it->what != kind::leave)
+                continue;
+            if (it < first_asked)
+                before_any.emplace(it->where, it->user);
+            if (it < first_quiet)
+                before_quiet.emplace(it->where, it->user);
+        }
+        // The voice bit's leaves, b's and bit_only's, before any channel is asked; none of a keeper.
+        const std::set<std::pair<std::uint64_t, std::uint64_t>> lost{
+            {base + 1, ids[&b]}, {base + 2, ids[&b]}, {base + 1, bit_only}};
+        EXPECT_EQ(before_any, lost);
+        EXPECT_EQ(before_quiet, lost);
+        for (const std::uint64_t room : {base + 1, base + 2}) {
+            const auto voice_now = loaded_room_voice(room);
+            for (const auto id : talkers[room])
+                EXPECT_EQ(voice_now.has_participant(id), id >= first_row && id < first_row + keepers) << id;
+        }
+        execute("DELETE FROM user_role WHERE role_id = " + k);
     }
 }
 

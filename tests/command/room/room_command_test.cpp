@@ -80,8 +80,8 @@ TEST_F(room_command_test, objects_lie_in_the_named_room_even_for_an_administrato
 
 TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)
 {
-    // Who sees the secret room's channel; no value (every user) for a room of the public one;
-    // nobody for a room that is not there.
+    // Who of the users asked (1, 2 and 3) sees the secret room's channel; no value (every user)
+    // for a room of the public one; nobody for a room that is not there.
     const struct
     {
         std::uint64_t room;
@@ -92,7 +92,7 @@ TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)
         const notice told = room_notice(nullptr, row.room);
         ASSERT_TRUE(told.compute_sight);
         EXPECT_EQ(told.to, notice::audience::sight);
-        EXPECT_EQ(told.compute_sight(), row.sight);
+        EXPECT_EQ(told.compute_sight({1, 2, 3}), row.sight);
     }
 }
 

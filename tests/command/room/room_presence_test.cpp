@@ -11,9 +11,12 @@
 #include "command/udp_fixture.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/table/channel_access_table.h"
+#include "message/data_response.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_remove_voip_user_request.h"
 #include "message/room/room_user_notify.h"
@@ -106,6 +109,7 @@ protected:
     void TearDown() override
     {
         set_fanout_user_hook({});
+        set_channel_audience_hook({});
         udp_fixture::TearDown();
     }
 
@@ -232,6 +236,118 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
     // gone's old port heard nothing since its device went.
     EXPECT_FALSE(peers[&gone]->receive(0ms));
 }
+
+// The secret channel 2 seen through a role: the user rows, as many as the row says, and c hold
+// role 60, linked to the channel, beside its room 3. A join, a leave or a removal there must
+// ask who sees the channel of the connected alone, never read every holder of the role.
+class room_presence_holders_test : public room_presence_test, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(room_presence_test::SetUp());
+        sql_connection_proxy lease;
+        if (GetParam() > 20000)
+            lease->execute("WITH RECURSIVE n(i) AS (SELECT 20001 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                           std::to_string(GetParam()) +
+                           ") INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, "
+                           "hash_base58, kyber_public_key, name) SELECT 1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, "
+                           "'H' || i, "
+                           "'k' || i, 'row ' || i FROM n");
+        lease->execute("INSERT INTO role(id, created, name, permissions) VALUES (60, 1, 'many', 0);"
+                       "INSERT INTO user_role(user_id, role_id, created) SELECT id, 60, 1 FROM user WHERE id > "
+                       "1000000;"
+                       "INSERT INTO user_role(user_id, role_id, created) VALUES (" +
+                       std::to_string(ids[&c]) +
+                       ", 60, 1);"
+                       "INSERT INTO channel_role(channel_id, role_id, created) VALUES (2, 60, 1);"
+                       "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (3, 2, " +
+                       std::to_string(ids[&a]) + ", 1, 'Nook', 1)");
+    }
+};
+
+TEST_P(room_presence_holders_test, a_secret_channel_asks_the_connected_alone_whatever_its_holders)
+{
+    // Both rooms lie in channel 2.
+    const auto join = [&](test_client& client, std::uint64_t room_id) {
+        auto request = in_room<room_add_voip_user_request>(room_id);
+        request.channel_id = 2;
+        const auto answer = ask<room_add_voip_user_response>(client, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const auto by_admin = [&](const data& request) {
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(a.socket->write_read(request.serialize())));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        std::uint64_t room_id;
+        bool joined;
+    } cases[] = {
+        {"b joins the secret room", [&] { join(b, 2); }, 2, true},
+        {"b leaves it", [&] {
+             const auto answer = ask<room_remove_voip_user_response>(b, in_room<room_remove_voip_user_request>(2));
+             ASSERT_TRUE(answer);
+             EXPECT_EQ(answer->status, data_status::none);
+         },
+         2, false},
+        {"b joins it again, and the administrator removes the room", [&] {
+             join(b, 2);
+             room_remove_request request;
+             request.id = 1;
+             request.channel_id = 2;
+             request.room_id = 2;
+             by_admin(request);
+         },
+         2, false},
+        {"b joins the channel's other room, and the administrator removes the channel", [&] {
+             join(b, 3);
+             channel_remove_request request;
+             request.id = 1;
+             request.channel_id = 2;
+             by_admin(request);
+         },
+         3, false},
+    };
+    const std::set<std::uint64_t> connected{ids[&a], ids[&b], ids[&c], ids[&listener], ids[&outsider], ids[&shut]};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::mutex lock;
+        std::size_t whole_reads = 0;
+        std::set<std::uint64_t> asked;
+        set_channel_audience_hook([&](std::uint64_t, const std::set<std::uint64_t>* candidates) {
+            const std::lock_guard held(lock);
+            if (!candidates)
+                ++whole_reads;
+            else
+                asked.insert(candidates->begin(), candidates->end());
+        });
+        row.act();
+        // The listener, a member, and c, a holder of the role, hear it; the outsider does not.
+        std::map<test_client*, std::optional<bool>> last;
+        for (auto* client : {&listener, &c})
+            await_presence(*client, row.room_id, row.joined, last[client]);
+        settle();
+        set_channel_audience_hook({});
+        for (auto* client : {&listener, &c}) {
+            presence_until_ping(*client, row.room_id, last[client]);
+            EXPECT_EQ(last[client], std::optional<bool>(row.joined));
+        }
+        presence_until_ping(outsider, row.room_id, last[&outsider]);
+        EXPECT_EQ(last[&outsider], std::nullopt);
+        // Who sees the channel was asked of connected users alone, and no holder list was read.
+        const std::lock_guard held(lock);
+        EXPECT_EQ(whole_reads, 0u);
+        EXPECT_FALSE(asked.empty());
+        EXPECT_TRUE(std::includes(connected.begin(), connected.end(), asked.begin(), asked.end()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(holders, room_presence_holders_test, ::testing::Values(20000, 50000));
 
 } // namespace
 } // namespace tav

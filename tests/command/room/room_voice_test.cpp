@@ -33,6 +33,7 @@
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
+#include "server/connected_audience.h"
 #include "server/find_room_entity.h"
 #include "server/presence_queue.h"
 #include "server/room_map_component.h"
@@ -1406,7 +1407,7 @@ TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_te
         set_room_voice_written_hook([&] {
             set_room_voice_written_hook({});
             for (const auto& leave : held)
-                leave.tell(leave.compute_sight());
+                leave.tell(std::make_shared<const connected_audience>(connected_audience::asking(leave.compute_sight)));
         });
         const auto raced = join(b_again);
         set_room_voice_join_hook({});

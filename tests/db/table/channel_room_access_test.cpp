@@ -90,8 +90,22 @@ TEST_F(channel_room_access_test, truth_table)
         if (const auto room = room_of.find(channel); room != room_of.end()) {
             EXPECT_EQ(room_get_sight(db, room->second), sight);
         }
+        // Asked of some users alone: those of them in the sight, a public channel still told.
+        for (const id_set& asked : {id_set{}, id_set{1}, id_set{2, 3, 4}, id_set{1, 2, 3, 4, 5, 6, 7}}) {
+            std::optional<id_set> among;
+            if (sight) {
+                among.emplace();
+                for (const auto id : *sight)
+                    if (asked.contains(id))
+                        among->insert(id);
+            }
+            EXPECT_EQ(channel_get_sight_among(db, channel, asked), among);
+            if (const auto room = room_of.find(channel); room != room_of.end())
+                EXPECT_EQ(room_get_sight_among(db, room->second, asked), among);
+        }
     }
     EXPECT_EQ(room_get_sight(db, 99), id_set{});
+    EXPECT_EQ(room_get_sight_among(db, 99, {1, 2}), id_set{});
 }
 
 // What a change can cost, read through the rows the change touches: who sees a secret channel

@@ -137,6 +137,9 @@ std::vector<std::string> answers(sql_connection* c)
         note("channel_get_secret_user_ids " + ch, joined(channel_get_secret_user_ids(c, channel)));
         const auto sight = channel_get_sight(c, channel);
         note("channel_get_sight " + ch, sight ? joined(*sight) : "every user");
+        const auto among = channel_get_sight_among(c, channel, {1, 2, 3, 4, 5, 6});
+        note("channel_get_sight_among " + ch, among ? joined(*among) : "every user");
+        note("channel_get_role_holders_among " + ch, joined(channel_get_role_holders_among(c, 3, {1, 2, 3, 4, 5, 6})));
         for (const std::uint64_t role : {3, 4, 5})
             note("channel_get_role_user_ids " + ch + " " + std::to_string(role),
                  joined(channel_get_role_user_ids(c, channel, role)));
