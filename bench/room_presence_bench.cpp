@@ -180,9 +180,9 @@ struct crowd
 };
 
 // The role linked to the secret channel, made at its first use. Made in a function of its own,
-// as the room is: clang 14 destroyed the temporaries of a static's initializer a second time at
-// the end of a function that could return before reaching it (set_secret, called first for the
-// public rows), and the secret rows crashed.
+// as the room is: clang 14 ran the destructors of a static's initializer temporaries at the end
+// of a function that could return before reaching it (set_secret, called first for the public
+// rows), after their scope, and the secret rows crashed.
 std::uint64_t the_role()
 {
     static const std::uint64_t role = [] {
