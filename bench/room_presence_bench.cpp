@@ -179,6 +179,20 @@ struct crowd
     client bystander;
 };
 
+// The role linked to the secret channel, made at its first use. Made in a function of its own,
+// as the room is: clang 14 ran the destructors of a static's initializer temporaries at the end
+// of a function that could return before reaching it (set_secret, called first for the public
+// rows), after their scope, and the secret rows crashed.
+std::uint64_t the_role()
+{
+    static const std::uint64_t role = [] {
+        sql_connection_proxy lease;
+        return sql_insert(lease.get(), "role",
+                          {{std::uint64_t{1}, "created"}, {"everyone", "name"}, {std::uint64_t{0}, "permissions"}});
+    }();
+    return role;
+}
+
 // The room's channel public, or secret and seen through one role linked to it that every user
 // holds (the rows and the connected clients alike): a role of that many holders.
 void set_secret(bool secret)
@@ -188,10 +202,7 @@ void set_secret(bool secret)
     lease->execute("UPDATE channel SET secret = " + std::string(secret ? "1" : "0") + " WHERE id = " + channel);
     if (!secret)
         return;
-    static const std::uint64_t role = sql_insert(lease.get(), "role",
-                                                 {{std::uint64_t{1}, "created"}, {"everyone", "name"},
-                                                  {std::uint64_t{0}, "permissions"}});
-    const std::string id = std::to_string(role);
+    const std::string id = std::to_string(the_role());
     lease->execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + id +
                    ", 1 FROM user WHERE id NOT IN (SELECT user_id FROM user_role WHERE role_id = " + id +
                    "); DELETE FROM channel_role WHERE channel_id = " + channel +
