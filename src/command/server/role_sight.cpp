@@ -32,8 +32,9 @@ std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std
             both.insert(owned->second.begin(), owned->second.end());
             saw = &both;
         }
-        for (auto& one : sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw)))
-            told.push_back(std::move(one));
+        // Each channel's leaves are told before the next channel is read.
+        auto lost = sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw));
+        frame::deliver_taken(lost);
     }
     return told;
 }
@@ -53,8 +54,11 @@ notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state&
                  owners = std::move(state.owners), every_owner = state.every_owner, voice = state.voice,
                  modified = state.modified]() mutable {
         std::vector<notice> notices;
-        if (voice)
+        if (voice) {
+            // Told before any read below, which may fail.
             notices = leave_voice_without_right([](std::uint64_t) { return true; });
+            frame::deliver_taken(notices);
+        }
         if (every_owner) {
             sql_connection_proxy lease;
             role_add_owner_viewers(lease.get(), default_role_id, owners);

@@ -40,8 +40,11 @@ notice user_remove_role_command::notify(context& call) const
     // leaves are told.
     told.then = [user_id, saw = std::move(call.state.channels), voice = call.state.voice]() mutable {
         std::vector<notice> notices;
-        if (voice)
+        if (voice) {
+            // Told before any channel is read, which may fail.
             notices = leave_voice_without_right([user_id](std::uint64_t id) { return id == user_id; });
+            frame::deliver_taken(notices);
+        }
         for (auto& leave :
              leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; }))
             notices.push_back(std::move(leave));
