@@ -1428,10 +1428,18 @@ TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_te
     }
 }
 
+// Workers to spare: one sends the news held by a hook, one holds a loss
+// back, one answers the change.
+class room_voice_wide_test : public room_voice_test
+{
+protected:
+    room_voice_wide_test() { worker_threads = 4; }
+};
+
 // Leaves waiting to go while rooms are removed elsewhere: only a loss of sight of the room's
 // own channel makes them read their audience again; a removal in another channel leaves the
 // audience they read.
-TEST_F(room_voice_test, waiting_leaves_read_again_only_for_a_loss_in_their_own_channel)
+TEST_F(room_voice_wide_test, waiting_leaves_read_again_only_for_a_loss_in_their_own_channel)
 {
     udp_peer heard_by(udp_port);
     reachable(listener, heard_by);
@@ -1460,6 +1468,8 @@ TEST_F(room_voice_test, waiting_leaves_read_again_only_for_a_loss_in_their_own_c
         EXPECT_FALSE(joined_key(b).empty());
         settle();
         std::atomic<int> reads{0}, taken{0};
+        std::promise<void> looked;
+        const auto done = looked.get_future();
         set_presence_read_hook([&](const data_notify&) { ++reads; });
         set_presence_send_hook([&](const data_notify& notify) {
             if (!dynamic_cast<const room_remove_voip_user_notify*>(&notify) || taken++ != 0)
@@ -1479,8 +1489,11 @@ TEST_F(room_voice_test, waiting_leaves_read_again_only_for_a_loss_in_their_own_c
                 told = notify && notify->room_id == row.room_id;
             }
             ASSERT_TRUE(told);
+            looked.set_value();
         });
         ASSERT_EQ(leave(b)->status, data_status::none);
+        // The hook reads the listener's datagrams until the removal is heard; this thread after.
+        ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
         std::optional<bool> last;
         await_presence(heard_by, ids[&b], false, last);
         settle();
@@ -1495,13 +1508,6 @@ TEST_F(room_voice_test, waiting_leaves_read_again_only_for_a_loss_in_their_own_c
 // waits for the send, so the listener hears the join before the notice of the loss and nothing
 // of the room after it. (Without that wait the notice goes at once, within the hook's bounded
 // look, and the join after it.)
-// Workers to spare: one sends the join, one holds the loss back, one answers the change.
-class room_voice_wide_test : public room_voice_test
-{
-protected:
-    room_voice_wide_test() { worker_threads = 4; }
-};
-
 TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_join)
 {
     udp_peer heard_by(udp_port);
