@@ -68,6 +68,36 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
     }
 }
 
+// Delivers the notice here; a loss of sight is counted and sent under its channel's lock, so
+// that waiting presence news of the channel goes wholly before it or reads its audience again.
+void deliver_told(const notice& message, const std::shared_ptr<entity>& user)
+{
+    if (message.notify && !message.tell)
+        tell_sight_loss(*message.notify, [&] { deliver_here(message, user); });
+    else
+        deliver_here(message, user);
+}
+
+// The follow-up being asked for in this thread: whom deliver_taken's notices are told as.
+struct follow_up_context
+{
+    std::uint64_t acting = 0;
+    std::shared_ptr<entity> user;
+};
+thread_local const follow_up_context* asking = nullptr;
+
+void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::shared_ptr<entity>& user);
+
+void deliver_with_follow_ups(notice& next, std::uint64_t acting, const std::shared_ptr<entity>& user)
+{
+    if (next.notify) {
+        if (next.notify->user_id == 0)
+            next.notify->user_id = acting;
+        deliver_told(next, user);
+    }
+    deliver_follow_ups(next, acting, user);
+}
+
 // The follow-ups, each sent before the next is asked for, and each followed by its own: a
 // change tells first what it settles at once, and a last follow-up (with no notify of its own)
 // may carry what needs longer queries.
@@ -75,29 +105,50 @@ void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::
 {
     if (!message.then)
         return;
-    for (auto& next : message.then()) {
-        if (next.notify) {
-            if (next.notify->user_id == 0)
-                next.notify->user_id = acting;
-            count_sight_loss(*next.notify);
-            deliver_here(next, user);
+    std::vector<notice> asked;
+    {
+        const follow_up_context here{acting, user};
+        const auto* outer = asking;
+        asking = &here;
+        try {
+            asked = message.then();
+        } catch (...) {
+            asking = outer;
+            throw;
         }
-        deliver_follow_ups(next, acting, user);
+        asking = outer;
     }
+    for (auto& next : asked)
+        deliver_with_follow_ups(next, acting, user);
 }
 
 } // namespace
 
+void deliver_taken(std::vector<notice>& notices)
+{
+    auto taken = std::move(notices);
+    notices.clear();
+    if (!asking) {
+        for (auto& one : taken)
+            deliver(std::move(one), nullptr);
+        return;
+    }
+    // Copied: a follow-up of these sets its own while it is asked.
+    const follow_up_context here = *asking;
+    for (auto& next : taken)
+        deliver_with_follow_ups(next, here.acting, here.user);
+}
+
 void deliver(notice message, const std::shared_ptr<entity>& user)
 {
-    // Told after the change's commit: news whose audience was read before reads it again.
-    if (message.notify)
-        count_sight_loss(*message.notify);
-    if (message.then || message.tell) {
+    // A loss of sight is counted where it is sent, in the fan-out task: news whose audience was
+    // read before reads it again.
+    const bool loss = message.notify && tells_sight_loss(*message.notify);
+    if (message.then || message.tell || loss) {
         // The owner entity outlives every task of its event loop.
         boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
             try {
-                deliver_here(message, user);
+                deliver_told(message, user);
                 deliver_follow_ups(message, message.notify ? message.notify->user_id : 0, user);
             } catch (const std::exception& e) {
                 log_exception(log_level::error, e);

@@ -243,6 +243,11 @@ void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<voi
 // a notice with follow-ups is delivered with them, in order, from one task, and one that tells
 // its own way from a task of its own.
 void deliver(notice message, const std::shared_ptr<entity>& user);
+// From a follow-up (a notice's `then`), delivers now, in its fan-out task and in order, the
+// notices it has settled (leaves it took), each with its own follow-ups, and empties the list:
+// a read of the follow-up that throws after them cannot drop them. Elsewhere, delivers each as
+// `deliver` does.
+void deliver_taken(std::vector<notice>& notices);
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);
 // Writes the answer's bytes; on success runs `follow` when given (a stream, which ends in

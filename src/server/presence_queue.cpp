@@ -1,9 +1,13 @@
 #include "server/presence_queue.h"
 
+#include "core/context_component.h"
+#include "core/global_entity.h"
 #include "core/log.h"
 #include "core/test_hook.h"
 #include "message/data_notify.h"
 #include "server/sight_losses.h"
+
+#include <boost/asio/post.hpp>
 
 #include <exception>
 #include <utility>
@@ -13,58 +17,154 @@ namespace tav {
 namespace {
 
 test_hook<const data_notify&> send_hook;
+test_hook<const data_notify&> seal_hook;
+test_hook<const data_notify&> read_hook;
+
+// Hands the rest of the queue to a new task of the event loop; false when there is none (a
+// test without one), and the caller sends on.
+template <class Task>
+bool hand_over(Task task)
+{
+    const auto owner = global_entity;
+    if (!owner)
+        return false;
+    try {
+        boost::asio::post(find_io_context(owner), std::move(task));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 } // namespace
 
+presence_queue::presence_queue() : state_(std::make_shared<state>()) {}
+
+void presence_queue::enqueue(state& queue, news piece)
+{
+    const auto user_id = piece.user_id;
+    if (const auto older = queue.of_user.find(user_id); older != queue.of_user.end()) {
+        queue.queued.erase(older->second);
+        queue.of_user.erase(older);
+    }
+    queue.queued.push_back(std::move(piece));
+    queue.of_user.emplace(user_id, std::prev(queue.queued.end()));
+}
+
 void presence_queue::tell(std::vector<news> pieces)
 {
+    auto& queue = *state_;
     {
-        const std::lock_guard held(mutex_);
+        const std::lock_guard held(queue.mutex);
         for (auto& piece : pieces)
-            if (piece.notify && piece.devices && piece.devices->size() != 0 && piece.holds())
-                queued_.push_back(std::move(piece));
-        if (sending_ || queued_.empty())
+            if (piece.notify && piece.holds())
+                enqueue(queue, std::move(piece));
+        if (queue.sending || queue.queued.empty())
             return;
-        sending_ = true;
+        queue.sending = true;
     }
-    // The devices read again for the pieces of one change, while no other loss of sight is told.
-    std::shared_ptr<const connected_audience> stale, fresh;
-    std::uint64_t fresh_at = 0;
+    send(state_);
+}
+
+std::size_t presence_queue::waiting() const
+{
+    const std::lock_guard held(state_->mutex);
+    return state_->queued.size();
+}
+
+void presence_queue::send(const std::shared_ptr<state>& queue)
+{
     for (;;) {
-        news next;
+        std::vector<news> batch;
         {
-            const std::lock_guard held(mutex_);
-            if (queued_.empty()) {
-                sending_ = false;
+            const std::lock_guard held(queue->mutex);
+            while (!queue->queued.empty() && batch.size() < batch_limit) {
+                auto& first = queue->queued.front();
+                queue->of_user.erase(first.user_id);
+                batch.push_back(std::move(first));
+                queue->queued.pop_front();
+            }
+            if (batch.empty()) {
+                queue->sending = false;
                 return;
             }
-            next = std::move(queued_.front());
-            queued_.pop_front();
         }
-        try {
-            send_hook.run(*next.notify);
-            const auto now = sight_losses();
-            if (next.read_again && next.read_at != now) {
-                if (next.devices != stale || fresh_at != now) {
-                    // Remembered once read: a read that throws leaves nothing to share.
-                    fresh = next.read_again();
-                    stale = next.devices;
-                    fresh_at = now;
+        // One audience for the batch: the devices its newest piece gathered, read again only
+        // once a loss of sight of the channel was told since.
+        std::shared_ptr<const connected_audience> devices;
+        std::uint64_t devices_at = 0;
+        for (auto it = batch.rbegin(); it != batch.rend() && !devices; ++it) {
+            devices = it->devices;
+            devices_at = it->read_at;
+        }
+        std::size_t sent = 0;
+        bool unread = false;
+        for (; sent < batch.size() && !unread; ++sent) {
+            auto& piece = batch[sent];
+            try {
+                send_hook.run(*piece.notify);
+                // Overtaken since it was queued: the change that did it is told after.
+                if (!piece.holds())
+                    continue;
+                const sight_read_lock reading(piece.channel_id);
+                const auto now = sight_losses(piece.channel_id);
+                if (!devices || devices_at != now) {
+                    try {
+                        read_hook.run(*piece.notify);
+                        devices = piece.read_again ? piece.read_again() : nullptr;
+                        devices_at = now;
+                    } catch (const std::exception& e) {
+                        log_exception(log_level::error, e);
+                        unread = true;
+                        break;
+                    }
                 }
-                next.devices = fresh;
+                seal_hook.run(*piece.notify);
+                if (devices)
+                    devices->deliver(piece.notify, false);
+            } catch (const std::exception& e) {
+                // The rest still goes: whoever queues next finds nobody sending otherwise.
+                log_exception(log_level::error, e);
             }
-            if (next.devices)
-                next.devices->deliver(next.notify, false);
-        } catch (const std::exception& e) {
-            // The rest still goes: whoever queues next finds nobody sending otherwise.
-            log_exception(log_level::error, e);
         }
+        {
+            const std::lock_guard held(queue->mutex);
+            if (unread) {
+                // Not dropped: each user's last word waits, in its place, for the next news of
+                // the room, unless a newer one is queued already.
+                for (auto it = batch.rbegin(); it != batch.rend() - static_cast<std::ptrdiff_t>(sent); ++it) {
+                    if (queue->of_user.contains(it->user_id))
+                        continue;
+                    const auto user_id = it->user_id;
+                    queue->queued.push_front(std::move(*it));
+                    queue->of_user.emplace(user_id, queue->queued.begin());
+                }
+                queue->sending = false;
+                return;
+            }
+            if (queue->queued.empty()) {
+                queue->sending = false;
+                return;
+            }
+        }
+        if (hand_over([queue] { send(queue); }))
+            return;
     }
 }
 
 void set_presence_send_hook(std::function<void(const data_notify&)> hook)
 {
     send_hook.set(std::move(hook));
+}
+
+void set_presence_seal_hook(std::function<void(const data_notify&)> hook)
+{
+    seal_hook.set(std::move(hook));
+}
+
+void set_presence_read_hook(std::function<void(const data_notify&)> hook)
+{
+    read_hook.set(std::move(hook));
 }
 
 } // namespace tav

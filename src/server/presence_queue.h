@@ -1,22 +1,26 @@
 // The voice presence news of one room (joins and leaves), sent in the order in which they were
-// checked against the session. Each piece of news comes with the devices it goes to; under
-// the lock it is only checked (is it still true of the session?) and queued, so the lock is
-// held for a check and a move, never for work that grows with the users or the devices. The
-// thread that finds nobody sending then seals and sends what is queued, one piece after
-// another, outside the lock, and the UDP writer, which sends in the order of its calls, keeps
-// that order. A piece is sealed only as it goes, so a change that tells many at once (a
-// room's removal, a voice right taken from many) holds one piece's datagrams at a time, not
-// those of every piece for every device. Any thread; a check runs under the lock and may
-// take the session map's lock, never this one.
+// checked against the session. What waits is bounded by the room's users, not by how fast they
+// change: at most one piece waits per user, a newer one taking the older one's place at the
+// back, so the order of each user's last word is kept; a piece that a later change overtook
+// before it went is dropped when it is taken (a newer one follows it). Under the lock a piece
+// is only checked (is it still true of the session?) and queued, never sealed. The thread that
+// finds nobody sending takes the whole waiting batch, settles one audience for it (the devices
+// the newest piece gathered, or one read again after a loss of sight of the channel told since)
+// and seals each piece as it goes, outside the lock; the UDP writer, which sends in the order
+// of its calls, keeps that order. After one batch, what waits is handed to a new task of the
+// event loop, so a busy room holds no worker for long. Any thread; a check runs under the lock
+// and may take the session map's lock, never this one.
 #pragma once
 
 #include "server/connected_audience.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace tav {
@@ -26,11 +30,14 @@ class data_notify;
 class presence_queue
 {
 public:
-    // One piece of news: whether it still holds, asked under the lock; the notify, and the
-    // devices it goes to, shared by the pieces of one change; the count of losses of sight
-    // told (sight_losses) before their sight was read, and how to read it again.
+    // One piece of news about one user: whether it still holds, asked under the lock; the
+    // notify; the devices it goes to, shared by the pieces of one change (none when their read
+    // failed: read as it goes); the channel's count of losses of sight told (sight_losses)
+    // before their sight was read, and how to read it again.
     struct news
     {
+        std::uint64_t user_id = 0;
+        std::uint64_t channel_id = 0;
         std::function<bool()> holds;
         std::shared_ptr<data_notify> notify;
         std::shared_ptr<const connected_audience> devices;
@@ -38,23 +45,48 @@ public:
         std::function<std::shared_ptr<const connected_audience>()> read_again;
     };
 
+    // Up to this many pieces go in one batch, sent by one task.
+    static constexpr std::size_t batch_limit = 64;
+
+    presence_queue();
+
     // Checks each piece in turn under one taking of the lock and queues those that hold, in
-    // that order; then sends the queue, unless another thread is sending it already (which
-    // then sends these too). A piece that no longer holds is dropped: a later change of the
-    // session is told after it, or was told already. A piece whose sight was read before a
-    // loss of sight told since reads it again as it goes, so that a device that lost sight of
-    // the room meanwhile (and was told) hears nothing more of it.
+    // that order, each in place of the user's piece that waits; then sends, unless another
+    // thread is sending already (which then sends these too). A piece that no longer holds is
+    // dropped: a later change of the session is told after it, or was told already. A batch
+    // whose sight was read before a loss of sight of its channel told since reads it again, so
+    // that a device that lost sight of the room meanwhile (and was told) hears nothing more of
+    // it. A read that fails keeps the pieces waiting, for the next news of the room to send.
     void tell(std::vector<news> pieces);
 
+    // How many pieces wait.
+    std::size_t waiting() const;
+
 private:
-    std::mutex mutex_;
-    std::deque<news> queued_; // guarded by mutex_
-    bool sending_ = false;    // guarded by mutex_
+    struct state
+    {
+        mutable std::mutex mutex;
+        std::list<news> queued;                                           // guarded by mutex
+        std::unordered_map<std::uint64_t, std::list<news>::iterator> of_user; // guarded by mutex
+        bool sending = false;                                             // guarded by mutex
+    };
+
+    // Sends one batch, then hands the rest to a new task (or, with no event loop, sends on).
+    static void send(const std::shared_ptr<state>& queue);
+    // Queues the piece as the user's newest, under the lock.
+    static void enqueue(state& queue, news piece);
+
+    std::shared_ptr<state> state_;
 };
 
-// Runs, when set, in the sending thread as it takes each piece from the queue, before the
-// piece is sealed: lets a test act between two pieces of news. An empty hook removes it. Any
-// thread.
+// Runs, when set, in the sending thread as it takes each piece from its batch, before the piece
+// is checked again and sealed: lets a test act between two pieces of news. An empty hook
+// removes it. Any thread.
 void set_presence_send_hook(std::function<void(const data_notify&)> hook);
+// Runs, when set, once a piece's audience is settled under its channel's sight lock, before it
+// is sealed: lets a test land a loss of sight between the two. Any thread.
+void set_presence_seal_hook(std::function<void(const data_notify&)> hook);
+// Runs, when set, each time a batch's audience is read again. Any thread.
+void set_presence_read_hook(std::function<void(const data_notify&)> hook);
 
 } // namespace tav

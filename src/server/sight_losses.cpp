@@ -1,26 +1,109 @@
 #include "server/sight_losses.h"
 
+#include "core/test_hook.h"
+#include "message/channel/channel_notify.h"
 #include "message/data_notify.h"
+#include "message/room/room_notify.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <shared_mutex>
 
 namespace tav {
 
 namespace {
 
-std::atomic<std::uint64_t> count{0};
+constexpr std::size_t stripes = 256;
+
+struct stripe
+{
+    // Taken by a loss before it waits for the lock, and for a moment by each reader: a loss
+    // waiting keeps new readers out, whatever the shared mutex prefers.
+    std::mutex turnstile;
+    std::shared_mutex lock;
+    std::atomic<std::uint64_t> count{0};
+};
+
+std::array<stripe, stripes> table;
+// Losses with no channel: they touch every channel.
+std::atomic<std::uint64_t> everywhere{0};
+
+test_hook<const data_notify&> loss_hook;
+
+std::size_t stripe_of(std::uint64_t channel_id)
+{
+    return static_cast<std::size_t>(channel_id % stripes);
+}
+
+// The channel the notify's loss touches; 0 for none named.
+std::uint64_t channel_of(const data_notify& told)
+{
+    if (const auto* channel = dynamic_cast<const channel_notify*>(&told))
+        return channel->channel_id;
+    if (const auto* room = dynamic_cast<const room_notify*>(&told))
+        return room->channel_id;
+    return 0;
+}
 
 } // namespace
 
-void count_sight_loss(const data_notify& told)
+bool tells_sight_loss(const data_notify& told)
 {
-    if (told.is_type(data_type::remove) && (told.is_area(data_area::channel) || told.is_area(data_area::room)))
-        count.fetch_add(1, std::memory_order_acq_rel);
+    return told.is_type(data_type::remove) && (told.is_area(data_area::channel) || told.is_area(data_area::room));
 }
 
-std::uint64_t sight_losses()
+void tell_sight_loss(const data_notify& told, const std::function<void()>& send)
 {
-    return count.load(std::memory_order_acquire);
+    if (!tells_sight_loss(told)) {
+        send();
+        return;
+    }
+    loss_hook.run(told);
+    const auto channel_id = channel_of(told);
+    if (channel_id != 0) {
+        auto& held = table[stripe_of(channel_id)];
+        const std::lock_guard turn(held.turnstile);
+        const std::unique_lock sole(held.lock);
+        held.count.fetch_add(1, std::memory_order_acq_rel);
+        send();
+        return;
+    }
+    // Every stripe in order: a reader holds one stripe at a time, so no cycle arises.
+    std::array<std::unique_lock<std::shared_mutex>, stripes> sole;
+    for (std::size_t i = 0; i < stripes; ++i) {
+        const std::lock_guard turn(table[i].turnstile);
+        sole[i] = std::unique_lock(table[i].lock);
+    }
+    everywhere.fetch_add(1, std::memory_order_acq_rel);
+    send();
+}
+
+std::uint64_t sight_losses(std::uint64_t channel_id)
+{
+    // Both only grow, so their sum moves whenever either does.
+    return table[stripe_of(channel_id)].count.load(std::memory_order_acquire) +
+           everywhere.load(std::memory_order_acquire);
+}
+
+sight_read_lock::sight_read_lock(std::uint64_t channel_id) : stripe_(stripe_of(channel_id))
+{
+    auto& held = table[stripe_];
+    {
+        const std::lock_guard turn(held.turnstile);
+    }
+    held.lock.lock_shared();
+}
+
+sight_read_lock::~sight_read_lock()
+{
+    table[stripe_].lock.unlock_shared();
+}
+
+void set_sight_loss_hook(std::function<void(const data_notify&)> hook)
+{
+    loss_hook.set(std::move(hook));
 }
 
 } // namespace tav

@@ -182,8 +182,9 @@ std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& cha
         for (const auto user_id : users)
             if (saw(channel_id, user_id))
                 asked.insert(asked.end(), user_id);
-        for (auto& leave : leave_channel_voice(channel_id, no_longer_seeing(channel_id, asked)))
-            told.push_back(std::move(leave));
+        // Told before the next channel is read, which may fail.
+        auto leaves = leave_channel_voice(channel_id, no_longer_seeing(channel_id, asked));
+        frame::deliver_taken(leaves);
     }
     return told;
 }

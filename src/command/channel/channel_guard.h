@@ -102,8 +102,10 @@ using saw_through = std::function<bool(std::uint64_t channel_id, std::uint64_t u
 // The voice a change ends in the `channels` someone talks in, ended first, before any
 // channel's whole audience is read: of the participants of each such channel's loaded rooms,
 // those `saw` gives are asked (no_longer_seeing) and those who lost sight leave the voice of
-// its rooms. The channels nobody talks in are not asked here. In the fan-out task; reads the
-// rooms of each channel asked about.
+// its rooms. The channels nobody talks in are not asked here. In a follow-up of the fan-out
+// task; reads the rooms of each channel asked about. Each channel's leaves are delivered there
+// (frame::deliver_taken) before the next channel is asked, so a read that fails drops none
+// already taken; what is returned is left for the caller to deliver.
 std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove

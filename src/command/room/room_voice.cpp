@@ -2,6 +2,7 @@
 
 #include "core/entity.h"
 #include "core/global_entity.h"
+#include "core/log.h"
 #include "core/test_hook.h"
 #include "db/table/channel_table.h"
 #include "db/table/config_component.h"
@@ -83,31 +84,46 @@ bool still_holds(const room_voip_session_map_component& sessions, const presence
 // admits gathered once. Then, under the presence queue's lock, each piece is only checked and
 // queued while it still holds, so that a notify that a later change overtook is dropped and
 // the devices hear the rest in the order of the session's changes; each is sealed for them
-// outside every lock as it goes.
-notice presence_notice(const room_voice& voice, std::vector<presence_news> news, sight_source audience)
+// outside every lock as it goes. A read that fails leaves the pieces to read it as they go:
+// a leave already taken is still told.
+notice presence_notice(const room_voice& voice, std::uint64_t channel_id, std::vector<presence_news> news,
+                       sight_source audience)
 {
     auto first = news.front().notify;
     const auto source = std::make_shared<const sight_source>(std::move(audience));
-    // The count of losses of sight told before the sight is read: one since makes the queue read
-    // it again.
-    const auto read_at = std::make_shared<std::uint64_t>(0);
-    notice told = notice::computed_sight(std::move(first), [source, read_at, news](const auto& connected) {
-        for (const auto& one : news)
-            presence_hook.run(*one.notify);
-        *read_at = sight_losses();
-        return (*source)(connected);
-    });
+    // The channel's count of losses of sight told before the sight is read: one since makes the
+    // queue read it again.
+    struct first_read
+    {
+        std::uint64_t at = 0;
+        bool failed = false;
+    };
+    const auto read = std::make_shared<first_read>();
+    notice told = notice::computed_sight(
+        std::move(first), [source, read, channel_id, news](const std::set<std::uint64_t>& connected) {
+            for (const auto& one : news)
+                presence_hook.run(*one.notify);
+            read->at = sight_losses(channel_id);
+            try {
+                return (*source)(connected);
+            } catch (const std::exception& e) {
+                log_exception(log_level::error, e);
+                read->failed = true;
+                return std::optional<std::set<std::uint64_t>>(std::set<std::uint64_t>());
+            }
+        });
     told.store = false;
-    told.tell = [sessions = voice.sessions, news = std::move(news), source,
-                 read_at](std::shared_ptr<const connected_audience> devices) {
+    told.tell = [sessions = voice.sessions, news = std::move(news), source, read,
+                 channel_id](std::shared_ptr<const connected_audience> gathered) {
+        const auto devices = read->failed ? nullptr : std::move(gathered);
         const auto read_again = [source] {
             return std::make_shared<const connected_audience>(connected_audience::asking(*source));
         };
         std::vector<presence_queue::news> pieces;
         pieces.reserve(news.size());
         for (const auto& one : news)
-            pieces.push_back(
-                {[sessions, one] { return still_holds(*sessions, one); }, one.notify, devices, *read_at, read_again});
+            pieces.push_back({one.user_id, channel_id, [sessions, one] { return still_holds(*sessions, one); },
+                              one.notify, devices, read->at, read_again});
         sessions->presence.tell(std::move(pieces));
     };
     return told;
@@ -129,7 +145,7 @@ std::vector<notice> leave_notices(const room_voice& voice, std::uint64_t channel
     news.reserve(left.size());
     for (const auto user_id : left)
         news.push_back({leave_notify(channel_id, room_id, user_id), user_id, {}, false});
-    told.push_back(presence_notice(voice, std::move(news), std::move(audience)));
+    told.push_back(presence_notice(voice, channel_id, std::move(news), std::move(audience)));
     return told;
 }
 
@@ -202,7 +218,7 @@ std::vector<notice> room_voice::withdraw(std::uint64_t user_id, const std::share
 notice room_voice::joined(std::shared_ptr<data_notify> notify, std::uint64_t user_id,
                           const std::shared_ptr<room_voip_session>& record) const
 {
-    return presence_notice(*this, {{std::move(notify), user_id, record, true}}, room_sight(room_id()));
+    return presence_notice(*this, channel_id(), {{std::move(notify), user_id, record, true}}, room_sight(room_id()));
 }
 
 bool room_voice::has_participant(std::uint64_t user_id) const

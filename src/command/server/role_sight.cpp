@@ -36,8 +36,9 @@ std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std
             both.insert(owned->second.begin(), owned->second.end());
             saw = &both;
         }
-        for (auto& one : sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw)))
-            told.push_back(std::move(one));
+        // Each channel's leaves are told before the next channel is asked, which may fail.
+        auto lost = sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw));
+        frame::deliver_taken(lost);
     }
     return told;
 }

@@ -23,6 +23,7 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
         // the voice of those the admin flag let talk; the channels a demotion hides are read
         // after.
         auto notices = leave_voice_of_shut_out();
+        frame::deliver_taken(notices);
         std::set<std::uint64_t> was_admin;
         for (const auto& user : demoted) {
             const auto profile = user ? user->get<user_component>() : nullptr;
@@ -33,9 +34,8 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
         if (was_admin.empty())
             return notices;
         // The admin flag stood in for the voice bit.
-        for (auto& leave :
-             leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); }))
-            notices.push_back(std::move(leave));
+        notices = leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); });
+        frame::deliver_taken(notices);
         notice hidden_channels;
         hidden_channels.then = [was_admin] {
             std::vector<notice> lost;
@@ -45,8 +45,9 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
                     sql_connection_proxy lease;
                     hidden = channel_get_hidden_ids(lease.get(), user_id);
                 }
-                for (auto& one : user_lost_channels(user_id, hidden))
-                    lost.push_back(std::move(one));
+                // Told before the next user's channels are read, which may fail.
+                lost = user_lost_channels(user_id, hidden);
+                frame::deliver_taken(lost);
             }
             return lost;
         };

@@ -36,6 +36,8 @@
 #include "server/connected_audience.h"
 #include "server/find_room_entity.h"
 #include "server/presence_queue.h"
+#include "server/sight_losses.h"
+#include "command/channel/channel_guard.h"
 #include "server/room_map_component.h"
 #include "server/room_voip_component.h"
 #include "server/room_voip_session.h"
@@ -53,6 +55,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <thread>
 
 namespace tav {
@@ -1424,6 +1427,241 @@ TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_te
         row.give_back();
         drain_server_strand();
     }
+}
+
+// Workers to spare: one sends the news held by a hook, one holds a loss
+// back, one answers the change.
+class room_voice_wide_test : public room_voice_test
+{
+protected:
+    room_voice_wide_test() { worker_threads = 4; }
+};
+
+// Leaves waiting to go while rooms are removed elsewhere: only a loss of sight of the room's
+// own channel makes them read their audience again; a removal in another channel leaves the
+// audience they read.
+TEST_F(room_voice_wide_test, waiting_leaves_read_again_only_for_a_loss_in_their_own_channel)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    {
+        sql_connection_proxy lease;
+        lease->execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (2, " +
+                       std::to_string(ids[&a]) + ", 1, 'Elsewhere', 0)");
+    }
+    const struct
+    {
+        const char* name;
+        std::uint64_t channel_id, room_id;
+        int reads;
+    } cases[] = {
+        {"a room of another channel is removed", 2, 5, 0},
+        {"a room of the room's own channel is removed", 1, 2, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        {
+            sql_connection_proxy lease;
+            lease->execute("INSERT OR IGNORE INTO room(id, channel_id, owner_id, created, name, type) VALUES (" +
+                           std::to_string(row.room_id) + ", " + std::to_string(row.channel_id) + ", " +
+                           std::to_string(ids[&a]) + ", 1, 'Other', 1)");
+        }
+        EXPECT_FALSE(joined_key(b).empty());
+        settle();
+        std::atomic<int> reads{0}, taken{0};
+        std::promise<void> looked;
+        const auto done = looked.get_future();
+        set_presence_read_hook([&](const data_notify&) { ++reads; });
+        set_presence_send_hook([&](const data_notify& notify) {
+            if (!dynamic_cast<const room_remove_voip_user_notify*>(&notify) || taken++ != 0)
+                return;
+            auto removal = in_room<room_remove_request>();
+            removal.channel_id = row.channel_id;
+            removal.room_id = row.room_id;
+            const auto answer = ask<room_remove_response>(a, removal);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, data_status::none);
+            // Counted before it is sent: once heard, the leave finds the count as it stands.
+            bool told = false;
+            for (int i = 0; i < 16 && !told; ++i) {
+                const auto packet = heard_by.receive();
+                ASSERT_TRUE(packet);
+                const auto notify = std::dynamic_pointer_cast<room_remove_notify>(open(listener, *packet));
+                told = notify && notify->room_id == row.room_id;
+            }
+            ASSERT_TRUE(told);
+            looked.set_value();
+        });
+        ASSERT_EQ(leave(b)->status, data_status::none);
+        // The hook reads the listener's datagrams until the removal is heard; this thread after.
+        ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
+        std::optional<bool> last;
+        await_presence(heard_by, ids[&b], false, last);
+        settle();
+        set_presence_send_hook({});
+        set_presence_read_hook({});
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(reads, row.reads);
+    }
+}
+
+// A loss of sight told between the moment a join's audience is settled and its send: the loss
+// waits for the send, so the listener hears the join before the notice of the loss and nothing
+// of the room after it. (Without that wait the notice goes at once, within the hook's bounded
+// look, and the join after it.)
+TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_join)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    const auto by_a = [&](const data& request) {
+        const auto answer = ask<data_response>(a, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    const struct
+    {
+        const char* name;
+        std::string sees;
+        std::function<void()> take;
+    } cases[] = {
+        {"the listener's membership is removed", "",
+         [&] {
+             channel_remove_user_request removal;
+             removal.id = 1;
+             removal.channel_id = 1;
+             removal.user_id = ids[&listener];
+             by_a(removal);
+         }},
+        {"the channel, public when the join came, is made secret",
+         "DELETE FROM channel_user WHERE user_id = " + std::to_string(ids[&listener]) +
+             "; UPDATE channel SET secret = 0 WHERE id = 1",
+         [&] {
+             channel_edit_request edit;
+             edit.id = 1;
+             edit.channel_id = 1;
+             edit.name = "unused";
+             edit.mask = channel_edit_request::mask_secret;
+             edit.set_flag(channel_edit_request::flag_secret, true);
+             by_a(edit);
+         }},
+    };
+    struct unhooked
+    {
+        ~unhooked()
+        {
+            set_presence_seal_hook({});
+            set_sight_loss_hook({});
+        }
+    } unhook;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        {
+            sql_connection_proxy lease;
+            lease->execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " +
+                           std::to_string(ids[&listener]) + ", 1)");
+            if (!row.sees.empty())
+                lease->execute(row.sees);
+        }
+        std::promise<void> losing;
+        std::atomic<int> losses{0}, taken{0};
+        set_sight_loss_hook([&](const data_notify& notify) {
+            if (dynamic_cast<const channel_remove_notify*>(&notify) && losses++ == 0)
+                losing.set_value();
+        });
+        // Datagrams of the listener in the order they came, the hook's included.
+        std::vector<std::shared_ptr<data>> heard;
+        std::promise<void> looked;
+        set_presence_seal_hook([&](const data_notify& notify) {
+            if (!dynamic_cast<const room_add_voip_user_notify*>(&notify) || taken++ != 0)
+                return;
+            row.take();
+            EXPECT_EQ(losing.get_future().wait_for(20s), std::future_status::ready);
+            while (const auto packet = heard_by.receive(300ms))
+                heard.push_back(open(listener, *packet));
+            looked.set_value();
+        });
+        EXPECT_FALSE(joined_key(b).empty());
+        ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
+        settle();
+        set_presence_seal_hook({});
+        set_sight_loss_hook({});
+        EXPECT_EQ(taken, 1);
+        heard_by.send(seal(listener, ping_frame()));
+        for (;;) {
+            const auto packet = heard_by.receive();
+            ASSERT_TRUE(packet);
+            heard.push_back(open(listener, *packet));
+            if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
+                break;
+        }
+        bool lost = false, joined_before = false;
+        for (const auto& message : heard) {
+            if (const auto removed = std::dynamic_pointer_cast<channel_remove_notify>(message))
+                lost = lost || removed->channel_id == 1;
+            std::optional<bool> presence;
+            note_presence(message, ids[&b], presence);
+            EXPECT_FALSE(lost && presence) << "room news after the loss";
+            joined_before = joined_before || (!lost && presence == true);
+        }
+        EXPECT_TRUE(lost);
+        EXPECT_TRUE(joined_before);
+        ASSERT_EQ(leave(b)->status, data_status::none);
+        settle();
+        while (heard_by.receive(0ms)) {
+        }
+    }
+}
+
+// A role's removal whose follow-up takes the voice of those the role let talk, then asks the
+// channel the role opened about who else talks there, and that read fails: the leaves already
+// taken are told all the same, and the talker the read did not reach stays, as its last word says.
+TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    const auto text = [&](test_client& client) { return std::to_string(ids[&client]); };
+    {
+        sql_connection_proxy lease;
+        // Role 7 gives voice and opens the channel; role 8 gives voice alone. b and c talk
+        // through role 7; the outsider sees the channel through role 7 and talks through role 8.
+        lease->execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1;"
+                       "INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Talk', 8192), "
+                       "(8, 1, 'Voice', 8192);"
+                       "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 7, 1);"
+                       "INSERT INTO user_role(user_id, role_id, created) VALUES (" + text(b) + ", 7, 1), (" +
+                       text(c) + ", 7, 1), (" + text(outsider) + ", 7, 1), (" + text(outsider) + ", 8, 1)");
+    }
+    EXPECT_FALSE(joined_key(b).empty());
+    EXPECT_FALSE(joined_key(c).empty());
+    EXPECT_FALSE(joined_key(outsider).empty());
+    settle();
+    struct unhooked
+    {
+        ~unhooked() { set_channel_sight_hook({}); }
+    } unhook;
+    std::atomic<int> asked{0};
+    set_channel_sight_hook([&](std::uint64_t) {
+        ++asked;
+        throw std::runtime_error("read failed");
+    });
+    server_remove_role_request removal;
+    removal.id = 1;
+    removal.role_id = 7;
+    const auto answer = ask<data_response>(a, removal);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, data_status::none);
+    std::set<std::uint64_t> left;
+    for (int i = 0; i < 16 && left.size() < 2; ++i) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        if (const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)))
+            left.insert(notify->user_id);
+    }
+    EXPECT_EQ(left, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
+    settle();
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(find_room_voice(1).has_participant(ids[&outsider]));
+    EXPECT_FALSE(find_room_voice(1).has_participant(ids[&b]));
 }
 
 } // namespace
