@@ -552,12 +552,14 @@ TEST_F(system_sqlite, a_start_goes_on_past_rows_that_no_total_can_hold)
 }
 
 // A start beside another process's held write transaction: with this version's triggers it
-// writes nothing and starts; with an earlier version's it must make them again: it waits for
-// the lock as long as the busy timeout (a transaction that ends within it lets it start) and
-// then ends saying what it was doing.
+// writes nothing and starts; with an earlier version's it must make them again, and with
+// totals left wrong count them again: it waits for the lock as long as the busy timeout (a
+// transaction that ends within it lets it start) and then ends saying what it was doing.
 TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
 {
     SCOPED_TRACE("sqlite3 " + version);
+    constexpr const char* wrong_totals = "UPDATE channel_tree_weight SET channels = 7 WHERE channel_id = 0; UPDATE "
+                                         "note_weight SET notes = 9 WHERE owner_id = 2;";
     const struct
     {
         const char* name;
@@ -566,6 +568,8 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
         std::chrono::milliseconds ends;
         // Empty when the start goes on.
         const char* failure;
+        // Written by the program before it holds the transaction.
+        const char* before = "";
     } cases[] = {
         {"this version's triggers", origin::this_version, {}, ""},
         {"an earlier version's triggers, the transaction ending in the wait", origin::previous_triggers,
@@ -573,10 +577,21 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
         {"an earlier version's triggers", origin::previous_triggers, {},
          "Could not make the trigger trg_channel_tree_weight_channel_insert of channel_tree_weight again, as this "
          "version has it: another process held a write transaction on the database past the busy timeout"},
+        // The recount's write follows the reads that find the totals wrong.
+        {"this version's triggers, totals left wrong, the transaction ending in the wait", origin::this_version,
+         std::chrono::milliseconds{1000}, "", wrong_totals},
+        {"this version's triggers, totals left wrong", origin::this_version, {},
+         "Could not bring the weight totals or the columns of the database up to date: another process held a "
+         "write transaction on it past the busy timeout",
+         wrong_totals},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         make(c.from);
+        if (*c.before != '\0') {
+            const auto written = write(c.before);
+            ASSERT_EQ(written.status, 0) << written.output;
+        }
         held_write holder(program, file());
         ASSERT_TRUE(holder.holds()) << holder.said();
         std::thread ender;
@@ -599,6 +614,7 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
             EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%octet_length%'"),
                       (std::vector<std::vector<std::string>>{{"0"}}))
                 << "this version's triggers";
+            expect_totals_agree();
             stop();
         }
         if (*c.failure == '\0')
