@@ -76,14 +76,22 @@ void recount_drifted(sql_connection* connection, std::string_view table)
     warn_unplaced(connection, table);
 }
 
-// The text of every trigger the file holds, by name.
+// A trigger's text without its carriage returns: the sqlite3 program drops them from the lines
+// it reads, so a file dumped and read back holds this version's triggers with bare line ends.
+std::string without_returns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+// The text of every trigger the file holds, by name, as without_returns gives it.
 std::map<std::string, std::string, std::less<>> stored_triggers(sql_connection* connection)
 {
     std::map<std::string, std::string, std::less<>> stored;
     const auto query = sql_prepare_query(connection, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
     query->run();
     while (query->next())
-        stored.emplace(query->get_string(0), query->get_string(1));
+        stored.emplace(query->get_string(0), without_returns(query->get_string(1)));
     return stored;
 }
 
@@ -95,7 +103,8 @@ void renew_triggers(sql_connection* connection, std::string_view table,
                     const std::map<std::string, std::string, std::less<>>& stored, bool& wrote)
 {
     for (const auto& [name, statement] : sql_schema_trigger_list(table)) {
-        if (const auto it = stored.find(name); it != stored.end() && it->second == statement)
+        if (const auto it = stored.find(name);
+            it != stored.end() && it->second == without_returns(std::string{statement}))
             continue;
         wrote = true;
         try {

@@ -560,6 +560,9 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
     SCOPED_TRACE("sqlite3 " + version);
     constexpr const char* wrong_totals = "UPDATE channel_tree_weight SET channels = 7 WHERE channel_id = 0; UPDATE "
                                          "note_weight SET notes = 9 WHERE owner_id = 2;";
+    std::string dumped_triggers;
+    for (const auto table : {"channel_tree_weight", "note_weight"})
+        dumped_triggers += std::regex_replace(std::string{sql_schema_triggers(table)}, std::regex("\r"), "");
     const struct
     {
         const char* name;
@@ -569,7 +572,7 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
         // Empty when the start goes on.
         const char* failure;
         // Written by the program before it holds the transaction.
-        const char* before = "";
+        std::string before = "";
     } cases[] = {
         {"this version's triggers", origin::this_version, {}, ""},
         {"an earlier version's triggers, the transaction ending in the wait", origin::previous_triggers,
@@ -577,6 +580,9 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
         {"an earlier version's triggers", origin::previous_triggers, {},
          "Could not make the trigger trg_channel_tree_weight_channel_insert of channel_tree_weight again, as this "
          "version has it: another process held a write transaction on the database past the busy timeout"},
+        // The sqlite3 program reads lines without their carriage returns.
+        {"this version's triggers, dumped and read back by the program", origin::this_version, {}, "",
+         dumped_triggers},
         // The recount's write follows the reads that find the totals wrong.
         {"this version's triggers, totals left wrong, the transaction ending in the wait", origin::this_version,
          std::chrono::milliseconds{1000}, "", wrong_totals},
@@ -588,7 +594,7 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         make(c.from);
-        if (*c.before != '\0') {
+        if (!c.before.empty()) {
             const auto written = write(c.before);
             ASSERT_EQ(written.status, 0) << written.output;
         }
