@@ -520,6 +520,13 @@ const odd_row odd_rows[] = {
      "'ice', 1, 'odd'), (5, x'1b5b', 1, 'odd')",
      "Left out of note_weight as no total of it can hold them: note 4 (owner 'al\\x0aice', not an id: left out), "
      "note 5 (owner X'1B5B'"},
+    // Named in a line of bounded length, not with the whole owner.
+    {"notes owned by long texts and blobs in a file made before the weight tables", origin::before_weight_tables,
+     "PRAGMA foreign_keys = OFF; INSERT INTO note(id, owner_id, created, text) VALUES (4, printf('%.*c', 100000, "
+     "'a'), 1, 'odd'), (5, zeroblob(100000), 1, 'odd')",
+     "Left out of note_weight as no total of it can hold them: note 4 (owner 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'..., "
+     "not an id: left out), note 5 (owner X'0000000000000000000000000000000000000000000000000000000000000000'..., "
+     "not an id: left out)\n"},
 };
 
 TEST_F(system_sqlite, a_start_goes_on_past_rows_that_no_total_can_hold)
