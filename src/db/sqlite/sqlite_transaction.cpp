@@ -28,7 +28,7 @@ void sqlite_transaction::run(const char* sql)
 
 void sqlite_transaction::begin()
 {
-    run("BEGIN");
+    run(immediate_ ? "BEGIN IMMEDIATE" : "BEGIN");
     open_ = true;
 }
 

@@ -1,5 +1,7 @@
 // SQLite's deferred transaction ("BEGIN" takes no lock until the first read or write) on
-// the lease's connection. See sql_transaction: the flag changes only on success, and the
+// the lease's connection, or an immediate one ("BEGIN IMMEDIATE" takes the write lock at once,
+// waiting for another writer as long as the busy timeout: a later write after a read would not
+// wait at all, as SQLite calls no busy handler to upgrade a read). See sql_transaction: the flag changes only on success, and the
 // destructor rolls back a transaction left open, ignoring any failure.
 #pragma once
 
@@ -10,7 +12,14 @@ namespace tav {
 class sqlite_transaction : public sql_transaction
 {
 public:
-    using sql_transaction::sql_transaction;
+    explicit sqlite_transaction(sql_connection* connection, bool immediate = false)
+        : sql_transaction(connection), immediate_(immediate)
+    {
+    }
+    explicit sqlite_transaction(const std::shared_ptr<sql_connection>& connection)
+        : sql_transaction(connection)
+    {
+    }
     ~sqlite_transaction() override;
 
     void begin() override;
@@ -19,6 +28,8 @@ public:
 
 private:
     void run(const char* sql);
+
+    bool immediate_ = false;
 };
 
 } // namespace tav

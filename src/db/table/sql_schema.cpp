@@ -1468,13 +1468,17 @@ constexpr std::string_view note_weight_recount =
                             "0) FROM note_file AS nf WHERE nf.owner_id = d.owner_id) FROM drifted AS d;";
 #undef TAV_NOTE_WEIGHT_DRIFTED
 
-// The rows that the totals leave out, each named as a line may show it.
+// The rows that the totals leave out, each named as a line may show it: an owner by its first
+// 32 characters or bytes, as an outside write may have put a whole text there.
 constexpr std::string_view channel_tree_weight_unplaced =
     "SELECT 'channel ' || id || ' (its id is the whole tree''s: counted there alone)' FROM channel WHERE id = 0;";
+#define TAV_UNPLACED_OWNER                                                                                            \
+    "' (owner ' || CASE WHEN length(CAST(owner_id AS BLOB)) > 32 THEN quote(substr(owner_id, 1, 32)) || '...' ELSE " \
+    "quote(owner_id) END || ', not an id: left out)'"
 constexpr std::string_view note_weight_unplaced =
-    "SELECT 'note ' || id || ' (owner ' || quote(owner_id) || ', not an id: left out)' FROM note WHERE "
-    "typeof(owner_id) <> 'integer' UNION ALL SELECT 'note_file ' || id || ' (owner ' || quote(owner_id) || ', not "
-    "an id: left out)' FROM note_file WHERE typeof(owner_id) <> 'integer';";
+    "SELECT 'note ' || id || " TAV_UNPLACED_OWNER " FROM note WHERE typeof(owner_id) <> 'integer' UNION ALL SELECT "
+    "'note_file ' || id || " TAV_UNPLACED_OWNER " FROM note_file WHERE typeof(owner_id) <> 'integer';";
+#undef TAV_UNPLACED_OWNER
 
 // Creation order: a table may name one created later (channel names room), but the order is
 // also what an existing database is completed in, so it is on disk in effect and fixed.

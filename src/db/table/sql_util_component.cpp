@@ -10,10 +10,10 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
-#include "db/sql_transaction.h"
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/sqlite/sqlite_exception.h"
 #include "db/sqlite/sqlite_maintenance.h"
+#include "db/sqlite/sqlite_transaction.h"
 #include "db/table/config_component.h"
 #include "db/table/file_reference_table.h"
 #include "db/table/sql_schema.h"
@@ -76,27 +76,37 @@ void recount_drifted(sql_connection* connection, std::string_view table)
     warn_unplaced(connection, table);
 }
 
-// The text of every trigger the file holds, by name.
+// A trigger's text without its carriage returns: the sqlite3 program drops them from the lines
+// it reads, so a file dumped and read back holds this version's triggers with bare line ends.
+std::string without_returns(std::string text)
+{
+    std::erase(text, '\r');
+    return text;
+}
+
+// The text of every trigger the file holds, by name, as without_returns gives it.
 std::map<std::string, std::string, std::less<>> stored_triggers(sql_connection* connection)
 {
     std::map<std::string, std::string, std::less<>> stored;
     const auto query = sql_prepare_query(connection, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
     query->run();
     while (query->next())
-        stored.emplace(query->get_string(0), query->get_string(1));
+        stored.emplace(query->get_string(0), without_returns(query->get_string(1)));
     return stored;
 }
 
 // Only a trigger whose kept text differs is made again: a file that holds this version's is
 // not written, so a start beside another process's write transaction (an operator's sqlite3, a
 // backup) needs no write lock. Making one waits for that transaction as long as the busy
-// timeout; past it, the start ends saying what it was doing.
+// timeout; past it, the start ends saying what it was doing. `wrote` is set once one is tried.
 void renew_triggers(sql_connection* connection, std::string_view table,
-                    const std::map<std::string, std::string, std::less<>>& stored)
+                    const std::map<std::string, std::string, std::less<>>& stored, bool& wrote)
 {
     for (const auto& [name, statement] : sql_schema_trigger_list(table)) {
-        if (const auto it = stored.find(name); it != stored.end() && it->second == statement)
+        if (const auto it = stored.find(name);
+            it != stored.end() && it->second == without_returns(std::string{statement}))
             continue;
+        wrote = true;
         try {
             connection->execute("DROP TRIGGER IF EXISTS " + std::string{name} + ";\r\n" + std::string{statement} +
                                 ";");
@@ -124,32 +134,34 @@ std::string sql_database_path(std::string_view root)
     return path;
 }
 
-std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed)
-{
-    // Read before the transaction: the list decides which scripts may run at all, since
-    // every script begins by dropping its table.
-    std::vector<std::string> existing;
-    std::map<std::string, std::string, std::less<>> triggers;
-    if (existed) {
-        existing = sqlite_get_tables(connection);
-        // Read here too: a write after a read in the transaction would not wait for another
-        // writer (SQLite calls no busy handler to upgrade a read), the first write does.
-        triggers = stored_triggers(connection);
-    }
+namespace {
 
+bool busy(const sqlite_exception& e)
+{
+    const int code = e.code() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// The schema's changes inside the transaction, which the caller begins. `wrote_first` is set
+// once a write was tried before any read of the transaction: that write waited for another
+// writer as long as the busy timeout, while one after the reads (a recount, an added column)
+// fails at once should another process hold the write lock.
+std::vector<std::string_view> complete_schema(sql_connection* connection, const std::vector<std::string>& existing,
+                                              const std::map<std::string, std::string, std::less<>>& triggers,
+                                              bool& wrote_first)
+{
     std::vector<std::string_view> created;
-    const auto transaction = sql_create_transaction(connection);
-    transaction->begin();
     // Writes before reads, for the same reason.
     for (const auto table : sql_schema_tables()) {
         if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
             // An older file's triggers may use what the tools of an older SQLite lack.
-            renew_triggers(connection, table, triggers);
+            renew_triggers(connection, table, triggers, wrote_first);
             continue;
         }
         const auto script = sql_schema_script(table);
         if (script.empty())
             continue;
+        wrote_first = true;
         connection->execute(script);
         created.push_back(table);
     }
@@ -169,7 +181,52 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     }
     // A table made by an older schema lacks them; a new one has them from its script.
     create_file_reference_indexes(connection);
-    transaction->commit();
+    return created;
+}
+
+} // namespace
+
+std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed)
+{
+    // Read before the transaction: the list decides which scripts may run at all, since
+    // every script begins by dropping its table.
+    std::vector<std::string> existing;
+    std::map<std::string, std::string, std::less<>> triggers;
+    if (existed) {
+        existing = sqlite_get_tables(connection);
+        // Read here too: a write after a read in the transaction would not wait for another
+        // writer (SQLite calls no busy handler to upgrade a read), the first write does.
+        triggers = stored_triggers(connection);
+    }
+
+    // A file that needs no write is only read, beside any other writer.
+    bool wrote_first = false;
+    try {
+        sqlite_transaction transaction(connection);
+        transaction.begin();
+        auto created = complete_schema(connection, existing, triggers, wrote_first);
+        transaction.commit();
+        return created;
+    } catch (const sqlite_exception& e) {
+        if (!busy(e) || wrote_first)
+            throw;
+    }
+    // A write that came after the reads (totals to count again, a column to add) met another
+    // process's write transaction, and SQLite gave up at once: again, the write lock taken
+    // first, which waits for that transaction as long as the busy timeout.
+    sqlite_transaction transaction(connection, true);
+    try {
+        transaction.begin();
+    } catch (const sqlite_exception& e) {
+        if (!busy(e))
+            throw;
+        throw sqlite_exception(e.code(), "Could not bring the weight totals or the columns of the database up to "
+                                         "date: another process held a write transaction on it past the busy "
+                                         "timeout (" +
+                                             std::string{e.what()} + "); start again once it ends");
+    }
+    auto created = complete_schema(connection, existing, triggers, wrote_first);
+    transaction.commit();
     return created;
 }
 

@@ -39,9 +39,12 @@ std::string sql_database_path(std::string_view root);
 // the totals its records contradict, which are counted again with a warning logged
 // (sql_schema_recount; the records no total can hold are named in another); it also gains the
 // indexes of the stored-file checks that it lacks (create_file_reference_indexes). A file that
-// needs none of it is only read. Answers the tables it created. Throws sqlite_exception (one
-// that names the trigger when another process's write transaction kept it from being made
-// again); the transaction then rolls back.
+// needs none of it is only read. A write that follows the reads (a recount, a column) and meets
+// another process's write transaction is tried once more, all in a transaction that takes the
+// write lock first and so waits for that one as long as the busy timeout. Answers the tables it
+// created. Throws sqlite_exception (one that names the trigger, or the totals and columns, when
+// another process's write transaction kept them from being written); the transaction then rolls
+// back.
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed);
 
 } // namespace tav

@@ -520,6 +520,13 @@ const odd_row odd_rows[] = {
      "'ice', 1, 'odd'), (5, x'1b5b', 1, 'odd')",
      "Left out of note_weight as no total of it can hold them: note 4 (owner 'al\\x0aice', not an id: left out), "
      "note 5 (owner X'1B5B'"},
+    // Named in a line of bounded length, not with the whole owner.
+    {"notes owned by long texts and blobs in a file made before the weight tables", origin::before_weight_tables,
+     "PRAGMA foreign_keys = OFF; INSERT INTO note(id, owner_id, created, text) VALUES (4, printf('%.*c', 100000, "
+     "'a'), 1, 'odd'), (5, zeroblob(100000), 1, 'odd')",
+     "Left out of note_weight as no total of it can hold them: note 4 (owner 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'..., "
+     "not an id: left out), note 5 (owner X'0000000000000000000000000000000000000000000000000000000000000000'..., "
+     "not an id: left out)\n"},
 };
 
 TEST_F(system_sqlite, a_start_goes_on_past_rows_that_no_total_can_hold)
@@ -552,12 +559,17 @@ TEST_F(system_sqlite, a_start_goes_on_past_rows_that_no_total_can_hold)
 }
 
 // A start beside another process's held write transaction: with this version's triggers it
-// writes nothing and starts; with an earlier version's it must make them again: it waits for
-// the lock as long as the busy timeout (a transaction that ends within it lets it start) and
-// then ends saying what it was doing.
+// writes nothing and starts; with an earlier version's it must make them again, and with
+// totals left wrong count them again: it waits for the lock as long as the busy timeout (a
+// transaction that ends within it lets it start) and then ends saying what it was doing.
 TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
 {
     SCOPED_TRACE("sqlite3 " + version);
+    constexpr const char* wrong_totals = "UPDATE channel_tree_weight SET channels = 7 WHERE channel_id = 0; UPDATE "
+                                         "note_weight SET notes = 9 WHERE owner_id = 2;";
+    std::string dumped_triggers;
+    for (const auto table : {"channel_tree_weight", "note_weight"})
+        dumped_triggers += std::regex_replace(std::string{sql_schema_triggers(table)}, std::regex("\r"), "");
     const struct
     {
         const char* name;
@@ -566,6 +578,8 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
         std::chrono::milliseconds ends;
         // Empty when the start goes on.
         const char* failure;
+        // Written by the program before it holds the transaction.
+        std::string before = "";
     } cases[] = {
         {"this version's triggers", origin::this_version, {}, ""},
         {"an earlier version's triggers, the transaction ending in the wait", origin::previous_triggers,
@@ -573,10 +587,24 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
         {"an earlier version's triggers", origin::previous_triggers, {},
          "Could not make the trigger trg_channel_tree_weight_channel_insert of channel_tree_weight again, as this "
          "version has it: another process held a write transaction on the database past the busy timeout"},
+        // The sqlite3 program reads lines without their carriage returns.
+        {"this version's triggers, dumped and read back by the program", origin::this_version, {}, "",
+         dumped_triggers},
+        // The recount's write follows the reads that find the totals wrong.
+        {"this version's triggers, totals left wrong, the transaction ending in the wait", origin::this_version,
+         std::chrono::milliseconds{1000}, "", wrong_totals},
+        {"this version's triggers, totals left wrong", origin::this_version, {},
+         "Could not bring the weight totals or the columns of the database up to date: another process held a "
+         "write transaction on it past the busy timeout",
+         wrong_totals},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         make(c.from);
+        if (!c.before.empty()) {
+            const auto written = write(c.before);
+            ASSERT_EQ(written.status, 0) << written.output;
+        }
         held_write holder(program, file());
         ASSERT_TRUE(holder.holds()) << holder.said();
         std::thread ender;
@@ -599,6 +627,7 @@ TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
             EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%octet_length%'"),
                       (std::vector<std::vector<std::string>>{{"0"}}))
                 << "this version's triggers";
+            expect_totals_agree();
             stop();
         }
         if (*c.failure == '\0')
