@@ -8,6 +8,7 @@
 #include "server/sight_losses.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <exception>
 #include <utility>
@@ -130,8 +131,8 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
         {
             const std::lock_guard held(queue->mutex);
             if (unread) {
-                // Not dropped: each user's last word waits, in its place, for the next news of
-                // the room, unless a newer one is queued already.
+                // Not dropped: each user's last word waits, in its place, for the room's next
+                // news or the retry, unless a newer one is queued already.
                 for (auto it = batch.rbegin(); it != batch.rend() - static_cast<std::ptrdiff_t>(sent); ++it) {
                     if (queue->of_user.contains(it->user_id))
                         continue;
@@ -140,15 +141,41 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                     queue->of_user.emplace(user_id, queue->queued.begin());
                 }
                 queue->sending = false;
-                return;
             }
-            if (queue->queued.empty()) {
+            if (!unread && queue->queued.empty()) {
                 queue->sending = false;
                 return;
             }
         }
+        if (unread) {
+            retry_later(queue);
+            return;
+        }
         if (hand_over([queue] { send(queue); }))
             return;
+    }
+}
+
+void presence_queue::retry_later(const std::shared_ptr<state>& queue)
+{
+    const auto owner = global_entity;
+    if (!owner)
+        return;
+    try {
+        auto timer = std::make_shared<boost::asio::steady_timer>(find_io_context(owner), retry_after);
+        timer->async_wait([timer, queue](const boost::system::error_code& failed) {
+            if (failed)
+                return;
+            {
+                const std::lock_guard held(queue->mutex);
+                if (queue->sending || queue->queued.empty())
+                    return;
+                queue->sending = true;
+            }
+            send(queue);
+        });
+    } catch (const std::exception& e) {
+        log_exception(log_level::error, e);
     }
 }
 

@@ -1,14 +1,19 @@
 // A room's presence queue on its own, no server: what waits while one piece is being sent is
 // bounded by the users, a later change of a user takes the place of the older one at the back,
 // a piece overtaken after it was queued is dropped as it is taken, and a piece whose audience
-// cannot be read again waits rather than vanish. No device is connected: the seal hook shows
+// cannot be read again waits rather than vanish, sent with the next news or once it is retried. No device is connected: the seal hook shows
 // which pieces went, in order.
+#include "core/context_component.h"
+#include "core/eventually.h"
+#include "core/global_entity.h"
+#include "core/shared_entity.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/connected_audience.h"
 #include "server/presence_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
@@ -162,6 +167,29 @@ TEST_F(presence_queue_test, a_piece_whose_read_fails_waits_for_the_next_news)
     queue.tell({piece(2, flaky)});
     EXPECT_EQ(taken_sent(), (std::vector<sent_piece>{{1, 1}, {2, 1}}));
     EXPECT_EQ(queue.waiting(), 0u);
+}
+
+// With an event loop and no further news of the room, a piece whose read failed is retried by
+// itself: the user's last word is not left unsaid until someone else joins or leaves.
+TEST_F(presence_queue_test, a_piece_whose_read_fails_is_sent_again_without_further_news)
+{
+    const auto owner = std::make_shared<shared_entity>();
+    const auto context = owner->add<context_component>();
+    context->set_thread_count(1);
+    context->start();
+    global_entity = owner;
+    std::atomic<int> failures = 2;
+    const auto flaky = [&failures]() -> std::shared_ptr<const connected_audience> {
+        if (failures.fetch_sub(1) > 0)
+            throw std::runtime_error("read failed");
+        return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
+    };
+    queue.tell({piece(1, flaky)});
+    EXPECT_TRUE(test::eventually([&] { return queue.waiting() == 0; }, std::chrono::seconds(20)));
+    EXPECT_EQ(taken_sent(), (std::vector<sent_piece>{{1, 1}}));
+    global_entity.reset();
+    context->stop();
+    context->join();
 }
 
 } // namespace
