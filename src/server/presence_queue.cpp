@@ -8,6 +8,9 @@
 #include "server/sight_losses.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
 
 #include <exception>
 #include <utility>
@@ -30,6 +33,27 @@ bool hand_over(Task task)
         return false;
     try {
         boost::asio::post(find_io_context(owner), std::move(task));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Sends again, after a while, what waits once an audience could not be read: a room with no
+// further news would otherwise keep a last word unsaid for good. False when there is no
+// event loop (a test without one); the next news sends it then.
+template <class Task>
+bool retry_later(Task task)
+{
+    const auto owner = global_entity;
+    if (!owner)
+        return false;
+    try {
+        auto timer = std::make_shared<boost::asio::steady_timer>(find_io_context(owner), std::chrono::milliseconds(250));
+        timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& error) {
+            if (!error)
+                task();
+        });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -130,8 +154,8 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
         {
             const std::lock_guard held(queue->mutex);
             if (unread) {
-                // Not dropped: each user's last word waits, in its place, for the next news of
-                // the room, unless a newer one is queued already.
+                // Not dropped: each user's last word waits, in its place, for a retry or the
+                // room's next news, unless a newer one is queued already.
                 for (auto it = batch.rbegin(); it != batch.rend() - static_cast<std::ptrdiff_t>(sent); ++it) {
                     if (queue->of_user.contains(it->user_id))
                         continue;
@@ -140,16 +164,30 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                     queue->of_user.emplace(user_id, queue->queued.begin());
                 }
                 queue->sending = false;
-                return;
-            }
-            if (queue->queued.empty()) {
+            } else if (queue->queued.empty()) {
                 queue->sending = false;
                 return;
             }
         }
+        if (unread) {
+            retry_later([queue] { resume(queue); });
+            return;
+        }
         if (hand_over([queue] { send(queue); }))
             return;
     }
+}
+
+void presence_queue::resume(const std::shared_ptr<state>& queue)
+{
+    {
+        const std::lock_guard held(queue->mutex);
+        // Sent by then with the room's next news, or being sent.
+        if (queue->sending || queue->queued.empty())
+            return;
+        queue->sending = true;
+    }
+    send(queue);
 }
 
 void set_presence_send_hook(std::function<void(const data_notify&)> hook)

@@ -56,7 +56,8 @@ public:
     // dropped: a later change of the session is told after it, or was told already. A batch
     // whose sight was read before a loss of sight of its channel told since reads it again, so
     // that a device that lost sight of the room meanwhile (and was told) hears nothing more of
-    // it. A read that fails keeps the pieces waiting, for the next news of the room to send.
+    // it. A read that fails keeps the pieces waiting, tried again a moment later (or sent with
+    // the room's next news, whichever comes first).
     void tell(std::vector<news> pieces);
 
     // How many pieces wait.
@@ -73,6 +74,8 @@ private:
 
     // Sends one batch, then hands the rest to a new task (or, with no event loop, sends on).
     static void send(const std::shared_ptr<state>& queue);
+    // Sends what waits unless another thread is sending: a retry after a failed read.
+    static void resume(const std::shared_ptr<state>& queue);
     // Queues the piece as the user's newest, under the lock.
     static void enqueue(state& queue, news piece);
 

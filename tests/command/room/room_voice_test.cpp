@@ -101,6 +101,7 @@ protected:
     {
         // A row that stops early leaves no hook behind for the next.
         set_presence_send_hook({});
+        set_presence_read_hook({});
         udp_fixture::TearDown();
     }
 
@@ -1610,6 +1611,34 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         while (heard_by.receive(0ms)) {
         }
     }
+}
+
+// A join whose audience must be read again (a loss of sight of its channel was told after its
+// first read) and whose second read fails, in a room with no further news: it is told all the
+// same, a moment later, rather than wait for news that may never come.
+TEST_F(room_voice_wide_test, a_join_whose_second_read_fails_is_told_without_further_news)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    std::atomic<int> taken{0}, reads{0};
+    set_presence_send_hook([&](const data_notify& notify) {
+        if (!dynamic_cast<const room_add_voip_user_notify*>(&notify) || taken++ != 0)
+            return;
+        // A loss of the channel counted (told to nobody): the join's audience is read again.
+        channel_remove_notify loss;
+        loss.channel_id = 1;
+        tell_sight_loss(loss, [] {});
+    });
+    set_presence_read_hook([&](const data_notify&) {
+        if (reads++ == 0)
+            throw std::runtime_error("read failed");
+    });
+    EXPECT_FALSE(joined_key(b).empty());
+    std::optional<bool> last;
+    await_presence(heard_by, ids[&b], true, last);
+    set_presence_send_hook({});
+    set_presence_read_hook({});
+    EXPECT_GE(reads, 2);
 }
 
 // A role's removal whose follow-up takes the voice of those the role let talk, then asks the
