@@ -35,6 +35,7 @@
 #include "message/voip_data.h"
 #include "server/connected_audience.h"
 #include "server/find_room_entity.h"
+#include "server/notify.h"
 #include "server/presence_queue.h"
 #include "server/sight_losses.h"
 #include "command/channel/channel_guard.h"
@@ -1611,6 +1612,76 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         while (heard_by.receive(0ms)) {
         }
     }
+}
+
+// A room's news whose audience was read before the listener's membership was removed, and sent
+// after: the notice of the loss waits for it, so the listener hears nothing of the room after
+// the notice. (Without that wait the notice goes at once, within the hook's bounded look, and
+// the news after it.)
+TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    struct unhooked
+    {
+        ~unhooked()
+        {
+            set_sight_read_hook({});
+            set_sight_loss_hook({});
+        }
+    } unhook;
+    std::promise<void> losing;
+    std::atomic<int> losses{0}, taken{0};
+    set_sight_loss_hook([&](const data_notify& notify) {
+        if (dynamic_cast<const channel_remove_notify*>(&notify) && losses++ == 0)
+            losing.set_value();
+    });
+    std::vector<std::shared_ptr<data>> heard;
+    std::promise<void> looked;
+    set_sight_read_hook([&](const data_notify& notify) {
+        if (!dynamic_cast<const room_edit_notify*>(&notify) || taken++ != 0)
+            return;
+        channel_remove_user_request removal;
+        removal.id = 1;
+        removal.channel_id = 1;
+        removal.user_id = ids[&listener];
+        const auto answer = ask<data_response>(a, removal);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
+        EXPECT_EQ(losing.get_future().wait_for(20s), std::future_status::ready);
+        while (const auto packet = heard_by.receive(300ms))
+            heard.push_back(open(listener, *packet));
+        looked.set_value();
+    });
+    room_edit_request edit;
+    edit.id = 1;
+    edit.channel_id = 1;
+    edit.room_id = 1;
+    edit.mask = 1u << 12;
+    edit.color = 5;
+    const auto answer = ask<room_edit_response>(a, edit);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, data_status::none);
+    ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
+    settle();
+    heard_by.send(seal(listener, ping_frame()));
+    for (;;) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        heard.push_back(open(listener, *packet));
+        if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
+            break;
+    }
+    bool lost = false, edited = false;
+    for (const auto& message : heard) {
+        if (const auto removed = std::dynamic_pointer_cast<channel_remove_notify>(message))
+            lost = lost || removed->channel_id == 1;
+        if (const auto news = std::dynamic_pointer_cast<room_edit_notify>(message)) {
+            EXPECT_FALSE(lost) << "room news after the loss";
+            edited = true;
+        }
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(edited);
 }
 
 // A join whose audience must be read again (a loss of sight of its channel was told after its
