@@ -10,6 +10,7 @@
 #include "server/data_notify_list_component.h"
 #include "server/device_map_component.h"
 #include "server/served_test.h"
+#include "server/sight_losses.h"
 #include "server/server_udp_machine_component.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
@@ -27,6 +28,7 @@ namespace {
 using device_list = std::vector<std::shared_ptr<entity>>;
 
 test_hook<std::uint64_t> fanout_user_hook;
+test_hook<const data_notify&> sight_read_hook;
 
 void store_in(const std::shared_ptr<entity>& device, const std::shared_ptr<data_notify>& notify)
 {
@@ -139,7 +141,12 @@ void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std
 void notify_sight(const std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>& sight,
                   const std::shared_ptr<data_notify>& notify, bool store)
 {
-    connected_audience::asking(sight).deliver(notify, store);
+    // Read and sent under the channel's sight lock: a loss of sight told meanwhile goes after.
+    read_sight_news(*notify, [&] {
+        const auto audience = connected_audience::asking(sight);
+        sight_read_hook.run(*notify);
+        audience.deliver(notify, store);
+    });
 }
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store)
@@ -179,6 +186,11 @@ void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>(cons
                        const std::shared_ptr<data_notify>& notify, bool store)
 {
     post_task([sight = std::move(sight), notify, store] { notify_sight(sight, notify, store); });
+}
+
+void set_sight_read_hook(std::function<void(const data_notify&)> hook)
+{
+    sight_read_hook.set(std::move(hook));
 }
 
 void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook)

@@ -72,6 +72,9 @@ void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>(cons
 // the user map, and each connected user that a walk of the connected devices finds. Lets a
 // test see which users a fan-out touched. An empty hook removes it. Any thread.
 void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook);
+// Runs, when set, in notify_sight asked of the connected, once who may see the news is read and
+// before it is sealed: lets a test land a loss of sight between the two. Any thread.
+void set_sight_read_hook(std::function<void(const data_notify&)> hook);
 void run_fanout_user_hook(std::uint64_t user_id);
 
 } // namespace tav

@@ -10,6 +10,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
+
 #include <exception>
 #include <utility>
 
@@ -31,6 +33,27 @@ bool hand_over(Task task)
         return false;
     try {
         boost::asio::post(find_io_context(owner), std::move(task));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Sends again, after a while, what waits once an audience could not be read: a room with no
+// further news would otherwise keep a last word unsaid for good. False when there is no
+// event loop (a test without one); the next news sends it then.
+template <class Task>
+bool retry_later(Task task)
+{
+    const auto owner = global_entity;
+    if (!owner)
+        return false;
+    try {
+        auto timer = std::make_shared<boost::asio::steady_timer>(find_io_context(owner), std::chrono::milliseconds(250));
+        timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& error) {
+            if (!error)
+                task();
+        });
         return true;
     } catch (const std::exception&) {
         return false;
@@ -131,8 +154,8 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
         {
             const std::lock_guard held(queue->mutex);
             if (unread) {
-                // Not dropped: each user's last word waits, in its place, for the room's next
-                // news or the retry, unless a newer one is queued already.
+                // Not dropped: each user's last word waits, in its place, for a retry or the
+                // room's next news, unless a newer one is queued already.
                 for (auto it = batch.rbegin(); it != batch.rend() - static_cast<std::ptrdiff_t>(sent); ++it) {
                     if (queue->of_user.contains(it->user_id))
                         continue;
@@ -141,14 +164,13 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                     queue->of_user.emplace(user_id, queue->queued.begin());
                 }
                 queue->sending = false;
-            }
-            if (!unread && queue->queued.empty()) {
+            } else if (queue->queued.empty()) {
                 queue->sending = false;
                 return;
             }
         }
         if (unread) {
-            retry_later(queue);
+            retry_later([queue] { resume(queue); });
             return;
         }
         if (hand_over([queue] { send(queue); }))
@@ -156,27 +178,16 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
     }
 }
 
-void presence_queue::retry_later(const std::shared_ptr<state>& queue)
+void presence_queue::resume(const std::shared_ptr<state>& queue)
 {
-    const auto owner = global_entity;
-    if (!owner)
-        return;
-    try {
-        auto timer = std::make_shared<boost::asio::steady_timer>(find_io_context(owner), retry_after);
-        timer->async_wait([timer, queue](const boost::system::error_code& failed) {
-            if (failed)
-                return;
-            {
-                const std::lock_guard held(queue->mutex);
-                if (queue->sending || queue->queued.empty())
-                    return;
-                queue->sending = true;
-            }
-            send(queue);
-        });
-    } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+    {
+        const std::lock_guard held(queue->mutex);
+        // Sent by then with the room's next news, or being sent.
+        if (queue->sending || queue->queued.empty())
+            return;
+        queue->sending = true;
     }
+    send(queue);
 }
 
 void set_presence_send_hook(std::function<void(const data_notify&)> hook)

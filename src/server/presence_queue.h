@@ -14,7 +14,6 @@
 
 #include "server/connected_audience.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,8 +47,6 @@ public:
 
     // Up to this many pieces go in one batch, sent by one task.
     static constexpr std::size_t batch_limit = 64;
-    // How long the pieces of a read that failed wait before they are sent again.
-    static constexpr std::chrono::milliseconds retry_after{500};
 
     presence_queue();
 
@@ -59,8 +56,8 @@ public:
     // dropped: a later change of the session is told after it, or was told already. A batch
     // whose sight was read before a loss of sight of its channel told since reads it again, so
     // that a device that lost sight of the room meanwhile (and was told) hears nothing more of
-    // it. A read that fails keeps the pieces waiting, sent again with the room's next news or
-    // once `retry_after` has passed, whichever comes first.
+    // it. A read that fails keeps the pieces waiting, tried again a moment later (or sent with
+    // the room's next news, whichever comes first).
     void tell(std::vector<news> pieces);
 
     // How many pieces wait.
@@ -77,9 +74,8 @@ private:
 
     // Sends one batch, then hands the rest to a new task (or, with no event loop, sends on).
     static void send(const std::shared_ptr<state>& queue);
-    // After a read that failed, sends what waits again once `retry_after` has passed, unless
-    // the room's next news sent it meanwhile: a last word is never left unsaid for want of news.
-    static void retry_later(const std::shared_ptr<state>& queue);
+    // Sends what waits unless another thread is sending: a retry after a failed read.
+    static void resume(const std::shared_ptr<state>& queue);
     // Queues the piece as the user's newest, under the lock.
     static void enqueue(state& queue, news piece);
 

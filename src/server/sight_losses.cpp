@@ -80,6 +80,17 @@ void tell_sight_loss(const data_notify& told, const std::function<void()>& send)
     send();
 }
 
+void read_sight_news(const data_notify& told, const std::function<void()>& read_and_send)
+{
+    const auto channel_id = tells_sight_loss(told) ? 0 : channel_of(told);
+    if (channel_id == 0) {
+        read_and_send();
+        return;
+    }
+    const sight_read_lock reading(channel_id);
+    read_and_send();
+}
+
 std::uint64_t sight_losses(std::uint64_t channel_id)
 {
     // Both only grow, so their sum moves whenever either does.

@@ -30,6 +30,12 @@ bool tells_sight_loss(const data_notify& told);
 // order, for a loss with no channel). Only `send` when the notify tells no loss.
 void tell_sight_loss(const data_notify& told, const std::function<void()>& send);
 
+// Runs `read_and_send`, which reads who may see the notify's news and hands its datagrams to
+// the UDP writer, under the lock of the notify's channel held shared: a device told of a loss
+// of the channel hears none of its news read before the loss. Only runs it when the notify
+// tells a loss (sent under the lock held exclusively already) or names no channel.
+void read_sight_news(const data_notify& told, const std::function<void()>& read_and_send);
+
 // The count of losses told that touch the channel.
 std::uint64_t sight_losses(std::uint64_t channel_id);
 

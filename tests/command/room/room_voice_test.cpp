@@ -35,6 +35,7 @@
 #include "message/voip_data.h"
 #include "server/connected_audience.h"
 #include "server/find_room_entity.h"
+#include "server/notify.h"
 #include "server/presence_queue.h"
 #include "server/sight_losses.h"
 #include "command/channel/channel_guard.h"
@@ -101,6 +102,7 @@ protected:
     {
         // A row that stops early leaves no hook behind for the next.
         set_presence_send_hook({});
+        set_presence_read_hook({});
         udp_fixture::TearDown();
     }
 
@@ -1610,6 +1612,104 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         while (heard_by.receive(0ms)) {
         }
     }
+}
+
+// A room's news whose audience was read before the listener's membership was removed, and sent
+// after: the notice of the loss waits for it, so the listener hears nothing of the room after
+// the notice. (Without that wait the notice goes at once, within the hook's bounded look, and
+// the news after it.)
+TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    struct unhooked
+    {
+        ~unhooked()
+        {
+            set_sight_read_hook({});
+            set_sight_loss_hook({});
+        }
+    } unhook;
+    std::promise<void> losing;
+    std::atomic<int> losses{0}, taken{0};
+    set_sight_loss_hook([&](const data_notify& notify) {
+        if (dynamic_cast<const channel_remove_notify*>(&notify) && losses++ == 0)
+            losing.set_value();
+    });
+    std::vector<std::shared_ptr<data>> heard;
+    std::promise<void> looked;
+    set_sight_read_hook([&](const data_notify& notify) {
+        if (!dynamic_cast<const room_edit_notify*>(&notify) || taken++ != 0)
+            return;
+        channel_remove_user_request removal;
+        removal.id = 1;
+        removal.channel_id = 1;
+        removal.user_id = ids[&listener];
+        const auto answer = ask<data_response>(a, removal);
+        EXPECT_TRUE(answer && answer->status == data_status::none);
+        EXPECT_EQ(losing.get_future().wait_for(20s), std::future_status::ready);
+        while (const auto packet = heard_by.receive(300ms))
+            heard.push_back(open(listener, *packet));
+        looked.set_value();
+    });
+    room_edit_request edit;
+    edit.id = 1;
+    edit.channel_id = 1;
+    edit.room_id = 1;
+    edit.mask = 1u << 12;
+    edit.color = 5;
+    const auto answer = ask<room_edit_response>(a, edit);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, data_status::none);
+    ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
+    settle();
+    heard_by.send(seal(listener, ping_frame()));
+    for (;;) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        heard.push_back(open(listener, *packet));
+        if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
+            break;
+    }
+    bool lost = false, edited = false;
+    for (const auto& message : heard) {
+        if (const auto removed = std::dynamic_pointer_cast<channel_remove_notify>(message))
+            lost = lost || removed->channel_id == 1;
+        if (const auto news = std::dynamic_pointer_cast<room_edit_notify>(message)) {
+            EXPECT_FALSE(lost) << "room news after the loss";
+            edited = true;
+        }
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(edited);
+}
+
+// A join whose audience must be read again (a loss of sight of its channel was told after its
+// first read) and whose second read fails, in a room with no further news: it is told all the
+// same, a moment later, rather than wait for news that may never come.
+TEST_F(room_voice_wide_test, a_join_whose_second_read_fails_is_told_without_further_news)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    std::atomic<int> taken{0}, reads{0};
+    set_presence_send_hook([&](const data_notify& notify) {
+        if (!dynamic_cast<const room_add_voip_user_notify*>(&notify) || taken++ != 0)
+            return;
+        // A loss of the channel counted (told to nobody): the join's audience is read again.
+        channel_remove_notify loss;
+        loss.channel_id = 1;
+        tell_sight_loss(loss, [] {});
+    });
+    set_presence_read_hook([&](const data_notify&) {
+        if (reads++ == 0)
+            throw std::runtime_error("read failed");
+    });
+    EXPECT_FALSE(joined_key(b).empty());
+    std::optional<bool> last;
+    await_presence(heard_by, ids[&b], true, last);
+    set_presence_send_hook({});
+    set_presence_read_hook({});
+    EXPECT_GE(reads, 2);
 }
 
 // A role's removal whose follow-up takes the voice of those the role let talk, then asks the
