@@ -185,8 +185,12 @@ TEST_F(presence_queue_test, a_piece_whose_read_fails_is_sent_again_without_furth
         return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
     };
     queue.tell({piece(1, flaky)});
-    EXPECT_TRUE(test::eventually([&] { return queue.waiting() == 0; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(test::eventually([&] {
+        const std::lock_guard held(mutex);
+        return !sent.empty();
+    }));
     EXPECT_EQ(taken_sent(), (std::vector<sent_piece>{{1, 1}}));
+    EXPECT_EQ(queue.waiting(), 0u);
     global_entity.reset();
     context->stop();
     context->join();
