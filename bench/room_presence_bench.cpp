@@ -12,6 +12,12 @@
 // the second's of voice participants (records entered straight into the session): one notice
 // of all the leaves. Measured: its time, until every worker is free again, and the peak of the
 // resident set over what it was before.
+//
+// Last, a backlog: the first argument's number of devices of one user, each with a UDP socket
+// of its own, listen to one public room while 8 users join and leave its voice in a loop, as
+// fast as the server answers, for the second argument's seconds. Measured: how long after the
+// last leave's answer every device has heard its last word about each user (which must be the
+// leave), and the resident set before the loop, at its end and at its peak.
 #include "bench_server.h"
 #include "user_rows.h"
 
@@ -21,11 +27,13 @@
 #include "core/time_component.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/aes_gcm_component.h"
+#include "message/data_factory.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_remove_voip_user_request.h"
+#include "message/room/room_user_notify.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "message/server/server_ping_request.h"
@@ -33,6 +41,7 @@
 #include "net/socket_session.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
+#include "server/user_component.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,8 +49,11 @@
 
 #include <poll.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -51,6 +63,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -339,5 +352,229 @@ BENCHMARK(removal_fan_out)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What one listening device heard about each talker: its last word (joined or not) and when
+// the last notice about it came.
+struct device_ear
+{
+    std::vector<bool> joined;
+    std::vector<std::chrono::steady_clock::time_point> last;
+    std::size_t heard = 0;
+};
+
+// The sockets of the backlog's devices, read by a few threads so that reading lags as little as
+// it can: each opens what its sockets hear with the session key the devices share.
+class backlog_ears
+{
+public:
+    backlog_ears(std::size_t devices, std::vector<std::uint64_t> talkers, const aes_gcm& key,
+                 std::vector<std::shared_ptr<entity>> keep_alive)
+        : talkers_(std::move(talkers)), ears_(devices), keep_alive_(std::move(keep_alive))
+    {
+        for (std::size_t i = 0; i < devices; ++i) {
+            sockets_.push_back(std::make_unique<boost::asio::ip::udp::socket>(
+                io_, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0)));
+            const int size = 4 << 20;
+            ::setsockopt(sockets_.back()->native_handle(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+            ears_[i].joined.assign(talkers_.size(), false);
+            ears_[i].last.assign(talkers_.size(), {});
+        }
+        constexpr std::size_t readers = 4;
+        for (std::size_t r = 0; r < readers; ++r)
+            threads_.emplace_back([this, r, key] { read(r, readers, key); });
+    }
+    ~backlog_ears()
+    {
+        stop_ = true;
+        for (auto& thread : threads_)
+            thread.join();
+    }
+
+    std::uint16_t port(std::size_t device) const { return sockets_[device]->local_endpoint().port(); }
+
+    // The newest notice heard by any device.
+    std::chrono::steady_clock::time_point newest() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(newest_.load()));
+    }
+
+    // Read once the readers are stopped or quiet: the devices themselves.
+    const std::vector<device_ear>& ears() const { return ears_; }
+
+    void stop()
+    {
+        stop_ = true;
+        for (auto& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
+private:
+    void read(std::size_t first, std::size_t step, aes_gcm key)
+    {
+        std::vector<std::size_t> mine;
+        std::vector<pollfd> ready;
+        for (std::size_t i = first; i < sockets_.size(); i += step) {
+            mine.push_back(i);
+            ready.push_back({sockets_[i]->native_handle(), POLLIN, 0});
+        }
+        std::array<char, 2048> buffer{};
+        std::string plain;
+        auto touched = std::chrono::steady_clock::now();
+        while (!stop_) {
+            // Active, as their pings would keep them: the sweep takes a device silent for a minute.
+            if (std::chrono::steady_clock::now() - touched > std::chrono::seconds(1)) {
+                for (const auto i : mine)
+                    keep_alive_[i]->get<time_component>()->update();
+                touched = std::chrono::steady_clock::now();
+            }
+            if (::poll(ready.data(), ready.size(), 100) <= 0)
+                continue;
+            for (std::size_t k = 0; k < mine.size(); ++k) {
+                if (!(ready[k].revents & POLLIN))
+                    continue;
+                for (;;) {
+                    const auto got = ::recv(ready[k].fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                    if (got <= 0)
+                        break;
+                    const auto now = std::chrono::steady_clock::now();
+                    plain.clear();
+                    try {
+                        if (key.decrypt(buffer.data(), static_cast<std::size_t>(got), plain) == 0)
+                            continue;
+                    } catch (const std::exception&) {
+                        continue;
+                    }
+                    const auto notify = std::dynamic_pointer_cast<room_user_notify>(make_data(plain));
+                    if (!notify || notify->room_id != the_room())
+                        continue;
+                    const auto who = std::find(talkers_.begin(), talkers_.end(), notify->user_id);
+                    if (who == talkers_.end())
+                        continue;
+                    auto& ear = ears_[mine[k]];
+                    const auto t = static_cast<std::size_t>(who - talkers_.begin());
+                    ear.joined[t] = static_cast<bool>(std::dynamic_pointer_cast<room_add_voip_user_notify>(notify));
+                    ear.last[t] = now;
+                    ++ear.heard;
+                    auto seen = newest_.load();
+                    while (seen < now.time_since_epoch().count() &&
+                           !newest_.compare_exchange_weak(seen, now.time_since_epoch().count())) {
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> talkers_;
+    boost::asio::io_context io_;
+    std::vector<std::unique_ptr<boost::asio::ip::udp::socket>> sockets_;
+    std::vector<device_ear> ears_;
+    std::vector<std::shared_ptr<entity>> keep_alive_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::chrono::steady_clock::rep> newest_{0};
+    std::vector<std::thread> threads_;
+};
+
+void presence_backlog(benchmark::State& state)
+{
+    const auto devices = static_cast<std::uint32_t>(state.range(0));
+    const auto seconds = std::chrono::seconds(state.range(1));
+    constexpr std::size_t changers = 8;
+    udp_port();
+    static client listening;
+    static std::vector<std::unique_ptr<client>> talkers;
+    const auto machine = the_server().owner()->get<server_tcp_machine_component>();
+    std::vector<std::uint64_t> talker_ids;
+    while (talkers.size() < changers)
+        talkers.push_back(std::make_unique<client>());
+    // After the clients: the room's rows name the first one's user.
+    the_room();
+    for (auto& one : talkers)
+        talker_ids.push_back(machine->get_session(one->socket->session_id)->session_entity->get<user_component>()->id);
+    const auto session = machine->get_session(listening.socket->session_id);
+    std::vector<std::shared_ptr<entity>> made;
+    for (std::uint32_t i = 0; i < devices; ++i) {
+        const auto device = find_or_make_device_entity(session->session_entity, i + 1, 0);
+        static_cast<aes&>(*device->get<aes_gcm_component>()) = session->cipher;
+        device->get<time_component>()->update();
+        made.push_back(device);
+    }
+    for (auto _ : state) {
+        backlog_ears ears(devices, talker_ids, session->cipher, made);
+        for (std::uint32_t i = 0; i < devices; ++i)
+            made[i]->get<device_component>()->endpoint.update(boost::asio::ip::udp::endpoint(
+                boost::asio::ip::make_address_v6(boost::asio::ip::v4_mapped, boost::asio::ip::address_v4::loopback()),
+                ears.port(i)));
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kib("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> failed{false};
+        std::vector<std::future<std::size_t>> loops;
+        for (auto& one : talkers)
+            loops.push_back(std::async(std::launch::async, [&, talker = one.get()] {
+                std::size_t changes = 0;
+                // Each round ends with a leave, so the last word about every talker is its leave.
+                while (std::chrono::steady_clock::now() - start < seconds && !failed) {
+                    room_add_voip_user_request join;
+                    join.id = 1;
+                    join.channel_id = the_channel();
+                    join.room_id = the_room();
+                    room_remove_voip_user_request leave;
+                    leave.id = 1;
+                    leave.channel_id = the_channel();
+                    leave.room_id = the_room();
+                    const auto joined = talker->ask<room_add_voip_user_response>(join);
+                    const auto left = talker->ask<room_remove_voip_user_response>(leave);
+                    if (!joined || joined->status != data_status::none || !left || left->status != data_status::none)
+                        failed = true;
+                    changes += 2;
+                }
+                return changes;
+            }));
+        double changes = 0;
+        for (auto& loop : loops)
+            changes += static_cast<double>(loop.get());
+        const auto ended = std::chrono::steady_clock::now();
+        const long at_end = status_kib("VmRSS:");
+        // Heard all: the devices are quiet for 3 s (at most 10 min).
+        while (std::chrono::steady_clock::now() - std::max(ears.newest(), ended) < std::chrono::seconds(3) &&
+               std::chrono::steady_clock::now() - ended < std::chrono::minutes(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ears.stop();
+        const long after = status_kib("VmRSS:");
+        const long peak = status_kib("VmHWM:");
+        if (failed) {
+            state.SkipWithError("a join or leave was refused");
+            return;
+        }
+        double last_word = 0;
+        double heard = 0;
+        double wrong = 0;
+        for (const auto& ear : ears.ears()) {
+            heard += static_cast<double>(ear.heard);
+            bool right = true;
+            for (std::size_t t = 0; t < changers; ++t) {
+                right = right && !ear.joined[t] && ear.last[t] != std::chrono::steady_clock::time_point{};
+                last_word = std::max(last_word, std::chrono::duration<double>(ear.last[t] - ended).count());
+            }
+            wrong += right ? 0 : 1;
+        }
+        state.counters["changes"] = changes;
+        state.counters["changes_per_s"] = changes / std::chrono::duration<double>(ended - start).count();
+        state.counters["heard_per_device"] = heard / devices;
+        state.counters["last_word_after_s"] = last_word;
+        state.counters["devices_wrong"] = wrong;
+        state.counters["rss_before_mib"] = static_cast<double>(before) / 1024;
+        state.counters["rss_end_growth_mib"] = static_cast<double>(at_end - before) / 1024;
+        state.counters["rss_drained_growth_mib"] = static_cast<double>(after - before) / 1024;
+        state.counters["peak_over_rss_mib"] = static_cast<double>(peak - before) / 1024;
+    }
+    // Deaf again, and silent: the next run's devices are its own.
+    for (auto& device : made)
+        device->get<device_component>()->endpoint.update(boost::asio::ip::udp::endpoint());
+}
+
+// Devices, seconds of the loop.
+BENCHMARK(presence_backlog)->Args({300, 30})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "command/room/room_voice_right.h"
 #include "command/user/user_channel_notices.h"
 #include "core/entity.h"
+#include "core/test_hook.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
 #include "server/user_component.h"
@@ -14,6 +15,17 @@
 #include <utility>
 
 namespace tav {
+
+namespace {
+
+test_hook<std::uint64_t> hidden_read_hook;
+
+} // namespace
+
+void set_hidden_channels_read_hook(std::function<void(std::uint64_t user_id)> hook)
+{
+    hidden_read_hook.set(std::move(hook));
+}
 
 void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
 {
@@ -42,6 +54,7 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
             for (const auto user_id : was_admin) {
                 std::set<std::uint64_t> hidden;
                 {
+                    hidden_read_hook.run(user_id);
                     sql_connection_proxy lease;
                     hidden = channel_get_hidden_ids(lease.get(), user_id);
                 }

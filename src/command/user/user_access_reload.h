@@ -10,6 +10,8 @@
 // first.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,5 +21,8 @@ class entity;
 
 // `demoted`: the connected users whose admin flag the change cleared. Posts and returns.
 void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted);
+// Runs, when set, before the channels a demotion hides are read for each demoted user, on the
+// fan-out task's thread: lets a test make that read fail. An empty hook removes it. Any thread.
+void set_hidden_channels_read_hook(std::function<void(std::uint64_t user_id)> hook);
 
 } // namespace tav

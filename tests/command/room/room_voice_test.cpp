@@ -9,6 +9,7 @@
 #include "command/room/room_add_voip_user_data_command.h"
 #include "command/room/room_voice.h"
 #include "command/room/room_voice_right.h"
+#include "command/user/user_access_reload.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
 #include "core/hex.h"
@@ -1712,56 +1713,121 @@ TEST_F(room_voice_wide_test, a_join_whose_second_read_fails_is_told_without_furt
     EXPECT_GE(reads, 2);
 }
 
-// A role's removal whose follow-up takes the voice of those the role let talk, then asks the
-// channel the role opened about who else talks there, and that read fails: the leaves already
-// taken are told all the same, and the talker the read did not reach stays, as its last word says.
+// A follow-up that takes some voice, then reads again, and that read fails: the leaves already
+// taken are told all the same, and the talker the read did not reach stays, as its last word
+// says. A role's removal takes the voice of those the role let talk, then asks the channel the
+// role opened about who else talks there; a demotion of two administrators reads, user by user,
+// the channels each no longer sees, and leaves their rooms' voice.
 TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
 {
     udp_peer heard_by(udp_port);
     reachable(listener, heard_by);
     const auto text = [&](test_client& client) { return std::to_string(ids[&client]); };
-    {
+    const auto profile = [&](test_client& client) { return user_of(client)->get<user_component>(); };
+    const auto execute = [](const std::string& sql) {
         sql_connection_proxy lease;
-        // Role 7 gives voice and opens the channel; role 8 gives voice alone. b and c talk
-        // through role 7; the outsider sees the channel through role 7 and talks through role 8.
-        lease->execute("UPDATE role SET permissions = permissions & ~8192 WHERE id = 1;"
-                       "INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Talk', 8192), "
-                       "(8, 1, 'Voice', 8192);"
-                       "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 7, 1);"
-                       "INSERT INTO user_role(user_id, role_id, created) VALUES (" + text(b) + ", 7, 1), (" +
-                       text(c) + ", 7, 1), (" + text(outsider) + ", 7, 1), (" + text(outsider) + ", 8, 1)");
-    }
-    EXPECT_FALSE(joined_key(b).empty());
-    EXPECT_FALSE(joined_key(c).empty());
-    EXPECT_FALSE(joined_key(outsider).empty());
-    settle();
+        lease->execute(sql);
+    };
+    // The demoted users' channels are read in the order of their ids.
+    test_client& read_first = ids[&b] < ids[&outsider] ? b : outsider;
+    test_client& read_second = ids[&b] < ids[&outsider] ? outsider : b;
     struct unhooked
     {
-        ~unhooked() { set_channel_sight_hook({}); }
+        ~unhooked()
+        {
+            set_channel_sight_hook({});
+            set_hidden_channels_read_hook({});
+        }
     } unhook;
     std::atomic<int> asked{0};
-    set_channel_sight_hook([&](std::uint64_t) {
+    const auto failing = [&] {
         ++asked;
         throw std::runtime_error("read failed");
-    });
-    server_remove_role_request removal;
-    removal.id = 1;
-    removal.role_id = 7;
-    const auto answer = ask<data_response>(a, removal);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, data_status::none);
-    std::set<std::uint64_t> left;
-    for (int i = 0; i < 16 && left.size() < 2; ++i) {
-        const auto packet = heard_by.receive();
-        ASSERT_TRUE(packet);
-        if (const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)))
-            left.insert(notify->user_id);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::vector<test_client*> talkers;
+        // Sets the hook whose read fails, then makes the change.
+        std::function<void()> change;
+        std::set<test_client*> left;
+        test_client* stays;
+    } cases[] = {
+        {"two administrators demoted, the second one's hidden channels unread",
+         [&] {
+             // b sees the channel by the admin flag alone, as the outsider does.
+             execute("DELETE FROM channel_user WHERE user_id = " + text(b));
+             profile(b)->set_admin(true);
+             profile(outsider)->set_admin(true);
+         },
+         {&b, &outsider},
+         [&] {
+             set_hidden_channels_read_hook([&](std::uint64_t user_id) {
+                 if (user_id == ids[&read_second])
+                     failing();
+             });
+             profile(b)->set_admin(false);
+             profile(outsider)->set_admin(false);
+             follow_access_reload({user_of(b), user_of(outsider)});
+         },
+         {&read_first},
+         &read_second},
+        {"a role removed, the channel it opened unread",
+         [&] {
+             // Role 7 gives voice and opens the channel; role 8 gives voice alone. b and c talk
+             // through role 7; the outsider sees the channel through role 7 and talks through role 8.
+             execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " + text(b) +
+                     ", 1);"
+                     "UPDATE role SET permissions = permissions & ~8192 WHERE id = 1;"
+                     "INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Talk', 8192), "
+                     "(8, 1, 'Voice', 8192);"
+                     "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 7, 1);"
+                     "INSERT INTO user_role(user_id, role_id, created) VALUES (" + text(b) + ", 7, 1), (" +
+                     text(c) + ", 7, 1), (" + text(outsider) + ", 7, 1), (" + text(outsider) + ", 8, 1)");
+         },
+         {&b, &c, &outsider},
+         [&] {
+             set_channel_sight_hook([&](std::uint64_t) { failing(); });
+             server_remove_role_request removal;
+             removal.id = 1;
+             removal.role_id = 7;
+             const auto answer = ask<data_response>(a, removal);
+             ASSERT_TRUE(answer);
+             EXPECT_EQ(answer->status, data_status::none);
+         },
+         {&b, &c},
+         &outsider},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.prepare();
+        for (auto* talker : row.talkers)
+            EXPECT_FALSE(joined_key(*talker).empty());
+        settle();
+        while (heard_by.receive(0ms)) {
+        }
+        asked = 0;
+        row.change();
+        std::set<std::uint64_t> expected;
+        for (auto* client : row.left)
+            expected.insert(ids[client]);
+        std::set<std::uint64_t> left;
+        for (int i = 0; i < 16 && left.size() < expected.size(); ++i) {
+            const auto packet = heard_by.receive();
+            ASSERT_TRUE(packet);
+            if (const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet)))
+                left.insert(notify->user_id);
+        }
+        EXPECT_EQ(left, expected);
+        settle();
+        set_channel_sight_hook({});
+        set_hidden_channels_read_hook({});
+        EXPECT_GE(asked, 1);
+        EXPECT_TRUE(find_room_voice(1).has_participant(ids[row.stays]));
+        for (auto* client : row.left)
+            EXPECT_FALSE(find_room_voice(1).has_participant(ids[client]));
     }
-    EXPECT_EQ(left, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
-    settle();
-    EXPECT_GE(asked, 1);
-    EXPECT_TRUE(find_room_voice(1).has_participant(ids[&outsider]));
-    EXPECT_FALSE(find_room_voice(1).has_participant(ids[&b]));
 }
 
 } // namespace
