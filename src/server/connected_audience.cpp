@@ -52,31 +52,31 @@ std::vector<user_device> connected_by_user()
 
 // Calls judge(user, profile, first, last) once per connected user, with the range of its
 // devices; the profile is empty for a user entity that is gone (its devices are on their way
-// out of the maps). Each user found is shown to the fan-out user hook.
+// out of the maps). Each user found is shown to the fan-out user hook, unless a first walk of
+// the same devices showed it already.
 template <class Judge>
-void for_each_user(std::vector<user_device>& found, Judge judge)
+void for_each_user(std::vector<user_device>& found, Judge judge, bool shown = false)
 {
     for (auto from = found.begin(); from != found.end();) {
         const auto& user = from->first;
         const auto to = std::find_if(from, found.end(), [&](const auto& entry) { return entry.first != user; });
         const auto profile = user ? user->get<user_component>() : nullptr;
-        if (profile)
+        if (profile && !shown)
             run_fanout_user_hook(profile->id);
         judge(user, profile, from, to);
         from = to;
     }
 }
 
-// The same walk over users already shown to the hook.
-template <class Judge>
-void for_each_user_quietly(std::vector<user_device>& found, Judge judge)
+// The connected users a sight is asked about: administrators see anyway.
+std::set<std::uint64_t> to_ask(std::vector<user_device>& found)
 {
-    for (auto from = found.begin(); from != found.end();) {
-        const auto& user = from->first;
-        const auto to = std::find_if(from, found.end(), [&](const auto& entry) { return entry.first != user; });
-        judge(user ? user->get<user_component>() : nullptr, from, to);
-        from = to;
-    }
+    std::set<std::uint64_t> asked;
+    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
+        if (profile && !profile->is_admin())
+            asked.insert(profile->id);
+    });
+    return asked;
 }
 
 } // namespace
@@ -106,14 +106,9 @@ connected_audience connected_audience::asking(const sight_among& admitted)
 {
     connected_audience made;
     auto found = connected_by_user();
-    std::set<std::uint64_t> asked;
-    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
-        if (profile && !profile->is_admin())
-            asked.insert(profile->id);
-    });
-    const auto seen = admitted(asked);
+    const auto seen = admitted(to_ask(found));
     made.devices_.reserve(found.size());
-    for_each_user_quietly(found, [&](const auto& profile, auto from, auto to) {
+    const auto admit = [&](const auto&, const auto& profile, auto from, auto to) {
         if (!profile)
             return;
         const bool in_set = !seen || seen->contains(profile->id);
@@ -121,7 +116,8 @@ connected_audience connected_audience::asking(const sight_among& admitted)
             return;
         for (auto it = from; it != to; ++it)
             made.devices_.push_back({std::move(it->second), !in_set});
-    });
+    };
+    for_each_user(found, admit, true);
     return made;
 }
 
@@ -145,12 +141,8 @@ std::set<std::uint64_t> connected_audience::users_outside(const sight& admitted)
 
 std::set<std::uint64_t> connected_audience::users_outside(const sight_among& admitted)
 {
-    std::set<std::uint64_t> asked;
     auto found = connected_by_user();
-    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
-        if (profile && !profile->is_admin())
-            asked.insert(profile->id);
-    });
+    const auto asked = to_ask(found);
     const auto seen = admitted(asked);
     if (!seen)
         return {};

@@ -23,33 +23,23 @@ test_hook<const data_notify&> send_hook;
 test_hook<const data_notify&> seal_hook;
 test_hook<const data_notify&> read_hook;
 
-// Hands the rest of the queue to a new task of the event loop; false when there is none (a
-// test without one), and the caller sends on.
+// Hands `task` to the event loop, at once or once `delay` has passed: the rest of a batch, or
+// a retry once an audience could not be read (a room with no further news would otherwise keep
+// a last word unsaid for good). False when there is no event loop (a test without one): the
+// caller sends on, or the next news sends it.
 template <class Task>
-bool hand_over(Task task)
+bool run_later(Task task, std::chrono::milliseconds delay = {})
 {
     const auto owner = global_entity;
     if (!owner)
         return false;
     try {
-        boost::asio::post(find_io_context(owner), std::move(task));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Sends again, after a while, what waits once an audience could not be read: a room with no
-// further news would otherwise keep a last word unsaid for good. False when there is no
-// event loop (a test without one); the next news sends it then.
-template <class Task>
-bool retry_later(Task task)
-{
-    const auto owner = global_entity;
-    if (!owner)
-        return false;
-    try {
-        auto timer = std::make_shared<boost::asio::steady_timer>(find_io_context(owner), std::chrono::milliseconds(250));
+        auto& loop = find_io_context(owner);
+        if (delay.count() == 0) {
+            boost::asio::post(loop, std::move(task));
+            return true;
+        }
+        auto timer = std::make_shared<boost::asio::steady_timer>(loop, delay);
         timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& error) {
             if (!error)
                 task();
@@ -170,10 +160,10 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
             }
         }
         if (unread) {
-            retry_later([queue] { resume(queue); });
+            run_later([queue] { resume(queue); }, std::chrono::milliseconds(250));
             return;
         }
-        if (hand_over([queue] { send(queue); }))
+        if (run_later([queue] { send(queue); }))
             return;
     }
 }

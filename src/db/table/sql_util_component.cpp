@@ -76,6 +76,13 @@ void recount_drifted(sql_connection* connection, std::string_view table)
     warn_unplaced(connection, table);
 }
 
+// Another process held the lock past the busy timeout.
+bool busy(const sqlite_exception& e)
+{
+    const int code = e.code() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 // A trigger's text without its carriage returns: the sqlite3 program drops them from the lines
 // it reads, so a file dumped and read back holds this version's triggers with bare line ends.
 std::string without_returns(std::string text)
@@ -111,8 +118,7 @@ void renew_triggers(sql_connection* connection, std::string_view table,
             connection->execute("DROP TRIGGER IF EXISTS " + std::string{name} + ";\r\n" + std::string{statement} +
                                 ";");
         } catch (const sqlite_exception& e) {
-            const int code = e.code() & 0xff;
-            if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+            if (!busy(e))
                 throw;
             throw sqlite_exception(
                 e.code(), "Could not make the trigger " + std::string{name} + " of " + std::string{table} +
@@ -135,12 +141,6 @@ std::string sql_database_path(std::string_view root)
 }
 
 namespace {
-
-bool busy(const sqlite_exception& e)
-{
-    const int code = e.code() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
 
 // The schema's changes inside the transaction, which the caller begins. `wrote_first` is set
 // once a write was tried before any read of the transaction: that write waited for another
