@@ -145,15 +145,18 @@ TEST_F(gateway_delivery, a_connection_closed_while_idle_is_replaced_at_once)
         if (!row.gateway_stays)
             stand_in.reset();
         gateway->add(push("t2"));
+        const std::string refused = null_socket(gateway->port, "Connection refused");
         if (row.gateway_stays) {
             ASSERT_TRUE(eventually([&] { return stand_in->request_count() == row.delivered; })) << log->text();
             EXPECT_EQ(stand_in->handshakes(), 2u);
             EXPECT_TRUE(eventually([&] { return gateway->size() == 1; }));
         } else {
-            ASSERT_TRUE(eventually([&] { return gateway->timer_count() == row.retries; })) << log->text();
+            // A failure reserves its retry before it is told, so the line is awaited too.
+            ASSERT_TRUE(eventually([&] {
+                return gateway->timer_count() == row.retries && log->count(log_level::error, refused) == 1;
+            })) << log->text();
         }
         EXPECT_EQ(gateway->timer_count(), row.retries);
-        const std::string refused = null_socket(gateway->port, "Connection refused");
         EXPECT_EQ(log->count(log_level::error, refused), row.refused_line ? 1u : 0u) << log->text();
         EXPECT_EQ(log->size() - lines, row.refused_line ? 1u : 0u) << log->text();
         gateway->stop();
@@ -353,7 +356,11 @@ TEST_F(gateway_delivery, a_dead_gateway_holds_no_more_retries_than_the_cap)
     gateway->retry_unit = std::chrono::hours(1);
     start(test::closed_port());
     gateway->add(burst(40, "t"));
-    ASSERT_TRUE(eventually([&] { return gateway->dropped() == 35; }));
+    // A drop is counted before its warning is written.
+    ASSERT_TRUE(eventually([&] {
+        return gateway->dropped() == 35 &&
+               log->count(log_level::warning, "The gateway's retries are full: failed pushes are dropped") == 1;
+    })) << log->text();
     EXPECT_EQ(gateway->timer_count(), 5u);
     EXPECT_EQ(gateway->queued(), 0u);
     EXPECT_EQ(log->count(log_level::error, null_socket(gateway->port, "Connection refused")), 1u) << log->text();
