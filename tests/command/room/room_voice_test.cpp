@@ -1639,6 +1639,9 @@ TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice
     });
     std::vector<std::shared_ptr<data>> heard;
     std::promise<void> looked;
+    // The removal comes from a second administrator: a's connection still waits for the edit's
+    // answer, and one connection serves one request at a time.
+    user_of(outsider)->get<user_component>()->set_admin(true);
     set_sight_read_hook([&](const data_notify& notify) {
         if (!dynamic_cast<const room_edit_notify*>(&notify) || taken++ != 0)
             return;
@@ -1646,7 +1649,7 @@ TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice
         removal.id = 1;
         removal.channel_id = 1;
         removal.user_id = ids[&listener];
-        const auto answer = ask<data_response>(a, removal);
+        const auto answer = ask<data_response>(outsider, removal);
         EXPECT_TRUE(answer && answer->status == data_status::none);
         EXPECT_EQ(losing.get_future().wait_for(20s), std::future_status::ready);
         while (const auto packet = heard_by.receive(300ms))
