@@ -38,6 +38,7 @@
 #include "message/user/user_get_texts_response.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -158,6 +159,16 @@ listing one_of(test::text_client& client, Request request, std::uint64_t id)
 class large_texts : public test::every_area_fixture
 {
 public:
+    // Pages of many megabytes, sealed and opened in a sanitized build beside other tests: one
+    // may take longer than a client's usual wait.
+    void SetUp() override
+    {
+        every_area_fixture::SetUp();
+        for (auto* client : {&a, &b, &admin})
+            if (client->socket)
+                client->socket->time_limit = std::chrono::seconds(60);
+    }
+
     // One area's posts and reads, all on Al's side.
     struct area
     {
