@@ -356,14 +356,17 @@ TEST_F(gateway_delivery, a_dead_gateway_holds_no_more_retries_than_the_cap)
     gateway->retry_unit = std::chrono::hours(1);
     start(test::closed_port());
     gateway->add(burst(40, "t"));
-    // A drop is counted before its warning is written.
+    // A drop is counted before its warning is written, and the lanes fail side by side: the
+    // run's first failure may still be writing its line while the others drop the rest.
+    const std::string refused = null_socket(gateway->port, "Connection refused");
     ASSERT_TRUE(eventually([&] {
         return gateway->dropped() == 35 &&
-               log->count(log_level::warning, "The gateway's retries are full: failed pushes are dropped") == 1;
+               log->count(log_level::warning, "The gateway's retries are full: failed pushes are dropped") == 1 &&
+               log->count(log_level::error, refused) == 1;
     })) << log->text();
     EXPECT_EQ(gateway->timer_count(), 5u);
     EXPECT_EQ(gateway->queued(), 0u);
-    EXPECT_EQ(log->count(log_level::error, null_socket(gateway->port, "Connection refused")), 1u) << log->text();
+    EXPECT_EQ(log->count(log_level::error, refused), 1u) << log->text();
     EXPECT_EQ(log->count(log_level::warning, "The gateway's retries are full: failed pushes are dropped"), 1u);
     EXPECT_EQ(log->size(), 2u);
 }
@@ -398,10 +401,12 @@ TEST_F(gateway_delivery, a_silent_gateway_is_told_once_per_run)
     start(stand_in.port());
     gateway->add(push("t1"));
     gateway->add(push("t2"));
-    // Both pushes failed and came back at least once.
-    ASSERT_TRUE(eventually([&] { return stand_in.request_count() >= 4; })) << stand_in.request_count();
-    EXPECT_EQ(log->count(log_level::error, "The gateway did not answer within its time limit of 1 s"), 1u)
-        << log->text();
+    // Both pushes failed and came back at least once. The line is awaited too: the other lane's
+    // push may fail and come back while the run's first failure is still being told.
+    const std::string silent = "The gateway did not answer within its time limit of 1 s";
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() >= 4 && log->count(log_level::error, silent) >= 1; }))
+        << stand_in.request_count() << " pushes; " << log->text();
+    EXPECT_EQ(log->count(log_level::error, silent), 1u) << log->text();
     EXPECT_EQ(log->count(log_level::error), 1u) << log->text();
 }
 

@@ -730,9 +730,11 @@ TEST_F(note_commands, removing_a_file_releases_what_no_other_row_names)
     EXPECT_TRUE(stored(shared)) << "the room's file names it";
     EXPECT_EQ(remove(first), data_status::none) << "gone already";
     EXPECT_EQ(rows_of("note_file"), 0u);
-    // Two removals heard, not three: a later change proves the fan-out ran past the third.
+    // Two removals heard, not three. The fan-out tasks run side by side on the workers, so the
+    // later change being heard does not mean the removals' notifies have landed: settle first.
     add_note(a);
     EXPECT_TRUE(eventually([&] { return heard<note_add_notify>(second) == 2; }));
+    settle();
     EXPECT_EQ(heard<note_remove_file_notify>(second), 2u);
 }
 

@@ -139,9 +139,11 @@ TEST_F(note_files, repeats_by_nonce)
     }
     EXPECT_EQ(read_file(path(obj_path(content))), content);
 
-    // One notify in all: a later change proves the fan-out ran past the repeats.
+    // One notify in all. The fan-out tasks run side by side on the workers, so the later
+    // change being heard does not mean the file's notify has landed: settle first.
     add_note(a);
     EXPECT_TRUE(eventually([&] { return heard<note_add_notify>(second) == 1; }));
+    settle();
     EXPECT_EQ(heard<note_add_file_notify>(second), 1u);
 }
 

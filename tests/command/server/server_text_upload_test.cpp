@@ -107,6 +107,18 @@ protected:
     std::vector<std::shared_ptr<server_add_text_file_response>>
     break_off_at_once(const std::vector<std::string>& contents, std::uint64_t first_announced = 0)
     {
+        // A granted upload waits for its bytes while the other connections are made and the
+        // uploads before it are fed, one at a time: on a loaded machine that outlasts the
+        // server's step limit, which would end it before its first byte. The breaks here are
+        // the clients' own, so the limit is lifted meanwhile.
+        const auto step_time_limit = store->step_time_limit.load();
+        store->step_time_limit = std::chrono::minutes(10);
+        struct restore
+        {
+            content_store& store;
+            std::chrono::nanoseconds limit;
+            ~restore() { store.step_time_limit = limit; }
+        } restored{*store, step_time_limit};
         std::vector<std::shared_ptr<server_add_text_file_response>> answers;
         std::vector<std::unique_ptr<test::text_client>> clients;
         for (const auto& content : contents) {
