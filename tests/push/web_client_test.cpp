@@ -182,8 +182,10 @@ void check_reads(const test::pem_pair* leaf)
         auto server = leaf ? std::make_unique<web_server>(r.script, *leaf) : std::make_unique<web_server>(r.script);
         event_loop loop;
         auto socket = std::make_shared<Socket>(loop.io);
-        socket->set_timeout(std::chrono::milliseconds(300));
         ASSERT_FALSE(open(socket, "127.0.0.1", server->port()));
+        // Short for the silent server alone, once connected: the rest keep the usual limit.
+        if (r.expected == boost::beast::error::timeout)
+            socket->set_timeout(std::chrono::milliseconds(300));
         const auto got = ask(socket, "127.0.0.1");
         EXPECT_EQ(got.ec, r.expected) << got.ec.message();
         ASSERT_TRUE(got.response);

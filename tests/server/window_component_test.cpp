@@ -42,8 +42,10 @@
 
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <streambuf>
 #include <thread>
 
 namespace tav {
@@ -60,6 +62,37 @@ public:
     int starts = 0;
     int stops = 0;
     int updates = 0;
+};
+
+// What the console writes, read by the test while the console runs.
+class shared_output : public std::streambuf
+{
+public:
+    std::string text() const
+    {
+        std::lock_guard hold(lock_);
+        return text_;
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            std::lock_guard hold(lock_);
+            text_.push_back(traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize n) override
+    {
+        std::lock_guard hold(lock_);
+        text_.append(bytes, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::string text_;
 };
 
 class window_component_test : public ::testing::Test
@@ -446,7 +479,8 @@ TEST_F(window_component_test, close_ends_a_wait_for_a_line)
 {
     pipe_ends pipe;
     pipe.write("i\n");
-    std::ostringstream out;
+    shared_output written;
+    std::ostream out(&written);
     window_component window(owner, pipe.input(), out);
     std::promise<void> ended;
     auto run = ended.get_future();
@@ -454,6 +488,8 @@ TEST_F(window_component_test, close_ends_a_wait_for_a_line)
         window.run();
         ended.set_value();
     });
+    // The line is answered and the next one asked for: only then is the wait closed.
+    EXPECT_TRUE(test::eventually([&] { return count(written.text(), prompt) == 2; })) << written.text();
     EXPECT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "waits for the next line";
     window.close();
     const bool in_time = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -461,7 +497,7 @@ TEST_F(window_component_test, close_ends_a_wait_for_a_line)
     if (!in_time)
         pipe.write("x\n"); // lets the console go, so that the failure above is all that shows
     console.join();
-    EXPECT_EQ(count(out.str(), prompt), 2u);
+    EXPECT_EQ(count(written.text(), prompt), 2u);
     EXPECT_FALSE(window.is_running());
     EXPECT_FALSE(window.is_waiting());
 }
