@@ -315,11 +315,15 @@ TEST_F(server_text_upload, an_invalid_header_is_logged_and_closes)
 
 TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_frees_its_digest)
 {
+    const auto usual = store->step_time_limit.load();
     store->step_time_limit = std::chrono::milliseconds(200);
     const std::string content = file_bytes(5000, 's');
     ASSERT_EQ(start(a, file_header(content))->remaining, 5000u);
     EXPECT_TRUE(a.closed_by_server());
 
+    // The upload that follows must go through, at the usual limit: a loaded machine may keep
+    // its client from sending within the short one.
+    store->step_time_limit = usual;
     test::text_client other;
     connect(other);
     const auto answer = start(other, file_header(content));
@@ -332,6 +336,7 @@ TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_free
 // step limit, is refused with 2 and reads requests again; once the slot is free it uploads.
 TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_longer_than_the_step_limit)
 {
+    const auto usual = store->step_time_limit.load();
     store->step_time_limit = std::chrono::milliseconds(300);
     const std::string content = file_bytes(5000, 'w');
     const std::string digest = test::sha512(content);
@@ -349,6 +354,9 @@ TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_lon
     EXPECT_EQ(store->waiting(digest, user_id), 0u) << "the refused upload left the line";
     EXPECT_TRUE(a.reads_requests());
 
+    // The upload that follows must go through, at the usual limit: a loaded machine may keep
+    // its client from sending within the short one.
+    store->step_time_limit = usual;
     slot.reset();
     const auto asked = start(a, file_header(content));
     ASSERT_TRUE(asked);
