@@ -328,6 +328,9 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
         {"change throws", probe_change_throws, data_status::exception, 1},
         {"reply first", probe_reply_first_ok, data_status::none, 2},
     };
+    // The answer over one frame is megabytes, built and packed in a sanitized build beside
+    // other tests: it may take longer than a client's usual wait.
+    client.socket->time_limit = std::chrono::seconds(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = exchange(c.code);
