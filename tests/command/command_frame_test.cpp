@@ -328,6 +328,9 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
         {"change throws", probe_change_throws, data_status::exception, 1},
         {"reply first", probe_reply_first_ok, data_status::none, 2},
     };
+    // The answer over one frame is megabytes, built and packed in a sanitized build beside
+    // other tests: it may take longer than a client's usual wait.
+    client.socket->time_limit = std::chrono::seconds(60);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = exchange(c.code);
@@ -592,13 +595,26 @@ TEST_F(command_frame_fixture, a_cycle_through_refused_commands_is_held_to_the_le
 // counted in a summary, whatever the period in which it fell.
 TEST_F(command_frame_fixture, a_burst_of_refusals_is_told_when_its_period_ends)
 {
-    owner->get<log_component>()->bounds().configure(log_bounds::level_lines_per_period, std::chrono::seconds(2));
-    const std::size_t each = log_bounds::lines_per_period + 5;
-    for (std::size_t i = 0; i < each; ++i) {
+    auto& bounds = owner->get<log_component>()->bounds();
+    bounds.configure(log_bounds::level_lines_per_period, std::chrono::seconds(2));
+    // Refusals until a period holds one back: on a loaded machine the first lines may fill a
+    // period that ends before the bound is passed, and a new one starts. Each is logged
+    // before its answer leaves, so the held count shows once the answer is here.
+    std::size_t each = 0;
+    const auto refuse = [&] {
         const auto refused = exchange(probe_refuse);
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->status, data_status::invalid_access);
+        ++each;
+        return refused && refused->status == data_status::invalid_access;
+    };
+    bool held = false;
+    while (!held && each < 50 * log_bounds::lines_per_period) {
+        ASSERT_TRUE(refuse());
+        held = bounds.next_end().has_value();
     }
+    ASSERT_TRUE(held) << "no period held a refusal back";
+    // A few more, in that period or the next.
+    for (int more = 0; more < 4; ++more)
+        ASSERT_TRUE(refuse());
     const std::string line = "Invalid Access in probe_read_command (";
     const std::string summary = "Invalid Access in probe_read_command: ";
     // The lines and the counts the summaries tell.

@@ -78,16 +78,23 @@ std::uint64_t next_nonce()
 }
 
 // A post with one attachment: the text, the header, the bytes when asked for, the answers.
+// With the header at once, both frames go before the text's answer is read, so that the
+// header is there however long the client takes (for a text sure to be taken).
 template <class TextResponse, class FileResponse>
-outcome post(text_client& client, const data& text, const data& header, std::string_view bytes)
+outcome post(text_client& client, const data& text, const data& header, std::string_view bytes,
+             bool header_at_once = false)
 {
     outcome seen;
-    const auto first = client.ask<TextResponse>(text);
+    if (header_at_once) {
+        client.send(text.serialize());
+        client.send(header.serialize());
+    }
+    const auto first = header_at_once ? client.read_as<TextResponse>() : client.ask<TextResponse>(text);
     if (!first || first->status != data_status::none) {
         seen.status = first ? code(first->status) : 255;
         return seen;
     }
-    const auto answer = client.ask<FileResponse>(header);
+    const auto answer = header_at_once ? client.read_as<FileResponse>() : client.ask<FileResponse>(header);
     if (!answer)
         return seen;
     seen.status = code(answer->status);
@@ -169,7 +176,8 @@ public:
     // (the fixture's room, Ada's conversation, the client's own note, the quantum).
     using upload = std::function<outcome(stored_content&, text_client&, std::string_view content, std::string_view bytes)>;
 
-    static outcome server_text(stored_content&, text_client& client, std::string_view content, std::string_view bytes)
+    static outcome server_text(stored_content& f, text_client& client, std::string_view content,
+                               std::string_view bytes)
     {
         server_add_text_request text;
         text.id = 1;
@@ -177,7 +185,7 @@ public:
         text.files = 1;
         text.text = "t";
         return post<server_add_text_response, server_add_text_file_response>(
-            client, text, *filled<server_add_text_file_request>(content), bytes);
+            client, text, *filled<server_add_text_file_request>(content), bytes, f.header_at_once);
     }
 
     static outcome direct_text(stored_content& f, text_client& client, std::string_view content,
@@ -191,7 +199,8 @@ public:
         text.text = "t";
         auto header = filled<user_add_text_file_request>(content);
         header->user_id = f.admin_id;
-        return post<user_add_text_response, user_add_text_file_response>(client, text, *header, bytes);
+        return post<user_add_text_response, user_add_text_file_response>(client, text, *header, bytes,
+                                                                          f.header_at_once);
     }
 
     static outcome room_text(stored_content& f, text_client& client, std::string_view content, std::string_view bytes)
@@ -206,7 +215,8 @@ public:
         auto header = filled<room_add_text_file_request>(content);
         header->channel_id = f.channel_id;
         header->room_id = f.place;
-        return post<room_add_text_response, room_add_text_file_response>(client, text, *header, bytes);
+        return post<room_add_text_response, room_add_text_file_response>(client, text, *header, bytes,
+                                                                          f.header_at_once);
     }
 
     static outcome quantum_text(stored_content& f, text_client& client, std::string_view content,
@@ -221,7 +231,8 @@ public:
         text.text = "t";
         auto header = filled<quantum_add_text_file_request>(content);
         header->quantum_id = f.quantum_id;
-        return post<quantum_add_text_response, quantum_add_text_file_response>(client, text, *header, bytes);
+        return post<quantum_add_text_response, quantum_add_text_file_response>(client, text, *header, bytes,
+                                                                          f.header_at_once);
     }
 
     static outcome room_file(stored_content& f, text_client& client, std::string_view content, std::string_view bytes)
@@ -321,6 +332,8 @@ public:
     std::uint64_t quantum_id = 7;
     // The room the room uploads go to.
     std::uint64_t place = 0;
+    // Posts send their header with the text (see post).
+    bool header_at_once = false;
 };
 
 // Every upload, for a caller who holds the content and for one who does not: the holder is
@@ -440,7 +453,11 @@ TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
 // than the error line of an exception.
 TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
 {
-    store->step_time_limit = std::chrono::milliseconds(300);
+    // The short limit only for the stalled user's upload: the other user's must go through,
+    // which a loaded machine may keep from any step within it. The stalled upload's header
+    // goes with its text, or a slow client could miss the short limit before the wait.
+    const auto usual = store->step_time_limit.load();
+    header_at_once = true;
     char seed = 'K';
     for (const auto& row : kinds()) {
         SCOPED_TRACE(row.name);
@@ -449,11 +466,13 @@ TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
         ASSERT_TRUE(slot);
         place = room_id;
 
+        store->step_time_limit = usual;
         const auto other = row.send(*this, b, content, content);
         EXPECT_EQ(other.status, 0);
         EXPECT_EQ(other.remaining, 4000u);
         EXPECT_EQ(other.final_status, 0);
 
+        store->step_time_limit = std::chrono::milliseconds(300);
         const auto stalled = row.send(*this, a, content, content);
         EXPECT_EQ(stalled.status, code(data_status::exception));
         EXPECT_TRUE(a.reads_requests());
@@ -470,6 +489,8 @@ TEST_F(stored_content, a_stalled_writer_holds_back_only_its_own_user)
 TEST_F(stored_content, the_writer_slot_line_is_bounded_per_command)
 {
     store->step_time_limit = std::chrono::milliseconds(300);
+    // Each header goes with its text: a slow client could miss the short limit before the wait.
+    header_at_once = true;
     const std::size_t burst = log_bounds::lines_per_period;
     const std::size_t uploads = burst + 2;
     std::vector<std::unique_ptr<text_client>> connections;

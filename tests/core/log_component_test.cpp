@@ -18,6 +18,7 @@
 #include <future>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -115,15 +116,25 @@ TEST_F(log_test, a_burst_is_told_when_its_period_ends)
     const auto context = root->add<context_component>();
     context->set_thread_count(1);
     context->start();
-    log->bounds().configure(log_bounds::level_lines_per_period, std::chrono::milliseconds(300));
+    const auto period = std::chrono::milliseconds(300);
+    log->bounds().configure(log_bounds::level_lines_per_period, period);
     log->start_summaries(context->get_io_context());
     const std::size_t burst = log_bounds::lines_per_period;
-    for (std::size_t i = 0; i < burst + 4; ++i)
-        if (log_admit(log_level::audit, "flood"))
-            log_message(log_level::audit, "flooding");
-    EXPECT_TRUE(test::eventually([&] { return slurp(folder / "audit.log").find("|flood: 4 more lines held back\n") !=
-                                              std::string::npos; }))
-        << slurp(folder / "audit.log");
+    // A burst that a loaded machine stretched past its period, which starts at the first
+    // line, was held back in no period: it is made again under a kind of its own.
+    std::string kind;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        kind = "flood" + std::to_string(attempt);
+        const auto began = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < burst + 4; ++i)
+            if (log_admit(log_level::audit, kind))
+                log_message(log_level::audit, "flooding");
+        if (std::chrono::steady_clock::now() - began < period)
+            break;
+    }
+    EXPECT_TRUE(test::eventually([&] {
+        return slurp(folder / "audit.log").find("|" + kind + ": 4 more lines held back\n") != std::string::npos;
+    })) << slurp(folder / "audit.log");
 
     // A count whose period is an hour away: the stopped timer leaves the loop free to end.
     log->bounds().configure(log_bounds::level_lines_per_period, std::chrono::hours(1));

@@ -175,10 +175,22 @@ TEST_F(room_text_upload, an_exchange_that_stops_closes_and_stores_nothing)
         const char* name;
         std::function<void(test::text_client&)> act;
     } rows[] = {
-        {"a frame that is no attachment", [](auto& client) { client.send(server_ping_request().serialize()); }},
+        {"a frame that is no attachment",
+         [&](auto& client) {
+             announce(client, 1);
+             client.send(server_ping_request().serialize());
+         }},
+        // The header goes with the text, so that it is there however long the client takes.
         {"stopped mid-upload",
          [&](auto& client) {
-             ASSERT_EQ(client.template ask<room_add_text_file_response>(*room_file_header(content))->remaining, 5000u);
+             client.send(room_text(1, "files", 1)->serialize());
+             client.send(room_file_header(content)->serialize());
+             const auto posted = client.template read_as<room_add_text_response>();
+             ASSERT_TRUE(posted);
+             EXPECT_EQ(posted->status, data_status::none);
+             const auto asked = client.template read_as<room_add_text_file_response>();
+             ASSERT_TRUE(asked);
+             ASSERT_EQ(asked->remaining, 5000u);
              client.send(std::string_view(content).substr(0, 1000));
          }},
     };
@@ -186,7 +198,6 @@ TEST_F(room_text_upload, an_exchange_that_stops_closes_and_stores_nothing)
         SCOPED_TRACE(row.name);
         test::text_client client;
         connect(client);
-        announce(client, 1);
         row.act(client);
         EXPECT_TRUE(client.closed_by_server());
         EXPECT_EQ(stored_rows(), 0u);

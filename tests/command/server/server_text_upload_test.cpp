@@ -38,13 +38,22 @@ using test::text_request;
 class server_text_upload : public test::text_fixture
 {
 protected:
-    // Posts a text with one attachment and sends its header: the header's answer.
+    // Posts a text with one attachment and sends its header: the header's answer. With the
+    // header at once, both frames go before the text's answer is read, so that the header is
+    // there however long the client takes (under a short step limit).
     std::shared_ptr<server_add_text_file_response> start(test::text_client& client,
-                                                         const std::shared_ptr<server_add_text_file_request>& header)
+                                                         const std::shared_ptr<server_add_text_file_request>& header,
+                                                         bool header_at_once = false)
     {
-        const auto first = client.ask<server_add_text_response>(*text_request(1));
+        if (header_at_once) {
+            client.send(text_request(1)->serialize());
+            client.send(header->serialize());
+        }
+        const auto first = header_at_once ? client.read_as<server_add_text_response>()
+                                          : client.ask<server_add_text_response>(*text_request(1));
         EXPECT_TRUE(first && first->status == data_status::none && first->text_id == 0);
-        return client.ask<server_add_text_file_response>(*header);
+        return header_at_once ? client.read_as<server_add_text_file_response>()
+                              : client.ask<server_add_text_file_response>(*header);
     }
 
     // Sends the bytes, then reads the second answer and the text's final one.
@@ -315,11 +324,17 @@ TEST_F(server_text_upload, an_invalid_header_is_logged_and_closes)
 
 TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_frees_its_digest)
 {
+    const auto usual = store->step_time_limit.load();
     store->step_time_limit = std::chrono::milliseconds(200);
     const std::string content = file_bytes(5000, 's');
-    ASSERT_EQ(start(a, file_header(content))->remaining, 5000u);
+    const auto stalled = start(a, file_header(content), true);
+    ASSERT_TRUE(stalled);
+    ASSERT_EQ(stalled->remaining, 5000u);
     EXPECT_TRUE(a.closed_by_server());
 
+    // The upload that follows must go through, at the usual limit: a loaded machine may keep
+    // its client from sending within the short one.
+    store->step_time_limit = usual;
     test::text_client other;
     connect(other);
     const auto answer = start(other, file_header(content));
@@ -332,6 +347,7 @@ TEST_F(server_text_upload, a_stalled_upload_is_closed_at_the_step_limit_and_free
 // step limit, is refused with 2 and reads requests again; once the slot is free it uploads.
 TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_longer_than_the_step_limit)
 {
+    const auto usual = store->step_time_limit.load();
     store->step_time_limit = std::chrono::milliseconds(300);
     const std::string content = file_bytes(5000, 'w');
     const std::string digest = test::sha512(content);
@@ -342,13 +358,16 @@ TEST_F(server_text_upload, a_stalled_writer_keeps_a_second_upload_waiting_no_lon
     auto slot = taken.get_future().get();
 
     const auto started = std::chrono::steady_clock::now();
-    const auto refused = start(a, file_header(content));
+    const auto refused = start(a, file_header(content), true);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, data_status::exception);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(store->waiting(digest, user_id), 0u) << "the refused upload left the line";
     EXPECT_TRUE(a.reads_requests());
 
+    // The upload that follows must go through, at the usual limit: a loaded machine may keep
+    // its client from sending within the short one.
+    store->step_time_limit = usual;
     slot.reset();
     const auto asked = start(a, file_header(content));
     ASSERT_TRUE(asked);

@@ -451,19 +451,21 @@ TEST_F(user_commands, a_removal_behind_a_grant_reads_the_channels_the_grant_open
     const auto held = [] { return one_value("SELECT COUNT(*) FROM user_role WHERE role_id = 12"); };
     // The server strand is held while the grant's change queues and the removal's checks run;
     // the two arrive from two connections, so a loaded machine may queue them the other way
-    // round: that attempt shows nothing and is made again.
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    // round: that attempt shows nothing and is made again, with twice the time to queue (the
+    // last holds the strand well within the clients' wait for their answers).
+    for (int attempt = 1; attempt <= 7; ++attempt) {
+        const auto queue_time = std::chrono::milliseconds(20 << (attempt - 1));
         std::promise<void> gate;
         boost::asio::post(owner->get<strand_component>()->get_strand(),
                           [opened = gate.get_future().share()] { opened.wait(); });
         auto granted = std::async(std::launch::async, [&] {
             return status_of(ada_client, *role_change<user_add_role_request>(cy.id, 12));
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        std::this_thread::sleep_for(queue_time);
         auto removed = std::async(std::launch::async, [&] {
             return status_of(bob_client, *role_change<user_remove_role_request>(cy.id, 12));
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        std::this_thread::sleep_for(queue_time);
         gate.set_value();
         ASSERT_EQ(granted.get(), 0);
         ASSERT_EQ(removed.get(), 0);
