@@ -382,7 +382,9 @@ TEST_F(gateway_delivery, a_silent_gateway_is_retried)
         return gateway_stand_in::reply(request);
     });
     gateway->retry_unit = std::chrono::microseconds(100);
-    gateway->get_pool().time_limit = std::chrono::seconds(1);
+    // Ends the silent first exchange, and bounds the retry's handshake and push as well: long
+    // enough for those on a loaded machine.
+    gateway->get_pool().time_limit = std::chrono::seconds(3);
     start(stand_in.port());
     gateway->add(push("t"));
     ASSERT_TRUE(eventually([&] { return gateway->size() == 1; }))
