@@ -85,16 +85,17 @@ outcome post(text_client& client, const data& text, const data& header, std::str
              bool header_at_once = false)
 {
     outcome seen;
-    if (header_at_once) {
-        client.send(text.serialize());
+    client.send(text.serialize());
+    if (header_at_once)
         client.send(header.serialize());
-    }
-    const auto first = header_at_once ? client.read_as<TextResponse>() : client.ask<TextResponse>(text);
+    const auto first = client.read_as<TextResponse>();
     if (!first || first->status != data_status::none) {
         seen.status = first ? code(first->status) : 255;
         return seen;
     }
-    const auto answer = header_at_once ? client.read_as<FileResponse>() : client.ask<FileResponse>(header);
+    if (!header_at_once)
+        client.send(header.serialize());
+    const auto answer = client.read_as<FileResponse>();
     if (!answer)
         return seen;
     seen.status = code(answer->status);

@@ -142,6 +142,36 @@ protected:
         EXPECT_EQ(answer->status, data_status::none);
     }
 
+    // A change an administrator asks for, which must go through.
+    void done_by(test_client& administrator, const data& request)
+    {
+        const auto answer = ask<data_response>(administrator, request);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    }
+
+    // The member's membership of the voice channel, removed.
+    channel_remove_user_request membership_removal(test_client& member)
+    {
+        channel_remove_user_request removal;
+        removal.id = 1;
+        removal.channel_id = 1;
+        removal.user_id = ids[&member];
+        return removal;
+    }
+
+    // The voice channel made secret.
+    static std::shared_ptr<channel_edit_request> made_secret()
+    {
+        auto edit = std::make_shared<channel_edit_request>();
+        edit->id = 1;
+        edit->channel_id = 1;
+        edit->name = "unused";
+        edit->mask = channel_edit_request::mask_secret;
+        edit->set_flag(channel_edit_request::flag_secret, true);
+        return edit;
+    }
+
     // A voice datagram as the client seals it, stamped now by its clock.
     std::string speech(test_client& client, std::string data, std::uint32_t sequence, std::uint32_t flags = 0)
     {
@@ -612,11 +642,6 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
     reachable(listener, heard_by);
     reachable(c, pc);
     const std::string listener_id = std::to_string(ids[&listener]);
-    const auto by_a = [&](const data& request) {
-        const auto answer = ask<data_response>(a, request);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
-    };
     const struct
     {
         const char* name;
@@ -625,13 +650,7 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
         std::function<void()> take;
     } cases[] = {
         {"the listener's membership is removed", "",
-         [&] {
-             channel_remove_user_request removal;
-             removal.id = 1;
-             removal.channel_id = 1;
-             removal.user_id = ids[&listener];
-             by_a(removal);
-         }},
+         [&] { done_by(a, membership_removal(listener)); }},
         {"the role that let the listener see is revoked from the channel",
          "DELETE FROM channel_user WHERE user_id = " + listener_id +
              "; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Seer', 0);"
@@ -642,7 +661,7 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
              revoke.id = 1;
              revoke.channel_id = 1;
              revoke.role_id = 7;
-             by_a(revoke);
+             done_by(a, revoke);
          }},
         // The losses below are told by a change's follow-ups, not by its first notify.
         {"the role that let the listener see is taken from the listener",
@@ -655,7 +674,7 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
              taken.id = 1;
              taken.user_id = ids[&listener];
              taken.role_id = 8;
-             by_a(taken);
+             done_by(a, taken);
          }},
         {"the role that let the listener see is removed",
          "DELETE FROM channel_user WHERE user_id = " + listener_id +
@@ -666,19 +685,11 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
              server_remove_role_request removal;
              removal.id = 1;
              removal.role_id = 9;
-             by_a(removal);
+             done_by(a, removal);
          }},
         {"the channel, public when the join came, is made secret",
          "DELETE FROM channel_user WHERE user_id = " + listener_id + "; UPDATE channel SET secret = 0 WHERE id = 1",
-         [&] {
-             channel_edit_request edit;
-             edit.id = 1;
-             edit.channel_id = 1;
-             edit.name = "unused";
-             edit.mask = channel_edit_request::mask_secret;
-             edit.set_flag(channel_edit_request::flag_secret, true);
-             by_a(edit);
-         }},
+         [&] { done_by(a, *made_secret()); }},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -756,13 +767,7 @@ TEST_F(room_voice_test, a_room_removed_as_a_member_loses_sight_tells_the_member_
     frame::set_checked_hook([&](const char* name) {
         if (std::string_view(name) != "room_remove_command" || landed++ != 0)
             return;
-        channel_remove_user_request removal;
-        removal.id = 1;
-        removal.channel_id = 1;
-        removal.user_id = ids[&listener];
-        const auto answer = ask<data_response>(outsider, removal);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
+        done_by(outsider, membership_removal(listener));
         bool told = false;
         for (int i = 0; i < 16 && !told; ++i) {
             const auto packet = heard_by.receive();
@@ -921,11 +926,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
              bool removed = false, dropped = false;
              set_room_voice_join_hook([&] {
                  set_room_voice_join_hook({});
-                 channel_remove_user_request removal;
-                 removal.id = 1;
-                 removal.channel_id = 1;
-                 removal.user_id = ids[&b];
-                 const auto answer = ask<channel_remove_user_response>(a, removal);
+                 const auto answer = ask<channel_remove_user_response>(a, membership_removal(b));
                  removed = answer && answer->status == data_status::none;
                  dropped = test::eventually([&] { return !loaded_room_voice(1).has_participant(ids[&b]); });
              });
@@ -1209,11 +1210,6 @@ TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
     key = joined_key(a);
     const auto b_id = ids[&b];
     const std::string b_text = std::to_string(b_id);
-    const auto by_a = [&](const data& request) {
-        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(a.socket->write_read(request.serialize())));
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
-    };
     const auto on_b = [&](auto request) {
         request.id = 1;
         request.user_id = b_id;
@@ -1234,19 +1230,13 @@ TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
         std::function<void()> restore;
     } cases[] = {
         {"b's join, overtaken by b's removal from the channel", true,
-         [&] {
-             channel_remove_user_request removal;
-             removal.id = 1;
-             removal.channel_id = 1;
-             removal.user_id = b_id;
-             by_a(removal);
-         },
+         [&] { done_by(a, membership_removal(b)); },
          [&] {
              sql_connection_proxy lease;
              lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
          }},
-        {"b's join, overtaken by b's blacklisting", true, [&] { by_a(on_b(user_add_blacklist_request{})); },
-         [&] { by_a(on_b(user_remove_blacklist_request{})); }},
+        {"b's join, overtaken by b's blacklisting", true, [&] { done_by(a, on_b(user_add_blacklist_request{})); },
+         [&] { done_by(a, on_b(user_remove_blacklist_request{})); }},
         {"b's join, overtaken by the sweep finding b silent", true,
          [&] {
              const auto voice = loaded_room_voice(1);
@@ -1516,11 +1506,6 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
 {
     udp_peer heard_by(udp_port);
     reachable(listener, heard_by);
-    const auto by_a = [&](const data& request) {
-        const auto answer = ask<data_response>(a, request);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
-    };
     const struct
     {
         const char* name;
@@ -1528,25 +1513,11 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         std::function<void()> take;
     } cases[] = {
         {"the listener's membership is removed", "",
-         [&] {
-             channel_remove_user_request removal;
-             removal.id = 1;
-             removal.channel_id = 1;
-             removal.user_id = ids[&listener];
-             by_a(removal);
-         }},
+         [&] { done_by(a, membership_removal(listener)); }},
         {"the channel, public when the join came, is made secret",
          "DELETE FROM channel_user WHERE user_id = " + std::to_string(ids[&listener]) +
              "; UPDATE channel SET secret = 0 WHERE id = 1",
-         [&] {
-             channel_edit_request edit;
-             edit.id = 1;
-             edit.channel_id = 1;
-             edit.name = "unused";
-             edit.mask = channel_edit_request::mask_secret;
-             edit.set_flag(channel_edit_request::flag_secret, true);
-             by_a(edit);
-         }},
+         [&] { done_by(a, *made_secret()); }},
     };
     struct unhooked
     {
@@ -1645,12 +1616,7 @@ TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice
     set_sight_read_hook([&](const data_notify& notify) {
         if (!dynamic_cast<const room_edit_notify*>(&notify) || taken++ != 0)
             return;
-        channel_remove_user_request removal;
-        removal.id = 1;
-        removal.channel_id = 1;
-        removal.user_id = ids[&listener];
-        const auto answer = ask<data_response>(outsider, removal);
-        EXPECT_TRUE(answer && answer->status == data_status::none);
+        done_by(outsider, membership_removal(listener));
         EXPECT_EQ(losing.get_future().wait_for(20s), std::future_status::ready);
         while (const auto packet = heard_by.receive(300ms))
             heard.push_back(open(listener, *packet));

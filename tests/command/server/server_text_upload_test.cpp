@@ -45,15 +45,14 @@ protected:
                                                          const std::shared_ptr<server_add_text_file_request>& header,
                                                          bool header_at_once = false)
     {
-        if (header_at_once) {
-            client.send(text_request(1)->serialize());
+        client.send(text_request(1)->serialize());
+        if (header_at_once)
             client.send(header->serialize());
-        }
-        const auto first = header_at_once ? client.read_as<server_add_text_response>()
-                                          : client.ask<server_add_text_response>(*text_request(1));
+        const auto first = client.read_as<server_add_text_response>();
         EXPECT_TRUE(first && first->status == data_status::none && first->text_id == 0);
-        return header_at_once ? client.read_as<server_add_text_file_response>()
-                              : client.ask<server_add_text_file_response>(*header);
+        if (!header_at_once)
+            client.send(header->serialize());
+        return client.read_as<server_add_text_file_response>();
     }
 
     // Sends the bytes, then reads the second answer and the text's final one.

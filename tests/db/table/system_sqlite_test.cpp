@@ -64,6 +64,16 @@ struct run_result
     std::string output;
 };
 
+// The arguments as posix_spawn takes them, pointing into `args`.
+std::vector<char*> argv_of(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // The program with its arguments, the script on its standard input; its standard output and
 // error together.
 run_result run(const std::string& program, std::vector<std::string> args, const std::string& script,
@@ -73,10 +83,7 @@ run_result run(const std::string& program, std::vector<std::string> args, const 
     const auto output = folder / "output.txt";
     std::ofstream(input, std::ios::binary) << script;
     args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    auto argv = argv_of(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -108,10 +115,7 @@ public:
         if (::pipe(input) != 0 || ::pipe(output) != 0)
             return;
         std::vector<std::string> args{program, "-batch", "-bail", file};
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        auto argv = argv_of(args);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
