@@ -67,17 +67,13 @@ void presence_queue::enqueue(state& queue, news piece)
 
 void presence_queue::tell(std::vector<news> pieces)
 {
-    auto& queue = *state_;
     {
-        const std::lock_guard held(queue.mutex);
+        const std::lock_guard held(state_->mutex);
         for (auto& piece : pieces)
             if (piece.notify && piece.holds())
-                enqueue(queue, std::move(piece));
-        if (queue.sending || queue.queued.empty())
-            return;
-        queue.sending = true;
+                enqueue(*state_, std::move(piece));
     }
-    send(state_);
+    resume(state_);
 }
 
 std::size_t presence_queue::waiting() const
@@ -172,7 +168,7 @@ void presence_queue::resume(const std::shared_ptr<state>& queue)
 {
     {
         const std::lock_guard held(queue->mutex);
-        // Sent by then with the room's next news, or being sent.
+        // Nothing waits, or another sender has it: this one's news goes in its batches.
         if (queue->sending || queue->queued.empty())
             return;
         queue->sending = true;

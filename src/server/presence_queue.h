@@ -74,7 +74,8 @@ private:
 
     // Sends one batch, then hands the rest to a new task (or, with no event loop, sends on).
     static void send(const std::shared_ptr<state>& queue);
-    // Sends what waits unless another thread is sending: a retry after a failed read.
+    // Sends what waits unless another thread is sending: after news is queued, and as the
+    // retry after a failed read.
     static void resume(const std::shared_ptr<state>& queue);
     // Queues the piece as the user's newest, under the lock.
     static void enqueue(state& queue, news piece);
