@@ -41,6 +41,13 @@ void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<voi
 
 namespace {
 
+// A sight notice without its own answers that every user sees (a public channel's news).
+const notice::sight_among& every_user()
+{
+    static const notice::sight_among every = [](const std::set<std::uint64_t>&) { return std::nullopt; };
+    return every;
+}
+
 // On the fan-out task itself, so that what follows is sent after it.
 void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
 {
@@ -57,8 +64,7 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
                          message.store);
         return;
     case notice::audience::sight: {
-        const notice::sight_among every = [](const std::set<std::uint64_t>&) { return std::nullopt; };
-        const auto& sight = message.compute_sight ? message.compute_sight : every;
+        const auto& sight = message.compute_sight ? message.compute_sight : every_user();
         if (message.tell)
             message.tell(std::make_shared<const connected_audience>(connected_audience::asking(sight)));
         else
@@ -175,7 +181,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
     }
     case notice::audience::sight:
         if (!message.compute_sight)
-            message.compute_sight = [](const std::set<std::uint64_t>&) { return std::nullopt; };
+            message.compute_sight = every_user();
         post_notify_sight(std::move(message.compute_sight), message.notify, message.store);
         return;
     }

@@ -170,11 +170,10 @@ std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64
                               });
 }
 
-std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw)
+void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw)
 {
-    std::vector<notice> told;
     if (channels.empty())
-        return told;
+        return;
     for (const auto& [channel_id, users] : voice_participants_by_channel()) {
         if (!channels.contains(channel_id))
             continue;
@@ -186,7 +185,6 @@ std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& cha
         auto leaves = leave_channel_voice(channel_id, no_longer_seeing(channel_id, asked));
         frame::deliver_taken(leaves);
     }
-    return told;
 }
 
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,

@@ -105,8 +105,8 @@ using saw_through = std::function<bool(std::uint64_t channel_id, std::uint64_t u
 // its rooms. The channels nobody talks in are not asked here. In a follow-up of the fan-out
 // task; reads the rooms of each channel asked about. Each channel's leaves are delivered there
 // (frame::deliver_taken) before the next channel is asked, so a read that fails drops none
-// already taken; what is returned is left for the caller to deliver.
-std::vector<notice> leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw);
+// already taken.
+void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
 // notify stamped `modified`, reaching the connected among them (they may be the thousands who

@@ -14,9 +14,8 @@ namespace {
 // Channel by channel in ascending id, who saw it through the role: its holders by the link,
 // its owner by the secret-channel bit (a holder too, but for role 1's). The holders are one set
 // for every channel, copied only for an owner outside it.
-std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std::set<std::uint64_t>& linked,
-                               const std::map<std::uint64_t, std::set<std::uint64_t>>& owners,
-                               std::uint64_t modified)
+void sight_lost(const std::set<std::uint64_t>& holders, const std::set<std::uint64_t>& linked,
+                const std::map<std::uint64_t, std::set<std::uint64_t>>& owners, std::uint64_t modified)
 {
     std::set<std::uint64_t> channels = linked;
     for (const auto& [channel_id, owner] : owners)
@@ -25,7 +24,6 @@ std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std
     // when it joins again) and the talkers were asked already: of a wide role's holders, the
     // connected alone are asked, never the channel's whole audience.
     const auto connected_holders = connected_among(holders);
-    std::vector<notice> told;
     for (const auto channel_id : channels) {
         const auto owned = owners.find(channel_id);
         const std::set<std::uint64_t>* saw = linked.contains(channel_id) ? &connected_holders : &owned->second;
@@ -40,16 +38,14 @@ std::vector<notice> sight_lost(const std::set<std::uint64_t>& holders, const std
         auto lost = sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw));
         frame::deliver_taken(lost);
     }
-    return told;
 }
 
 // After the voice bit's leaves: the leaves of the talkers who lost a channel through the
 // change, then, once they are told, the removals of the channels they lost.
 std::vector<notice> lost_sight_notices(std::set<std::uint64_t>& holders, std::set<std::uint64_t>& linked,
-                                   std::map<std::uint64_t, std::set<std::uint64_t>>& owners, bool every_owner,
-                                   std::uint64_t modified)
+                                       std::map<std::uint64_t, std::set<std::uint64_t>>& owners, bool every_owner,
+                                       std::uint64_t modified)
 {
-    std::vector<notice> notices;
     if (every_owner) {
         sql_connection_proxy lease;
         role_add_owner_viewers(lease.get(), default_role_id, owners);
@@ -63,11 +59,14 @@ std::vector<notice> lost_sight_notices(std::set<std::uint64_t>& holders, std::se
         const auto owned = owners.find(channel_id);
         return owned != owners.end() && owned->second.contains(user_id);
     };
-    for (auto& leave : leave_voice_of_lost_sight(channels, saw))
-        notices.push_back(std::move(leave));
+    leave_voice_of_lost_sight(channels, saw);
     notice removals;
     removals.then = [holders = std::move(holders), linked = std::move(linked), owners = std::move(owners),
-                     modified] { return sight_lost(holders, linked, owners, modified); };
+                     modified] {
+        sight_lost(holders, linked, owners, modified);
+        return std::vector<notice>{};
+    };
+    std::vector<notice> notices;
     notices.push_back(std::move(removals));
     return notices;
 }

@@ -45,8 +45,7 @@ notice user_remove_role_command::notify(context& call) const
         // Told before any channel is asked.
         notice lost_sight;
         lost_sight.then = [user_id, saw = std::move(saw)]() mutable {
-            std::vector<notice> leaves =
-                leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; });
+            leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; });
             notice removals;
             removals.then = [user_id, saw = std::move(saw)] {
                 std::set<std::uint64_t> lost;
@@ -55,8 +54,9 @@ notice user_remove_role_command::notify(context& call) const
                         lost.insert(channel_id);
                 return user_lost_channels(user_id, lost);
             };
-            leaves.push_back(std::move(removals));
-            return leaves;
+            std::vector<notice> next;
+            next.push_back(std::move(removals));
+            return next;
         };
         notices.push_back(std::move(lost_sight));
         return notices;

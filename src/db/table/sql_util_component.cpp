@@ -58,19 +58,17 @@ void warn_unplaced(sql_connection* connection, std::string_view table)
 void recount_drifted(sql_connection* connection, std::string_view table)
 {
     const auto scripts = sql_schema_recount(table);
-    const auto drifted = scripts.drifted;
-    const auto recount = scripts.recount;
-    if (drifted.empty())
+    if (scripts.drifted.empty())
         return;
     std::int64_t count = 0;
     {
-        const auto query = sql_prepare_query(connection, drifted);
+        const auto query = sql_prepare_query(connection, scripts.drifted);
         query->run();
         count = query->next() ? query->get_int64(0) : 0;
     }
     if (count == 0)
         return;
-    connection->execute(recount);
+    connection->execute(scripts.recount);
     log_message(log_level::warning, "Counted " + std::string{table} + " again: " + std::to_string(count) +
                                         " of its totals did not agree with the rows (written without the triggers)");
     warn_unplaced(connection, table);
