@@ -3,11 +3,13 @@
 #include "core/test_hook.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
+#include "db/table/id_chunks.h"
 #include "db/table/permission_sql.h"
 #include "db/table/table_statement.h"
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -71,28 +73,7 @@ const std::string& sight_sql()
     return text;
 }
 
-// Ids bound per statement of channel_get_sight_among: well under the bound parameters SQLite
-// and MariaDB take, and few enough that the text stays short.
-constexpr std::size_t ids_per_statement = 256;
-
 test_hook<std::uint64_t, const std::set<std::uint64_t>*> audience_hook;
-
-// "?,?,...": `ids` placeholders.
-std::string placeholders(std::size_t ids)
-{
-    std::string list;
-    list.reserve(ids * 2);
-    for (std::size_t i = 0; i < ids; ++i)
-        list += i == 0 ? "?" : ",?";
-    return list;
-}
-
-// Binds the next `count` ids from `from`, advancing it.
-void bind_ids(sql_statement* statement, std::set<std::uint64_t>::const_iterator& from, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i, ++from)
-        statement->bind(*from);
-}
 
 // Binds the channel, the channel, the `ids` candidates, then what sees_channel_sql binds of
 // "u.id" (the secret-channel bit twice). A first column of 0 marks a public channel.
@@ -100,8 +81,25 @@ std::string sight_among_sql(std::size_t ids)
 {
     return "SELECT 0, 0 FROM channel WHERE id = ? AND secret = 0 UNION ALL SELECT 1, u.id FROM user AS u INNER JOIN "
            "channel AS c ON c.id = ? WHERE c.secret = 1 AND u.id IN (" +
-           placeholders(ids) + ") AND " + sees_channel_sql("u.id");
+           id_placeholders(ids) + ") AND " + sees_channel_sql("u.id");
 }
+
+constexpr std::string_view public_channel_sql = "SELECT 1 FROM channel WHERE id = ? AND secret = 0";
+
+// Binds the role, then the `ids` candidates.
+std::string role_holders_among_sql(std::size_t ids)
+{
+    return "SELECT user_id FROM user_role WHERE role_id = ? AND user_id IN (" + id_placeholders(ids) + ")";
+}
+
+// The reads of a bounded sight: each binds its channel or role, then the count of rows it may
+// give (the bound and one more, to tell a read past it).
+constexpr std::string_view secret_owner_sql = "SELECT secret, owner_id FROM channel WHERE id = ?";
+constexpr std::string_view members_within_sql = "SELECT user_id FROM channel_user WHERE channel_id = ? LIMIT ?";
+constexpr std::string_view holders_within_sql =
+    "SELECT ur.user_id FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
+    "cr.channel_id = ? LIMIT ?";
+constexpr std::string_view role_holders_within_sql = "SELECT user_id FROM user_role WHERE role_id = ? LIMIT ?";
 
 constexpr std::string_view role_user_ids_sql =
     "SELECT DISTINCT ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER JOIN "
@@ -204,27 +202,23 @@ std::optional<std::set<std::uint64_t>> channel_get_sight_among(sql_connection* c
                                                                const std::set<std::uint64_t>& candidates)
 {
     audience_hook.run(channel_id, &candidates);
-    std::set<std::uint64_t> seen;
     // With no candidates the statement still tells a public channel.
-    auto from = candidates.begin();
-    do {
-        const auto count = std::min<std::size_t>(ids_per_statement, std::distance(from, candidates.end()));
-        const auto statement = sql_prepare_statement(connection, count == 0 ? std::string("SELECT 0, 0 FROM channel "
-                                                                                          "WHERE id = ? AND secret = 0")
-                                                                            : sight_among_sql(count));
-        statement->bind(channel_id);
-        if (count != 0) {
-            statement->bind(channel_id);
-            bind_ids(statement.get(), from, count);
-            bind_values(statement.get(), secret, secret);
-        }
+    if (candidates.empty())
+        return query_has_row(connection, public_channel_sql, channel_id) ? std::nullopt
+                                                                        : std::optional(std::set<std::uint64_t>{});
+    std::set<std::uint64_t> seen;
+    for (const auto& chunk : chunks_of(candidates)) {
+        const auto statement = sql_prepare_statement(connection, sight_among_sql(chunk.size));
+        bind_values(statement.get(), channel_id, channel_id);
+        chunk.bind(statement.get());
+        bind_values(statement.get(), secret, secret);
         statement->run();
         while (statement->next()) {
             if (!statement->get_bool(0))
                 return std::nullopt;
             seen.insert(statement->get_uint64(1));
         }
-    } while (from != candidates.end());
+    }
     return seen;
 }
 
@@ -232,16 +226,62 @@ std::set<std::uint64_t> channel_get_role_holders_among(sql_connection* connectio
                                                        const std::set<std::uint64_t>& candidates)
 {
     std::set<std::uint64_t> holders;
-    for (auto from = candidates.begin(); from != candidates.end();) {
-        const auto count = std::min<std::size_t>(ids_per_statement, std::distance(from, candidates.end()));
-        const auto statement = sql_prepare_statement(
-            connection, "SELECT user_id FROM user_role WHERE role_id = ? AND user_id IN (" + placeholders(count) + ")");
+    for (const auto& chunk : chunks_of(candidates)) {
+        const auto statement = sql_prepare_statement(connection, role_holders_among_sql(chunk.size));
         statement->bind(role_id);
-        bind_ids(statement.get(), from, count);
+        chunk.bind(statement.get());
         for (const auto id : read_id_set(statement.get()))
             holders.insert(id);
     }
     return holders;
+}
+
+channel_sight_within channel_get_sight_within(sql_connection* connection, std::uint64_t channel_id,
+                                              std::size_t limit)
+{
+    channel_sight_within read;
+    std::uint64_t owner_id = 0;
+    {
+        const auto statement = sql_prepare_statement(connection, secret_owner_sql);
+        statement->bind(channel_id);
+        statement->run();
+        // Gone: nobody sees it.
+        if (!statement->next())
+            return read;
+        if (!statement->get_bool(0)) {
+            read.every_user = true;
+            return read;
+        }
+        owner_id = statement->get_uint64(1);
+    }
+    // Only these can see a secret channel; each kind is read no further than the bound.
+    std::set<std::uint64_t> candidates;
+    if (owner_id != 0)
+        candidates.insert(owner_id);
+    for (const auto sql : {members_within_sql, holders_within_sql}) {
+        const auto statement = sql_prepare_statement(connection, sql);
+        statement->bind(channel_id);
+        if (!read_ids_within(statement.get(), limit, candidates) || candidates.size() > limit) {
+            read.seen.more = true;
+            return read;
+        }
+    }
+    auto seen = channel_get_sight_among(connection, channel_id, candidates);
+    // Made public since its flag was read.
+    if (!seen)
+        read.every_user = true;
+    else
+        read.seen.ids = std::move(*seen);
+    return read;
+}
+
+bounded_ids channel_get_role_holders_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit)
+{
+    bounded_ids read;
+    const auto statement = sql_prepare_statement(connection, role_holders_within_sql);
+    statement->bind(role_id);
+    read.more = !read_ids_within(statement.get(), limit, read.ids);
+    return read;
 }
 
 void set_channel_audience_hook(

@@ -10,6 +10,7 @@
 
 #include "core/permissions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,6 +77,31 @@ void set_channel_audience_hook(
 // channel through a link a revoke took. One statement per chunk of ids, as above.
 std::set<std::uint64_t> channel_get_role_holders_among(sql_connection* connection, std::uint64_t role_id,
                                                        const std::set<std::uint64_t>& candidates);
+
+// What a read bounded by a count found: the ids, unless its rows name more than the bound.
+struct bounded_ids
+{
+    // Past the bound: what was read is incomplete, ask from the other side.
+    bool more = false;
+    std::set<std::uint64_t> ids;
+};
+
+// Who sees the channel, read from its own rows (its owner, members and the holders of its
+// linked roles, by the rule of channel_can_access) for a fan-out that would otherwise ask every
+// connected user: `every_user` for a public channel; else, while those rows name at most
+// `limit` users, the ascending ids of those who see it (none once it is gone), and past that
+// `more`, having read no more than about `limit` rows of each kind. So a channel of three
+// members costs three ids, whoever else is connected.
+struct channel_sight_within
+{
+    bool every_user = false;
+    bounded_ids seen;
+};
+channel_sight_within channel_get_sight_within(sql_connection* connection, std::uint64_t channel_id,
+                                              std::size_t limit);
+// The holders of the role while they are at most `limit`: who may have seen a channel through
+// a link a change takes, read from the role's own rows when they are fewer than the connected.
+bounded_ids channel_get_role_holders_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit);
 // The holders of the role when the role is linked to the channel and the channel is secret:
 // who sees it through that link.
 std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,

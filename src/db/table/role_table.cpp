@@ -7,6 +7,7 @@
 #include "db/sql_row.h"
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
+#include "db/table/id_chunks.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
 #include "message/atomic_bits.h"
@@ -17,6 +18,7 @@
 #include "message/user/user_data.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace tav {
@@ -39,14 +41,29 @@ constexpr std::string_view secret_channel_ids_sql =
 constexpr std::string_view owned_secret_sql =
     "SELECT c.id, c.owner_id FROM user_role AS ur INNER JOIN channel AS c ON c.owner_id = ur.user_id WHERE "
     "ur.role_id = ? AND c.secret = 1";
-constexpr std::string_view every_owned_secret_sql = "SELECT id, owner_id FROM channel WHERE secret = 1";
+constexpr std::string_view every_owned_secret_sql = "SELECT c.id, c.owner_id FROM channel AS c WHERE c.secret = 1";
 
-// Runs a bound query of (channel, user) rows into the map.
-void read_viewers(sql_query* query, channel_viewers& viewers)
+// Runs a bound query of (channel, user) rows into the map; with a limit, it binds the count of
+// rows it may give (the limit and one more) and stops past the limit: false then.
+bool read_viewers(sql_statement* query, channel_viewers& viewers, std::optional<std::size_t> limit = std::nullopt)
 {
+    if (limit)
+        query->bind(static_cast<std::uint64_t>(*limit) + 1);
     query->run();
-    while (query->next())
+    std::size_t rows = 0;
+    while (query->next()) {
+        if (limit && ++rows > *limit)
+            return false;
         viewers[query->get_uint64(0)].insert(query->get_uint64(1));
+    }
+    return true;
+}
+
+// The owner viewers' text for a role (role 1's holds for every user) with a tail appended:
+// a LIMIT or an IN list of owners.
+std::string owner_viewers_sql(std::uint64_t role_id, std::string_view tail)
+{
+    return std::string(role_id == default_role_id ? every_owned_secret_sql : owned_secret_sql) + std::string(tail);
 }
 
 constexpr std::string_view role_sql =
@@ -246,13 +263,32 @@ std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, 
 
 void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers)
 {
-    if (role_id == default_role_id) {
-        read_viewers(sql_prepare_statement(connection, every_owned_secret_sql).get(), viewers);
-        return;
-    }
-    const auto statement = sql_prepare_statement(connection, owned_secret_sql);
-    statement->bind(role_id);
+    const auto statement = sql_prepare_statement(connection, owner_viewers_sql(role_id, {}));
+    if (role_id != default_role_id)
+        statement->bind(role_id);
     read_viewers(statement.get(), viewers);
+}
+
+bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit,
+                                   channel_viewers& viewers)
+{
+    const auto statement = sql_prepare_statement(connection, owner_viewers_sql(role_id, " LIMIT ?"));
+    if (role_id != default_role_id)
+        statement->bind(role_id);
+    return read_viewers(statement.get(), viewers, limit);
+}
+
+void role_add_owner_viewers_among(sql_connection* connection, std::uint64_t role_id,
+                                  const std::set<std::uint64_t>& users, channel_viewers& viewers)
+{
+    for (const auto& chunk : chunks_of(users)) {
+        const auto statement = sql_prepare_statement(
+            connection, owner_viewers_sql(role_id, " AND c.owner_id IN (" + id_placeholders(chunk.size) + ")"));
+        if (role_id != default_role_id)
+            statement->bind(role_id);
+        chunk.bind(statement.get());
+        read_viewers(statement.get(), viewers);
+    }
 }
 
 std::shared_ptr<role_data> role_get(sql_connection* connection, std::uint64_t role_id, std::uint64_t user_id)

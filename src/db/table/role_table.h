@@ -9,6 +9,7 @@
 #include "core/permissions.h"
 #include "db/table/posted_text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -82,6 +83,15 @@ std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, 
 // The owner of each secret channel who holds the role; for role 1, which counts for every
 // user, the owner of every secret channel. They see it through the role's secret-channel bit.
 void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
+// The same while those rows are at most `limit`: false past it, having read no more than the
+// bound and one more (what was added is then incomplete). For a change on the server strand
+// that fixes who may lose sight when they are fewer than the connected.
+bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit,
+                                   channel_viewers& viewers);
+// The same of the given users alone (the connected and the talkers), one statement per chunk
+// of ids: when the owners outnumber the connected.
+void role_add_owner_viewers_among(sql_connection* connection, std::uint64_t role_id,
+                                  const std::set<std::uint64_t>& users, channel_viewers& viewers);
 
 // Role 1 as a record, owned by nobody; empty when it is missing.
 std::shared_ptr<role_data> role_get_default(sql_connection* connection);

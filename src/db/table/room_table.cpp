@@ -196,6 +196,14 @@ std::optional<std::set<std::uint64_t>> room_get_sight_among(sql_connection* conn
     return channel_get_sight_among(connection, channel_id, candidates);
 }
 
+channel_sight_within room_get_sight_within(sql_connection* connection, std::uint64_t room_id, std::size_t limit)
+{
+    const auto channel_id = query_uint64(connection, channel_id_sql, room_id);
+    if (channel_id == 0)
+        return {};
+    return channel_get_sight_within(connection, channel_id, limit);
+}
+
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id)
 {
     const auto statement = sql_prepare_statement(connection, room_sql);

@@ -12,8 +12,10 @@
 #pragma once
 
 #include "db/sql_column_value.h"
+#include "db/table/channel_access_table.h"
 #include "db/table/posted_text.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,6 +68,9 @@ std::optional<std::set<std::uint64_t>> room_get_sight_among(sql_connection* conn
                                                             const std::set<std::uint64_t>& candidates);
 std::optional<std::set<std::uint64_t>> room_get_sight_among(std::uint64_t room_id,
                                                             const std::set<std::uint64_t>& candidates);
+// Who may see the room, read from its channel's own rows while they name at most `limit` users
+// (channel_get_sight_within of its channel); nobody for a room without a channel or gone.
+channel_sight_within room_get_sight_within(sql_connection* connection, std::uint64_t room_id, std::size_t limit);
 
 // Plain reads carry no reader state and no owner flag. Empty when there is no such room.
 std::shared_ptr<room_data> room_get(sql_connection* connection, std::uint64_t id);
