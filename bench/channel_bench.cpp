@@ -19,6 +19,7 @@
 #include "load_server.h"
 #include "user_rows.h"
 
+#include "command/channel/channel_guard.h"
 #include "command/room/room_voice.h"
 #include "core/context_component.h"
 #include "core/hold_every_worker.h"
@@ -38,6 +39,7 @@
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/server/server_remove_role_request.h"
+#include "server/connected_audience.h"
 #include "server/notify.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
@@ -135,9 +137,8 @@ void edit_notify(benchmark::State& state)
                 notify_user(id, notify, true);
             audience = users.size();
         } else {
-            const auto sight = channel_get_sight(lease.get(), public_channel);
-            notify_sight(sight, notify, true);
-            audience = sight ? sight->size() : 0;
+            notify_sight(channel_sight(public_channel), notify, true);
+            audience = connected_audience::connected_devices();
         }
     }
     state.counters["audience"] = static_cast<double>(audience);

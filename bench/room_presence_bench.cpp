@@ -332,7 +332,7 @@ void removal_fan_out(benchmark::State& state)
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();
-        end_room_voice(channel, room, [](const std::set<std::uint64_t>&) { return std::optional<std::set<std::uint64_t>>(); });
+        end_room_voice(room);
         if (!test::hold_every_worker(*the_server().owner()->get<context_component>(), std::chrono::seconds(300))) {
             state.SkipWithError("the fan-out did not end");
             return;

@@ -20,6 +20,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include <optional>
 #include <sstream>
 
 namespace tav::frame {
@@ -42,10 +43,16 @@ void run_on_server_strand(const std::shared_ptr<entity>& user, std::function<voi
 namespace {
 
 // A sight notice without its own answers that every user sees (a public channel's news).
-const notice::sight_among& every_user()
+const sight_ask& every_user()
 {
-    static const notice::sight_among every = [](const std::set<std::uint64_t>&) { return std::nullopt; };
+    static const sight_ask every{[](const std::set<std::uint64_t>&) { return sight_ask::admitted(); },
+                                 [](std::size_t) { return sight_ask::bounded{}; }};
     return every;
+}
+
+const sight_ask& sight_of(const notice& message)
+{
+    return message.compute_sight.among ? message.compute_sight : every_user();
 }
 
 // On the fan-out task itself, so that what follows is sent after it.
@@ -63,25 +70,41 @@ void deliver_here(const notice& message, const std::shared_ptr<entity>& user)
         notify_connected(message.compute_users ? message.compute_users() : message.users, message.notify,
                          message.store);
         return;
-    case notice::audience::sight: {
-        const auto& sight = message.compute_sight ? message.compute_sight : every_user();
+    case notice::audience::sight:
         if (message.tell)
-            message.tell(std::make_shared<const connected_audience>(connected_audience::asking(sight)));
+            message.tell(std::make_shared<const connected_audience>(connected_audience::asking(sight_of(message))));
         else
-            notify_sight(sight, message.notify, message.store);
+            notify_sight(sight_of(message), message.notify, message.store);
         return;
-    }
     }
 }
 
-// Delivers the notice here; a loss of sight is counted and sent under its channel's lock, so
-// that waiting presence news of the channel goes wholly before it or reads its audience again.
+// Delivers the notice here. A loss of sight is counted and sent under its channel's lock, so
+// that waiting presence news of the channel goes wholly before it or reads its audience again;
+// who hears it is settled before the lock is taken (the channel's news waits for the send
+// alone), and again under it when a loss touching the channel was told in between, so that
+// nobody told of that one hears of this one after.
 void deliver_told(const notice& message, const std::shared_ptr<entity>& user)
 {
-    if (message.notify && !message.tell)
-        tell_sight_loss(*message.notify, [&] { deliver_here(message, user); });
-    else
+    if (!message.notify || message.tell || !tells_sight_loss(*message.notify)) {
         deliver_here(message, user);
+        return;
+    }
+    notice settled = message;
+    settled.compute_users = nullptr;
+    std::optional<connected_audience> heard;
+    const auto settle = [&] {
+        if (message.compute_users)
+            settled.users = message.compute_users();
+        else if (message.to == notice::audience::sight)
+            heard = connected_audience::asking(sight_of(message));
+    };
+    tell_sight_loss(*message.notify, settle, [&] {
+        if (heard)
+            heard->deliver(message.notify, message.store);
+        else
+            deliver_here(settled, user);
+    });
 }
 
 // The follow-up being asked for in this thread: whom deliver_taken's notices are told as.
@@ -180,7 +203,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
         return;
     }
     case notice::audience::sight:
-        if (!message.compute_sight)
+        if (!message.compute_sight.among)
             message.compute_sight = every_user();
         post_notify_sight(std::move(message.compute_sight), message.notify, message.store);
         return;

@@ -35,6 +35,7 @@
 #include "core/log_level.h"
 #include "core/type_key.h"
 #include "message/data_status.h"
+#include "server/sight_ask.h"
 
 #include <cstdint>
 #include <exception>
@@ -172,22 +173,21 @@ struct notice
         return made;
     }
 
-    // Which of the connected users may see the news, asked in the fan-out task of those a walk
-    // of the connected devices finds (administrators aside, who see anyway): no value for
-    // every user (a public channel's news), else those of them in the set. A secret channel's
-    // news so costs what its connected audience costs (notify_sight).
-    using sight_among = std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>;
-    static notice computed_sight(std::shared_ptr<data_notify> notify, sight_among sight)
+    // Which of the connected users may see the news, asked in the fan-out task from the smaller
+    // side (connected_audience::asking): the users the object's own rows admit when they are
+    // fewer than the connected devices, else the connected a walk finds (administrators aside,
+    // who see anyway). A secret channel's news so costs the smaller of its own audience and the
+    // connected (notify_sight).
+    static notice computed_sight(std::shared_ptr<data_notify> notify, sight_ask sight)
     {
         notice made{std::move(notify), audience::sight};
         made.compute_sight = std::move(sight);
         return made;
     }
     // The same for a sight known already (read before a change took its rows).
-    static notice known_sight(std::shared_ptr<data_notify> notify, std::optional<std::set<std::uint64_t>> sight)
+    static notice known_sight(std::shared_ptr<data_notify> notify, sight_ask::admitted sight)
     {
-        return computed_sight(std::move(notify),
-                              [sight = std::move(sight)](const std::set<std::uint64_t>&) { return sight; });
+        return computed_sight(std::move(notify), sight_ask::known(std::move(sight)));
     }
 
     notice() = default;
@@ -197,7 +197,7 @@ struct notice
     std::uint64_t user_id = 0;
     std::set<std::uint64_t> users;
     std::function<std::set<std::uint64_t>()> compute_users;
-    sight_among compute_sight;
+    sight_ask compute_sight;
     bool store = true;
     // Further notices, asked for in the fan-out task once this one is delivered (queries that
     // need not hold up the strand, such as what a change made a user gain or lose) and

@@ -7,11 +7,14 @@
 #include "message/data_notify.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_component.h"
+#include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/notify.h"
 #include "server/served_test.h"
 #include "server/server_udp_machine_component.h"
+#include "server/user_admin_set_component.h"
 #include "server/user_component.h"
+#include "server/user_map_component.h"
 
 #include <algorithm>
 #include <iterator>
@@ -26,6 +29,26 @@ using user_device = std::pair<std::shared_ptr<entity>, std::shared_ptr<entity>>;
 std::shared_ptr<device_multimap_component> device_map()
 {
     return global_entity ? global_entity->get<device_multimap_component>() : nullptr;
+}
+
+std::shared_ptr<user_map_component> known_users()
+{
+    return global_entity ? global_entity->get<user_map_component>() : nullptr;
+}
+
+// The user entity's devices, copied out under its map's read lock.
+std::vector<std::shared_ptr<entity>> devices_of(const entity& user)
+{
+    std::vector<std::shared_ptr<entity>> devices;
+    const auto mine = user.get<device_map_component>();
+    if (!mine)
+        return devices;
+    auto lock = mine->read_lock();
+    devices.reserve(mine->size());
+    for (const auto& [key, device] : *mine)
+        if (device)
+            devices.push_back(device);
+    return devices;
 }
 
 // Every connected device beside its user entity, grouped by user so that each user is judged
@@ -102,11 +125,20 @@ connected_audience::connected_audience(const std::set<std::uint64_t>* admitted, 
     });
 }
 
-connected_audience connected_audience::asking(const sight_among& admitted)
+connected_audience connected_audience::asking(const sight_ask& admitted)
 {
+    if (admitted.within) {
+        auto read = admitted.within(connected_devices());
+        if (!read.more) {
+            // A public channel's news goes to every connected device: the walk is its audience.
+            if (!read.users)
+                return connected_audience(nullptr, true);
+            return looked_up(*read.users);
+        }
+    }
     connected_audience made;
     auto found = connected_by_user();
-    const auto seen = admitted(to_ask(found));
+    const auto seen = admitted.among(to_ask(found));
     made.devices_.reserve(found.size());
     const auto admit = [&](const auto&, const auto& profile, auto from, auto to) {
         if (!profile)
@@ -121,33 +153,56 @@ connected_audience connected_audience::asking(const sight_among& admitted)
     return made;
 }
 
+connected_audience connected_audience::looked_up(const std::set<std::uint64_t>& admitted)
+{
+    connected_audience made;
+    const auto users = known_users();
+    if (!users)
+        return made;
+    const auto add = [&](std::uint64_t id, bool as_administrator) {
+        run_fanout_user_hook(id);
+        const auto user = users->get_by_id(id);
+        const auto profile = user ? user->get<user_component>() : nullptr;
+        if (!profile || (as_administrator && !profile->is_admin()))
+            return;
+        for (auto& device : devices_of(*user))
+            made.devices_.push_back({std::move(device), as_administrator});
+    };
+    for (const auto id : admitted)
+        add(id, false);
+    for (const auto id : administrator_ids())
+        if (!admitted.contains(id))
+            add(id, true);
+    return made;
+}
+
 connected_audience connected_audience::of_users(const std::set<std::uint64_t>& users)
 {
     return connected_audience(&users, false);
 }
 
-std::set<std::uint64_t> connected_audience::users_outside(const sight& admitted)
+std::set<std::uint64_t> connected_audience::users_outside(const sight_ask& admitted)
 {
     std::set<std::uint64_t> outside;
-    if (!admitted)
-        return outside;
+    sight seen;
+    if (admitted.within) {
+        auto read = admitted.within(connected_devices());
+        if (!read.more) {
+            if (!read.users)
+                return outside;
+            seen = std::move(read.users);
+        }
+    }
+    // Everyone connected may have lost sight: they are walked either way, and asked only when
+    // the object's own rows name more users than there are devices.
     auto found = connected_by_user();
-    for_each_user(found, [&](const auto&, const auto& profile, auto, auto) {
-        if (profile && !profile->is_admin() && !admitted->contains(profile->id))
-            outside.insert(profile->id);
-    });
-    return outside;
-}
-
-std::set<std::uint64_t> connected_audience::users_outside(const sight_among& admitted)
-{
-    auto found = connected_by_user();
-    const auto asked = to_ask(found);
-    const auto seen = admitted(asked);
-    if (!seen)
-        return {};
-    std::set<std::uint64_t> outside;
-    std::set_difference(asked.begin(), asked.end(), seen->begin(), seen->end(),
+    auto candidates = to_ask(found);
+    if (!seen) {
+        seen = admitted.among(candidates);
+        if (!seen)
+            return outside;
+    }
+    std::set_difference(candidates.begin(), candidates.end(), seen->begin(), seen->end(),
                         std::inserter(outside, outside.end()));
     return outside;
 }
@@ -161,6 +216,26 @@ std::set<std::uint64_t> connected_audience::connected_users()
             ids.insert(profile->id);
     });
     return ids;
+}
+
+std::set<std::uint64_t> connected_audience::connected_among(const std::set<std::uint64_t>& ids)
+{
+    std::set<std::uint64_t> found;
+    if (ids.empty())
+        return found;
+    if (ids.size() > connected_devices()) {
+        for (const auto id : connected_users())
+            if (ids.contains(id))
+                found.insert(found.end(), id);
+        return found;
+    }
+    const auto users = known_users();
+    if (!users)
+        return found;
+    for (const auto id : ids)
+        if (const auto user = users->get_by_id(id); user && !devices_of(*user).empty())
+            found.insert(found.end(), id);
+    return found;
 }
 
 std::size_t connected_audience::connected_devices()

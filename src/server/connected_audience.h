@@ -1,15 +1,17 @@
 // The devices that a fan-out to the users who may see something reaches: those of the users
 // connected now (holding a device) whom the sight admits (or who are of a set of users), found
-// by one walk of the connected devices, never of the user table nor of the user map, which
-// keeps every user that handshook since start-up. Gathered once per fan-out, when it is
-// delivered; sealing a notify for them is then the only work per notify. Whether the server
-// still serves each device (served_test) and an administrator's sight are asked when a notify
-// is sealed, so news that waits (a room's presence queue) never reaches a device shut out
-// meanwhile. The device multimap's read lock is held only while the devices are copied out.
+// from the smaller side: by user, when the sight's own rows name fewer users than there are
+// connected devices, else by one walk of the connected devices; never a walk of the user table
+// nor of the user map, which keeps every user that handshook since start-up. Gathered once per
+// fan-out, when it is delivered; sealing a notify for them is then the only work per notify.
+// Whether the server still serves each device (served_test) and an administrator's sight are
+// asked when a notify is sealed, so news that waits (a room's presence queue) never reaches a
+// device shut out meanwhile. Device map locks are held only while the devices are copied out.
 // Made and used on any thread.
 #pragma once
 
 #include "server/guarded_endpoint.h"
+#include "server/sight_ask.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +32,7 @@ class connected_audience
 public:
     // No value: every user (a public channel's); else the users of the set, and the
     // administrators, who see everything.
-    using sight = std::optional<std::set<std::uint64_t>>;
-    // Asked, with the connected users a walk found (administrators aside, who see anyway),
-    // which of them the sight admits: no value for every user. So a secret channel's sight
-    // costs what its connected audience costs, never a read of every user it admits.
-    using sight_among = std::function<sight(const std::set<std::uint64_t>& connected)>;
+    using sight = sight_ask::admitted;
 
     // One sealed notify, ready for the UDP writer.
     struct datagram
@@ -44,19 +42,25 @@ public:
     };
 
     explicit connected_audience(const sight& admitted);
-    // The devices of the connected users the sight admits, asked of them alone.
-    static connected_audience asking(const sight_among& admitted);
+    // The devices of the connected users the sight admits, asked from the smaller side: the
+    // devices of the users its own rows admit, looked up by user, when those rows name no more
+    // users than there are connected devices; else the connected users a walk finds, asked of
+    // them alone.
+    static connected_audience asking(const sight_ask& admitted);
     // The devices of the connected users of the set alone, administrators included only when
     // the set names them.
     static connected_audience of_users(const std::set<std::uint64_t>& users);
 
     // The connected users whom the sight does not admit, administrators aside: who lost sight
-    // of what the sight now covers. None when it has no value. Found by the same walk.
-    static std::set<std::uint64_t> users_outside(const sight& admitted);
-    static std::set<std::uint64_t> users_outside(const sight_among& admitted);
+    // of what the sight now covers. None when it admits every user.
+    static std::set<std::uint64_t> users_outside(const sight_ask& admitted);
     // The ids of the users connected now, administrators included.
     static std::set<std::uint64_t> connected_users();
-    // How many devices are connected now: what one walk costs.
+    // Of `ids`, those connected now: looked up one by one when they are fewer than the
+    // connected devices, else found by one walk of them.
+    static std::set<std::uint64_t> connected_among(const std::set<std::uint64_t>& ids);
+    // How many devices are connected now: what one walk costs, and the bound of a read of an
+    // object's own audience that is to cost no more.
     static std::size_t connected_devices();
 
     // Keeps the notify in the ring of each device the server serves and the sight admits now
@@ -79,8 +83,11 @@ private:
     };
 
     connected_audience() = default;
-    // No set: every user.
+    // No set: every user. Found by a walk of the connected devices.
     connected_audience(const std::set<std::uint64_t>* admitted, bool administrators);
+    // The devices of the users of the set and of the connected administrators, each looked up
+    // by id: what a small audience costs, whoever else is connected.
+    static connected_audience looked_up(const std::set<std::uint64_t>& admitted);
 
     // The devices the server serves now whose users the sight admits now.
     std::vector<std::shared_ptr<entity>> served() const;

@@ -132,14 +132,7 @@ void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<
         notify_users(ids, notify, store);
 }
 
-void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std::shared_ptr<data_notify>& notify,
-                  bool store)
-{
-    connected_audience(sight).deliver(notify, store);
-}
-
-void notify_sight(const std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>& sight,
-                  const std::shared_ptr<data_notify>& notify, bool store)
+void notify_sight(const sight_ask& sight, const std::shared_ptr<data_notify>& notify, bool store)
 {
     // Read and sent under the channel's sight lock: a loss of sight told meanwhile goes after.
     read_sight_news(*notify, [&] {
@@ -182,8 +175,7 @@ void post_notify_connected(std::function<std::set<std::uint64_t>()> users, const
     post_task([users = std::move(users), notify, store] { notify_connected(users(), notify, store); });
 }
 
-void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> sight,
-                       const std::shared_ptr<data_notify>& notify, bool store)
+void post_notify_sight(sight_ask sight, const std::shared_ptr<data_notify>& notify, bool store)
 {
     post_task([sight = std::move(sight), notify, store] { notify_sight(sight, notify, store); });
 }

@@ -15,6 +15,8 @@
 // only while the devices are copied out, never together with a ring's lock or a send.
 #pragma once
 
+#include "server/sight_ask.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,16 +42,10 @@ void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data
 // those devices finds the users of the set among them (connected_audience::of_users), so that
 // its cost follows who is connected, never the size of the set.
 void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
-// Every device of the users connected now whom `sight` admits: every user when it has no
-// value (a public channel's), else the users of the set and the administrators. Found by a
-// walk of the connected devices (connected_audience), so its cost follows who is connected,
-// never how many users there are.
-void notify_sight(const std::optional<std::set<std::uint64_t>>& sight, const std::shared_ptr<data_notify>& notify,
-                  bool store);
-// The same, the sight asked only of the connected users the walk finds (administrators aside):
-// a secret channel's news costs what its connected audience costs.
-void notify_sight(const std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)>& sight,
-                  const std::shared_ptr<data_notify>& notify, bool store);
+// Every device of the users connected now whom `sight` admits (every user, or those of a set,
+// and the administrators), asked from the smaller side (connected_audience::asking): a secret
+// channel's news costs what the smaller of its own audience and the connected costs.
+void notify_sight(const sight_ask& sight, const std::shared_ptr<data_notify>& notify, bool store);
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store);
 void post_notify_entity(const std::shared_ptr<entity>& user, const std::shared_ptr<data_notify>& notify, bool store);
@@ -65,8 +61,7 @@ void post_notify_connected(std::function<std::set<std::uint64_t>()> users, const
                            bool store);
 // One task that asks which of the connected users may see the news (a query that need not
 // hold up the caller) and notifies them, as notify_sight.
-void post_notify_sight(std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> sight,
-                       const std::shared_ptr<data_notify>& notify, bool store);
+void post_notify_sight(sight_ask sight, const std::shared_ptr<data_notify>& notify, bool store);
 
 // Runs, when set, for each user a fan-out looks at: each id that a delivery by id looks up in
 // the user map, and each connected user that a walk of the connected devices finds. Lets a

@@ -113,10 +113,13 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
             auto& piece = batch[sent];
             try {
                 send_hook.run(*piece.notify);
-                // Overtaken since it was queued: the change that did it is told after.
+                // Asked under the channel's sight lock, as a loss is told under it: a piece that
+                // held before a loss of its room was told is sent before that notice.
+                const sight_read_lock reading(piece.channel_id);
+                // Overtaken since it was queued (the change that did it is told after), or its
+                // room removed (whose notice tells its end).
                 if (!piece.holds())
                     continue;
-                const sight_read_lock reading(piece.channel_id);
                 const auto now = sight_losses(piece.channel_id);
                 if (!devices || devices_at != now) {
                     try {

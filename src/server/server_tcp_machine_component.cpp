@@ -434,7 +434,12 @@ std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_
     const bool was_admin = profile->is_admin();
     const bool was_spared = was_admin || profile->is_whitelisted();
     const bool was_admitted = user_admitted(*profile, config.get());
-    profile->set_admin(entity::require<user_admin_set_component>(owner)->contains(profile->hash));
+    const auto admins = entity::require<user_admin_set_component>(owner);
+    const bool admin = admins->contains(profile->hash);
+    // Pending before the flag goes: see follow_access_reload.
+    if (was_admin && !admin)
+        admins->begin_demotion(profile->id);
+    profile->set_admin(admin);
     const auto whitelist = owner->get<user_whitelist_component>();
     profile->set_whitelisted(whitelist && whitelist->contains(profile->hash));
     const auto blacklist = owner->get<user_blacklist_component>();
@@ -444,9 +449,11 @@ std::shared_ptr<entity> server_tcp_machine_component::entered(const std::shared_
     // client of it that the flags spared from a ban) ends as a change of access ends it.
     const bool demoted = was_admin && !profile->is_admin();
     const bool spared = profile->is_admin() || profile->is_whitelisted();
-    if (demoted || (was_spared && !spared) || (was_admitted && !user_admitted(*profile, config.get())))
-        if (const auto commands = owner->get<command_component>())
-            commands->access_reloaded(demoted ? std::vector{made} : std::vector<std::shared_ptr<entity>>{});
+    const auto commands = owner->get<command_component>();
+    if (commands && (demoted || (was_spared && !spared) || (was_admitted && !user_admitted(*profile, config.get()))))
+        commands->access_reloaded(demoted ? std::vector{made} : std::vector<std::shared_ptr<entity>>{});
+    else if (demoted)
+        admins->end_demotion(profile->id);
     return authorized(made) ? made : nullptr;
 }
 

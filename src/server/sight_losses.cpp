@@ -56,16 +56,32 @@ bool tells_sight_loss(const data_notify& told)
 
 void tell_sight_loss(const data_notify& told, const std::function<void()>& send)
 {
+    tell_sight_loss(told, {}, send);
+}
+
+void tell_sight_loss(const data_notify& told, const std::function<void()>& read, const std::function<void()>& send)
+{
     if (!tells_sight_loss(told)) {
+        if (read)
+            read();
         send();
         return;
     }
-    loss_hook.run(told);
     const auto channel_id = channel_of(told);
+    const auto read_at = sight_losses(channel_id);
+    if (read)
+        read();
+    loss_hook.run(told);
+    // Both counts only grow, so their sum moved whenever a loss touching the channel was counted.
+    const auto read_again = [&] {
+        if (read && sight_losses(channel_id) != read_at)
+            read();
+    };
     if (channel_id != 0) {
         auto& held = table[stripe_of(channel_id)];
         const std::lock_guard turn(held.turnstile);
         const std::unique_lock sole(held.lock);
+        read_again();
         held.count.fetch_add(1, std::memory_order_acq_rel);
         send();
         return;
@@ -76,6 +92,7 @@ void tell_sight_loss(const data_notify& told, const std::function<void()>& send)
         const std::lock_guard turn(table[i].turnstile);
         sole[i] = std::unique_lock(table[i].lock);
     }
+    read_again();
     everywhere.fetch_add(1, std::memory_order_acq_rel);
     send();
 }

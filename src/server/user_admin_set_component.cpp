@@ -84,10 +84,34 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
     const auto& by_hash = users->get<user_map::hash>();
     for (const auto& hash : previous)
         if (const auto it = by_hash.find(hash); it != by_hash.end()) {
+            if (const auto profile = (*it)->get<user_component>())
+                begin_demotion(profile->id);
             set_admin_flag(*it, false);
             demoted.push_back(*it);
         }
     return demoted;
+}
+
+void user_admin_set_component::begin_demotion(std::uint64_t user_id)
+{
+    const std::lock_guard held(demotions_mutex_);
+    ++demotions_[user_id];
+}
+
+void user_admin_set_component::end_demotion(std::uint64_t user_id)
+{
+    const std::lock_guard held(demotions_mutex_);
+    if (const auto it = demotions_.find(user_id); it != demotions_.end() && --it->second == 0)
+        demotions_.erase(it);
+}
+
+std::set<std::uint64_t> user_admin_set_component::pending_demotions() const
+{
+    const std::lock_guard held(demotions_mutex_);
+    std::set<std::uint64_t> ids;
+    for (const auto& [id, count] : demotions_)
+        ids.insert(ids.end(), id);
+    return ids;
 }
 
 std::set<std::uint64_t> administrator_ids()

@@ -8,8 +8,11 @@
 
 #include "core/set_component.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +42,19 @@ public:
     // The same record every time.
     const std::shared_ptr<role_data>& get_role() const { return role; }
 
+    // The users whose admin flag a change clears are pending from just before the flag goes
+    // until what they saw only as administrators was read (the secret channels the demotion
+    // hides, follow_access_reload): a channel removed meanwhile is gone from that read, so its
+    // removal tells them itself. Counted, for a user demoted twice at once. Any thread.
+    void begin_demotion(std::uint64_t user_id);
+    void end_demotion(std::uint64_t user_id);
+    std::set<std::uint64_t> pending_demotions() const;
+
     std::shared_ptr<role_data> role;
+
+private:
+    mutable std::mutex demotions_mutex_;
+    std::map<std::uint64_t, std::size_t> demotions_; // guarded by demotions_mutex_
 };
 
 // The ids of the known administrators (those of the owner's set the user map knows with the

@@ -64,12 +64,24 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids)
     return ids;
 }
 
-notice::sight_among channel_sight(std::uint64_t channel_id)
+sight_ask::bounded as_bounded(const channel_sight_within& read)
 {
-    return [channel_id](const std::set<std::uint64_t>& asked) {
-        sql_connection_proxy lease;
-        return channel_get_sight_among(lease.get(), channel_id, asked);
-    };
+    // A public channel is seen by every user: no value.
+    if (read.every_user)
+        return {};
+    return {read.seen.more, read.seen.ids};
+}
+
+sight_ask channel_sight(std::uint64_t channel_id)
+{
+    return {[channel_id](const std::set<std::uint64_t>& asked) {
+                sql_connection_proxy lease;
+                return channel_get_sight_among(lease.get(), channel_id, asked);
+            },
+            [channel_id](std::size_t limit) {
+                sql_connection_proxy lease;
+                return as_bounded(channel_get_sight_within(lease.get(), channel_id, limit));
+            }};
 }
 
 notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel_id)
@@ -77,15 +89,28 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
     return notice::computed_sight(std::move(notify), channel_sight(channel_id));
 }
 
-std::set<std::uint64_t> connected_among(const std::set<std::uint64_t>& ids)
+std::set<std::uint64_t> fixed_candidates(const std::function<bounded_ids(std::size_t limit)>& within,
+                                         const std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>&)>& among,
+                                         const std::set<std::uint64_t>& talkers)
 {
-    std::set<std::uint64_t> found;
-    if (ids.empty())
-        return found;
-    for (const auto id : connected_audience::connected_users())
-        if (ids.contains(id))
-            found.insert(found.end(), id);
-    return found;
+    auto read = within(connected_audience::connected_devices() + talkers.size());
+    if (read.more)
+        read.ids = among(connected_and_talking(talkers));
+    return without_administrators(std::move(read.ids));
+}
+
+std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers)
+{
+    auto asked = connected_audience::connected_users();
+    asked.insert(talkers.begin(), talkers.end());
+    return without_administrators(std::move(asked));
+}
+
+std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id)
+{
+    auto voices = voice_participants_by_channel();
+    const auto found = voices.find(channel_id);
+    return found == voices.end() ? std::set<std::uint64_t>{} : std::move(found->second);
 }
 
 namespace {
@@ -156,10 +181,8 @@ std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64
     const auto outside = connected_audience::users_outside(sight);
     // A participant is judged by its own record, connected or not: every voice the sight no
     // longer admits ends. Only the channel's talkers are asked.
-    std::set<std::uint64_t> talkers;
-    if (const auto voices = voice_participants_by_channel(); voices.contains(channel_id))
-        talkers = voices.at(channel_id);
-    const auto talking = talkers.empty() ? std::optional<std::set<std::uint64_t>>() : sight(talkers);
+    const auto talkers = channel_talkers(channel_id);
+    const auto talking = talkers.empty() ? std::optional<std::set<std::uint64_t>>() : sight.among(talkers);
     return removal_and_leaves(channel_id, modified, outside,
                               [&](std::uint64_t user_id, const room_voip_session& participant) {
                                   if (!talking || !talkers.contains(user_id) || talking->contains(user_id))
@@ -187,14 +210,14 @@ void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const sa
     }
 }
 
-notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
-                         std::function<std::set<std::uint64_t>()> lost)
+notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::set<std::uint64_t> saw)
 {
-    // Asked once, by the first notice; its follow-ups run after it in the same task.
+    // Asked once, before the notice is sent (settled outside its channel's lock); its follow-ups
+    // run after it in the same task.
     auto found = std::make_shared<std::set<std::uint64_t>>();
     notice told = notice::computed_connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified),
-                                                 [found, lost = std::move(lost)] {
-                                                     *found = without_administrators(lost());
+                                                 [found, channel_id, saw = std::move(saw)] {
+                                                     *found = no_longer_seeing(channel_id, saw);
                                                      return *found;
                                                  });
     told.then = [channel_id, found] { return leave_channel_voice(channel_id, *found); };

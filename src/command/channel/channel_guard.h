@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "db/table/channel_access_table.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,9 @@ struct channel_membership_state
 {
     std::uint64_t modified = 0;
     bool secret = false;
+    // Who may lose sight by the change, fixed on the strand beside its write: a revoke's holders
+    // of the role among the connected and the channel's talkers; a member's removal, the member.
+    std::set<std::uint64_t> saw;
 };
 
 // The frame of the four commands that grant or revoke a channel's roles and members: a change
@@ -77,14 +81,32 @@ std::shared_ptr<Notify> channel_notify_at(std::uint64_t channel_id, std::uint64_
 // Leaves out the ids of known administrators, who see every channel whatever its rows say:
 // a lost sight never concerns them. Asks the administrators in the user map, not each id.
 std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
-// Which of the users it is given (the connected a fan-out found, the talkers) see the channel
-// now, asked on a lease of its own: no value for a public channel (every user), else those
-// its rows let see it (channel_get_sight_among), never the channel's whole audience.
-notice::sight_among channel_sight(std::uint64_t channel_id);
+// Who sees the channel now, asked on a lease of its own from the smaller side: its own rows
+// (owner, members, linked roles' holders) while they name no more users than the bound, else
+// the users it is given (the connected a fan-out found, the talkers) by statements restricted
+// to their ids; no value for a public channel (every user). Never the channel's whole audience.
+sight_ask channel_sight(std::uint64_t channel_id);
+// A bounded read of a channel's sight as a fan-out asks it.
+sight_ask::bounded as_bounded(const channel_sight_within& read);
 // A channel's news for whoever may see the channel when the fan-out task asks
 // (channel_sight): the connected among them and the administrators (notify_sight), never a
 // read of every user row nor of every holder of a linked role.
 notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel_id);
+
+// Who of a change's candidates may lose sight by it, fixed on the server strand beside its write
+// (a change queued right behind it may take the rows that say so) and from the smaller side:
+// the users `within` reads from the object's own rows, no further than there are connected
+// devices and `talkers` together, when they are no more; else the connected and the talkers,
+// walked and asked (`among`). Administrators left out. Whether they lost sight is asked after
+// the commit (no_longer_seeing).
+std::set<std::uint64_t> fixed_candidates(const std::function<bounded_ids(std::size_t limit)>& within,
+                                         const std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>&)>& among,
+                                         const std::set<std::uint64_t>& talkers);
+// The users connected now and the `talkers`, administrators left out: who of a wide set can be
+// told of a loss or can have voice to end. Found by one walk of the connected devices.
+std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers);
+// The users in the voice of the channel's loaded rooms.
+std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id);
 
 // Of `saw` (who saw the channel through what a change took, read before it), those who
 // cannot see it now, administrators left out. Asked in the fan-out task on a lease of its
@@ -122,14 +144,10 @@ std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t m
 // talkers are asked; a user not connected reads the channels it sees when it joins again.
 std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified);
 
-// Of `ids`, those connected now, found by a walk of the connected devices: the cost follows who
-// is connected, never a role's holders.
-std::set<std::uint64_t> connected_among(const std::set<std::uint64_t>& ids);
-
-// The notice of a change whose only news is a lost sight (a revoke, a member's removal): the
-// channel's remove notify to the connected among those `lost` gives in the fan-out task, after
-// the change (administrators left out), then their voice in the channel's rooms ends as above.
-notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified,
-                         std::function<std::set<std::uint64_t>()> lost);
+// The notice of a change whose only news is a lost sight (a revoke, a member's removal): of
+// `saw` (fixed by the change), those who no longer see the channel after it, asked in the
+// fan-out task (administrators left out), hear of its removal, the connected among them; then
+// their voice in the channel's rooms ends as above.
+notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::set<std::uint64_t> saw);
 
 } // namespace tav

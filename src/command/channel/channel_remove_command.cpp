@@ -3,14 +3,16 @@
 #include "command/channel/channel_guard.h"
 #include "command/command_frame.ipp"
 #include "command/room/room_voice.h"
+#include "core/entity.h"
+#include "core/global_entity.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "db/table/room_file_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "server/connected_audience.h"
+#include "server/user_admin_set_component.h"
 #include "server/stored_file.h"
 
-#include <functional>
 
 namespace tav {
 
@@ -27,43 +29,46 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     call.state.digests = channel_rooms_digests(&connection, channel_id);
     if (auto image = channel_get_image_hash(&connection, channel_id); !image.empty())
         call.state.digests.push_back(std::move(image));
-    call.state.secret = channel_is_secret(&connection, channel_id).value_or(false);
-    // Of a secret channel's audience only the connected are asked (administrators see it
-    // anyway): the strand's work follows who is connected, never every holder of a linked role.
-    // A user not connected reads the channels it sees when it joins again.
-    if (call.state.secret)
+    // A secret channel's audience is asked from the smaller side: its own rows while they name
+    // no more users than there are connected devices, else the connected alone; never every
+    // holder of a linked role, nor every connected user for a channel of three. A user not
+    // connected reads the channels it sees when it joins again.
+    const auto read = channel_get_sight_within(&connection, channel_id, connected_audience::connected_devices());
+    call.state.secret = !read.every_user;
+    if (call.state.secret) {
         call.state.audience =
-            channel_get_sight_among(&connection, channel_id, without_administrators(connected_audience::connected_users()))
-                .value_or(std::set<std::uint64_t>{});
+            !read.seen.more ? read.seen.ids
+                            : channel_get_sight_among(&connection, channel_id,
+                                                      without_administrators(connected_audience::connected_users()))
+                                  .value_or(std::set<std::uint64_t>{});
+        // The administrators saw it as such now: told even when demoted before the notice goes.
+        // So are the users whose demotion came before and whose hidden channels are not read
+        // yet: that read will not find it.
+        for (const auto id : administrator_ids())
+            call.state.audience.insert(id);
+        if (const auto admins = global_entity ? global_entity->get<user_admin_set_component>() : nullptr)
+            for (const auto id : admins->pending_demotions())
+                call.state.audience.insert(id);
+    }
     call.state.rooms = channel_get_room_ids(&connection, channel_id);
     call.set_changed(channel_remove(&connection, channel_id) > 0);
 }
 
-namespace {
-
-// Who saw the channel just before it went: the audience read beside the removal, or every
-// user for a public channel; the administrators either way (notify_sight).
-notice::sight_among former_audience(const channel_removal& removal)
-{
-    return [secret = removal.secret, audience = removal.audience](const std::set<std::uint64_t>&) {
-        return secret ? std::optional(audience) : std::nullopt;
-    };
-}
-
-} // namespace
-
 notice channel_remove_command::notify(context& call) const
 {
-    return notice::computed_sight(std::make_shared<channel_remove_notify>(call.request), former_audience(call.state));
+    // Who saw the channel just before it went: the audience read beside the removal, or every
+    // user for a public channel; the administrators either way.
+    return notice::known_sight(std::make_shared<channel_remove_notify>(call.request),
+                               call.state.secret ? sight_ask::admitted(call.state.audience) : std::nullopt);
 }
 
 void channel_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    // A room's users are its channel's.
+    // A room's users are its channel's: they hear of the channel's removal, not of each leave.
     for (const auto room_id : call.state.rooms)
-        end_room_voice(call.request->channel_id, room_id, former_audience(call.state));
+        end_room_voice(room_id);
     remove_stored_files(std::move(call.state.digests));
 }
 

@@ -2,11 +2,12 @@
 // to manage the channel (channel_right::manage) or the admin flag. Everyone who could see the
 // channel just before the removal hears of it (the administrators too), and the channel's
 // image and the stored files of its rooms go after the answer, each unless a row still names
-// it. The voice session of each of its rooms ends as a room removal ends it (the
-// participants' leaves told to the channel's former audience, the room out of the room map).
-// The server strand asks only the connected users whether they see a secret channel (one walk
-// of the connected devices, statements restricted to their ids), never its whole audience;
-// that of a public channel, every user, is found among the connected in the fan-out task.
+// it. The voice session of each of its rooms ends as a room removal ends it (the room out of
+// the room map; its participants hear of the channel's removal, not of each leave). The server
+// strand reads a secret channel's audience from the smaller side: its own rows while they name
+// no more users than there are connected devices, else the connected users asked (one walk of
+// the connected devices, statements restricted to their ids); never its whole audience. That of
+// a public channel, every user, is found among the connected in the fan-out task.
 #pragma once
 
 #include "command/command_frame.h"
@@ -25,8 +26,9 @@ struct channel_removal
 {
     // The channel's picture and the stored files of its rooms' rows.
     std::vector<std::string> digests;
-    // The connected users who saw a secret channel, asked before its rows went; a public one
-    // was seen by every user, whom the fan-out finds among the connected devices.
+    // Who saw a secret channel, read before its rows went (of a wide audience, the connected
+    // alone), with the administrators; a public one was seen by every user, whom the fan-out
+    // finds among the connected devices.
     bool secret = false;
     std::set<std::uint64_t> audience;
     std::set<std::uint64_t> rooms;

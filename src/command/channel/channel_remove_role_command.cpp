@@ -1,12 +1,9 @@
 #include "command/channel/channel_remove_role_command.h"
 
 #include "command/command_frame.ipp"
-#include "command/room/room_voice_roster.h"
-#include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_fieldless_messages.h"
-#include "server/connected_audience.h"
 
 namespace tav {
 
@@ -14,31 +11,27 @@ void channel_remove_role_command::apply(context& call, sql_connection& connectio
 {
     const auto& request = *call.request;
     // Only the role's holders can lose sight by the revoke, and only of a secret channel. Who
-    // they are is not read here, on the strand (a wide role has thousands): the connected and
-    // the talkers among them are asked after the commit.
+    // they are is fixed here, beside the delete: a change queued right behind it (the role's
+    // removal, the role taken from a holder) takes the rows that say so. Of a wide role only
+    // those who can be told or whose voice can end are read: the connected and the talkers.
     call.state.secret = channel_is_secret(&connection, request.channel_id).value_or(false);
+    const auto role_id = request.role_id;
+    if (call.state.secret)
+        call.state.saw = fixed_candidates(
+            [&](std::size_t limit) { return channel_get_role_holders_within(&connection, role_id, limit); },
+            [&](const std::set<std::uint64_t>& asked) {
+                return channel_get_role_holders_among(&connection, role_id, asked);
+            },
+            channel_talkers(request.channel_id));
     stamp_membership_change(call, connection, request.channel_id,
-                            channel_role_remove(&connection, request.channel_id, request.role_id), call.state);
+                            channel_role_remove(&connection, request.channel_id, role_id), call.state);
 }
 
 notice channel_remove_role_command::notify(context& call) const
 {
-    const auto channel_id = call.request->channel_id;
-    const auto role_id = call.request->role_id;
     // A holder may still see the channel otherwise (a membership, another role, ownership). One
     // not connected reads the channels it sees when it joins again.
-    return sight_lost_notice(channel_id, call.state.modified,
-                             [channel_id, role_id, secret = call.state.secret]() -> std::set<std::uint64_t> {
-                                 if (!secret)
-                                     return {};
-                                 auto asked = connected_audience::connected_users();
-                                 if (const auto voices = voice_participants_by_channel(); voices.contains(channel_id))
-                                     asked.insert(voices.at(channel_id).begin(), voices.at(channel_id).end());
-                                 sql_connection_proxy lease;
-                                 const auto saw =
-                                     channel_get_role_holders_among(lease.get(), role_id, without_administrators(asked));
-                                 return no_longer_seeing(channel_id, saw);
-                             });
+    return sight_lost_notice(call.request->channel_id, call.state.modified, std::move(call.state.saw));
 }
 
 template class command_frame<channel_remove_role_command, channel_remove_role_request, channel_remove_role_response,

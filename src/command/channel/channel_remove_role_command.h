@@ -1,9 +1,9 @@
 // Revokes a role's sight of a channel, stamping the channel's `modified`. Needs the right to
 // change the channel's members (channel_right::members) or the admin flag. Only the users who
 // lost sight of the channel by it hear of it, administrators aside, and leave the voice of its
-// rooms: of the role's holders among the connected users and the channel's talkers (asked
-// after the revoke, for a secret channel only, since a public one is seen by every user), those
-// who see the channel no longer after it.
+// rooms: of the role's holders among the connected users and the channel's talkers (fixed
+// beside the revoke, for a secret channel only, since a public one is seen by every user),
+// those who see the channel no longer after it.
 #pragma once
 
 #include "command/channel/channel_guard.h"

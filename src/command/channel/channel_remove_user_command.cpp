@@ -1,7 +1,6 @@
 #include "command/channel/channel_remove_user_command.h"
 
 #include "command/command_frame.ipp"
-#include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_fieldless_messages.h"
 
@@ -16,14 +15,8 @@ void channel_remove_user_command::apply(context& call, sql_connection& connectio
 
 notice channel_remove_user_command::notify(context& call) const
 {
-    const auto channel_id = call.request->channel_id;
-    const auto user_id = call.request->user_id;
     // A role or the ownership may still admit the user: then nothing was lost.
-    return sight_lost_notice(channel_id, call.state.modified, [channel_id, user_id]() -> std::set<std::uint64_t> {
-        if (channel_can_access(channel_id, user_id))
-            return {};
-        return {user_id};
-    });
+    return sight_lost_notice(call.request->channel_id, call.state.modified, {call.request->user_id});
 }
 
 template class command_frame<channel_remove_user_command, channel_remove_user_request, channel_remove_user_response,

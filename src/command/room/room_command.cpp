@@ -1,7 +1,9 @@
 #include "command/room/room_command.h"
 
+#include "command/channel/channel_guard.h"
 #include "core/entity.h"
 #include "core/exception.h"
+#include "db/sql_connection_proxy.h"
 #include "db/table/room_table.h"
 #include "server/content_store.h"
 
@@ -36,11 +38,18 @@ verdict require_room(command_call& call, std::uint64_t room_id)
     return verdict::exists(room_exists(&call.connection(), room_id));
 }
 
+sight_ask room_sight(std::uint64_t room_id)
+{
+    return {[room_id](const std::set<std::uint64_t>& connected) { return room_get_sight_among(room_id, connected); },
+            [room_id](std::size_t limit) {
+                sql_connection_proxy lease;
+                return as_bounded(room_get_sight_within(lease.get(), room_id, limit));
+            }};
+}
+
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store)
 {
-    notice told = notice::computed_sight(std::move(notify), [room_id](const std::set<std::uint64_t>& connected) {
-        return room_get_sight_among(room_id, connected);
-    });
+    notice told = notice::computed_sight(std::move(notify), room_sight(room_id));
     told.store = store;
     return told;
 }

@@ -43,10 +43,11 @@ verdict room_manage(Context& call)
 // byte, where the row's foreign key would fail.
 verdict require_room(command_call& call, std::uint64_t room_id);
 
-// The connected users who may see the room, asked of them in the fan-out task
-// (room_get_sight_among),
-// and the administrators, who see every room; kept in their devices' rings unless `store` is
-// false (voice presence).
+// Who may see the room now, asked on a lease of its own from the smaller side, as channel_sight
+// asks of its channel (room_get_sight_within, room_get_sight_among).
+sight_ask room_sight(std::uint64_t room_id);
+// The connected users who may see the room (room_sight), asked in the fan-out task, and the
+// administrators, who see every room; kept in their devices' rings unless `store` is false.
 notice room_notice(std::shared_ptr<data_notify> notify, std::uint64_t room_id, bool store = true);
 
 } // namespace tav

@@ -38,7 +38,7 @@ void room_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    end_room_voice(call.request->channel_id, call.request->room_id, channel_sight(call.state.channel_id));
+    end_room_voice(call.request->room_id);
     remove_stored_files(std::move(call.state.digests));
 }
 

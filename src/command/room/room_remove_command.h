@@ -1,8 +1,9 @@
 // Removes a room: needs the right to manage it (or the admin flag). The schema's cascades
 // take its texts, files, folders and read states; the connected users who see its channel
-// after the delete, and the administrators, are told; its picture and the stored files of its folders, files and texts go
-// after the answer, each unless a row still names it; a voice session of the room ends (its
-// participants' leaves told, the key wiped) and the room leaves the room map.
+// after the delete, and the administrators, are told; its picture and the stored files of its
+// folders, files and texts go after the answer, each unless a row still names it; a voice
+// session of the room ends (the key wiped, no leave told: the removal tells its end, and
+// nothing of the room is heard after it) and the room leaves the room map.
 #pragma once
 
 #include "command/room/room_command.h"

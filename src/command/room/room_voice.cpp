@@ -67,13 +67,16 @@ struct presence_news
     bool joined = false;
 };
 
-using sight_source = connected_audience::sight_among;
+using sight_source = sight_ask;
 
 // Whether the news is still true of the session: the user's record is still the one its join
-// wrote, or the user has none. Takes the map's read lock, under the presence queue's lock.
+// wrote, or the user has none; and the room is not removed (its removal tells its end, so
+// nothing of it is heard after). Takes the map's read lock, under the presence queue's lock.
 bool still_holds(const room_voip_session_map_component& sessions, const presence_news& news)
 {
     auto lock = sessions.read_lock();
+    if (sessions.ended)
+        return false;
     const auto it = sessions.find(news.user_id);
     const bool present = it != sessions.end();
     return news.joined ? present && it->second == news.record.lock() : !present;
@@ -95,23 +98,43 @@ notice presence_notice(const room_voice& voice, std::uint64_t channel_id, std::v
     // queue read it again.
     struct first_read
     {
+        bool started = false;
         std::uint64_t at = 0;
         bool failed = false;
     };
     const auto read = std::make_shared<first_read>();
-    notice told = notice::computed_sight(
-        std::move(first), [source, read, channel_id, news](const std::set<std::uint64_t>& connected) {
-            for (const auto& one : news)
-                presence_hook.run(*one.notify);
-            read->at = sight_losses(channel_id);
-            try {
-                return (*source)(connected);
-            } catch (const std::exception& e) {
-                log_exception(log_level::error, e);
-                read->failed = true;
-                return std::optional<std::set<std::uint64_t>>(std::set<std::uint64_t>());
-            }
-        });
+    // Run once, by whichever of the two asks comes first: the hook, and the count before the read.
+    const auto before_read = [read, channel_id, news] {
+        if (read->started)
+            return;
+        read->started = true;
+        for (const auto& one : news)
+            presence_hook.run(*one.notify);
+        read->at = sight_losses(channel_id);
+    };
+    const auto failed = [read](const std::exception& e) {
+        log_exception(log_level::error, e);
+        read->failed = true;
+    };
+    sight_ask asked{[source, before_read, failed](const std::set<std::uint64_t>& connected) {
+                        before_read();
+                        try {
+                            return source->among(connected);
+                        } catch (const std::exception& e) {
+                            failed(e);
+                            return sight_ask::admitted(std::set<std::uint64_t>());
+                        }
+                    },
+                    [source, before_read, failed](std::size_t limit) {
+                        before_read();
+                        try {
+                            return source->within(limit);
+                        } catch (const std::exception& e) {
+                            failed(e);
+                            return sight_ask::bounded{false, std::set<std::uint64_t>()};
+                        }
+                    }};
+    notice told = notice::computed_sight(std::move(first), std::move(asked));
     told.store = false;
     told.tell = [sessions = voice.sessions, news = std::move(news), source, read,
                  channel_id](std::shared_ptr<const connected_audience> gathered) {
@@ -127,11 +150,6 @@ notice presence_notice(const room_voice& voice, std::uint64_t channel_id, std::v
         sessions->presence.tell(std::move(pieces));
     };
     return told;
-}
-
-sight_source room_sight(std::uint64_t room_id)
-{
-    return [room_id](const std::set<std::uint64_t>& connected) { return room_get_sight_among(room_id, connected); };
 }
 
 // The leaves of the users, one notice for the room, told to those `audience` gives.
@@ -271,17 +289,14 @@ room_voice loaded_room_voice(std::uint64_t room_id)
     return voice_of(rooms ? rooms->find_loaded(room_id) : nullptr);
 }
 
-void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
-                    std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> audience)
+void end_room_voice(std::uint64_t room_id)
 {
     const auto owner = global_entity;
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     if (!rooms)
         return;
     // Counted as a removal even when the room is not loaded: a join may be loading it.
-    const room_voice voice = voice_of(rooms->remove(room_id));
-    for (auto& told : leave_notices(voice, channel_id, room_id, take_out(voice, {}, true), std::move(audience)))
-        frame::deliver(std::move(told), nullptr);
+    take_out(voice_of(rooms->remove(room_id)), {}, true);
 }
 
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users)

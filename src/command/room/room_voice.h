@@ -124,12 +124,11 @@ verdict room_voice_access(Context& call)
 
 // Ends the voice session of a room whose row is gone and takes the room out of the room map:
 // every participant is dropped, the key is wiped and no later join enters the session. A
-// load of the room that read the row before the removal does not store it afterwards. The
-// leaves are told (not stored) to the connected users `audience` admits, asked of them once
-// in a fan-out task when anyone was dropped (no value: every user; else those of them in the
-// set, and the administrators): the caller may be on the server strand.
-void end_room_voice(std::uint64_t channel_id, std::uint64_t room_id,
-                    std::function<std::optional<std::set<std::uint64_t>>(const std::set<std::uint64_t>&)> audience);
+// load of the room that read the row before the removal does not store it afterwards. No
+// leave is told: the room's removal tells its end to whoever saw it, and news of the room
+// still waiting (its presence queue) is dropped, so that nobody hears of the room after its
+// removal. The caller may be on the server strand.
+void end_room_voice(std::uint64_t room_id);
 
 // Takes `users` out of the voice sessions of the channel's loaded rooms (room_voice::leave).
 // For users who lost sight of the channel; called in a fan-out task, it reads the channel's

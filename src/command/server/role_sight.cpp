@@ -2,10 +2,13 @@
 
 #include "command/channel/channel_guard.h"
 #include "command/room/room_voice_right.h"
+#include "command/room/room_voice_roster.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/role_table.h"
+#include "server/connected_audience.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tav {
 
@@ -23,7 +26,7 @@ void sight_lost(const std::set<std::uint64_t>& holders, const std::set<std::uint
     // Only the connected hear of a removal (a user not connected reads the channels it sees
     // when it joins again) and the talkers were asked already: of a wide role's holders, the
     // connected alone are asked, never the channel's whole audience.
-    const auto connected_holders = connected_among(holders);
+    const auto connected_holders = connected_audience::connected_among(holders);
     for (const auto channel_id : channels) {
         const auto owned = owners.find(channel_id);
         const std::set<std::uint64_t>* saw = linked.contains(channel_id) ? &connected_holders : &owned->second;
@@ -43,13 +46,8 @@ void sight_lost(const std::set<std::uint64_t>& holders, const std::set<std::uint
 // After the voice bit's leaves: the leaves of the talkers who lost a channel through the
 // change, then, once they are told, the removals of the channels they lost.
 std::vector<notice> lost_sight_notices(std::set<std::uint64_t>& holders, std::set<std::uint64_t>& linked,
-                                       std::map<std::uint64_t, std::set<std::uint64_t>>& owners, bool every_owner,
-                                       std::uint64_t modified)
+                                       std::map<std::uint64_t, std::set<std::uint64_t>>& owners, std::uint64_t modified)
 {
-    if (every_owner) {
-        sql_connection_proxy lease;
-        role_add_owner_viewers(lease.get(), default_role_id, owners);
-    }
     std::set<std::uint64_t> channels = linked;
     for (const auto& [channel_id, owner] : owners)
         channels.insert(channel_id);
@@ -76,27 +74,60 @@ std::vector<notice> lost_sight_notices(std::set<std::uint64_t>& holders, std::se
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state)
 {
     notice told = notice::every_device(std::move(notify));
-    if (state.linked.empty() && state.owners.empty() && !state.every_owner && !state.voice)
+    if (state.linked.empty() && state.owners.empty() && !state.voice)
         return told;
     // Every voice the change ends ends before the channels nobody talks in are asked (a wide
     // role may link many): first the voice bit's, which needs no channel asked and is told
     // before any is, then that of the talkers who lost a channel, only they asked. Those leaves
     // are told before the channels are asked who hears of each one's removal.
     told.then = [holders = std::move(state.holders), linked = std::move(state.linked),
-                 owners = std::move(state.owners), every_owner = state.every_owner, voice = state.voice,
-                 modified = state.modified]() mutable {
+                 owners = std::move(state.owners), voice = state.voice, modified = state.modified]() mutable {
         std::vector<notice> notices;
         if (voice)
             notices = leave_voice_without_right([](std::uint64_t) { return true; });
         notice lost_sight;
         lost_sight.then = [holders = std::move(holders), linked = std::move(linked), owners = std::move(owners),
-                           every_owner, modified]() mutable {
-            return lost_sight_notices(holders, linked, owners, every_owner, modified);
-        };
+                           modified]() mutable { return lost_sight_notices(holders, linked, owners, modified); };
         notices.push_back(std::move(lost_sight));
         return notices;
     };
     return told;
+}
+
+namespace {
+
+std::set<std::uint64_t> every_talker()
+{
+    std::set<std::uint64_t> talkers;
+    for (const auto& [channel_id, users] : voice_participants_by_channel())
+        talkers.insert(users.begin(), users.end());
+    return talkers;
+}
+
+} // namespace
+
+std::set<std::uint64_t> fixed_role_holders(sql_connection& connection, std::uint64_t role_id)
+{
+    return fixed_candidates(
+        [&](std::size_t limit) { return channel_get_role_holders_within(&connection, role_id, limit); },
+        [&](const std::set<std::uint64_t>& asked) { return channel_get_role_holders_among(&connection, role_id, asked); },
+        every_talker());
+}
+
+std::map<std::uint64_t, std::set<std::uint64_t>> fixed_owner_viewers(sql_connection& connection, std::uint64_t role_id)
+{
+    channel_viewers owners;
+    const auto talkers = every_talker();
+    if (!role_add_owner_viewers_within(&connection, role_id, connected_audience::connected_devices() + talkers.size(),
+                                       owners)) {
+        owners.clear();
+        role_add_owner_viewers_among(&connection, role_id, connected_and_talking(talkers), owners);
+    }
+    for (auto it = owners.begin(); it != owners.end();) {
+        it->second = without_administrators(std::move(it->second));
+        it = it->second.empty() ? owners.erase(it) : std::next(it);
+    }
+    return owners;
 }
 
 } // namespace tav

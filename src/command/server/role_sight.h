@@ -14,6 +14,7 @@
 namespace tav {
 
 class data_notify;
+class sql_connection;
 
 struct role_sight_state
 {
@@ -21,12 +22,9 @@ struct role_sight_state
     // the holders are read only when there is a link, and only those connected or talking.
     std::set<std::uint64_t> holders;
     std::set<std::uint64_t> linked;
-    // By channel, its owner who saw it through the role's secret-channel bit.
+    // By channel, its owner who saw it through the role's secret-channel bit (through role 1's,
+    // every owner): of the connected and the talkers alone when the owners are more.
     std::map<std::uint64_t, std::set<std::uint64_t>> owners;
-    // Role 1 lost the secret-channel bit, which it held for every user: the owner of every
-    // secret channel may have seen it through that. Found in the fan-out task, after the
-    // change (which leaves channels and owners alone), not on the server strand.
-    bool every_owner = false;
     // The change took the voice bit from the role: any participant of a voice session may
     // have held it through the role (through role 1, every user).
     bool voice = false;
@@ -42,5 +40,12 @@ struct role_sight_state
 // Then, channel by channel, those who saw it through the role and no longer see it hear of its
 // removal (sight_lost_notices), administrators aside. Moves the sets out of the state.
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state);
+
+// On the server strand beside the change, from the smaller side (fixed_candidates): the role's
+// holders, and the owners of secret channels who hold it, that the change may cost a channel.
+// Of those rows, no more are read than there are connected devices and talkers together; past
+// that, only the connected and the talkers among them. Administrators left out.
+std::set<std::uint64_t> fixed_role_holders(sql_connection& connection, std::uint64_t role_id);
+std::map<std::uint64_t, std::set<std::uint64_t>> fixed_owner_viewers(sql_connection& connection, std::uint64_t role_id);
 
 } // namespace tav

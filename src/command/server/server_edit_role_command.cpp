@@ -28,14 +28,11 @@ void server_edit_role_command::apply(context& call, sql_connection& connection) 
         return request.has_permissions() && (request.permissions & bit) == 0 &&
                role_has_permission(&connection, request.role_id, bit);
     };
-    if (clears(permissions::secret_channel)) {
-        // Role 1's holders are every user: its owners are every secret channel's, too many
-        // to read here.
-        if (request.role_id == default_role_id)
-            call.state.every_owner = true;
-        else
-            role_add_owner_viewers(&connection, request.role_id, call.state.owners);
-    }
+    // Fixed here, beside the write: a channel removed right behind the change is then still
+    // told to its owner, who no longer sees it. Role 1's holders are every user, so its owners
+    // are every secret channel's: of many, only the connected and the talkers are read.
+    if (clears(permissions::secret_channel))
+        call.state.owners = fixed_owner_viewers(connection, request.role_id);
     call.state.voice = clears(permissions::room_voice);
     call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
     // A limit is written as sent: 0 here stores 0, unlike a creation.

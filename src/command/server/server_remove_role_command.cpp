@@ -1,13 +1,10 @@
 #include "command/server/server_remove_role_command.h"
 
 #include "command/command_frame.ipp"
-#include "command/room/room_voice_roster.h"
 #include "core/clock.h"
-#include "db/table/channel_access_table.h"
 #include "db/table/role_table.h"
 #include "message/server/server_fieldless_messages.h"
 #include "message/server/server_remove_role_request.h"
-#include "server/connected_audience.h"
 
 namespace tav {
 
@@ -17,18 +14,14 @@ void server_remove_role_command::apply(context& call, sql_connection& connection
     auto& state = call.state;
     // Read before the delete, whose cascade takes the links and holdings that say it: the
     // linked channels, and of the holders only those who can be told or whose voice can end
-    // (the connected and the talkers; one not connected reads the channels it sees when it
-    // joins again), so that a wide role's thousands of holders are never read. An owner's
-    // sight of its secret channels is at stake only when the role held the bit.
+    // (fixed_role_holders: one not connected reads the channels it sees when it joins again),
+    // so that a wide role's thousands of holders are never read. An owner's sight of its secret
+    // channels is at stake only when the role held the bit.
     state.linked = role_get_secret_channel_ids(&connection, role_id);
-    if (!state.linked.empty()) {
-        auto asked = connected_audience::connected_users();
-        for (const auto& [channel_id, talkers] : voice_participants_by_channel())
-            asked.insert(talkers.begin(), talkers.end());
-        state.holders = channel_get_role_holders_among(&connection, role_id, asked);
-    }
+    if (!state.linked.empty())
+        state.holders = fixed_role_holders(connection, role_id);
     if (role_has_permission(&connection, role_id, permissions::secret_channel))
-        role_add_owner_viewers(&connection, role_id, state.owners);
+        state.owners = fixed_owner_viewers(connection, role_id);
     state.voice = role_has_permission(&connection, role_id, permissions::room_voice);
     state.modified = static_cast<std::uint64_t>(system_milliseconds());
     call.set_changed(role_remove(&connection, role_id) > 0);

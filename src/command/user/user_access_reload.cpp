@@ -5,9 +5,11 @@
 #include "command/room/room_voice_right.h"
 #include "command/user/user_channel_notices.h"
 #include "core/entity.h"
+#include "core/global_entity.h"
 #include "core/test_hook.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
+#include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
 #include <cstdint>
@@ -27,10 +29,41 @@ void set_hidden_channels_read_hook(std::function<void(std::uint64_t user_id)> ho
     hidden_read_hook.set(std::move(hook));
 }
 
+namespace {
+
+// Keeps the demoted users pending (user_admin_set_component::begin_demotion) until the follow-up
+// that reads what their demotion hides has run, or failed: a channel removed before that read
+// tells them itself.
+class pending_demotions
+{
+public:
+    explicit pending_demotions(const std::vector<std::shared_ptr<entity>>& demoted)
+    {
+        for (const auto& user : demoted)
+            if (const auto profile = user ? user->get<user_component>() : nullptr)
+                ids_.push_back(profile->id);
+    }
+    ~pending_demotions()
+    {
+        const auto admins = global_entity ? global_entity->get<user_admin_set_component>() : nullptr;
+        if (admins)
+            for (const auto id : ids_)
+                admins->end_demotion(id);
+    }
+    pending_demotions(const pending_demotions&) = delete;
+    pending_demotions& operator=(const pending_demotions&) = delete;
+
+private:
+    std::vector<std::uint64_t> ids_;
+};
+
+} // namespace
+
 void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
 {
+    auto pending = std::make_shared<const pending_demotions>(demoted);
     notice told;
-    told.then = [demoted = std::move(demoted)] {
+    told.then = [demoted = std::move(demoted), pending] {
         // What needs no channel read ends first and is told: the clients no longer served, then
         // the voice of those the admin flag let talk; the channels a demotion hides are read
         // after.
@@ -49,7 +82,7 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
         notices = leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); });
         frame::deliver_taken(notices);
         notice hidden_channels;
-        hidden_channels.then = [was_admin] {
+        hidden_channels.then = [was_admin, pending] {
             std::vector<notice> lost;
             for (const auto user_id : was_admin) {
                 std::set<std::uint64_t> hidden;

@@ -446,7 +446,19 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         if (row.then != outcome::shut_out)
             EXPECT_EQ(told_of_removal(b, k), row.then == outcome::lost_sight);
         if (row.removed) {
-            EXPECT_EQ(leaves(k, {ids[&a], ids[&b], ids[&c]}), (std::set<std::uint64_t>{ids[&a], ids[&b], ids[&c]}));
+            // The channel's removal tells the voice's end: the listener hears of it and of no
+            // leave (the next datagram it hears after the removal is a ping's answer).
+            bool told = false;
+            for (int i = 0; i < 16 && !told; ++i) {
+                const auto packet = heard_by->receive();
+                ASSERT_TRUE(packet);
+                const auto message = open(listener, *packet);
+                EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
+                const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message);
+                told = notify && notify->channel_id == k;
+            }
+            EXPECT_TRUE(told);
+            udp_ping(listener, *heard_by);
             // No room is left to list, even for the administrator.
             const auto listed = ask<room_get_voip_users_response>(admin, in_room<room_get_voip_users_request>(k));
             ASSERT_TRUE(listed);

@@ -90,10 +90,16 @@ TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.room);
         const notice told = room_notice(nullptr, row.room);
-        ASSERT_TRUE(told.compute_sight);
+        ASSERT_TRUE(told.compute_sight.among && told.compute_sight.within);
         EXPECT_EQ(told.to, notice::audience::sight);
-        EXPECT_EQ(told.compute_sight({1, 2, 3}), row.sight);
+        EXPECT_EQ(told.compute_sight.among({1, 2, 3}), row.sight);
+        // From the channel's own rows, the same while they are within the bound.
+        const auto read = told.compute_sight.within(10);
+        EXPECT_FALSE(read.more);
+        EXPECT_EQ(read.users, row.sight);
     }
+    // Past the bound, a secret channel's rows are left to the connected to be asked.
+    EXPECT_TRUE(room_notice(nullptr, 2).compute_sight.within(1).more);
 }
 
 } // namespace

@@ -123,7 +123,9 @@ protected:
     }
 
     // Reads the client's next datagram, keeping in `last` b's voice presence in the room if it
-    // is one (true for a join, false for a leave); true when it is the answer of a ping.
+    // is one (true for a join, false for a leave, or for the removal of the room or of its
+    // channel, which tells the voice's end: nothing of the room may follow it); true when it is
+    // the answer of a ping. Room 1 lies in channel 1, the others in channel 2.
     bool read_one(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
     {
         const auto packet = peers[&client]->receive();
@@ -131,12 +133,24 @@ protected:
         if (!packet)
             return true;
         const auto message = open(client, *packet);
+        const bool gone = removed[&client].contains(room_id);
         if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
-            if (joined->room_id == room_id && joined->user_id == ids[&b])
+            if (joined->room_id == room_id && joined->user_id == ids[&b]) {
+                EXPECT_FALSE(gone) << "a join heard after the room's removal";
                 last = true;
+            }
         if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
-            if (left->room_id == room_id && left->user_id == ids[&b])
+            if (left->room_id == room_id && left->user_id == ids[&b]) {
+                EXPECT_FALSE(gone) << "a leave heard after the room's removal";
                 last = false;
+            }
+        const auto room_removed = std::dynamic_pointer_cast<room_remove_notify>(message);
+        const auto channel_removed = std::dynamic_pointer_cast<channel_remove_notify>(message);
+        if ((room_removed && room_removed->room_id == room_id) ||
+            (channel_removed && channel_removed->channel_id == (room_id == 1 ? 1u : 2u))) {
+            removed[&client].insert(room_id);
+            last = false;
+        }
         return std::dynamic_pointer_cast<server_ping_response>(message) != nullptr;
     }
 
@@ -161,6 +175,8 @@ protected:
     test_client a, b, c, listener, outsider, shut, gone;
     std::map<test_client*, std::unique_ptr<udp_peer>> peers;
     std::shared_ptr<entity> gone_device;
+    // The rooms each client heard removed, itself or by its channel's removal.
+    std::map<test_client*, std::set<std::uint64_t>> removed;
 };
 
 TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_room_and_touch_nobody_else)
@@ -196,11 +212,12 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
          1, false, {listener_hears, outsider_hears, c_hears}, {}},
         {"b joins the secret room", [&] { join(b, 2); }, 2, true, {listener_hears}, {outsider_hears, c_hears}},
         {"b leaves it", [&] { leave(b, 2); }, 2, false, {listener_hears}, {outsider_hears, c_hears}},
+        // The removal tells the voice's end: nothing of the room is heard after it.
         {"b joins the public room again, and the administrator removes the room while b and c talk", [&] {
              join(b, 1);
-             const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>(1));
-             ASSERT_TRUE(removed);
-             EXPECT_EQ(removed->status, data_status::none);
+             const auto answer = ask<room_remove_response>(a, in_room<room_remove_request>(1));
+             ASSERT_TRUE(answer);
+             EXPECT_EQ(answer->status, data_status::none);
          },
          1, false, {listener_hears, outsider_hears, c_hears}, {}},
     };

@@ -30,6 +30,7 @@
 #include "message/room/room_mute_voip_user_request.h"
 #include "message/room/room_remove_voip_user_request.h"
 #include "message/room/room_user_notify.h"
+#include "message/server/server_edit_role_request.h"
 #include "message/server/server_remove_role_request.h"
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
@@ -158,6 +159,17 @@ protected:
         removal.channel_id = 1;
         removal.user_id = ids[&member];
         return removal;
+    }
+
+    // Role 1, which lets b and c talk, loses the voice bit: their voice ends in one change.
+    static std::shared_ptr<server_edit_role_request> voice_bit_taken()
+    {
+        auto edit = std::make_shared<server_edit_role_request>();
+        edit->id = 1;
+        edit->role_id = 1;
+        edit->mask = server_edit_role_request::mask_permissions;
+        edit->permissions = 0;
+        return edit;
     }
 
     // The voice channel made secret.
@@ -492,14 +504,17 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->status, data_status::none);
 
-    // The participant's leave reaches the room's former users; the key is wiped and the
-    // room is gone from the room map, so even the administrator's join finds no room.
-    bool left = false;
-    while (!left) {
+    // The room's former users hear of its removal, which tells the voice's end too: no leave
+    // is told of a removed room. The key is wiped and the room is gone from the room map, so
+    // even the administrator's join finds no room.
+    bool told = false;
+    while (!told) {
         const auto packet = heard_by.receive();
         ASSERT_TRUE(packet);
-        const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
-        left = notify && notify->user_id == ids[&b];
+        const auto message = open(listener, *packet);
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
+        const auto notify = std::dynamic_pointer_cast<room_remove_notify>(message);
+        told = notify && notify->room_id == 1;
     }
     EXPECT_TRUE(room->get<room_voip_component>()->key.empty());
     const auto after = join(a);
@@ -510,7 +525,7 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
 
 // A change that tells many leaves at once seals each as it goes, not all of them before the
 // first is sent (which would hold every leave's datagram for every device at once): the
-// listener, moving to a new address while the first leave of the room's removal is sent,
+// listener, moving to a new address while the first leave of the voice bit's loss is sent,
 // hears every leave at the new one.
 TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
 {
@@ -527,9 +542,7 @@ TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
         udp_ping(listener, moved_to);
         moved.set_value();
     });
-    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
-    ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->status, data_status::none);
+    done_by(a, *voice_bit_taken());
     // The ping's answer is the hook's to read.
     ASSERT_EQ(moved.get_future().wait_for(20s), std::future_status::ready);
 
@@ -550,7 +563,7 @@ TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
 }
 
 // News waiting in the room's queue reaches only the devices served, and in sight, when it
-// goes: while the first leave of the room's removal waits to be sent, a device that heard the
+// goes: while the first leave of the voice bit's loss waits to be sent, a device that heard the
 // joins is shut out; it hears neither leave, while c, served throughout, hears both. The
 // spared user's client (global id 9) is banned, which its whitelisting outweighs until it goes.
 TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
@@ -592,8 +605,7 @@ TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
             row.ready();
         {
             sql_connection_proxy lease;
-            lease->execute("INSERT OR IGNORE INTO room(id, channel_id, owner_id, created, name, type) VALUES (1, 1, " +
-                           std::to_string(ids[&a]) + ", 1, 'Talk', 1)");
+            lease->execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
         }
         EXPECT_FALSE(joined_key(b).empty());
         EXPECT_FALSE(joined_key(c).empty());
@@ -610,9 +622,7 @@ TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
             row.take();
             shut.set_value();
         });
-        const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
-        ASSERT_TRUE(removed);
-        EXPECT_EQ(removed->status, data_status::none);
+        done_by(a, *voice_bit_taken());
         ASSERT_EQ(shut.get_future().wait_for(20s), std::future_status::ready);
         std::set<std::uint64_t> left;
         for (int i = 0; i < 8 && left.size() < 2; ++i) {
@@ -748,7 +758,7 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
 
 // A room removed while a member loses sight of its channel, the loss landing after the
 // removal's checks: the member, told of the loss first, hears nothing more of the room, neither
-// its removal nor the leaves that end its voice; c, who still saw it, hears both.
+// its removal nor a leave; c, who still saw it, hears the removal and no leave after it.
 TEST_F(room_voice_test, a_room_removed_as_a_member_loses_sight_tells_the_member_nothing_after_the_loss)
 {
     udp_peer heard_by(udp_port), pc(udp_port);
@@ -782,19 +792,25 @@ TEST_F(room_voice_test, a_room_removed_as_a_member_loses_sight_tells_the_member_
     EXPECT_EQ(removed->status, data_status::none);
     EXPECT_EQ(landed, 1);
     frame::set_checked_hook({});
+    // c hears of the room's removal, which tells its voice's end: nothing of the room after.
     bool room_gone = false;
-    std::optional<bool> seen_by_c;
-    for (int i = 0; i < 16 && (!room_gone || seen_by_c != false); ++i) {
+    for (int i = 0; i < 16 && !room_gone; ++i) {
+        const auto packet = pc.receive();
+        ASSERT_TRUE(packet);
+        if (const auto notify = std::dynamic_pointer_cast<room_remove_notify>(open(c, *packet)))
+            room_gone = notify->room_id == 1;
+    }
+    EXPECT_TRUE(room_gone);
+    settle();
+    pc.send(seal(c, ping_frame()));
+    for (;;) {
         const auto packet = pc.receive();
         ASSERT_TRUE(packet);
         const auto message = open(c, *packet);
-        if (const auto notify = std::dynamic_pointer_cast<room_remove_notify>(message))
-            room_gone = room_gone || notify->room_id == 1;
-        note_presence(message, ids[&b], seen_by_c);
+        if (std::dynamic_pointer_cast<server_ping_response>(message))
+            break;
+        EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
     }
-    EXPECT_TRUE(room_gone);
-    EXPECT_EQ(seen_by_c, std::optional<bool>(false));
-    settle();
     heard_by.send(seal(listener, ping_frame()));
     for (;;) {
         const auto packet = heard_by.receive();
