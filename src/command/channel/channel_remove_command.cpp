@@ -56,6 +56,11 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
 
 notice channel_remove_command::notify(context& call) const
 {
+    // A room's users are its channel's: they hear of the channel's removal, not of each leave.
+    // Its rooms' voice ends before the notice is handed to the fan-out, so that none of their
+    // waiting news goes after it.
+    for (const auto room_id : call.state.rooms)
+        end_room_voice(room_id);
     // Who saw the channel just before it went: the audience read beside the removal, or every
     // user for a public channel; the administrators either way.
     return notice::known_sight(std::make_shared<channel_remove_notify>(call.request),
@@ -66,9 +71,6 @@ void channel_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    // A room's users are its channel's: they hear of the channel's removal, not of each leave.
-    for (const auto room_id : call.state.rooms)
-        end_room_voice(room_id);
     remove_stored_files(std::move(call.state.digests));
 }
 

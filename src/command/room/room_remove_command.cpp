@@ -30,6 +30,9 @@ void room_remove_command::apply(context& call, sql_connection& connection) const
 
 notice room_remove_command::notify(context& call) const
 {
+    // Ended before its removal is handed to the fan-out: news of its voice still waiting is then
+    // dropped, never sent after the notice that tells the room is gone.
+    end_room_voice(call.request->room_id);
     return notice::computed_sight(std::make_shared<room_remove_notify>(call.request),
                                   channel_sight(call.state.channel_id));
 }
@@ -38,7 +41,6 @@ void room_remove_command::after(context& call) const
 {
     if (!call.changed())
         return;
-    end_room_voice(call.request->room_id);
     remove_stored_files(std::move(call.state.digests));
 }
 
