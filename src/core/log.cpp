@@ -121,9 +121,10 @@ char32_t code_point(std::string_view sequence, std::size_t length)
 }
 
 // What a terminal or viewer acts on or hides instead of showing: the C0 and C1 controls and
-// DEL; and the format characters and separators (bidirectional controls, which reorder what
-// follows them on the line; zero-width and invisible characters, which hide in a name; the
-// line and paragraph separators, at which some viewers break the line).
+// DEL; and the format characters, the default-ignorable code points and the separators
+// (bidirectional controls, which reorder what follows them on the line; zero-width and
+// invisible characters, variation selectors and fillers, which hide in a name; the line and
+// paragraph separators, at which some viewers break the line).
 bool acted_on(char32_t point)
 {
     return point < 0x20 || point == 0x7f || (point >= 0x80 && point <= 0x9f) || is_format_character(point);

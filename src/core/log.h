@@ -26,8 +26,9 @@ void log_flush();
 bool log_admit(log_level level, std::string_view kind);
 // A client's text (a name, a description) as a log line or a console screen may show it:
 // every byte of a control character (C0, DEL, and C1 as UTF-8: U+0080 to U+009F), of a
-// format character or a line or paragraph separator (core/format_characters.h: the
-// bidirectional controls, the zero-width and invisible characters, the tags, ...), and every
+// format character, a default-ignorable code point or a line or paragraph separator
+// (core/format_characters.h: the bidirectional controls, the zero-width and invisible
+// characters, the variation selectors, the Hangul fillers, the tags, ...), and every
 // byte that is not part of valid UTF-8 written as "\xNN" (two lower-case hex digits), and a
 // backslash as "\\", so that the text can neither end the line, forge another, reorder the
 // rest of the line in a viewer, hide a character in a name nor drive the terminal, and an

@@ -2,6 +2,7 @@
 #include "core/eventually.h"
 #include "core/format_characters.h"
 #include "core/global_entity.h"
+#include "core/hidden_names.h"
 #include "core/log.h"
 #include "core/log_component.h"
 #include "core/shared_entity.h"
@@ -189,14 +190,26 @@ TEST(log_escaped, controls_invalid_utf8_and_the_backslash)
         {"line and paragraph separators", "a\u2028forged\u2029", "a\\xe2\\x80\\xa8forged\\xe2\\x80\\xa9"},
         // Their neighbours are shown as they are: the hair space and the hyphen around the
         // zero-width ones, the hyphenation point and the narrow no-break space around the
-        // separators and overrides, the code point before the isolates, the Arabic signs around
-        // the letter mark.
-        {"neighbours of the controls", "\u200a\u2010\u2027\u202f\u2065\u061b\u061d",
-         "\u200a\u2010\u2027\u202f\u2065\u061b\u061d"},
+        // separators and overrides, the Arabic signs around the letter mark.
+        {"neighbours of the controls", "\u200a\u2010\u2027\u202f\u061b\u061d",
+         "\u200a\u2010\u2027\u202f\u061b\u061d"},
+        // And those of the characters that show as nothing: the combining marks around the
+        // grapheme joiner, the Hangul letters around the fillers, the Khmer signs around the
+        // inherent vowels, the Mongolian signs around the variation selectors, the vertical
+        // comma after the variation selectors, the object replacement character after the
+        // annotation marks, the first code point past the ignorable ones of plane 14.
+        {"neighbours of the hidden ones",
+         "\u034e\u0350\u115e\u1161\u3163\u3165\uff9f\uffa1\u17b3\u17b6\u180a\u1810\ufe10\ufffc\U000e1000",
+         "\u034e\u0350\u115e\u1161\u3163\u3165\uff9f\uffa1\u17b3\u17b6\u180a\u1810\ufe10\ufffc\U000e1000"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(log_escaped(row.text), row.shown);
+    }
+    // What shows as nothing though no format character: "ad" and "min" around it read as "admin".
+    for (const auto& row : test::hidden_names()) {
+        SCOPED_TRACE(row.kind);
+        EXPECT_EQ(log_escaped(row.chosen), row.shown);
     }
 }
 
@@ -220,13 +233,15 @@ void append_utf8(std::string& out, char32_t point)
     }
 }
 
-// Every format character and separator the table holds is escaped byte by byte, as the
-// bidirectional controls are ("ad\u2060min" would read as "admin"), and every other code point
-// but the controls and the backslash is shown as it is: the table alone decides.
+// Every format character, default-ignorable code point and separator the table holds is
+// escaped byte by byte, as the bidirectional controls are ("ad\u2060min" would read as
+// "admin"), and every other code point but the controls and the backslash is shown as it is:
+// the table alone decides.
 TEST(log_escaped, every_format_character_and_separator_and_nothing_else)
 {
-    // The table as Unicode 15.1 has the categories: ascending, apart, 170 format characters
-    // with the line and the paragraph separator, from the soft hyphen to the last tag.
+    // The table as Unicode 15.0 to 17.0 have the categories and the property: ascending, apart,
+    // 170 format characters with the line and the paragraph separator and 4174 ignorable code
+    // points, 138 of them both, from the soft hyphen to the end of plane 14's ignorable ones.
     std::size_t points = 0;
     for (std::size_t i = 0; i < format_characters.size(); ++i) {
         const auto [first, last] = format_characters[i];
@@ -235,9 +250,9 @@ TEST(log_escaped, every_format_character_and_separator_and_nothing_else)
             EXPECT_GT(first, format_characters[i - 1].last + 1) << i;
         points += last - first + 1;
     }
-    EXPECT_EQ(points, 172u);
+    EXPECT_EQ(points, 4208u);
     EXPECT_EQ(format_characters.front().first, 0xadu);
-    EXPECT_EQ(format_characters.back().last, 0xe007fu);
+    EXPECT_EQ(format_characters.back().last, 0xe0fffu);
 
     std::vector<bool> listed(0x110000);
     for (const auto [first, last] : format_characters) {

@@ -7,6 +7,7 @@
 #include "core/eventually.h"
 #include "core/global_entity.h"
 #include "core/hex.h"
+#include "core/hidden_names.h"
 #include "core/paths_component.h"
 #include "core/pipe_ends.h"
 #include "core/shared_entity.h"
@@ -347,17 +348,19 @@ TEST_F(window_component_test, lists_devices_and_sessions)
 // escape sequences, bells, line ends, C1 controls and backslashes alike, and what a terminal
 // that lays out bidirectional text acts on (overrides, embeddings, isolates, marks, zero-width
 // characters, line and paragraph separators), and the other invisible format characters (a
-// word joiner, a soft hyphen, a byte order mark, a tag).
+// word joiner, a soft hyphen, a byte order mark, a tag) and the other characters that show as
+// nothing (variation selectors, fillers, ...).
 TEST_F(window_component_test, client_texts_reach_the_terminal_escaped)
 {
-    const struct
+    struct text_type
     {
         const char* name;
         std::string hostile;
         std::string shown;
         // Each must not reach the screen raw.
         std::vector<std::string> raw;
-    } texts[] = {
+    };
+    std::vector<text_type> texts = {
         {"terminal controls", "a\x1b]0;t\x07\nforged\xc2\x9b" "2J\\x0a",
          "a\\x1b]0;t\\x07\\x0aforged\\xc2\\x9b2J\\\\x0a",
          {"\x1b", "\x07", "\nforged", "\xc2\x9b"}},
@@ -373,6 +376,9 @@ TEST_F(window_component_test, client_texts_reach_the_terminal_escaped)
          "ad\\xe2\\x81\\xa0min\\xc2\\xad\\xef\\xbb\\xbf\\xf3\\xa0\\x81\\x81",
          {"\u2060", "\u00ad", "\ufeff", "\U000e0041"}},
     };
+    // What shows as nothing though no format character: each would make "admin" of "ad" and "min".
+    for (const auto& hidden : test::hidden_names())
+        texts.push_back({hidden.kind, hidden.chosen, hidden.shown, hidden.raw});
     for (const auto& text : texts) {
         SCOPED_TRACE(text.name);
         config->set_name(text.hostile);
