@@ -176,20 +176,33 @@ private:
     sql_connection* connection_;
 };
 
+// The tables the file holds, which decide which scripts may run at all, since every script
+// begins by dropping its table; and the text of each trigger.
+struct stored_schema
+{
+    std::vector<std::string> tables;
+    std::map<std::string, std::string, std::less<>> triggers;
+};
+
+stored_schema read_schema(sql_connection* connection)
+{
+    return {sqlite_get_tables(connection), stored_triggers(connection)};
+}
+
 // The schema's changes tried with every write refused, in a transaction that only reads:
 // true when none was needed. Else false, `step` naming the first write, which must then wait
 // for the write lock: SQLite gives a transaction that has read no wait for it (it would
 // deadlock with a writer waiting for the reader), so the changes run again in one that takes
 // the lock first.
-bool needs_no_write(sql_connection* connection, const std::vector<std::string>& existing,
-                    const std::map<std::string, std::string, std::less<>>& triggers, std::string& step)
+bool needs_no_write(sql_connection* connection, std::string& step)
 {
     writes_refused refused(connection);
     bool read_alone = true;
     try {
         sqlite_transaction transaction(connection);
         transaction.begin();
-        complete_schema(connection, existing, triggers, step);
+        const auto stored = read_schema(connection);
+        complete_schema(connection, stored.tables, stored.triggers, step);
         transaction.commit();
     } catch (const sqlite_exception& e) {
         if ((e.code() & 0xff) != SQLITE_READONLY)
@@ -202,28 +215,22 @@ bool needs_no_write(sql_connection* connection, const std::vector<std::string>& 
 
 std::vector<std::string_view> create_schema(sql_connection* connection, bool existed, std::string& step)
 {
-    std::vector<std::string> existing;
-    std::map<std::string, std::string, std::less<>> triggers;
-    if (existed) {
-        // The list decides which scripts may run at all, since every script begins by
-        // dropping its table.
-        existing = sqlite_get_tables(connection);
-        triggers = stored_triggers(connection);
-        if (needs_no_write(connection, existing, triggers, step)) {
-            // Nothing written, nothing held: yet a WAL file another user left behind would
-            // refuse every later write.
-            step = "see whether the database can be written";
-            if (auto* sqlite = dynamic_cast<sqlite_connection*>(connection))
-                sqlite->check_writable();
-            return {};
-        }
-    } else {
-        step = "make the tables of the new database";
+    if (existed && needs_no_write(connection, step)) {
+        // Nothing written, nothing held: yet a WAL file another user left behind would refuse
+        // every later write.
+        step = "see whether the database can be written";
+        if (auto* sqlite = dynamic_cast<sqlite_connection*>(connection))
+            sqlite->check_writable();
+        return {};
     }
-    // Waits for another process's write transaction as long as the busy timeout.
+    if (!existed)
+        step = "make the tables of the new database";
+    // Waits for another process's write transaction as long as the busy timeout. The schema is
+    // read under the lock: another start (on a new file too) may have made it meanwhile.
     sqlite_transaction transaction(connection, true);
     transaction.begin();
-    auto created = complete_schema(connection, existing, triggers, step);
+    const auto stored = read_schema(connection);
+    auto created = complete_schema(connection, stored.tables, stored.triggers, step);
     transaction.commit();
     return created;
 }
@@ -239,6 +246,13 @@ std::string sql_database_path(std::string_view root)
     return path;
 }
 
+sqlite_exception sql_start_held(const sqlite_exception& e, std::string_view step)
+{
+    return sqlite_exception(e.code(), "Could not " + std::string{step} +
+                                          ": another process held a lock on the database past the busy timeout (" +
+                                          std::string{e.what()} + "); start again once it ends");
+}
+
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed)
 {
     std::string step = "read the tables and triggers of the database";
@@ -246,10 +260,7 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
         return create_schema(connection, existed, step);
     } catch (const sqlite_exception& e) {
         if (e.busy())
-            throw sqlite_exception(e.code(), "Could not " + step +
-                                                 ": another process held a lock on the database past the busy "
-                                                 "timeout (" +
-                                                 std::string{e.what()} + "); start again once it ends");
+            throw sql_start_held(e, step);
         const auto* sqlite = dynamic_cast<const sqlite_connection*>(connection);
         if ((e.code() & 0xff) == SQLITE_READONLY && sqlite)
             throw sqlite->unwritable(e.code(), e.what());

@@ -21,6 +21,7 @@
 namespace tav {
 
 class sql_connection;
+class sqlite_exception;
 
 class sql_util_component : public component
 {
@@ -38,21 +39,26 @@ public:
 // The database file in the root folder: one '/' between them, none for an empty root.
 std::string sql_database_path(std::string_view root);
 
-// Runs the script of every schema table in creation order, skipping (when the file existed)
-// each table the file already has; a table that exists is never dropped, and is changed only
-// by the columns added to the schema since it was made (sql_schema_added_columns) that it
-// lacks, by those of its triggers whose kept text is not this version's, which are made again
-// (sql_schema_trigger_list), and by the totals its records contradict, which are counted again
-// with a warning logged (sql_schema_recount; the records no total can hold are named in
+// Runs the script of every schema table in creation order, skipping each table the file
+// already has; a table that exists is never dropped, and is changed only by the columns added
+// to the schema since it was made (sql_schema_added_columns) that it lacks, by those of its
+// triggers whose kept text is not this version's, which are made again
+// (sql_schema_trigger_list), and by the totals its records contradict, which are counted
+// again with a warning logged (sql_schema_recount; the records no total can hold are named in
 // another); it also gains the indexes of the stored-file checks that it lacks
-// (create_file_reference_indexes). An existing file is first gone through with every write
+// (create_file_reference_indexes). A file that existed is first gone through with every write
 // refused: one that needs none is only read and keeps no lock (its write lock is taken and
-// given back at once, without waiting, to see that SQLite would let it write); else all of
-// it runs in one transaction that takes the write lock first, waiting for another process's
-// as long as the busy timeout. Answers the tables it created. Throws sqlite_exception: one that
-// names the step and the other process when a lock was held past the busy timeout, one that
-// says the file cannot be written (sqlite_connection::unwritable) when SQLite refuses a write
-// as read-only; the transaction then rolls back.
+// given back at once, without waiting, to see that SQLite would let it write). Else all of it
+// runs in one transaction that takes the write lock first, waiting for another process's as
+// long as the busy timeout, and reads the file's tables and triggers under it. Answers the
+// tables it created. Throws sqlite_exception: sql_start_held's when a lock was held past the
+// busy timeout, sqlite_connection::unwritable's when SQLite refuses a write as read-only; the
+// transaction then rolls back.
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed);
+
+// The failure of a step of the start (`step` says what it could not do, as "make the table
+// x") that another process's lock held past the busy timeout: names both, and asks for a
+// start once it ends.
+sqlite_exception sql_start_held(const sqlite_exception& e, std::string_view step);
 
 } // namespace tav

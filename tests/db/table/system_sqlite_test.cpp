@@ -10,6 +10,9 @@
 #include "core/paths_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/kyber_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_pool.h"
 #include "db/sql_connection_proxy.h"
@@ -156,12 +159,29 @@ public:
             ::close(output_);
     }
 
-    // The transaction rolled back and the program told to end.
-    void end()
+    // The statements run inside the held transaction; answers what the program said of them.
+    std::string run(std::string_view sql)
+    {
+        send(std::string{sql} + "\n.print done\n");
+        std::string said;
+        for (std::string line; line != "done";) {
+            line.clear();
+            for (char c = 0; ::read(output_, &c, 1) == 1 && c != '\n';)
+                line += c;
+            if (line.empty())
+                return said + "(ended)";
+            if (line != "done")
+                said += line + "\n";
+        }
+        return said;
+    }
+
+    // The transaction rolled back (or ended as `last` says) and the program told to end.
+    void end(std::string_view last = "ROLLBACK;")
     {
         if (input_ < 0)
             return;
-        send("ROLLBACK;\n");
+        send(std::string{last} + "\n");
         ::close(input_);
         input_ = -1;
     }
@@ -249,11 +269,15 @@ protected:
         log->set_folder(folder.path().string());
         log->set_flag(log_flags::files);
         global_entity = owner;
-        owner->add<config_component>();
+        const auto config = owner->add<config_component>();
+        owner->add<dilithium_component>();
+        owner->add<ed25519_component>();
+        owner->add<kyber_component>();
         owner->add<paths_component>()->root = root();
         const auto sql = owner->add<sql_util_component>();
         sql->busy_timeout_ms = busy_timeout_ms;
         sql->init();
+        config->init();
     }
 
     void stop()
@@ -626,6 +650,10 @@ const start_case start_cases[] = {
      "user_id));"},
     {"an index of the stored-file checks missing", origin::this_version, "make the indexes of the stored-file checks",
      "DROP INDEX idx_channel_image_hash;"},
+    // The schema is current; the keys are made again after it, as an operator asks by
+    // removing them.
+    {"the server's keys removed", origin::this_version, "write the server's new keys",
+     "UPDATE config SET dilithium_private_key = NULL;"},
     {"a file restored from a dump, beside a write", origin::restored_from_dump,
      "switch the database to write-ahead logging"},
     {"a file restored from a dump, beside a read", origin::restored_from_dump,
@@ -716,6 +744,36 @@ TEST_F(system_sqlite, a_start_beside_a_lock_that_ends_within_the_wait)
 TEST_F(system_sqlite, a_start_beside_a_lock_held_past_the_wait)
 {
     start_beside(false);
+}
+
+// Another start (a second server on the folder, an older version) makes a missing table while
+// this one waits for the lock to make it: the tables are read again under the lock, so that one
+// is kept with its rows, not dropped and made again.
+TEST_F(system_sqlite, a_table_made_while_the_start_waited_is_kept_with_its_rows)
+{
+    make(origin::this_version);
+    const auto dropped = write("DROP TABLE user_user_state;");
+    ASSERT_EQ(dropped.status, 0) << dropped.output;
+    holder held(program, file());
+    ASSERT_TRUE(held.holds()) << held.said();
+    EXPECT_EQ(held.run(std::string{sql_schema_script("user_user_state")} +
+                       "\nINSERT INTO user_user_state(owner_id, user_id, last_read_id) VALUES (1, 2, 42);"),
+              "");
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        held.end("COMMIT;");
+    });
+    busy_timeout_ms = 30000;
+    try {
+        start();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the start failed: " << e.what();
+    }
+    ender.join();
+    stop();
+    open();
+    EXPECT_EQ(rows("SELECT owner_id, user_id, last_read_id FROM user_user_state"),
+              (std::vector<std::vector<std::string>>{{"1", "2", "42"}}));
 }
 
 // The rows above test what the server does to an older file; this one shows that the tool
