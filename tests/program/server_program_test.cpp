@@ -319,9 +319,10 @@ TEST(server_program, exit_statuses_of_the_command_line)
 }
 
 // A start on a database its user cannot write ends with status 1 and a line that says so and
-// why, the files unchanged: the file itself, or the files of its write-ahead log that a run as
-// another user left behind, readable or not. As root (as the tests run in CI) the server runs
-// as nobody beside files root keeps; as any other user the write bits are taken away.
+// why, the files unchanged: the file itself, the files of its write-ahead log that a run as
+// another user left behind (readable or not), or the folder that must hold those files. As root
+// (as the tests run in CI) the server runs as nobody beside what root keeps; as any other user
+// the write bits are taken away.
 TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
 {
     const bool root = ::geteuid() == 0;
@@ -334,13 +335,18 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
     const struct
     {
         const char* name;
-        // Refused to the server's user, each, with the first named in the line.
+        // In the data folder (empty: the folder itself), refused to the server's user; the
+        // line names the first.
         std::vector<std::string> refused;
         bool readable;
+        // As the run left them; else the last connection's close folds the log into the file
+        // and removes its files.
+        bool log_kept;
     } rows[] = {
-        {"the database file", {""}, true},
-        {"its write-ahead files, left readable", {"-wal", "-shm"}, true},
-        {"its write-ahead files, left private", {"-wal", "-shm"}, false},
+        {"the database file", {"tavrine_server.db"}, true, false},
+        {"its write-ahead files, left readable", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, true, true},
+        {"its write-ahead files, left private", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, false, true},
+        {"its folder", {""}, true, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -348,8 +354,7 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         const auto data = folder / "data";
         const auto file = data + "/tavrine_server.db";
         made_by_a_run(data);
-        if (row.refused.front().empty()) {
-            // The last connection to close folds the log into the file and removes its files.
+        if (!row.log_kept) {
             sqlite_connection connection;
             connection.open(file);
             ASSERT_EQ(connection.execute("SELECT 1"), 0);
@@ -358,11 +363,14 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
             ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
             give_to(data, nobody, nobody);
         }
-        for (const auto& suffix : row.refused) {
-            const auto refused = file + suffix;
+        const auto path = [&](const std::string& name) { return name.empty() ? data : data + "/" + name; };
+        for (const auto& name : row.refused) {
+            const bool is_folder = name.empty();
             if (root)
-                ASSERT_EQ(::chown(refused.c_str(), 0, 0), 0);
-            ASSERT_EQ(::chmod(refused.c_str(), root ? (row.readable ? 0644 : 0600) : (row.readable ? 0444 : 0)), 0);
+                ASSERT_EQ(::chown(path(name).c_str(), 0, 0), 0);
+            const mode_t mode = is_folder ? (root ? 0755 : 0555)
+                                          : (root ? (row.readable ? 0644 : 0600) : (row.readable ? 0444 : 0));
+            ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
         }
         const auto file_before = read_text(file);
         const auto log_before = read_text(file + "-wal");
@@ -374,12 +382,14 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
                        launcher);
         ::close(error);
         EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
-        EXPECT_NE(read_text(said).find("The database " + file + " cannot be written by this process (" + file +
-                                       row.refused.front() + ": Permission denied)"),
+        EXPECT_NE(read_text(said).find("The database " + file + " cannot be written by this process (" +
+                                       path(row.refused.front()) + ": Permission denied)"),
                   std::string::npos)
             << read_text(said);
         EXPECT_EQ(read_text(file), file_before);
         EXPECT_EQ(read_text(file + "-wal"), log_before);
+        // The temporary folder can go.
+        ::chmod(data.c_str(), 0755);
     }
 }
 
