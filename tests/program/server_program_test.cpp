@@ -4,6 +4,7 @@
 #include "command/server_fixture.h"
 #include "core/eventually.h"
 #include "core/temp_folder.h"
+#include "db/sqlite/sqlite_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,20 +41,25 @@ std::uint16_t free_port()
     return acceptor.local_endpoint().port();
 }
 
-// Standard input and output of the program: descriptors of the test's, or /dev/null (-1).
+// Standard input, output and error of the program: descriptors of the test's, or /dev/null
+// (-1).
 struct standard_streams
 {
     int input = -1;
     int output = -1;
+    int error = -1;
 };
 
 class program
 {
 public:
-    // By default standard input is /dev/null: the console sees its input end at once.
-    explicit program(std::vector<std::string> args, standard_streams streams = {})
+    // By default standard input is /dev/null: the console sees its input end at once. A
+    // launcher (a program with its arguments) runs the server program in its place.
+    explicit program(std::vector<std::string> args, standard_streams streams = {},
+                     std::vector<std::string> launcher = {})
     {
         args.insert(args.begin(), TAV_SERVER_PROGRAM);
+        args.insert(args.begin(), launcher.begin(), launcher.end());
         std::vector<char*> argv;
         for (auto& arg : args)
             argv.push_back(arg.data());
@@ -64,8 +74,11 @@ public:
             posix_spawn_file_actions_adddup2(&actions, streams.output, 1);
         else
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        EXPECT_EQ(posix_spawn(&pid_, TAV_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        if (streams.error >= 0)
+            posix_spawn_file_actions_adddup2(&actions, streams.error, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        EXPECT_EQ(posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~program()
@@ -94,6 +107,11 @@ public:
     std::optional<int> stop_within(int signal, std::chrono::seconds patience)
     {
         kill(pid_, signal);
+        return exit_within(patience);
+    }
+    // The exit status, or nullopt when the program still runs once the patience is spent.
+    std::optional<int> exit_within(std::chrono::seconds patience)
+    {
         const bool exited = test::eventually([&] {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) != pid_)
@@ -151,6 +169,44 @@ std::string read_text(const std::string& file)
 {
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The program on the search path, empty when there is none.
+std::string find_program(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const auto program = (folder.empty() ? std::string{"."} : folder) + "/" + name;
+        if (::access(program.c_str(), X_OK) == 0)
+            return program;
+    }
+    return {};
+}
+
+// The folder with everything in it given to the user.
+void give_to(const std::string& folder, uid_t user, gid_t group)
+{
+    EXPECT_EQ(::chown(folder.c_str(), user, group), 0) << folder;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        EXPECT_EQ(::chown(entry.path().c_str(), user, group), 0) << entry.path();
+}
+
+// A data folder with a database this version made, left as a stop leaves it: the files of
+// its write-ahead log beside it.
+void made_by_a_run(const std::string& folder)
+{
+    const std::uint16_t port = free_port();
+    program server({"--folder", folder, "--port", std::to_string(port), "--threads", "2"});
+    const bool listening = test::eventually([&] {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        boost::system::error_code error;
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+        return !error;
+    });
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(server.stop(), 0);
 }
 
 TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
@@ -259,6 +315,81 @@ TEST(server_program, exit_statuses_of_the_command_line)
         SCOPED_TRACE(row.args.front());
         program run(row.args);
         EXPECT_EQ(run.wait_exit(), row.status);
+    }
+}
+
+// A start on a database its user cannot write ends with status 1 and a line that says so and
+// why, the files unchanged: the file itself, the files of its write-ahead log that a run as
+// another user left behind (readable or not), or the folder that must hold those files. As root
+// (as the tests run in CI) the server runs as nobody beside what root keeps; as any other user
+// the write bits are taken away.
+TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
+{
+    const bool root = ::geteuid() == 0;
+    const auto setpriv = find_program("setpriv");
+    if (root && setpriv.empty())
+        GTEST_SKIP() << "run as root without setpriv: root may write any file, and no other user can be taken";
+    constexpr uid_t nobody = 65534;
+    const auto launcher = root ? std::vector<std::string>{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"}
+                               : std::vector<std::string>{};
+    const struct
+    {
+        const char* name;
+        // In the data folder (empty: the folder itself), refused to the server's user; the
+        // line names the first.
+        std::vector<std::string> refused;
+        bool readable;
+        // As the run left them; else the last connection's close folds the log into the file
+        // and removes its files.
+        bool log_kept;
+    } rows[] = {
+        {"the database file", {"tavrine_server.db"}, true, false},
+        {"its write-ahead files, left readable", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, true, true},
+        {"its write-ahead files, left private", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, false, true},
+        {"its folder", {""}, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder folder;
+        const auto data = folder / "data";
+        const auto file = data + "/tavrine_server.db";
+        made_by_a_run(data);
+        if (!row.log_kept) {
+            sqlite_connection connection;
+            connection.open(file);
+            ASSERT_EQ(connection.execute("SELECT 1"), 0);
+        }
+        if (root) {
+            ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+            give_to(data, nobody, nobody);
+        }
+        const auto path = [&](const std::string& name) { return name.empty() ? data : data + "/" + name; };
+        for (const auto& name : row.refused) {
+            const bool is_folder = name.empty();
+            if (root)
+                ASSERT_EQ(::chown(path(name).c_str(), 0, 0), 0);
+            const mode_t mode = is_folder ? (root ? 0755 : 0555)
+                                          : (root ? (row.readable ? 0644 : 0600) : (row.readable ? 0444 : 0));
+            ASSERT_EQ(::chmod(path(name).c_str(), mode), 0);
+        }
+        const auto file_before = read_text(file);
+        const auto log_before = read_text(file + "-wal");
+
+        const auto said = folder / "stderr.txt";
+        const int error = lifted(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_GE(error, 0);
+        program server({"--folder", data, "--port", std::to_string(free_port()), "--threads", "2"}, {-1, -1, error},
+                       launcher);
+        ::close(error);
+        EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
+        EXPECT_NE(read_text(said).find("The database " + file + " cannot be written by this process (" +
+                                       path(row.refused.front()) + ": Permission denied)"),
+                  std::string::npos)
+            << read_text(said);
+        EXPECT_EQ(read_text(file), file_before);
+        EXPECT_EQ(read_text(file + "-wal"), log_before);
+        // The temporary folder can go.
+        ::chmod(data.c_str(), 0755);
     }
 }
 

@@ -9,7 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace tav {
 
@@ -42,6 +47,31 @@ void create_private_file(const std::string& path, int flags)
         ::close(fd);
 }
 
+// Why this process may not write the file, as the file system says; empty when it may, or
+// when the file is missing and its folder may be written (SQLite makes it then).
+std::string refused_write(const std::string& file)
+{
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    const int error = errno;
+    if (error == ENOENT) {
+        const auto slash = file.rfind('/');
+        const auto folder = slash == std::string::npos ? std::string{"."} : file.substr(0, std::max<std::size_t>(slash, 1));
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
+            return {};
+        return folder + ": " + std::generic_category().message(errno);
+    }
+    return file + ": " + std::generic_category().message(error);
+}
+
+// What SQLite answers when the file system refuses it a file: the file opened for reading
+// alone, or not at all.
+bool refused_by_files(int result)
+{
+    const int primary = result & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+}
+
 } // namespace
 
 sqlite_connection::~sqlite_connection()
@@ -58,9 +88,15 @@ void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_
     std::string file(path);
     create_private_file(file, flags);
     int result = sqlite3_open_v2(file.c_str(), &handle_, flags, nullptr);
+    path_ = std::move(file);
+    busy_timeout_ms_ = busy_timeout_ms;
     // On failure SQLite may still hand back a handle; it stays here and close() or the
     // destructor releases it.
     sqlite_check(result);
+    // SQLite opens a file it may not write for reading alone, and says nothing until the
+    // first write fails ("attempt to write a readonly database").
+    if ((flags & SQLITE_OPEN_READWRITE) != 0 && sqlite3_db_readonly(handle_, "main") == 1)
+        throw unwritable(SQLITE_READONLY, "SQLite could open it for reading alone");
     sqlite_check(handle_, sqlite3_extended_result_codes(handle_, 1));
     sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms));
     sqlite3_progress_handler(handle_, steps_between_stop_checks, interrupt_when_stopping, this);
@@ -81,8 +117,69 @@ void sqlite_connection::set_wal(bool on)
         return;
     if (!handle_)
         throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
+    // SQLite refuses the switch at once while another process holds the write lock of a file
+    // in rollback-journal mode, and after its own wait while one reads it: either is tried
+    // again, each try waiting no longer than what is left of the busy timeout.
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(busy_timeout_ms_);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        sqlite_check(handle_, sqlite3_busy_timeout(handle_, static_cast<int>(std::max<std::int64_t>(left.count(), 0))));
+        const int result = sqlite3_exec(handle_, on ? wal_pragmas : delete_pragmas, nullptr, nullptr, nullptr);
+        const sqlite_exception failure(handle_, result);
+        sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms_));
+        if (result == SQLITE_OK)
+            break;
+        if (!failure.busy()) {
+            if (refused_by_files(result) && !refused().empty())
+                throw unwritable(result, failure.what());
+            throw failure;
+        }
+        if (clock::now() >= deadline)
+            throw sqlite_exception(result, std::string{"Could not switch the database to "} +
+                                               (on ? "write-ahead logging" : "its rollback journal") +
+                                               ": another process held a lock on the database past the busy timeout (" +
+                                               failure.what() + ")");
+        std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        deadline - clock::now())));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
     wal_ = on;
-    sqlite_check(handle_, sqlite3_exec(handle_, on ? wal_pragmas : delete_pragmas, nullptr, nullptr, nullptr));
+}
+
+void sqlite_connection::check_writable()
+{
+    if (!handle_)
+        throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
+    sqlite_check(handle_, sqlite3_busy_timeout(handle_, 0));
+    const int result = sqlite3_exec(handle_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const sqlite_exception failure(handle_, result);
+    sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms_));
+    if (result == SQLITE_OK)
+        sqlite_check(handle_, sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr));
+    else if ((result & 0xff) == SQLITE_READONLY)
+        throw unwritable(result, failure.what());
+    else if (!failure.busy())
+        throw failure;
+}
+
+std::string sqlite_connection::refused() const
+{
+    // The main file first; then the two files of its write-ahead log, which a process of
+    // another user may have left behind, or the folder that must hold them.
+    std::string why;
+    for (const auto* suffix : {"", "-wal", "-shm"})
+        if (why.empty())
+            why = refused_write(path_ + suffix);
+    return why;
+}
+
+sqlite_exception sqlite_connection::unwritable(int code, std::string_view sqlite_said) const
+{
+    const auto why = refused();
+    return sqlite_exception(code, "The database " + path_ + " cannot be written by this process (" +
+                                      (why.empty() ? std::string{sqlite_said} : why) + ")");
 }
 
 int sqlite_connection::extended_error_code() const

@@ -8,11 +8,14 @@
 
 #include "db/sql_connection.h"
 
+#include <string>
 #include <string_view>
 
 struct sqlite3;
 
 namespace tav {
+
+class sqlite_exception;
 
 class sqlite_connection : public sql_connection
 {
@@ -28,14 +31,26 @@ public:
 
     // Closes an open handle first. A file that this call creates is readable and writable by
     // its owner only (SQLite gives its journal and WAL files the same mode). A failing open
-    // throws with the result code alone (empty text).
+    // throws with the result code alone (empty text); a file asked for writing (the flags hold
+    // SQLITE_OPEN_READWRITE) that SQLite could open only for reading throws unwritable().
     void open(std::string_view path, int flags = default_flags, int busy_timeout_ms = default_busy_timeout_ms);
     // Selects the "sqlcipher" scheme and applies the key (any bytes) with sqlite3_key, so the
     // key never appears in SQL text. Call right after open, before anything reads the file.
     void set_key(std::string_view key);
     // Switches between WAL with synchronous NORMAL and DELETE with synchronous FULL; nothing
-    // when the setting already holds.
+    // when the setting already holds. The switch needs the file alone, so while another
+    // process holds a lock on it the switch is tried again until the busy timeout has passed,
+    // then throws saying so. The first to read the file: WAL files the file system refuses
+    // this process throw unwritable().
     void set_wal(bool on);
+    // Takes the write lock without waiting and gives it back at once, writing nothing. Throws
+    // unwritable() when SQLite refuses it as read-only (a WAL or shared-memory file this
+    // process cannot write); another connection's write lock tells nothing, and passes.
+    void check_writable();
+    // The code with a text that says the file cannot be written by this process and why: the
+    // file (or its WAL file, its shared-memory file, its folder) the file system refuses this
+    // process, or else what SQLite said.
+    sqlite_exception unwritable(int code, std::string_view sqlite_said) const;
     bool wal() const { return wal_; }
     int extended_error_code() const;
 
@@ -58,7 +73,13 @@ public:
     sqlite3* native() const { return handle_; }
 
 private:
+    // Why the file system refuses this process a write of the file or of the files beside it;
+    // empty when it refuses none.
+    std::string refused() const;
+
     sqlite3* handle_ = nullptr;
+    std::string path_;
+    int busy_timeout_ms_ = default_busy_timeout_ms;
     bool wal_ = false;
 };
 

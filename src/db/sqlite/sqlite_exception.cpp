@@ -7,6 +7,12 @@
 
 namespace tav {
 
+bool sqlite_exception::busy() const
+{
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 sqlite_exception::sqlite_exception(sqlite3* handle) : sqlite_exception(handle, sqlite3_errcode(handle)) {}
 
 sqlite_exception::sqlite_exception(sqlite3* handle, int code) : sql_exception(sqlite3_errmsg(handle)), code_(code) {}

@@ -35,6 +35,8 @@ public:
     sqlite_exception(const sqlite_exception&) = default;
 
     int code() const { return code_; }
+    // Another connection held a lock the statement needed (SQLITE_BUSY, SQLITE_LOCKED).
+    bool busy() const;
     explicit operator bool() const { return code_ != 0; }
     // From the extended code: SQLITE_CONSTRAINT_FOREIGNKEY, SQLITE_CONSTRAINT_UNIQUE or
     // SQLITE_CONSTRAINT_PRIMARYKEY.

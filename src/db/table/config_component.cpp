@@ -12,6 +12,8 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
 #include "db/sql_write.h"
+#include "db/sqlite/sqlite_exception.h"
+#include "db/table/sql_util_component.h"
 
 #include <stdexcept>
 
@@ -130,8 +132,15 @@ void config_component::init()
     write(hash_, key_hash(*keys.dilithium, *keys.ed25519, *keys.kyber));
     // The loaded pairs go back unchanged beside the new ones; the component keeps the
     // "modified" it read.
-    if (generated)
+    if (!generated)
+        return;
+    try {
         write_keys(lease.get(), *keys.dilithium, *keys.ed25519, *keys.kyber);
+    } catch (const sqlite_exception& e) {
+        if (!e.busy())
+            throw;
+        throw sql_start_held(e, "write the server's new keys");
+    }
 }
 
 void config_component::generate_keys()

@@ -10,6 +10,7 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
+#include "db/sqlite/sqlite_connection.h"
 #include "db/sqlite/sqlite_connection_pool.h"
 #include "db/sqlite/sqlite_exception.h"
 #include "db/sqlite/sqlite_maintenance.h"
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tav {
 
@@ -55,11 +57,12 @@ void warn_unplaced(sql_connection* connection, std::string_view table)
 
 // Totals that an outside write left contradicting their records are counted again, and the
 // operator is told: a total gone below 0 would else refuse every change it weighs for good.
-void recount_drifted(sql_connection* connection, std::string_view table)
+void recount_drifted(sql_connection* connection, std::string_view table, std::string& step)
 {
     const auto scripts = sql_schema_recount(table);
     if (scripts.drifted.empty())
         return;
+    step = "read the totals of " + std::string{table};
     std::int64_t count = 0;
     {
         const auto query = sql_prepare_query(connection, scripts.drifted);
@@ -68,17 +71,11 @@ void recount_drifted(sql_connection* connection, std::string_view table)
     }
     if (count == 0)
         return;
+    step = "count the totals of " + std::string{table} + " again";
     connection->execute(scripts.recount);
     log_message(log_level::warning, "Counted " + std::string{table} + " again: " + std::to_string(count) +
                                         " of its totals did not agree with the rows (written without the triggers)");
     warn_unplaced(connection, table);
-}
-
-// Another process held the lock past the busy timeout.
-bool busy(const sqlite_exception& e)
-{
-    const int code = e.code() & 0xff;
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 // A trigger's text without its carriage returns: the sqlite3 program drops them from the lines
@@ -101,30 +98,141 @@ std::map<std::string, std::string, std::less<>> stored_triggers(sql_connection* 
 }
 
 // Only a trigger whose kept text differs is made again: a file that holds this version's is
-// not written, so a start beside another process's write transaction (an operator's sqlite3, a
-// backup) needs no write lock. Making one waits for that transaction as long as the busy
-// timeout; past it, the start ends saying what it was doing. `wrote` is set once one is tried.
+// not written.
 void renew_triggers(sql_connection* connection, std::string_view table,
-                    const std::map<std::string, std::string, std::less<>>& stored, bool& wrote)
+                    const std::map<std::string, std::string, std::less<>>& stored, std::string& step)
 {
     for (const auto& [name, statement] : sql_schema_trigger_list(table)) {
         if (const auto it = stored.find(name);
             it != stored.end() && it->second == without_returns(std::string{statement}))
             continue;
-        wrote = true;
-        try {
-            connection->execute("DROP TRIGGER IF EXISTS " + std::string{name} + ";\r\n" + std::string{statement} +
-                                ";");
-        } catch (const sqlite_exception& e) {
-            if (!busy(e))
-                throw;
-            throw sqlite_exception(
-                e.code(), "Could not make the trigger " + std::string{name} + " of " + std::string{table} +
-                              " again, as this version has it: another process held a write transaction on the "
-                              "database past the busy timeout (" +
-                              std::string{e.what()} + "); start again once it ends");
-        }
+        step = "make the trigger " + std::string{name} + " of " + std::string{table} + " again, as this version has it";
+        connection->execute("DROP TRIGGER IF EXISTS " + std::string{name} + ";\r\n" + std::string{statement} + ";");
     }
+}
+
+// The schema's changes inside the transaction, which the caller begins; `step` names each
+// one as it begins, for the failure that stops it.
+std::vector<std::string_view> complete_schema(sql_connection* connection, const std::vector<std::string>& existing,
+                                              const std::map<std::string, std::string, std::less<>>& triggers,
+                                              std::string& step)
+{
+    std::vector<std::string_view> created;
+    for (const auto table : sql_schema_tables()) {
+        if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
+            // An older file's triggers may use what the tools of an older SQLite lack.
+            renew_triggers(connection, table, triggers, step);
+            continue;
+        }
+        const auto script = sql_schema_script(table);
+        if (script.empty())
+            continue;
+        step = "make the table " + std::string{table};
+        connection->execute(script);
+        created.push_back(table);
+    }
+    for (const auto table : sql_schema_tables()) {
+        if (std::find(created.begin(), created.end(), table) == created.end())
+            recount_drifted(connection, table, step);
+        else
+            // Its rows were made from the records without those it cannot hold.
+            warn_unplaced(connection, table);
+    }
+    for (const auto& added : sql_schema_added_columns()) {
+        if (std::find(existing.begin(), existing.end(), added.table) == existing.end() ||
+            sqlite_column_exists(connection, added.table, added.column))
+            continue;
+        step = "add the column " + std::string{added.column} + " to " + std::string{added.table};
+        connection->execute("ALTER TABLE " + std::string{added.table} + " ADD COLUMN " +
+                            std::string{added.definition});
+    }
+    // A table made by an older schema lacks them; a new one has them from its script.
+    step = "make the indexes of the stored-file checks";
+    create_file_reference_indexes(connection);
+    return created;
+}
+
+// Every write refused while it lives (SQLite's query_only), so that a write shows as
+// SQLITE_READONLY before it takes any lock; `end` allows them again.
+class writes_refused
+{
+public:
+    explicit writes_refused(sql_connection* connection) : connection_(connection)
+    {
+        connection_->execute("PRAGMA query_only = ON");
+    }
+    // A connection left refusing writes is closed, so that its lease drops it.
+    ~writes_refused()
+    {
+        if (connection_ && !connection_->try_execute("PRAGMA query_only = OFF"))
+            connection_->close();
+    }
+    writes_refused(const writes_refused&) = delete;
+    writes_refused& operator=(const writes_refused&) = delete;
+
+    void end() { std::exchange(connection_, nullptr)->execute("PRAGMA query_only = OFF"); }
+
+private:
+    sql_connection* connection_;
+};
+
+// The tables the file holds, which decide which scripts may run at all, since every script
+// begins by dropping its table; and the text of each trigger.
+struct stored_schema
+{
+    std::vector<std::string> tables;
+    std::map<std::string, std::string, std::less<>> triggers;
+};
+
+stored_schema read_schema(sql_connection* connection)
+{
+    return {sqlite_get_tables(connection), stored_triggers(connection)};
+}
+
+// The schema's changes tried with every write refused, in a transaction that only reads:
+// true when none was needed. Else false, `step` naming the first write, which must then wait
+// for the write lock: SQLite gives a transaction that has read no wait for it (it would
+// deadlock with a writer waiting for the reader), so the changes run again in one that takes
+// the lock first.
+bool needs_no_write(sql_connection* connection, std::string& step)
+{
+    writes_refused refused(connection);
+    bool read_alone = true;
+    try {
+        sqlite_transaction transaction(connection);
+        transaction.begin();
+        const auto stored = read_schema(connection);
+        complete_schema(connection, stored.tables, stored.triggers, step);
+        transaction.commit();
+    } catch (const sqlite_exception& e) {
+        if ((e.code() & 0xff) != SQLITE_READONLY)
+            throw;
+        read_alone = false;
+    }
+    refused.end();
+    return read_alone;
+}
+
+std::vector<std::string_view> create_schema(sql_connection* connection, bool existed, std::string& step)
+{
+    if (existed && needs_no_write(connection, step)) {
+        // Nothing written, nothing held: yet a WAL file another user left behind would refuse
+        // every later write.
+        step = "see whether the database can be written";
+        if (auto* sqlite = dynamic_cast<sqlite_connection*>(connection))
+            sqlite->check_writable();
+        return {};
+    }
+    if (!existed)
+        step = "make the tables of the new database";
+    // Waits for another process's write transaction as long as the busy timeout. The schema is
+    // read under the lock: another start (on a new file too) may have made it meanwhile.
+    sqlite_transaction transaction(connection, true);
+    transaction.begin();
+    const auto stored = read_schema(connection);
+    auto created = complete_schema(connection, stored.tables, stored.triggers, step);
+    transaction.commit();
+    return created;
 }
 
 } // namespace
@@ -138,94 +246,26 @@ std::string sql_database_path(std::string_view root)
     return path;
 }
 
-namespace {
-
-// The schema's changes inside the transaction, which the caller begins. `wrote_first` is set
-// once a write was tried before any read of the transaction: that write waited for another
-// writer as long as the busy timeout, while one after the reads (a recount, an added column)
-// fails at once should another process hold the write lock.
-std::vector<std::string_view> complete_schema(sql_connection* connection, const std::vector<std::string>& existing,
-                                              const std::map<std::string, std::string, std::less<>>& triggers,
-                                              bool& wrote_first)
+sqlite_exception sql_start_held(const sqlite_exception& e, std::string_view step)
 {
-    std::vector<std::string_view> created;
-    // Writes before reads, for the same reason.
-    for (const auto table : sql_schema_tables()) {
-        if (std::find(existing.begin(), existing.end(), table) != existing.end()) {
-            // An older file's triggers may use what the tools of an older SQLite lack.
-            renew_triggers(connection, table, triggers, wrote_first);
-            continue;
-        }
-        const auto script = sql_schema_script(table);
-        if (script.empty())
-            continue;
-        wrote_first = true;
-        connection->execute(script);
-        created.push_back(table);
-    }
-    for (const auto table : sql_schema_tables()) {
-        if (std::find(created.begin(), created.end(), table) == created.end())
-            recount_drifted(connection, table);
-        else
-            // Its rows were made from the records without those it cannot hold.
-            warn_unplaced(connection, table);
-    }
-    for (const auto& added : sql_schema_added_columns()) {
-        if (std::find(existing.begin(), existing.end(), added.table) == existing.end() ||
-            sqlite_column_exists(connection, added.table, added.column))
-            continue;
-        connection->execute("ALTER TABLE " + std::string{added.table} + " ADD COLUMN " +
-                            std::string{added.definition});
-    }
-    // A table made by an older schema lacks them; a new one has them from its script.
-    create_file_reference_indexes(connection);
-    return created;
+    return sqlite_exception(e.code(), "Could not " + std::string{step} +
+                                          ": another process held a lock on the database past the busy timeout (" +
+                                          std::string{e.what()} + "); start again once it ends");
 }
-
-} // namespace
 
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed)
 {
-    // Read before the transaction: the list decides which scripts may run at all, since
-    // every script begins by dropping its table.
-    std::vector<std::string> existing;
-    std::map<std::string, std::string, std::less<>> triggers;
-    if (existed) {
-        existing = sqlite_get_tables(connection);
-        // Read here too: a write after a read in the transaction would not wait for another
-        // writer (SQLite calls no busy handler to upgrade a read), the first write does.
-        triggers = stored_triggers(connection);
-    }
-
-    // A file that needs no write is only read, beside any other writer.
-    bool wrote_first = false;
+    std::string step = "read the tables and triggers of the database";
     try {
-        sqlite_transaction transaction(connection);
-        transaction.begin();
-        auto created = complete_schema(connection, existing, triggers, wrote_first);
-        transaction.commit();
-        return created;
+        return create_schema(connection, existed, step);
     } catch (const sqlite_exception& e) {
-        if (!busy(e) || wrote_first)
-            throw;
+        if (e.busy())
+            throw sql_start_held(e, step);
+        const auto* sqlite = dynamic_cast<const sqlite_connection*>(connection);
+        if ((e.code() & 0xff) == SQLITE_READONLY && sqlite)
+            throw sqlite->unwritable(e.code(), e.what());
+        throw;
     }
-    // A write that came after the reads (totals to count again, a column to add) met another
-    // process's write transaction, and SQLite gave up at once: again, the write lock taken
-    // first, which waits for that transaction as long as the busy timeout.
-    sqlite_transaction transaction(connection, true);
-    try {
-        transaction.begin();
-    } catch (const sqlite_exception& e) {
-        if (!busy(e))
-            throw;
-        throw sqlite_exception(e.code(), "Could not bring the weight totals or the columns of the database up to "
-                                         "date: another process held a write transaction on it past the busy "
-                                         "timeout (" +
-                                             std::string{e.what()} + "); start again once it ends");
-    }
-    auto created = complete_schema(connection, existing, triggers, wrote_first);
-    transaction.commit();
-    return created;
 }
 
 void sql_util_component::init()
@@ -244,6 +284,8 @@ void sql_util_component::init()
     // Unset, the file stays plain; the key itself is never logged or written anywhere.
     pool->set_key_from_environment();
     pool->wal = true;
+    if (busy_timeout_ms)
+        pool->busy_timeout = *busy_timeout_ms;
     sql_set_pool(std::move(pool));
 
     // Opening the first connection creates the file, so look before leasing.

@@ -5,11 +5,15 @@
 // version's and counts again the weight totals that the rows contradict. init runs once on the main thread, after
 // paths_component's init and before config_component loads the config row; it throws every
 // failure (sqlite_exception from the database, tav::exception when the owner lacks a
-// component).
+// component). A file this process cannot write stops it, and so does another process's lock
+// held past the busy timeout while the start must switch the file to write-ahead logging or
+// write; each says so.
 #pragma once
 
 #include "core/component.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,7 @@
 namespace tav {
 
 class sql_connection;
+class sqlite_exception;
 
 class sql_util_component : public component
 {
@@ -26,25 +31,34 @@ public:
     using component::component;
 
     void init() override;
+
+    // The pool's busy timeout when set (tests shorten it); unset, the pool's default.
+    std::optional<std::int32_t> busy_timeout_ms;
 };
 
 // The database file in the root folder: one '/' between them, none for an empty root.
 std::string sql_database_path(std::string_view root);
 
-// Runs, inside one transaction on the connection, the script of every schema table in
-// creation order, skipping (when the file existed) each table the file already has; a
-// table that exists is never dropped, and is changed only by the columns added to the
-// schema since it was made (sql_schema_added_columns) that it lacks, by those of its triggers
-// whose kept text is not this version's, which are made again (sql_schema_trigger_list), and by
-// the totals its records contradict, which are counted again with a warning logged
-// (sql_schema_recount; the records no total can hold are named in another); it also gains the
-// indexes of the stored-file checks that it lacks (create_file_reference_indexes). A file that
-// needs none of it is only read. A write that follows the reads (a recount, a column) and meets
-// another process's write transaction is tried once more, all in a transaction that takes the
-// write lock first and so waits for that one as long as the busy timeout. Answers the tables it
-// created. Throws sqlite_exception (one that names the trigger, or the totals and columns, when
-// another process's write transaction kept them from being written); the transaction then rolls
-// back.
+// Runs the script of every schema table in creation order, skipping each table the file
+// already has; a table that exists is never dropped, and is changed only by the columns added
+// to the schema since it was made (sql_schema_added_columns) that it lacks, by those of its
+// triggers whose kept text is not this version's, which are made again
+// (sql_schema_trigger_list), and by the totals its records contradict, which are counted
+// again with a warning logged (sql_schema_recount; the records no total can hold are named in
+// another); it also gains the indexes of the stored-file checks that it lacks
+// (create_file_reference_indexes). A file that existed is first gone through with every write
+// refused: one that needs none is only read and keeps no lock (its write lock is taken and
+// given back at once, without waiting, to see that SQLite would let it write). Else all of it
+// runs in one transaction that takes the write lock first, waiting for another process's as
+// long as the busy timeout, and reads the file's tables and triggers under it. Answers the
+// tables it created. Throws sqlite_exception: sql_start_held's when a lock was held past the
+// busy timeout, sqlite_connection::unwritable's when SQLite refuses a write as read-only; the
+// transaction then rolls back.
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed);
+
+// The failure of a step of the start (`step` says what it could not do, as "make the table
+// x") that another process's lock held past the busy timeout: names both, and asks for a
+// start once it ends.
+sqlite_exception sql_start_held(const sqlite_exception& e, std::string_view step);
 
 } // namespace tav

@@ -10,6 +10,9 @@
 #include "core/paths_component.h"
 #include "core/shared_entity.h"
 #include "core/temp_folder.h"
+#include "crypto/dilithium_component.h"
+#include "crypto/ed25519_component.h"
+#include "crypto/kyber_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_pool.h"
 #include "db/sql_connection_proxy.h"
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,12 +107,20 @@ run_result run(const std::string& program, std::vector<std::string> args, const 
     return result;
 }
 
-// The program on the file, holding a write transaction (BEGIN IMMEDIATE) from when it is
-// made until it ends, as an operator's shell left open or a backup tool would.
-class held_write
+// What a holder keeps on the file: the write lock (BEGIN IMMEDIATE), as an operator's shell
+// left open or a backup tool would, or a read transaction's shared lock, which keeps a file in
+// rollback-journal mode from switching to write-ahead logging.
+enum class held
+{
+    write,
+    read,
+};
+
+// The program on the file, holding the lock from when it is made until it ends.
+class holder
 {
 public:
-    held_write(const std::string& program, const std::string& file)
+    holder(const std::string& program, const std::string& file, held lock = held::write)
     {
         int input[2];
         int output[2];
@@ -130,13 +142,15 @@ public:
         ::close(output[1]);
         input_ = input[1];
         output_ = output[0];
-        send("BEGIN IMMEDIATE;\n.print held\n");
+        send(lock == held::write ? "BEGIN IMMEDIATE;\n.print held\n"
+                                 : ".output /dev/null\nBEGIN;\nSELECT COUNT(*) FROM sqlite_master;\n.output\n"
+                                   ".print held\n");
         // Its answer once the lock is taken, or what it said instead.
         for (char c = 0; ::read(output_, &c, 1) == 1 && c != '\n';)
             said_ += c;
     }
 
-    ~held_write()
+    ~holder()
     {
         end();
         if (pid_ > 0)
@@ -145,18 +159,35 @@ public:
             ::close(output_);
     }
 
-    // The transaction rolled back and the program told to end.
-    void end()
+    // The statements run inside the held transaction; answers what the program said of them.
+    std::string run(std::string_view sql)
+    {
+        send(std::string{sql} + "\n.print done\n");
+        std::string said;
+        for (std::string line; line != "done";) {
+            line.clear();
+            for (char c = 0; ::read(output_, &c, 1) == 1 && c != '\n';)
+                line += c;
+            if (line.empty())
+                return said + "(ended)";
+            if (line != "done")
+                said += line + "\n";
+        }
+        return said;
+    }
+
+    // The transaction rolled back (or ended as `last` says) and the program told to end.
+    void end(std::string_view last = "ROLLBACK;")
     {
         if (input_ < 0)
             return;
-        send("ROLLBACK;\n");
+        send(std::string{last} + "\n");
         ::close(input_);
         input_ = -1;
     }
 
-    held_write(const held_write&) = delete;
-    held_write& operator=(const held_write&) = delete;
+    holder(const holder&) = delete;
+    holder& operator=(const holder&) = delete;
 
     bool holds() const { return said_ == "held"; }
     const std::string& said() const { return said_; }
@@ -202,6 +233,9 @@ enum class origin
     this_version,
     previous_triggers,
     before_weight_tables,
+    // This version's, dumped and restored with the program: in rollback-journal mode, as the
+    // program makes every file.
+    restored_from_dump,
 };
 
 struct write_case
@@ -235,9 +269,15 @@ protected:
         log->set_folder(folder.path().string());
         log->set_flag(log_flags::files);
         global_entity = owner;
-        owner->add<config_component>();
+        const auto config = owner->add<config_component>();
+        owner->add<dilithium_component>();
+        owner->add<ed25519_component>();
+        owner->add<kyber_component>();
         owner->add<paths_component>()->root = root();
-        owner->add<sql_util_component>()->init();
+        const auto sql = owner->add<sql_util_component>();
+        sql->busy_timeout_ms = busy_timeout_ms;
+        sql->init();
+        config->init();
     }
 
     void stop()
@@ -304,6 +344,14 @@ protected:
                     "trg_note_weight_note_file_insert; DROP TRIGGER trg_note_weight_note_file_update; DROP TRIGGER "
                     "trg_note_weight_note_file_delete;");
         stop();
+        if (from == origin::restored_from_dump) {
+            const auto dump = run(program, {"-batch", "-bail", file(), ".dump"}, "", folder);
+            ASSERT_EQ(dump.status, 0) << dump.output;
+            for (const auto* suffix : {"", "-wal", "-shm"})
+                ::unlink((file() + suffix).c_str());
+            const auto restored = run(program, {"-batch", "-bail", file()}, dump.output, folder);
+            ASSERT_EQ(restored.status, 0) << restored.output;
+        }
     }
 
     void upgrade()
@@ -327,6 +375,7 @@ protected:
     }
 
     void write_each(origin from);
+    void start_beside(bool ends);
 
     // The write on the file as it was made (its bytes), then the file opened with the rows
     // holding what the write said.
@@ -352,6 +401,8 @@ protected:
     std::string program;
     std::string version;
     std::shared_ptr<shared_entity> owner;
+    // The start's wait for another process's lock; unset, the server's own.
+    std::optional<std::int32_t> busy_timeout_ms;
 };
 
 const write_case writes[] = {
@@ -562,83 +613,167 @@ TEST_F(system_sqlite, a_start_goes_on_past_rows_that_no_total_can_hold)
     }
 }
 
-// A start beside another process's held write transaction: with this version's triggers it
-// writes nothing and starts; with an earlier version's it must make them again, and with
-// totals left wrong count them again: it waits for the lock as long as the busy timeout (a
-// transaction that ends within it lets it start) and then ends saying what it was doing.
-TEST_F(system_sqlite, a_start_beside_a_held_write_transaction)
+// A start beside another process's held lock. On a current file it writes nothing and goes on.
+// A file that must be written (made again, counted again, given a column, an index, or
+// switched to write-ahead logging, which needs the file alone) waits for the lock as long as
+// the busy timeout, at whichever step the first write comes, even one after reads (SQLite
+// gives a read turned write no wait): a holder that ends within the wait lets it go on, one
+// that never ends stops it after the wait, with a line naming the step and the other process.
+struct start_case
+{
+    const char* name;
+    origin from;
+    // Empty when the start goes on.
+    const char* step;
+    // Written by the program before it holds the lock.
+    std::string before = "";
+    held lock = held::write;
+};
+
+const start_case start_cases[] = {
+    {"this version's triggers", origin::this_version, ""},
+    {"an earlier version's triggers", origin::previous_triggers,
+     "make the trigger trg_channel_tree_weight_channel_insert of channel_tree_weight again, as this version has it"},
+    {"a file of a version before the weight tables", origin::before_weight_tables,
+     "make the table channel_tree_weight"},
+    // Its drop, of a trigger not there, reads alone: the making writes after a read.
+    {"a trigger missing", origin::this_version,
+     "make the trigger trg_note_weight_note_delete of note_weight again, as this version has it",
+     "DROP TRIGGER trg_note_weight_note_delete;"},
+    // The recount's write follows the reads that find the totals wrong.
+    {"totals left wrong", origin::this_version, "count the totals of channel_tree_weight again",
+     "UPDATE channel_tree_weight SET channels = 7 WHERE channel_id = 0; UPDATE note_weight SET notes = 9 WHERE "
+     "owner_id = 2;"},
+    {"a table made before a column was added", origin::this_version, "add the column device_id to fcm_token",
+     "DROP TABLE fcm_token; CREATE TABLE fcm_token (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, created "
+     "INTEGER NOT NULL, modified INTEGER NOT NULL, platform INTEGER, token TEXT NOT NULL, UNIQUE(token, "
+     "user_id));"},
+    {"an index of the stored-file checks missing", origin::this_version, "make the indexes of the stored-file checks",
+     "DROP INDEX idx_channel_image_hash;"},
+    // The schema is current; the keys are made again after it, as an operator asks by
+    // removing them.
+    {"the server's keys removed", origin::this_version, "write the server's new keys",
+     "UPDATE config SET dilithium_private_key = NULL;"},
+    {"a file restored from a dump, beside a write", origin::restored_from_dump,
+     "switch the database to write-ahead logging"},
+    {"a file restored from a dump, beside a read", origin::restored_from_dump,
+     "switch the database to write-ahead logging", "", held::read},
+};
+
+// Every case with a holder that ends within the wait, or holds past it.
+void system_sqlite::start_beside(bool ends)
 {
     SCOPED_TRACE("sqlite3 " + version);
-    constexpr const char* wrong_totals = "UPDATE channel_tree_weight SET channels = 7 WHERE channel_id = 0; UPDATE "
-                                         "note_weight SET notes = 9 WHERE owner_id = 2;";
+    // A holder that ends does so well inside a long wait; one that never ends is waited for
+    // briefly, to keep the rows quick.
+    const std::chrono::milliseconds wait{ends ? 30000 : 400};
+    const std::chrono::milliseconds holder_ends{400};
+    // A trigger's text as the program reads it back: without its carriage returns.
     std::string dumped_triggers;
     for (const auto table : {"channel_tree_weight", "note_weight"})
         dumped_triggers += std::regex_replace(std::string{sql_schema_triggers(table)}, std::regex("\r"), "");
-    const struct
-    {
-        const char* name;
-        origin from;
-        // When the holder ends its transaction; never when 0.
-        std::chrono::milliseconds ends;
-        // Empty when the start goes on.
-        const char* failure;
-        // Written by the program before it holds the transaction.
-        std::string before = "";
-    } cases[] = {
-        {"this version's triggers", origin::this_version, {}, ""},
-        {"an earlier version's triggers, the transaction ending in the wait", origin::previous_triggers,
-         std::chrono::milliseconds{1000}, ""},
-        {"an earlier version's triggers", origin::previous_triggers, {},
-         "Could not make the trigger trg_channel_tree_weight_channel_insert of channel_tree_weight again, as this "
-         "version has it: another process held a write transaction on the database past the busy timeout"},
-        // The sqlite3 program reads lines without their carriage returns.
-        {"this version's triggers, dumped and read back by the program", origin::this_version, {}, "",
-         dumped_triggers},
-        // The recount's write follows the reads that find the totals wrong.
-        {"this version's triggers, totals left wrong, the transaction ending in the wait", origin::this_version,
-         std::chrono::milliseconds{1000}, "", wrong_totals},
-        {"this version's triggers, totals left wrong", origin::this_version, {},
-         "Could not bring the weight totals or the columns of the database up to date: another process held a "
-         "write transaction on it past the busy timeout",
-         wrong_totals},
-    };
+    std::vector<start_case> cases(std::begin(start_cases), std::end(start_cases));
+    cases.push_back({"this version's triggers, dumped and read back by the program", origin::this_version, "",
+                     dumped_triggers});
+    std::string failure;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool goes_on = ends || *c.step == '\0';
         make(c.from);
         if (!c.before.empty()) {
             const auto written = write(c.before);
             ASSERT_EQ(written.status, 0) << written.output;
         }
-        held_write holder(program, file());
-        ASSERT_TRUE(holder.holds()) << holder.said();
-        std::thread ender;
-        if (c.ends.count() != 0)
-            ender = std::thread([&] {
-                std::this_thread::sleep_for(c.ends);
-                holder.end();
-            });
-        std::string failure;
+        {
+            holder held(program, file(), c.lock);
+            ASSERT_TRUE(held.holds()) << held.said();
+            std::thread ender;
+            if (ends)
+                ender = std::thread([&] {
+                    std::this_thread::sleep_for(holder_ends);
+                    held.end();
+                });
+            busy_timeout_ms = static_cast<std::int32_t>(wait.count());
+            failure.clear();
+            const auto began = std::chrono::steady_clock::now();
+            try {
+                start();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            const auto took = std::chrono::steady_clock::now() - began;
+            if (ender.joinable())
+                ender.join();
+            stop();
+            if (goes_on) {
+                EXPECT_EQ(failure, "");
+            } else {
+                EXPECT_NE(failure.find("Could not " + std::string{c.step} +
+                                       ": another process held a lock on the database past the busy timeout"),
+                          std::string::npos)
+                    << failure;
+                EXPECT_GE(took, wait) << "it gave up before the wait ended";
+            }
+        }
+        if (!goes_on || !failure.empty())
+            continue;
+        // Nothing is left to write: the next start goes on beside a lock held past its wait.
+        open();
+        expect_totals_agree();
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%octet_length%'"),
+                  (std::vector<std::vector<std::string>>{{"0"}}))
+            << "this version's triggers";
+        stop();
+        holder held(program, file(), held::write);
+        ASSERT_TRUE(held.holds()) << held.said();
+        busy_timeout_ms = 100;
         try {
             start();
         } catch (const std::exception& e) {
-            failure = e.what();
+            ADD_FAILURE() << "the next start failed: " << e.what();
         }
-        if (ender.joinable())
-            ender.join();
         stop();
-        if (failure.empty()) {
-            open();
-            EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE '%octet_length%'"),
-                      (std::vector<std::vector<std::string>>{{"0"}}))
-                << "this version's triggers";
-            expect_totals_agree();
-            stop();
-        }
-        if (*c.failure == '\0')
-            EXPECT_EQ(failure, "");
-        else
-            EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
     }
+}
+
+TEST_F(system_sqlite, a_start_beside_a_lock_that_ends_within_the_wait)
+{
+    start_beside(true);
+}
+
+TEST_F(system_sqlite, a_start_beside_a_lock_held_past_the_wait)
+{
+    start_beside(false);
+}
+
+// Another start (a second server on the folder, an older version) makes a missing table while
+// this one waits for the lock to make it: the tables are read again under the lock, so that one
+// is kept with its rows, not dropped and made again.
+TEST_F(system_sqlite, a_table_made_while_the_start_waited_is_kept_with_its_rows)
+{
+    make(origin::this_version);
+    const auto dropped = write("DROP TABLE user_user_state;");
+    ASSERT_EQ(dropped.status, 0) << dropped.output;
+    holder held(program, file());
+    ASSERT_TRUE(held.holds()) << held.said();
+    EXPECT_EQ(held.run(std::string{sql_schema_script("user_user_state")} +
+                       "\nINSERT INTO user_user_state(owner_id, user_id, last_read_id) VALUES (1, 2, 42);"),
+              "");
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        held.end("COMMIT;");
+    });
+    busy_timeout_ms = 30000;
+    try {
+        start();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the start failed: " << e.what();
+    }
+    ender.join();
+    stop();
+    open();
+    EXPECT_EQ(rows("SELECT owner_id, user_id, last_read_id FROM user_user_state"),
+              (std::vector<std::vector<std::string>>{{"1", "2", "42"}}));
 }
 
 // The rows above test what the server does to an older file; this one shows that the tool
