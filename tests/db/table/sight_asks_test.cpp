@@ -420,24 +420,27 @@ TEST_F(sight_asks_test, random_worlds_answer_as_the_rule)
 }
 
 // 600 users and a secret channel seen by two thirds of them, by each way the rule admits
-// (members, holders of a linked role, the owner by the bit), a room in it, and a secret channel
-// owned by each even user: every chunked ask asks 255, 256, 257 and 513 ids (one short of a
-// chunk, one, one more, two and one more), with viewers on both sides of each cut.
+// (members, holders of a linked role, the owner by the bit), a room in it, a role that all but
+// every seventh user holds, and a secret channel owned by each user: every chunked ask asks
+// 255, 256, 257 and 513 ids (one short of a chunk, one, one more, two and one more), with ids
+// it must find on both sides of each cut and at the end.
 TEST_F(sight_asks_test, chunk_edges)
 {
     world w;
     w.roles[4] = 0;
     w.roles[5] = secret_bit;
+    w.roles[6] = 0;
     for (std::uint64_t user = 1; user <= 600; ++user) {
         w.users.insert(user);
         if (user % 3 == 1)
             w.holdings.insert({user, 4});
         if (user % 5 == 0)
             w.holdings.insert({user, 5});
+        if (user % 7 != 0)
+            w.holdings.insert({user, 6});
         if (user % 3 == 2)
             w.members.insert({1000, user});
-        if (user % 2 == 0)
-            w.channels[user] = {user, true};
+        w.channels[user] = {user, true};
     }
     // Owner 15 sees it by the bit alone: 15 is neither member nor holder of role 4.
     w.channels[1000] = {15, true};
