@@ -465,7 +465,7 @@ TEST_F(sight_asks_test, chunk_edges)
 // channel 21 (secret): owner 5, also its member and the only holder of its linked roles 11 and 13;
 // channel 22 (secret): owner 1 (no bit), member 2, linked role 10 held by 2, 4 and 5;
 // channel 23 public; channel 24 (secret) owned by 6 alone; channel 25 (secret) owned by 1
-// alone, who does not see it.
+// alone, who does not see it; rooms 30 in channel 20, 31 in channel 23, 32 in none.
 TEST_F(sight_asks_test, bounded_reads_at_their_edges)
 {
     world w;
@@ -479,42 +479,35 @@ TEST_F(sight_asks_test, bounded_reads_at_their_edges)
     w.members = {{20, 2}, {20, 3}, {21, 5}, {22, 2}};
     w.links = {{21, 11}, {21, 13}, {22, 10}};
     w.rooms = {{30, 20}, {31, 23}, {32, 0}};
+    constexpr auto channel = channel_get_sight_within;
+    constexpr auto room = room_get_sight_within;
     const struct
     {
         const char* name;
-        std::uint64_t channel;
+        channel_sight_within (*read)(sql_connection*, std::uint64_t, std::size_t);
+        std::uint64_t id;
         std::size_t limit;
         bool every_user;
         bool more;
         id_set ids;
     } sights[] = {
-        {"owner and members exactly at the bound", 20, 3, false, false, {2, 3, 6}},
-        {"one past the bound", 20, 2, false, true, {}},
-        {"no bound at all", 20, no_bound, false, false, {2, 3, 6}},
-        {"one user, but two holder rows past the bound", 21, 1, false, true, {}},
-        {"one user in two holder rows within the bound", 21, 2, false, false, {5}},
-        {"each read within the bound, together past it", 22, 3, false, true, {}},
-        {"together at the bound", 22, 4, false, false, {2, 4, 5}},
-        {"a public channel at bound 0", 23, 0, true, false, {}},
-        {"a channel gone, at bound 0", absent, 0, false, false, {}},
-        {"the owner alone past bound 0", 24, 0, false, true, {}},
-        {"the owner alone at bound 1", 24, 1, false, false, {6}},
-        {"an owner without the bit is named but sees nothing", 25, 1, false, false, {}},
-    };
-    const struct
-    {
-        const char* name;
-        std::uint64_t room;
-        std::size_t limit;
-        bool every_user;
-        bool more;
-        id_set ids;
-    } rooms[] = {
-        {"a room at its channel's bound", 30, 3, false, false, {2, 3, 6}},
-        {"a room past its channel's bound", 30, 2, false, true, {}},
-        {"a room of a public channel", 31, 0, true, false, {}},
-        {"a room without a channel", 32, 5, false, false, {}},
-        {"a room gone", absent, 5, false, false, {}},
+        {"owner and members exactly at the bound", channel, 20, 3, false, false, {2, 3, 6}},
+        {"one past the bound", channel, 20, 2, false, true, {}},
+        {"no bound at all", channel, 20, no_bound, false, false, {2, 3, 6}},
+        {"one user, but two holder rows past the bound", channel, 21, 1, false, true, {}},
+        {"one user in two holder rows within the bound", channel, 21, 2, false, false, {5}},
+        {"each read within the bound, together past it", channel, 22, 3, false, true, {}},
+        {"together at the bound", channel, 22, 4, false, false, {2, 4, 5}},
+        {"a public channel at bound 0", channel, 23, 0, true, false, {}},
+        {"a channel gone, at bound 0", channel, absent, 0, false, false, {}},
+        {"the owner alone past bound 0", channel, 24, 0, false, true, {}},
+        {"the owner alone at bound 1", channel, 24, 1, false, false, {6}},
+        {"an owner without the bit is named but sees nothing", channel, 25, 1, false, false, {}},
+        {"a room at its channel's bound", room, 30, 3, false, false, {2, 3, 6}},
+        {"a room past its channel's bound", room, 30, 2, false, true, {}},
+        {"a room of a public channel", room, 31, 0, true, false, {}},
+        {"a room without a channel", room, 32, 5, false, false, {}},
+        {"a room gone", room, absent, 5, false, false, {}},
     };
     const struct
     {
@@ -550,15 +543,7 @@ TEST_F(sight_asks_test, bounded_reads_at_their_edges)
         w.insert(c);
         for (const auto& row : sights) {
             SCOPED_TRACE(row.name);
-            const auto read = channel_get_sight_within(c, row.channel, row.limit);
-            EXPECT_EQ(read.every_user, row.every_user);
-            EXPECT_EQ(read.seen.more, row.more);
-            if (!row.more)
-                EXPECT_EQ(read.seen.ids, row.ids);
-        }
-        for (const auto& row : rooms) {
-            SCOPED_TRACE(row.name);
-            const auto read = room_get_sight_within(c, row.room, row.limit);
+            const auto read = row.read(c, row.id, row.limit);
             EXPECT_EQ(read.every_user, row.every_user);
             EXPECT_EQ(read.seen.more, row.more);
             if (!row.more)
