@@ -11,7 +11,7 @@
 // devices (of one user, each with its key and an address on loopback that reads nothing) and
 // the second's of voice participants (records entered straight into the session): one notice
 // of all the leaves. Measured: its time, until every worker is free again, and the peak of the
-// resident set over what it was before.
+// resident set over what it was before. The devices go with the row.
 //
 // Last, a backlog: the first argument's number of devices of one user, each with a UDP socket
 // of its own, listen to one public room of its own while 8 users join and leave its voice in a loop, as
@@ -41,6 +41,7 @@
 #include "net/socket_session.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
+#include "server/sweep.h"
 #include "server/user_component.h"
 
 #include <benchmark/benchmark.h>
@@ -370,6 +371,16 @@ void removal_fan_out(benchmark::State& state)
     }
     state.counters["datagrams"] = static_cast<double>(devices) * static_cast<double>(participants);
     state.counters["peak_over_rss_mib"] = peak_mib;
+    // Gone, as the sweep takes a silent device: the rows after this one (a public room's news
+    // goes to every device) are not sent to them, and the next row makes its own.
+    for (const auto& device : made)
+        if (const auto time = device->get<time_component>())
+            time->set(1);
+    sweep_devices(the_server().owner(),
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count(),
+                  default_idle_nanoseconds);
+    made.clear();
 }
 
 BENCHMARK(removal_fan_out)
