@@ -3,8 +3,8 @@
 // one of them), with 1 and 8 clients. `edit_notify`: the notify task of an edit of a public
 // channel beside 10,000 user rows, and 40,000 more, that is the audience query and the
 // fan-out: before, every user row the sight rule admits, each looked up in the user map (they
-// are not connected, so it measures the walk, not the sending); now, the channel's sight and
-// a walk of the connected devices. `strand_reads`: what a role's
+// are not connected, so it measures the walk, not the sending); now, a walk of the connected
+// devices whose users the channel's sight is asked of. `strand_reads`: what a role's
 // revoke, a public channel's removal and a role taken from a user read on the server strand
 // beside their writes, the audience or channel list they once read against the rows the
 // change touches that they read now, with 1,000 more public channels and a role of 100
@@ -39,7 +39,6 @@
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/server/server_remove_role_request.h"
-#include "server/connected_audience.h"
 #include "server/notify.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
@@ -50,6 +49,7 @@
 #include <array>
 #include <chrono>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -138,11 +138,11 @@ void edit_notify(benchmark::State& state)
             audience = users.size();
         } else {
             notify_sight(channel_sight(public_channel), notify, true);
-            audience = connected_audience::connected_devices();
         }
     }
-    state.counters["audience"] = static_cast<double>(audience);
-    state.SetLabel(before ? "before: every user row, a look-up each" : "now: the sight, then the connected devices");
+    if (before)
+        state.counters["audience"] = static_cast<double>(audience);
+    state.SetLabel(before ? "before: every user row, a look-up each" : "now: the connected devices, the sight asked of them");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -164,6 +164,15 @@ void the_server_with(std::once_flag& seeded, const char* sql)
     });
 }
 
+// What a revoke read before: the holders of the role when it is linked to the secret channel.
+std::set<std::uint64_t> link_holders(sql_connection* c, std::uint64_t channel, std::uint64_t role)
+{
+    static const std::string text =
+        "SELECT DISTINCT ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER JOIN "
+        "user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = ? AND cr.role_id = ? AND c.secret = 1";
+    return query_id_set(c, text, channel, role);
+}
+
 void strand_reads(benchmark::State& state)
 {
     static std::once_flag seeded;
@@ -174,7 +183,7 @@ void strand_reads(benchmark::State& state)
     for (auto _ : state) {
         switch (state.range(0)) {
         case 0: rows = every_viewer_row(c, secret_channel).size(); break;
-        case 1: rows = channel_get_role_user_ids(c, secret_channel, 1001).size(); break;
+        case 1: rows = channel_get_role_holders_within(c, 1001, 10'000).ids.size(); break;
         case 2: rows = every_viewer_row(c, public_channel).size(); break;
         case 3: rows = channel_is_secret(c, public_channel).value_or(true) ? 1 : 0; break;
         case 4: rows = user_get_channel_ids(c, 100001).size(); break;
@@ -207,16 +216,20 @@ void wide_role_removal(benchmark::State& state)
     sql_connection_proxy lease;
     auto* c = lease.get();
     const auto channels = role_get_secret_channel_ids(c, wide_role);
-    const auto holders = role_get_user_ids(c, wide_role);
+    // No bound: every holder, as the fan-out below asks them.
+    const auto holders = channel_get_role_holders_within(c, wide_role, std::numeric_limits<std::size_t>::max()).ids;
     std::size_t rows = 0;
     for (auto _ : state) {
         rows = 0;
         switch (state.range(0)) {
         case 0:
             for (const auto channel : channels)
-                rows += channel_get_role_user_ids(c, channel, wide_role).size();
+                rows += link_holders(c, channel, wide_role).size();
             break;
-        case 1: rows = role_get_user_ids(c, wide_role).size() + role_get_secret_channel_ids(c, wide_role).size(); break;
+        case 1:
+            rows = channel_get_role_holders_within(c, wide_role, holders.size()).ids.size() +
+                   role_get_secret_channel_ids(c, wide_role).size();
+            break;
         case 2: {
             const auto transaction = sql_create_transaction(c);
             transaction->begin();
@@ -231,7 +244,7 @@ void wide_role_removal(benchmark::State& state)
             break;
         case 4:
             for (const auto channel : channels) {
-                const auto sight = channel_get_sight(c, channel);
+                const auto sight = channel_get_sight_among(c, channel, holders);
                 std::vector<std::uint64_t> lost;
                 std::set_difference(holders.begin(), holders.end(), sight->begin(), sight->end(),
                                     std::back_inserter(lost));
@@ -245,7 +258,7 @@ void wide_role_removal(benchmark::State& state)
     state.SetLabel(std::array{"strand before: a row per (channel, holder)", "strand: the holders and the channels",
                               "the delete and its cascade (rolled back)",
                               "fan-out before: access asked per (channel, holder)",
-                              "fan-out: each channel's sight once"}[static_cast<std::size_t>(state.range(0))]);
+                              "fan-out: each channel's sight asked of the holders once"}[static_cast<std::size_t>(state.range(0))]);
 }
 
 // 10,000 users more (20,000 in all), 40 secret channels of a room each that nobody sees but

@@ -11,10 +11,10 @@
 // devices (of one user, each with its key and an address on loopback that reads nothing) and
 // the second's of voice participants (records entered straight into the session): one notice
 // of all the leaves. Measured: its time, until every worker is free again, and the peak of the
-// resident set over what it was before.
+// resident set over what it was before. The devices go with the row.
 //
 // Last, a backlog: the first argument's number of devices of one user, each with a UDP socket
-// of its own, listen to one public room while 8 users join and leave its voice in a loop, as
+// of its own, listen to one public room of its own while 8 users join and leave its voice in a loop, as
 // fast as the server answers, for the second argument's seconds. Measured: how long after the
 // last leave's answer every device has heard its last word about each user (which must be the
 // leave), and the resident set before the loop, at its end and at its peak.
@@ -41,6 +41,7 @@
 #include "net/socket_session.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
+#include "server/sweep.h"
 #include "server/user_component.h"
 
 #include <benchmark/benchmark.h>
@@ -76,29 +77,54 @@ using bench::udp_port;
 constexpr std::size_t joiners = 48;
 constexpr std::size_t listeners = 8;
 
-// The public channel and its room; role 1 may take part in voice.
+// The in-process server, stopped at the program's end before the statics its workers use go
+// (the statics of the rows, made after this, go before it): a removal's sends or the sweep
+// still running then met them destroyed, and the program crashed once its rows were done.
+// Called first by every row.
+void stop_server_at_exit()
+{
+    static const struct stopper
+    {
+        stopper() { the_server(); }
+        ~stopper() { the_server().owner()->stop(); }
+    } once;
+}
+
+// A voice room in a public channel of its own; role 1 may take part in voice.
+struct voice_room
+{
+    std::uint64_t channel = 0;
+    std::uint64_t room = 0;
+};
+
+voice_room make_voice_room(const std::string& name)
+{
+    sql_connection_proxy lease;
+    lease->execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
+    voice_room made;
+    made.channel = sql_insert(lease.get(), "channel",
+                              {{std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"}, {name, "name"}});
+    made.room = sql_insert(lease.get(), "room",
+                           {{made.channel, "channel_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
+                            {"hall", "name"}, {std::uint64_t{1}, "type"}});
+    return made;
+}
+
+// The room of voice_presence, whose rows make its channel public or secret.
+const voice_room& presence_room()
+{
+    static const voice_room made = make_voice_room("presence");
+    return made;
+}
+
 std::uint64_t the_room()
 {
-    static const std::uint64_t room = [] {
-        sql_connection_proxy lease;
-        lease->execute("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
-        const auto channel = sql_insert(lease.get(), "channel",
-                                        {{std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
-                                         {"presence", "name"}});
-        return sql_insert(lease.get(), "room",
-                          {{channel, "channel_id"}, {std::uint64_t{1}, "owner_id"}, {std::uint64_t{1}, "created"},
-                           {"hall", "name"}, {std::uint64_t{1}, "type"}});
-    }();
-    return room;
+    return presence_room().room;
 }
 
 std::uint64_t the_channel()
 {
-    static const std::uint64_t channel = [] {
-        sql_connection_proxy lease;
-        return select_uint64(lease.get(), "room", "channel_id", {{the_room(), "id"}});
-    }();
-    return channel;
+    return presence_room().channel;
 }
 
 // A connected device that hears notifies over UDP: joined (its key), then pinged over UDP
@@ -224,6 +250,7 @@ void set_secret(bool secret)
 
 void voice_presence(benchmark::State& state)
 {
+    stop_server_at_exit();
     // The clients first: the room's rows name the first one's user.
     static crowd everyone;
     bench::fill_user_rows(static_cast<std::uint64_t>(state.range(0)));
@@ -287,6 +314,7 @@ void removal_fan_out(benchmark::State& state)
 {
     const auto devices = static_cast<std::uint32_t>(state.range(0));
     const auto participants = static_cast<std::uint64_t>(state.range(1));
+    stop_server_at_exit();
     udp_port();
     static client owner_of_devices;
     static boost::asio::io_context io;
@@ -343,6 +371,16 @@ void removal_fan_out(benchmark::State& state)
     }
     state.counters["datagrams"] = static_cast<double>(devices) * static_cast<double>(participants);
     state.counters["peak_over_rss_mib"] = peak_mib;
+    // Gone, as the sweep takes a silent device: the rows after this one (a public room's news
+    // goes to every device) are not sent to them, and the next row makes its own.
+    for (const auto& device : made)
+        if (const auto time = device->get<time_component>())
+            time->set(1);
+    sweep_devices(the_server().owner(),
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count(),
+                  default_idle_nanoseconds);
+    made.clear();
 }
 
 BENCHMARK(removal_fan_out)
@@ -361,6 +399,15 @@ struct device_ear
     std::vector<std::chrono::steady_clock::time_point> last;
     std::size_t heard = 0;
 };
+
+// The backlog's room: public, and its own, so that what the rows before it did to theirs (a
+// secret channel that the backlog's talkers, users made after it, could not see) leaves it
+// as it needs to be.
+const voice_room& backlog_room()
+{
+    static const voice_room made = make_voice_room("backlog");
+    return made;
+}
 
 // The sockets of the backlog's devices, read by a few threads so that reading lags as little as
 // it can: each opens what its sockets hear with the session key the devices share.
@@ -446,7 +493,7 @@ private:
                         continue;
                     }
                     const auto notify = std::dynamic_pointer_cast<room_user_notify>(make_data(plain));
-                    if (!notify || notify->room_id != the_room())
+                    if (!notify || notify->room_id != backlog_room().room)
                         continue;
                     const auto who = std::find(talkers_.begin(), talkers_.end(), notify->user_id);
                     if (who == talkers_.end())
@@ -480,6 +527,7 @@ void presence_backlog(benchmark::State& state)
     const auto devices = static_cast<std::uint32_t>(state.range(0));
     const auto seconds = std::chrono::seconds(state.range(1));
     constexpr std::size_t changers = 8;
+    stop_server_at_exit();
     udp_port();
     static client listening;
     static std::vector<std::unique_ptr<client>> talkers;
@@ -488,7 +536,7 @@ void presence_backlog(benchmark::State& state)
     while (talkers.size() < changers)
         talkers.push_back(std::make_unique<client>());
     // After the clients: the room's rows name the first one's user.
-    the_room();
+    const auto& room = backlog_room();
     for (auto& one : talkers)
         talker_ids.push_back(machine->get_session(one->socket->session_id)->session_entity->get<user_component>()->id);
     const auto session = machine->get_session(listening.socket->session_id);
@@ -517,12 +565,12 @@ void presence_backlog(benchmark::State& state)
                 while (std::chrono::steady_clock::now() - start < seconds && !failed) {
                     room_add_voip_user_request join;
                     join.id = 1;
-                    join.channel_id = the_channel();
-                    join.room_id = the_room();
+                    join.channel_id = room.channel;
+                    join.room_id = room.room;
                     room_remove_voip_user_request leave;
                     leave.id = 1;
-                    leave.channel_id = the_channel();
-                    leave.room_id = the_room();
+                    leave.channel_id = room.channel;
+                    leave.room_id = room.room;
                     const auto joined = talker->ask<room_add_voip_user_response>(join);
                     const auto left = talker->ask<room_remove_voip_user_response>(leave);
                     if (!joined || joined->status != data_status::none || !left || left->status != data_status::none)

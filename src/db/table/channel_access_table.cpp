@@ -7,8 +7,6 @@
 #include "db/table/permission_sql.h"
 #include "db/table/table_statement.h"
 
-#include <algorithm>
-#include <iterator>
 #include <vector>
 
 namespace tav {
@@ -50,29 +48,6 @@ const std::string& has_permission_sql()
     return text;
 }
 
-// Binds the channel four times, then the secret-channel bit twice. The candidates are the
-// only users the rule can admit to a secret channel; the rule itself then decides.
-const std::string& secret_user_ids_sql()
-{
-    static const std::string text =
-        "SELECT DISTINCT u.id FROM ( SELECT user_id AS id FROM channel_user WHERE channel_id = ? UNION SELECT "
-        "ur.user_id FROM channel_role AS cr INNER JOIN user_role AS ur ON ur.role_id = cr.role_id WHERE "
-        "cr.channel_id = ? UNION SELECT owner_id FROM channel WHERE id = ? ) AS k INNER JOIN user AS u ON u.id = k.id "
-        "INNER JOIN channel AS c ON c.id = ? WHERE c.secret = 1 AND " +
-        sees_channel_sql("u.id");
-    return text;
-}
-
-// Binds the channel, then what secret_user_ids_sql binds. A first column of 0 marks a public
-// channel (one row, no ids); 1 a viewer of a secret one.
-const std::string& sight_sql()
-{
-    static const std::string text = "SELECT 0, 0 FROM channel WHERE id = ? AND secret = 0 UNION ALL SELECT 1, s.id "
-                                    "FROM ( " +
-                                    secret_user_ids_sql() + " ) AS s";
-    return text;
-}
-
 test_hook<std::uint64_t, const std::set<std::uint64_t>*> audience_hook;
 
 // Binds the channel, the channel, the `ids` candidates, then what sees_channel_sql binds of
@@ -101,9 +76,6 @@ constexpr std::string_view holders_within_sql =
     "cr.channel_id = ? LIMIT ?";
 constexpr std::string_view role_holders_within_sql = "SELECT user_id FROM user_role WHERE role_id = ? LIMIT ?";
 
-constexpr std::string_view role_user_ids_sql =
-    "SELECT DISTINCT ur.user_id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id INNER JOIN "
-    "user_role AS ur ON ur.role_id = cr.role_id WHERE cr.channel_id = ? AND cr.role_id = ? AND c.secret = 1";
 constexpr std::string_view role_sight_ids_sql =
     "SELECT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ? AND "
     "c.secret = 1 UNION SELECT c.id FROM channel AS c INNER JOIN role AS r ON r.id = ? WHERE c.owner_id = ? AND "
@@ -167,35 +139,6 @@ bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id
 {
     return query_has_row(connection, has_permission_sql(), channel_id, user_id, open, open, user_id, secret, secret,
                          user_id, user_id, user_id);
-}
-
-std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id)
-{
-    audience_hook.run(channel_id, nullptr);
-    return query_id_set(connection, secret_user_ids_sql(), channel_id, channel_id, channel_id, channel_id, secret,
-                        secret);
-}
-
-std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connection, std::uint64_t channel_id)
-{
-    audience_hook.run(channel_id, nullptr);
-    const auto statement = sql_prepare_statement(connection, sight_sql());
-    bind_values(statement.get(), channel_id, channel_id, channel_id, channel_id, channel_id, secret, secret);
-    statement->run();
-    std::set<std::uint64_t> ids;
-    while (statement->next()) {
-        if (!statement->get_bool(0))
-            return std::nullopt;
-        ids.insert(ids.end(), statement->get_uint64(1));
-    }
-    return ids;
-}
-
-std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,
-                                                  std::uint64_t role_id)
-{
-    audience_hook.run(channel_id, nullptr);
-    return query_id_set(connection, role_user_ids_sql, channel_id, role_id);
 }
 
 std::optional<std::set<std::uint64_t>> channel_get_sight_among(sql_connection* connection, std::uint64_t channel_id,

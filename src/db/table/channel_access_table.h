@@ -51,26 +51,20 @@ bool channel_secret_has_permission(std::uint64_t channel_id, std::uint64_t user_
 bool channel_has_permission(sql_connection* connection, std::uint64_t channel_id, std::uint64_t user_id);
 bool channel_has_permission(std::uint64_t channel_id, std::uint64_t user_id);
 
-// The reads below find who may see a secret channel through its own rows and indexes (its
-// memberships, its roles' holders, its owner), never by a walk of the user table, for the
-// changes that take that sight away.
-// Ascending ids of the users who see the channel when it is secret; none for a public one,
-// which every user sees.
-std::set<std::uint64_t> channel_get_secret_user_ids(sql_connection* connection, std::uint64_t channel_id);
-// Who sees the channel now, in one statement, for a change that may have taken the sight of
-// many: no value for a public channel, which every user sees; else the ascending ids of
-// channel_get_secret_user_ids (none once the channel is gone).
-std::optional<std::set<std::uint64_t>> channel_get_sight(sql_connection* connection, std::uint64_t channel_id);
+// The reads below find who may see a secret channel, or who may lose that sight, through the
+// channel's or the role's own rows and indexes (its memberships, its roles' holders, its
+// owner) or by the ids of users a caller already holds, never by a walk of the user table nor
+// by a read of a whole audience: a fan-out asks from the smaller side, the channel's own rows
+// read within a bound (the count of the connected) when they are fewer, else the connected.
 // Of the candidates (the connected users a fan-out found, the talkers of a voice check), those
 // who see the channel now: no value for a public channel, which every user sees; none once it
 // is gone. One statement per chunk of a few hundred ids, by the rule of channel_can_access,
 // so that the cost follows the candidates, never the channel's whole audience.
 std::optional<std::set<std::uint64_t>> channel_get_sight_among(sql_connection* connection, std::uint64_t channel_id,
                                                                const std::set<std::uint64_t>& candidates);
-// Runs, when set, in channel_get_sight_among with the candidates it asks about, and (with
-// none) in each read of a channel's whole audience (channel_get_secret_user_ids,
-// channel_get_sight, channel_get_role_user_ids): lets a test see what a fan-out asked. An
-// empty hook removes it. Any thread.
+// Runs, when set, in channel_get_sight_among with the candidates it asks about (also when
+// channel_get_sight_within asks about the channel's own candidates): lets a test see what a
+// fan-out asked. The candidates are never null. An empty hook removes it. Any thread.
 void set_channel_audience_hook(
     std::function<void(std::uint64_t channel_id, const std::set<std::uint64_t>* candidates)> hook);
 // Of the candidates, those who hold the role: who of the connected and the talkers saw a
@@ -88,10 +82,13 @@ struct bounded_ids
 
 // Who sees the channel, read from its own rows (its owner, members and the holders of its
 // linked roles, by the rule of channel_can_access) for a fan-out that would otherwise ask every
-// connected user: `every_user` for a public channel; else, while those rows name at most
-// `limit` users, the ascending ids of those who see it (none once it is gone), and past that
-// `more`, having read no more than about `limit` rows of each kind. So a channel of three
-// members costs three ids, whoever else is connected.
+// connected user: `every_user` for a public channel, also one made public during the read;
+// nobody once it is gone; else the ascending ids of those who see it, unless its rows name
+// more than `limit` users: then `more`, having read at most `limit` and one rows of each kind.
+// Rows are counted as read: `more` also when the members, or the holders (a user holding two
+// linked roles is two rows), are more than `limit` rows though fewer users, and when the
+// owner, the members and the holders together are more than `limit` users. So a channel of
+// three members costs three ids, whoever else is connected.
 struct channel_sight_within
 {
     bool every_user = false;
@@ -102,10 +99,6 @@ channel_sight_within channel_get_sight_within(sql_connection* connection, std::u
 // The holders of the role while they are at most `limit`: who may have seen a channel through
 // a link a change takes, read from the role's own rows when they are fewer than the connected.
 bounded_ids channel_get_role_holders_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit);
-// The holders of the role when the role is linked to the channel and the channel is secret:
-// who sees it through that link.
-std::set<std::uint64_t> channel_get_role_user_ids(sql_connection* connection, std::uint64_t channel_id,
-                                                  std::uint64_t role_id);
 // The secret channels the user may see through the role: those linked to it and, when the
 // role holds the secret-channel bit, those the user owns. What taking the role costs.
 std::set<std::uint64_t> channel_get_role_sight_ids(sql_connection* connection, std::uint64_t user_id,

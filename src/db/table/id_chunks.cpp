@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace tav {
 
@@ -25,25 +26,27 @@ std::vector<id_chunk> chunks_of(const std::set<std::uint64_t>& ids)
 {
     std::vector<id_chunk> chunks;
     chunks.reserve((ids.size() + ids_per_statement - 1) / ids_per_statement);
-    for (auto from = ids.begin(); from != ids.end();) {
-        const auto size = std::min<std::size_t>(ids_per_statement, std::distance(from, ids.end()));
+    // Counted down, not measured: a set's distance is a walk.
+    auto from = ids.begin();
+    for (std::size_t left = ids.size(); left > 0;) {
+        const auto size = std::min(ids_per_statement, left);
         chunks.push_back({from, size});
         std::advance(from, size);
+        left -= size;
     }
     return chunks;
 }
 
+void bind_rows_within(sql_statement* statement, std::size_t limit)
+{
+    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
+    const auto bound = static_cast<std::uint64_t>(limit);
+    statement->bind(bound < most ? bound + 1 : most);
+}
+
 bool read_ids_within(sql_statement* statement, std::size_t limit, std::set<std::uint64_t>& ids)
 {
-    statement->bind(static_cast<std::uint64_t>(limit) + 1);
-    statement->run();
-    std::size_t rows = 0;
-    while (statement->next()) {
-        if (++rows > limit)
-            return false;
-        ids.insert(statement->get_uint64(0));
-    }
-    return true;
+    return read_rows_within(statement, limit, [&] { ids.insert(statement->get_uint64(0)); });
 }
 
 } // namespace tav

@@ -31,10 +31,10 @@ constexpr std::string_view user_permissions_sql =
     "SELECT r.permissions FROM role AS r INNER JOIN user_role AS ur ON ur.role_id = r.id WHERE ur.user_id = ?";
 constexpr std::string_view channel_ids_sql =
     "SELECT DISTINCT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ?";
-// Who sees a secret channel through the role: by its link, its holders (read as two sets,
-// never as their product); by ownership, an owner who holds it (role 1 counts for every user,
-// so every secret channel's owner).
-constexpr std::string_view user_ids_sql = "SELECT user_id FROM user_role WHERE role_id = ?";
+// Who sees a secret channel through the role: by its link, its holders (asked among the
+// connected or read within a bound, channel_access_table.h), never their product with the
+// channels; by ownership, an owner who holds it (role 1 counts for every user, so every
+// secret channel's owner).
 constexpr std::string_view secret_channel_ids_sql =
     "SELECT c.id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id WHERE cr.role_id = ? AND "
     "c.secret = 1";
@@ -43,20 +43,18 @@ constexpr std::string_view owned_secret_sql =
     "ur.role_id = ? AND c.secret = 1";
 constexpr std::string_view every_owned_secret_sql = "SELECT c.id, c.owner_id FROM channel AS c WHERE c.secret = 1";
 
-// Runs a bound query of (channel, user) rows into the map; with a limit, it binds the count of
-// rows it may give (the limit and one more) and stops past the limit: false then.
-bool read_viewers(sql_statement* query, channel_viewers& viewers, std::optional<std::size_t> limit = std::nullopt)
+// One (channel, user) row of a run query into the map.
+void add_viewer(sql_query* query, channel_viewers& viewers)
 {
-    if (limit)
-        query->bind(static_cast<std::uint64_t>(*limit) + 1);
+    viewers[query->get_uint64(0)].insert(query->get_uint64(1));
+}
+
+// Runs a bound query of (channel, user) rows into the map.
+void read_viewers(sql_query* query, channel_viewers& viewers)
+{
     query->run();
-    std::size_t rows = 0;
-    while (query->next()) {
-        if (limit && ++rows > *limit)
-            return false;
-        viewers[query->get_uint64(0)].insert(query->get_uint64(1));
-    }
-    return true;
+    while (query->next())
+        add_viewer(query, viewers);
 }
 
 // The owner viewers' text for a role (role 1's holds for every user) with a tail appended:
@@ -251,11 +249,6 @@ std::set<std::uint64_t> role_get_channel_ids(std::uint64_t role_id)
     return sql_pooled([&](sql_connection* connection) { return role_get_channel_ids(connection, role_id); });
 }
 
-std::set<std::uint64_t> role_get_user_ids(sql_connection* connection, std::uint64_t role_id)
-{
-    return query_id_set(connection, user_ids_sql, role_id);
-}
-
 std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, std::uint64_t role_id)
 {
     return query_id_set(connection, secret_channel_ids_sql, role_id);
@@ -275,7 +268,7 @@ bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t rol
     const auto statement = sql_prepare_statement(connection, owner_viewers_sql(role_id, " LIMIT ?"));
     if (role_id != default_role_id)
         statement->bind(role_id);
-    return read_viewers(statement.get(), viewers, limit);
+    return read_rows_within(statement.get(), limit, [&] { add_viewer(statement.get(), viewers); });
 }
 
 void role_add_owner_viewers_among(sql_connection* connection, std::uint64_t role_id,

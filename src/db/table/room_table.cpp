@@ -174,14 +174,6 @@ bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std:
                          permissions::secret_channel, user_id, user_id, user_id);
 }
 
-std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection, std::uint64_t room_id)
-{
-    const auto channel_id = query_uint64(connection, channel_id_sql, room_id);
-    if (channel_id == 0)
-        return std::set<std::uint64_t>{};
-    return channel_get_sight(connection, channel_id);
-}
-
 std::uint64_t room_get_channel_id(sql_connection* connection, std::uint64_t room_id)
 {
     return query_uint64(connection, channel_id_sql, room_id);
@@ -364,11 +356,6 @@ bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint6
 bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id)
 {
     return sql_pooled([&](sql_connection* c) { return room_has_permission(c, room_id, channel_id, user_id); });
-}
-
-std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id)
-{
-    return sql_pooled([&](sql_connection* c) { return room_get_sight(c, room_id); });
 }
 
 std::optional<std::set<std::uint64_t>> room_get_sight_among(std::uint64_t room_id,

@@ -55,15 +55,12 @@ bool room_can_access(std::uint64_t room_id, std::uint64_t channel_id, std::uint6
 bool room_has_permission(sql_connection* connection, std::uint64_t room_id, std::uint64_t channel_id,
                          std::uint64_t user_id);
 bool room_has_permission(std::uint64_t room_id, std::uint64_t channel_id, std::uint64_t user_id);
-// Who may see the room, for the fan-out of its news, without a walk of the user table: no
-// value when its channel is public (every user sees it), else the ascending ids of those who
-// see its secret channel (channel_get_sight); none for a room without a channel or gone.
-std::optional<std::set<std::uint64_t>> room_get_sight(sql_connection* connection, std::uint64_t room_id);
-std::optional<std::set<std::uint64_t>> room_get_sight(std::uint64_t room_id);
 // The channel the room lies in; 0 for a room without a channel or gone.
 std::uint64_t room_get_channel_id(sql_connection* connection, std::uint64_t room_id);
-// Of the candidates, those who may see the room now (channel_get_sight_among of its channel):
-// no value when its channel is public; none for a room without a channel or gone.
+// Who may see the room, for the fan-out of its news, without a walk of the user table nor a
+// read of its whole audience. Of the candidates, those who may see the room now
+// (channel_get_sight_among of its channel): no value when its channel is public (every user
+// sees it); none for a room without a channel or gone.
 std::optional<std::set<std::uint64_t>> room_get_sight_among(sql_connection* connection, std::uint64_t room_id,
                                                             const std::set<std::uint64_t>& candidates);
 std::optional<std::set<std::uint64_t>> room_get_sight_among(std::uint64_t room_id,

@@ -7,6 +7,7 @@
 // 3 carol (no role), 4 bob (User: neither channel bit), 99 no user row. Role 1 holds neither
 // channel bit unless a test gives it them.
 #include "db/table/channel_access_table.h"
+#include "db/table/role_table.h"
 #include "db/table/room_table.h"
 #include "db/table/user_permission_table.h"
 #include "message/channel_data.h"
@@ -14,6 +15,7 @@
 #include "content_fixture.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -22,6 +24,16 @@ namespace {
 
 using channel_room_access_test = test::content_fixture;
 using id_set = std::set<std::uint64_t>;
+
+// A read of a channel's own rows within a bound that this world never reaches, as the ask of
+// some users answers: no value for a public channel.
+std::optional<id_set> whole(const channel_sight_within& read)
+{
+    EXPECT_FALSE(read.seen.more);
+    if (read.every_user)
+        return std::nullopt;
+    return read.seen.ids;
+}
 
 TEST_F(channel_room_access_test, truth_table)
 {
@@ -82,13 +94,12 @@ TEST_F(channel_room_access_test, truth_table)
         {1, {}}, {2, {1, 2}}, {3, {1, 4}}, {4, {2}}, {5, {}}, {99, {}}};
     for (const auto& [channel, users] : audiences) {
         SCOPED_TRACE("audience of channel " + std::to_string(channel));
-        // The audience read through the channel's own rows, for a secret one only.
-        EXPECT_EQ(channel_get_secret_user_ids(db, channel), channel == 1 ? id_set{} : users);
-        // In one statement, a public channel told apart from a secret one nobody sees.
+        // Read through the channel's own rows, a public channel told apart from a secret one
+        // nobody sees.
         const auto sight = channel == 1 ? std::nullopt : std::optional<id_set>(users);
-        EXPECT_EQ(channel_get_sight(db, channel), sight);
+        EXPECT_EQ(whole(channel_get_sight_within(db, channel, 10)), sight);
         if (const auto room = room_of.find(channel); room != room_of.end()) {
-            EXPECT_EQ(room_get_sight(db, room->second), sight);
+            EXPECT_EQ(whole(room_get_sight_within(db, room->second, 10)), sight);
         }
         // Asked of some users alone: those of them in the sight, a public channel still told.
         for (const id_set& asked : {id_set{}, id_set{1}, id_set{2, 3, 4}, id_set{1, 2, 3, 4, 5, 6, 7}}) {
@@ -104,27 +115,36 @@ TEST_F(channel_room_access_test, truth_table)
                 EXPECT_EQ(room_get_sight_among(db, room->second, asked), among);
         }
     }
-    EXPECT_EQ(room_get_sight(db, 99), id_set{});
+    EXPECT_EQ(whole(room_get_sight_within(db, 99, 10)), id_set{});
     EXPECT_EQ(room_get_sight_among(db, 99, {1, 2}), id_set{});
 }
 
 // What a change can cost, read through the rows the change touches: who sees a secret channel
-// through one role's link, which secret channels a user sees through one role (its links, and
-// what the user owns while the role holds the secret-channel bit), and which secret channels a
-// user does not see at all.
+// through one role's link (the role's holders, read within a bound or asked of some users,
+// times the secret channels linked to it), which secret channels a user sees through one role
+// (its links, and what the user owns while the role holds the secret-channel bit), and which
+// secret channels a user does not see at all.
 TEST_F(channel_room_access_test, what_a_change_can_cost)
 {
     // Role User (3) is also linked to the public channel: a link there costs nobody sight.
     db->execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 3, 1)");
     const struct
     {
-        std::uint64_t channel;
         std::uint64_t role;
-        id_set users;
-    } links[] = {{3, 3, {1, 4}}, {1, 3, {}}, {2, 3, {}}, {3, 4, {}}, {99, 3, {}}};
+        id_set holders;
+        id_set secret_links;
+    } links[] = {{3, {1, 4}, {3}}, {4, {2}, {}}, {99, {}, {}}};
     for (const auto& link : links) {
-        SCOPED_TRACE("channel " + std::to_string(link.channel) + ", role " + std::to_string(link.role));
-        EXPECT_EQ(channel_get_role_user_ids(db, link.channel, link.role), link.users);
+        SCOPED_TRACE("role " + std::to_string(link.role));
+        const auto holders = channel_get_role_holders_within(db, link.role, 10);
+        EXPECT_FALSE(holders.more);
+        EXPECT_EQ(holders.ids, link.holders);
+        id_set among;
+        for (const auto id : link.holders)
+            if (id != 1)
+                among.insert(id);
+        EXPECT_EQ(channel_get_role_holders_among(db, link.role, {2, 3, 4, 99}), among);
+        EXPECT_EQ(role_get_secret_channel_ids(db, link.role), link.secret_links);
     }
     const struct
     {
@@ -174,9 +194,9 @@ TEST_F(channel_room_access_test, granting_the_owner_the_secret_bit_opens_its_cha
     db->execute("INSERT INTO user_role(user_id, role_id, created) VALUES (3, 4, 1)");
     EXPECT_TRUE(channel_can_access(db, 5, 3));
     EXPECT_TRUE(room_can_access(db, 4, 5, 3));
-    EXPECT_EQ(channel_get_secret_user_ids(db, 5), id_set{3});
-    EXPECT_EQ(channel_get_sight(db, 5), id_set{3});
-    EXPECT_EQ(room_get_sight(db, 4), id_set{3});
+    EXPECT_EQ(whole(channel_get_sight_within(db, 5, 10)), id_set{3});
+    EXPECT_EQ(whole(room_get_sight_within(db, 4, 10)), id_set{3});
+    EXPECT_EQ(channel_get_sight_among(db, 5, {1, 2, 3, 4}), id_set{3});
     EXPECT_TRUE(channel_has_permission(db, 5, 3));
     EXPECT_TRUE(room_has_permission(db, 4, 5, 3));
 }
@@ -189,9 +209,9 @@ TEST_F(channel_room_access_test, role_one_counts_for_every_user)
     db->execute("UPDATE role SET permissions = permissions | 384 WHERE id = 1");
     EXPECT_TRUE(channel_can_access(db, 5, 3));
     EXPECT_TRUE(room_can_access(db, 4, 5, 3));
-    EXPECT_EQ(channel_get_secret_user_ids(db, 5), id_set{3});
-    EXPECT_EQ(channel_get_sight(db, 5), id_set{3});
-    EXPECT_EQ(room_get_sight(db, 4), id_set{3});
+    EXPECT_EQ(whole(channel_get_sight_within(db, 5, 10)), id_set{3});
+    EXPECT_EQ(whole(room_get_sight_within(db, 4, 10)), id_set{3});
+    EXPECT_EQ(channel_get_sight_among(db, 5, {1, 2, 3, 4}), id_set{3});
     // Role 1's bit reaches every owner, so what it costs them is every secret channel they own.
     EXPECT_EQ(channel_get_role_sight_ids(db, 3, 1), (id_set{3, 5}));
     EXPECT_EQ(channel_get_hidden_ids(db, 3), (id_set{2, 4}));

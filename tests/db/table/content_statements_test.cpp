@@ -123,9 +123,10 @@ TEST_F(content_statements_test, prepare_and_run)
         {"channel_can_access", [](auto* c) { channel_can_access(c, 2, 1); }},
         {"channel_secret_has_permission", [](auto* c) { channel_secret_has_permission(c, 2, 1); }},
         {"channel_has_permission", [](auto* c) { channel_has_permission(c, 2, 1); }},
-        {"channel_get_secret_user_ids", [](auto* c) { channel_get_secret_user_ids(c, 2); }},
-        {"channel_get_sight", [](auto* c) { channel_get_sight(c, 2); }},
-        {"channel_get_role_user_ids", [](auto* c) { channel_get_role_user_ids(c, 3, 3); }},
+        {"channel_get_sight_among", [](auto* c) { channel_get_sight_among(c, 2, {1, 2}); }},
+        {"channel_get_sight_within", [](auto* c) { channel_get_sight_within(c, 3, 10); }},
+        {"channel_get_role_holders_among", [](auto* c) { channel_get_role_holders_among(c, 3, {1, 2}); }},
+        {"channel_get_role_holders_within", [](auto* c) { channel_get_role_holders_within(c, 3, 10); }},
         {"channel_get_role_sight_ids", [](auto* c) { channel_get_role_sight_ids(c, 2, 4); }},
         {"channel_get_hidden_ids", [](auto* c) { channel_get_hidden_ids(c, 4); }},
         {"channel_get", [](auto* c) { channel_get(c, 1); }},
@@ -185,7 +186,8 @@ TEST_F(content_statements_test, prepare_and_run)
         {"room_is_social", [](auto* c) { room_is_social(c, 1); }},
         {"room_can_access", [](auto* c) { room_can_access(c, 2, 2, 1); }},
         {"room_has_permission", [](auto* c) { room_has_permission(c, 2, 2, 1); }},
-        {"room_get_sight", [](auto* c) { room_get_sight(c, 2); }},
+        {"room_get_sight_among", [](auto* c) { room_get_sight_among(c, 2, {1, 2}); }},
+        {"room_get_sight_within", [](auto* c) { room_get_sight_within(c, 2, 10); }},
         {"room_get", [](auto* c) { room_get(c, 1); }},
         {"room_get user", [](auto* c) { room_get(c, 1, 1); }},
         {"room_get_rooms", [](auto* c) { room_get_rooms(c); }},
@@ -362,7 +364,7 @@ TEST_F(content_statements_test, pooled_forms_lease_their_own_connection)
 {
     // A few pooled forms, one per kind of result: they run while the fixture holds its lease.
     EXPECT_TRUE(channel_can_access(1, 99));
-    EXPECT_EQ(room_get_sight(2), (std::set<std::uint64_t>{1, 2}));
+    EXPECT_EQ(room_get_sight_among(2, {1, 2, 3, 4}), (std::set<std::uint64_t>{1, 2}));
     EXPECT_EQ(room_text_get_newer(16, 1, 1).size(), 3u);
     EXPECT_EQ(user_room_state_upsert_last_read_id(3, 1, 4), 1u);
     EXPECT_EQ(room_text_remove(19, 1), 1u);

@@ -20,6 +20,7 @@
 #include "message/role_data.h"
 #include "message/user/user_data.h"
 
+#include "maria_permission_tables.h"
 #include "table_fixture.h"
 
 #include <algorithm>
@@ -31,53 +32,6 @@
 
 namespace tav {
 namespace {
-
-// The tables the statements read, as MariaDB holds them; the columns the server's schema
-// gives them, with MariaDB's types.
-constexpr const char* maria_tables[][2] = {
-    {"user", "id BIGINT UNSIGNED PRIMARY KEY, active BOOLEAN DEFAULT 1, avatar INT, created BIGINT UNSIGNED NOT "
-             "NULL, dilithium_public_key VARBINARY(64) NOT NULL, ed25519_public_key VARBINARY(64) NOT NULL, hash "
-             "VARBINARY(64) NOT NULL UNIQUE, hash_base58 VARCHAR(128) NOT NULL, image_hash VARBINARY(64), "
-             "image_height INT UNSIGNED, image_size INT UNSIGNED, image_width INT UNSIGNED, kyber_public_key "
-             "VARBINARY(64) NOT NULL, modified BIGINT UNSIGNED, name VARCHAR(64), online INT"},
-    {"role", "id BIGINT UNSIGNED PRIMARY KEY, owner_id BIGINT UNSIGNED, color INT UNSIGNED, created BIGINT "
-             "UNSIGNED NOT NULL, modified BIGINT UNSIGNED, name VARCHAR(64) NOT NULL UNIQUE, nonce BIGINT UNSIGNED, "
-             "permissions BIGINT UNSIGNED, rank INT UNSIGNED, visible BOOLEAN DEFAULT 1, attachment_size BIGINT "
-             "UNSIGNED, private_attachment_size BIGINT UNSIGNED, public_attachment_size BIGINT UNSIGNED, "
-             "attachment_storage_size BIGINT UNSIGNED, attachments INT UNSIGNED, file_size BIGINT UNSIGNED, "
-             "file_storage_size BIGINT UNSIGNED, message_size INT UNSIGNED"},
-    {"user_role", "role_id BIGINT UNSIGNED NOT NULL, user_id BIGINT UNSIGNED NOT NULL, created BIGINT UNSIGNED NOT "
-                  "NULL, PRIMARY KEY(user_id, role_id), INDEX(role_id)"},
-    {"channel", "id BIGINT UNSIGNED PRIMARY KEY, owner_id BIGINT UNSIGNED NOT NULL, room_id BIGINT UNSIGNED, "
-                "category VARCHAR(64), color INT UNSIGNED, created BIGINT UNSIGNED NOT NULL, description TEXT, glyph "
-                "VARCHAR(64), image_hash VARBINARY(64), image_height INT UNSIGNED, image_size INT UNSIGNED, "
-                "image_width INT UNSIGNED, modified BIGINT UNSIGNED, name VARCHAR(64) NOT NULL, nonce BIGINT "
-                "UNSIGNED, rank INT UNSIGNED, secret BOOLEAN NOT NULL DEFAULT 0, INDEX(owner_id), INDEX(secret)"},
-    {"channel_user", "channel_id BIGINT UNSIGNED NOT NULL, user_id BIGINT UNSIGNED NOT NULL, created BIGINT "
-                     "UNSIGNED NOT NULL, PRIMARY KEY(channel_id, user_id)"},
-    {"channel_role", "channel_id BIGINT UNSIGNED NOT NULL, role_id BIGINT UNSIGNED NOT NULL, created BIGINT "
-                     "UNSIGNED NOT NULL, PRIMARY KEY(channel_id, role_id), INDEX(role_id)"},
-    {"room", "id BIGINT UNSIGNED PRIMARY KEY, channel_id BIGINT UNSIGNED, owner_id BIGINT UNSIGNED NOT NULL, "
-             "social_id BIGINT UNSIGNED, category VARCHAR(64), color INT UNSIGNED, created BIGINT UNSIGNED NOT NULL, "
-             "description TEXT, glyph VARCHAR(64), image_hash VARBINARY(64), image_height INT UNSIGNED, image_size "
-             "INT UNSIGNED, image_width INT UNSIGNED, modified BIGINT UNSIGNED, name VARCHAR(64) NOT NULL, nonce "
-             "BIGINT UNSIGNED, rank INT UNSIGNED, status TINYINT UNSIGNED, type TINYINT UNSIGNED"},
-    {"user_channel_state", "owner_id BIGINT UNSIGNED NOT NULL, channel_id BIGINT UNSIGNED NOT NULL, last_read_id "
-                           "BIGINT UNSIGNED, muted BOOLEAN, PRIMARY KEY(owner_id, channel_id)"},
-    {"user_user_state", "owner_id BIGINT UNSIGNED NOT NULL, user_id BIGINT UNSIGNED NOT NULL, last_read_id BIGINT "
-                        "UNSIGNED, muted BOOLEAN, PRIMARY KEY(owner_id, user_id)"},
-    {"user_room_state", "owner_id BIGINT UNSIGNED NOT NULL, room_id BIGINT UNSIGNED NOT NULL, last_read_id BIGINT "
-                        "UNSIGNED, muted BOOLEAN, PRIMARY KEY(owner_id, room_id)"},
-    {"user_server_state", "owner_id BIGINT UNSIGNED PRIMARY KEY, muted BOOLEAN"},
-    {"fcm_token", "id BIGINT UNSIGNED PRIMARY KEY, user_id BIGINT UNSIGNED NOT NULL, created BIGINT UNSIGNED NOT "
-                  "NULL, modified BIGINT UNSIGNED NOT NULL, platform TINYINT UNSIGNED, token VARCHAR(255) NOT NULL, "
-                  "UNIQUE(token, user_id)"},
-};
-
-// The roles the SQLite schema seeds, as MariaDB gets them.
-constexpr const char* maria_seed_sql =
-    "INSERT INTO role(id, created, name, permissions, rank) VALUES (1, 1, 'Default', 483359, 100), (2, 1, 'Admin', "
-    "524287, 1), (3, 1, 'User', 485407, 4)";
 
 // Beside the fixture's world on both backends.
 constexpr const char* extra_sql[] = {
@@ -125,6 +79,16 @@ std::string joined(const std::map<std::uint64_t, std::set<std::uint64_t>>& viewe
     return text;
 }
 
+std::string joined(const bounded_ids& read)
+{
+    return read.more ? "more" : joined(read.ids);
+}
+
+std::string joined(const channel_sight_within& read)
+{
+    return read.every_user ? "every user" : joined(read.seen);
+}
+
 // Every answer, each line naming its statement and arguments.
 std::vector<std::string> answers(sql_connection* c)
 {
@@ -134,15 +98,12 @@ std::vector<std::string> answers(sql_connection* c)
         const std::string ch = std::to_string(channel);
         note("channel_role_has_permission " + ch, std::to_string(channel_role_has_permission(c, channel, 128)));
         note("channel_get_permissions " + ch, std::to_string(channel_get_permissions(c, channel).get()));
-        note("channel_get_secret_user_ids " + ch, joined(channel_get_secret_user_ids(c, channel)));
-        const auto sight = channel_get_sight(c, channel);
-        note("channel_get_sight " + ch, sight ? joined(*sight) : "every user");
+        for (const std::size_t limit : {0, 1, 2, 10})
+            note("channel_get_sight_within " + ch + " " + std::to_string(limit),
+                 joined(channel_get_sight_within(c, channel, limit)));
         const auto among = channel_get_sight_among(c, channel, {1, 2, 3, 4, 5, 6});
         note("channel_get_sight_among " + ch, among ? joined(*among) : "every user");
         note("channel_get_role_holders_among " + ch, joined(channel_get_role_holders_among(c, 3, {1, 2, 3, 4, 5, 6})));
-        for (const std::uint64_t role : {3, 4, 5})
-            note("channel_get_role_user_ids " + ch + " " + std::to_string(role),
-                 joined(channel_get_role_user_ids(c, channel, role)));
         for (const auto user : users) {
             const std::string at = ch + " " + std::to_string(user);
             note("channel_is_owner " + at, std::to_string(channel_is_owner(c, channel, user)));
@@ -154,8 +115,9 @@ std::vector<std::string> answers(sql_connection* c)
     }
     for (const auto room : rooms) {
         const std::string r = std::to_string(room);
-        const auto sight = room_get_sight(c, room);
-        note("room_get_sight " + r, sight ? joined(*sight) : "every user");
+        note("room_get_sight_within " + r, joined(room_get_sight_within(c, room, 10)));
+        const auto among = room_get_sight_among(c, room, {1, 2, 3, 4, 5, 6});
+        note("room_get_sight_among " + r, among ? joined(*among) : "every user");
         // Through its own channel and through channel 1.
         for (const auto channel : {room, std::uint64_t{1}}) {
             const std::string through = r + " " + std::to_string(channel);
@@ -207,11 +169,21 @@ std::vector<std::string> answers(sql_connection* c)
         note("user_get_permissions " + std::to_string(user), std::to_string(user_get_permissions(c, user).get()));
     note("role_get_default_permissions", std::to_string(role_get_default_permissions(c).get()));
     for (const std::uint64_t role : {1, 2, 3, 4, 5}) {
+        const std::string ro = std::to_string(role);
         channel_viewers owners;
         role_add_owner_viewers(c, role, owners);
-        note("role_get_user_ids " + std::to_string(role), joined(role_get_user_ids(c, role)));
-        note("role_get_secret_channel_ids " + std::to_string(role), joined(role_get_secret_channel_ids(c, role)));
-        note("role_add_owner_viewers " + std::to_string(role), joined(owners));
+        note("role_get_secret_channel_ids " + ro, joined(role_get_secret_channel_ids(c, role)));
+        note("role_add_owner_viewers " + ro, joined(owners));
+        for (const std::size_t limit : {0, 1, 10}) {
+            const std::string at = ro + " " + std::to_string(limit);
+            note("channel_get_role_holders_within " + at, joined(channel_get_role_holders_within(c, role, limit)));
+            channel_viewers within;
+            const bool whole = role_add_owner_viewers_within(c, role, limit, within);
+            note("role_add_owner_viewers_within " + at, whole ? joined(within) : "more");
+        }
+        channel_viewers among;
+        role_add_owner_viewers_among(c, role, {2, 3, 4}, among);
+        note("role_add_owner_viewers_among " + ro, joined(among));
     }
     // The user listings with their roles, the top role alone or every role, as seen by
     // nobody in particular and by Bob, who alone may see his hidden role.
@@ -285,17 +257,14 @@ protected:
         maria_test::SetUp();
         if (!pool)
             return;
-        for (const auto& [name, columns] : maria_tables)
-            connection->execute(std::string("CREATE TEMPORARY TABLE ") + name + " (" + columns + ")");
-        connection->execute(maria_seed_sql);
+        test::make_maria_permission_tables(connection);
         run_world(connection);
     }
 
     void TearDown() override
     {
-        if (pool && connection->valid() && !connection->has_error())
-            for (const auto& [name, columns] : maria_tables)
-                connection->try_execute(std::string("DROP TEMPORARY TABLE IF EXISTS ") + name);
+        if (pool)
+            test::drop_maria_permission_tables(connection);
         maria_test::TearDown();
     }
 };
@@ -305,7 +274,7 @@ TEST_F(permission_backends_test, mariadb_answers_as_sqlite)
     const auto expected = sqlite_answers();
     // Not two empty worlds: bob sees the secret channel 3 through either of his two roles.
     ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_can_access 3 4 = 1"), expected.end());
-    ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_get_sight 3 = 1,4,"), expected.end());
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "channel_get_sight_within 3 10 = 1,4,"), expected.end());
 
     const auto got = answers(connection);
     ASSERT_EQ(got.size(), expected.size());

@@ -3,6 +3,7 @@
 #include "db/table/server_table.h"
 
 #include "core/version.h"
+#include "db/table/channel_access_table.h"
 #include "message/channel_data.h"
 #include "message/role_data.h"
 #include "message/server/server_data.h"
@@ -97,11 +98,13 @@ TEST_F(role_server_table_test, secret_viewers_through_a_role)
         {"role 1: every secret channel's owner", 1, false, {{2, {1}}, {3, {3}}, {4, {2}}, {5, {3}}}},
         {"no such role", 99, false, {}},
     };
-    // The links read as two sets, whose product is who sees what.
+    // The links read as two sets, whose product is who sees what: the holders within a bound
+    // no world here reaches.
     const auto through_links = [&](std::uint64_t role, viewers& found) {
-        const auto holders = role_get_user_ids(db, role);
+        const auto holders = channel_get_role_holders_within(db, role, 100);
+        ASSERT_FALSE(holders.more);
         for (const auto channel : role_get_secret_channel_ids(db, role))
-            found[channel].insert(holders.begin(), holders.end());
+            found[channel].insert(holders.ids.begin(), holders.ids.end());
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -112,8 +115,6 @@ TEST_F(role_server_table_test, secret_viewers_through_a_role)
             role_add_owner_viewers(db, row.role, found);
         EXPECT_EQ(found, row.expected);
     }
-    EXPECT_EQ(role_get_user_ids(db, 4), (std::set<std::uint64_t>{2}));
-    EXPECT_TRUE(role_get_user_ids(db, 99).empty());
     // Both in one map: User's holders own channel 2 (alice) and see channel 3 by its link.
     viewers both;
     through_links(3, both);
