@@ -254,14 +254,6 @@ std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, 
     return query_id_set(connection, secret_channel_ids_sql, role_id);
 }
 
-void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers)
-{
-    const auto statement = sql_prepare_statement(connection, owner_viewers_sql(role_id, {}));
-    if (role_id != default_role_id)
-        statement->bind(role_id);
-    read_viewers(statement.get(), viewers);
-}
-
 bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit,
                                    channel_viewers& viewers)
 {

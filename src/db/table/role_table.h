@@ -79,12 +79,11 @@ using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
 // them (the holders are asked among the connected, or read within a bound, by
 // channel_get_role_holders_among and _within, never as their product with the channels).
 std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, std::uint64_t role_id);
-// The owner of each secret channel who holds the role; for role 1, which counts for every
-// user, the owner of every secret channel. They see it through the role's secret-channel bit.
-void role_add_owner_viewers(sql_connection* connection, std::uint64_t role_id, channel_viewers& viewers);
-// The same while those rows (one per channel) are at most `limit`: false past it, having read
-// no more than the bound and one more (what was added is then incomplete, and the caller asks
-// from the other side). For a change on the server strand that fixes who may lose sight when
+// The owner of each secret channel who holds the role (for role 1, which counts for every
+// user, the owner of every secret channel), who sees it through the role's secret-channel bit,
+// while those rows (one per channel) are at most `limit`: false past it, having read no more
+// than the bound and one more (what was added is then incomplete, and the caller asks from the
+// other side). For a change on the server strand that fixes who may lose sight when
 // they are fewer than the connected.
 bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit,
                                    channel_viewers& viewers);

@@ -62,14 +62,6 @@ TEST_F(every_statement_test, prepares_and_runs)
         {"role_get_user_permissions", [](auto* c) { role_get_user_permissions(c, 1); }},
         {"role_get_channel_ids", [](auto* c) { role_get_channel_ids(c, 3); }},
         {"role_get_secret_channel_ids", [](auto* c) { role_get_secret_channel_ids(c, 3); }},
-        {"role_add_owner_viewers", [](auto* c) {
-             channel_viewers viewers;
-             role_add_owner_viewers(c, 4, viewers);
-         }},
-        {"role_add_owner_viewers of role 1", [](auto* c) {
-             channel_viewers viewers;
-             role_add_owner_viewers(c, 1, viewers);
-         }},
         {"role_add_owner_viewers_within", [](auto* c) {
              channel_viewers viewers;
              role_add_owner_viewers_within(c, 4, 10, viewers);

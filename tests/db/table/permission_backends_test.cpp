@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -171,9 +172,9 @@ std::vector<std::string> answers(sql_connection* c)
     for (const std::uint64_t role : {1, 2, 3, 4, 5}) {
         const std::string ro = std::to_string(role);
         channel_viewers owners;
-        role_add_owner_viewers(c, role, owners);
+        EXPECT_TRUE(role_add_owner_viewers_within(c, role, std::numeric_limits<std::size_t>::max(), owners));
         note("role_get_secret_channel_ids " + ro, joined(role_get_secret_channel_ids(c, role)));
-        note("role_add_owner_viewers " + ro, joined(owners));
+        note("role_add_owner_viewers_within " + ro, joined(owners));
         for (const std::size_t limit : {0, 1, 10}) {
             const std::string at = ro + " " + std::to_string(limit);
             note("channel_get_role_holders_within " + at, joined(channel_get_role_holders_within(c, role, limit)));

@@ -10,6 +10,7 @@
 #include "message/user/user_data.h"
 #include "table_fixture.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,15 +113,15 @@ TEST_F(role_server_table_test, secret_viewers_through_a_role)
         if (row.link)
             through_links(row.role, found);
         else
-            role_add_owner_viewers(db, row.role, found);
+            EXPECT_TRUE(role_add_owner_viewers_within(db, row.role, std::numeric_limits<std::size_t>::max(), found));
         EXPECT_EQ(found, row.expected);
     }
     // Both in one map: User's holders own channel 2 (alice) and see channel 3 by its link.
     viewers both;
     through_links(3, both);
-    role_add_owner_viewers(db, 3, both);
+    EXPECT_TRUE(role_add_owner_viewers_within(db, 3, std::numeric_limits<std::size_t>::max(), both));
     EXPECT_EQ(both, (viewers{{2, {1}}, {3, {1, 4}}}));
-    role_add_owner_viewers(db, 1, both);
+    EXPECT_TRUE(role_add_owner_viewers_within(db, 1, std::numeric_limits<std::size_t>::max(), both));
     EXPECT_EQ(both, (viewers{{2, {1}}, {3, {1, 3, 4}}, {4, {2}}, {5, {3}}}));
 }
 

@@ -310,7 +310,7 @@ void check(const world& w, sql_connection* c, const std::vector<id_set>& asked_s
         }
         const auto owners = w.owner_viewers(role);
         channel_viewers whole;
-        role_add_owner_viewers(c, role, whole);
+        EXPECT_TRUE(role_add_owner_viewers_within(c, role, no_bound, whole));
         EXPECT_EQ(whole, owners);
         for (const auto& asked : asked_sets) {
             channel_viewers among;
