@@ -13,6 +13,7 @@
 #include "command/user/user_access_reload.h"
 #include "core/clock.h"
 #include "core/paths_component.h"
+#include "core/strand_component.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "crypto/key_hash.h"
@@ -326,7 +327,12 @@ protected:
                 return;
             const auto packet = peer.receive();
             ASSERT_TRUE(packet);
-            const auto message = open(client, *packet);
+            std::shared_ptr<data> message;
+            try {
+                message = open(client, *packet);
+            } catch (const std::exception&) {
+                // Not sealed with the connection's key: voice, sealed with the room's.
+            }
             if (!message) {
                 heard.voice = heard.voice || !aes_gcm(key).decrypt(*packet).empty();
                 continue;
@@ -1412,7 +1418,13 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
                     gate->hold();
             });
             break;
-        case hold::fanout: set_fanout_user_hook([gate](std::uint64_t) { gate->hold(); }); break;
+        case hold::fanout:
+            // Not on the server strand, whose changes walk the connected too.
+            set_fanout_user_hook([gate, strands = owner->get<strand_component>()](std::uint64_t) {
+                if (!strands->get_strand().running_in_this_thread())
+                    gate->hold();
+            });
+            break;
         case hold::presence:
             set_presence_send_hook([gate, k](const data_notify& notify) {
                 if (const auto* news = dynamic_cast<const room_user_notify*>(&notify); news && news->room_id == k)

@@ -434,6 +434,12 @@ protected:
         }
     }
 
+    void TearDown() override
+    {
+        set_channel_audience_hook({});
+        udp_fixture::TearDown();
+    }
+
     // Peers 0 to 2 are a's, m's and x's; peer 2 + i is that of the user first_row + i.
     test_client a, m, x;
     std::vector<std::unique_ptr<udp_peer>> peers;
@@ -512,11 +518,28 @@ TEST_F(room_presence_wide_test, a_secret_channels_news_reaches_exactly_the_devic
         // Of the users first_row + 1 to first_row + 270, those who see the channel.
         std::size_t from;
         std::size_t to;
+        // How many users a read of the channel's sight asks about: those its own rows name
+        // (the owner a among them) while they are no more than the connected devices, else the
+        // connected (all but the administrator).
+        std::size_t asked;
     } cases[] = {
-        {"3 members", 11, 1, 2},
-        {"251 holders, 200 connected", 12, 1, 200},
-        {"1,401 holders, 170 connected", 13, 101, 270},
+        {"3 members", 11, 1, 2, 4},
+        {"251 holders, 200 connected", 12, 1, 200, 252},
+        {"1,401 holders, 170 connected", 13, 101, 270, connected_rows + 2},
     };
+    // The most users one read of the channel's sight asked about.
+    struct asked
+    {
+        std::mutex lock;
+        std::uint64_t channel = 0;
+        std::size_t most = 0;
+    };
+    const auto sight_asked = std::make_shared<asked>();
+    set_channel_audience_hook([sight_asked](std::uint64_t channel, const std::set<std::uint64_t>* candidates) {
+        const std::lock_guard held(sight_asked->lock);
+        if (candidates && channel == sight_asked->channel)
+            sight_asked->most = std::max(sight_asked->most, candidates->size());
+    });
     auto marker = std::make_shared<channel_add_notify>();
     marker->channel_id = 999999;
     const auto is_marker = [](const data& message) {
@@ -533,6 +556,11 @@ TEST_F(room_presence_wide_test, a_secret_channels_news_reaches_exactly_the_devic
         const auto key_of = [&](std::size_t peer) -> test_client& { return peer == 1 ? m : peer == 2 ? x : a; };
         for (const auto& event : events) {
             SCOPED_TRACE(event.name);
+            {
+                const std::lock_guard held(sight_asked->lock);
+                sight_asked->channel = row.channel;
+                sight_asked->most = 0;
+            }
             event.act(row.channel);
             std::vector<std::size_t> heard(peers.size(), 0);
             // Each device that may see it hears it; once all have, the fan-out is done, and a
@@ -566,6 +594,8 @@ TEST_F(room_presence_wide_test, a_secret_channels_news_reaches_exactly_the_devic
                 extra += heard[peer] > wanted;
             }
             EXPECT_EQ(missing + extra, 0u);
+            const std::lock_guard held(sight_asked->lock);
+            EXPECT_EQ(sight_asked->most, row.asked);
         }
     }
 }

@@ -524,8 +524,8 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
 }
 
 // A room removed while a, b and c talk in it, the listener on three connections (devices 1 to
-// 3): each device hears the room's removal and nothing of the room after it, neither a leave
-// that ends its voice nor news of the room still waiting to go. The presence sender holds the
+// 3) and the administrator listening: each device hears the room's removal and nothing of the
+// room after it, neither a leave that ends its voice nor news of the room still waiting to go. The presence sender holds the
 // room's first news (b's own leave or join, when the row has one; else whatever the removal
 // would tell) until every device has heard the removal.
 TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_removal)
@@ -536,13 +536,14 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
         client->connect(port);
         ASSERT_EQ(client->handshake(), 0);
     }
-    udp_peer p1(udp_port), p2(udp_port), p3(udp_port);
+    // The administrator, who sees every room, listens too.
+    udp_peer p1(udp_port), p2(udp_port), p3(udp_port), pa(udp_port);
     const struct
     {
         test_client& client;
         udp_peer& peer;
         std::uint32_t device;
-    } devices[] = {{listener, p1, 1}, {second, p2, 2}, {third, p3, 3}};
+    } devices[] = {{listener, p1, 1}, {second, p2, 2}, {third, p3, 3}, {a, pa, 1}};
     for (const auto& device : devices)
         ASSERT_NO_FATAL_FAILURE(listening(device.client, device.peer, device.device));
 
