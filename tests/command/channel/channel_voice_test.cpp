@@ -174,6 +174,49 @@ protected:
         owner->update();
     }
 
+    // The administrator's changes, as requests.
+    static std::string made_secret(std::uint64_t channel)
+    {
+        channel_edit_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        request.name = "unused";
+        request.mask = channel_edit_request::mask_secret;
+        request.set_flag(channel_edit_request::flag_secret, true);
+        return request.serialize();
+    }
+    static std::string channel_removed(std::uint64_t channel)
+    {
+        channel_remove_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        return request.serialize();
+    }
+    static std::string role_removed(std::uint64_t role)
+    {
+        server_remove_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        return request.serialize();
+    }
+    std::string taken_from_b(std::uint64_t role)
+    {
+        user_remove_role_request request;
+        request.id = 1;
+        request.user_id = ids[&b];
+        request.role_id = role;
+        return request.serialize();
+    }
+    static std::string role_bits(std::uint64_t role, std::uint64_t bits)
+    {
+        server_edit_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        request.mask = server_edit_role_request::mask_permissions;
+        request.permissions = bits;
+        return request.serialize();
+    }
+
     // The administrator's request, answered with status 0.
     void by_admin(const std::string& request)
     {
@@ -376,15 +419,6 @@ protected:
 
 TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_rooms)
 {
-    const auto edit_to_secret = [](std::uint64_t channel) {
-        channel_edit_request request;
-        request.id = 1;
-        request.channel_id = channel;
-        request.name = "unused";
-        request.mask = channel_edit_request::mask_secret;
-        request.set_flag(channel_edit_request::flag_secret, true);
-        return request.serialize();
-    };
     // How b stands after the change.
     enum class outcome
     {
@@ -431,46 +465,20 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
          },
          outcome::lost_sight, false, {}, {}},
         {"the role taken from the user", sight::role, {},
-         [&](std::uint64_t k) {
-             user_remove_role_request request;
-             request.user_id = ids[&b];
-             request.role_id = k * 100;
-             return request.serialize();
-         },
-         outcome::lost_sight, false, {}, {}},
-        {"the role removed from the server", sight::role, {},
-         [](std::uint64_t k) {
-             server_remove_role_request request;
-             request.id = 1;
-             request.role_id = k * 100;
-             return request.serialize();
-         },
+         [&](std::uint64_t k) { return taken_from_b(k * 100); }, outcome::lost_sight, false, {}, {}},
+        {"the role removed from the server", sight::role, {}, [](std::uint64_t k) { return role_removed(k * 100); },
          outcome::lost_sight, false, {}, {}},
         {"the owner's role cut to the voice bit", sight::owner, {},
-         [](std::uint64_t k) {
-             server_edit_role_request request;
-             request.id = 1;
-             request.role_id = k * 100;
-             request.mask = server_edit_role_request::mask_permissions;
-             request.permissions = permissions::room_voice;
-             return request.serialize();
-         },
-         outcome::lost_sight, false, {}, {}},
-        {"a public channel made secret", sight::public_channel, {}, edit_to_secret, outcome::lost_sight, false, {}, {}},
+         [](std::uint64_t k) { return role_bits(k * 100, permissions::room_voice); }, outcome::lost_sight, false, {},
+         {}},
+        {"a public channel made secret", sight::public_channel, {}, made_secret, outcome::lost_sight, false, {}, {}},
         {"the user blacklisted", sight::member, {},
          [&](std::uint64_t) { return on_user<user_add_blacklist_request>(ids[&b]); }, outcome::shut_out,
          false, [&] { return std::vector{on_user<user_remove_blacklist_request>(ids[&b])}; }, {}},
         {"the user removed from the server", sight::member, {},
          [&](std::uint64_t) { return on_user<user_remove_request>(ids[&b]); }, outcome::removed, false,
          {}, {}},
-        {"the channel removed", sight::member, {},
-         [](std::uint64_t k) {
-             channel_remove_request request;
-             request.id = 1;
-             request.channel_id = k;
-             return request.serialize();
-         },
-         outcome::lost_sight, true, {}, {}},
+        {"the channel removed", sight::member, {}, channel_removed, outcome::lost_sight, true, {}, {}},
         {"the administrator b demoted, seeing the channel through no row", sight::administrator, {}, {},
          outcome::lost_sight, false, {},
          [&](std::uint64_t, bool undo) {
@@ -613,20 +621,6 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
     for (auto* talking : {&a, &c})
         execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(*talking) + ", 50, 1)");
 
-    const auto remove_role = [](std::uint64_t role) {
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = role;
-        return request.serialize();
-    };
-    const auto edit_role = [](std::uint64_t role, std::uint64_t bits) {
-        server_edit_role_request request;
-        request.id = 1;
-        request.role_id = role;
-        request.mask = server_edit_role_request::mask_permissions;
-        request.permissions = bits;
-        return request.serialize();
-    };
     const std::string b_hash = user_of(b)->get<user_component>()->get_hash_base58();
     const struct
     {
@@ -644,22 +638,15 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
         bool lost_sight;
     } cases[] = {
         {"the wide role removed, b seeing the channels by its links", true, true, 0, true, false,
-         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(remove_role(w))); }, true},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(w))); }, true},
         {"the wide role's voice bit cleared", true, true, voice, false, false,
-         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(edit_role(w, 0))); }, false},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_bits(w, 0))); }, false},
         {"the wide role with the voice bit removed, b a member of the channels", true, false, voice, false, false,
-         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(remove_role(w))); }, false},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(w))); }, false},
         {"the role with the voice bit taken from b", false, false, voice, false, false,
-         [&](std::uint64_t w) {
-             user_remove_role_request request;
-             request.id = 1;
-             request.user_id = ids[&b];
-             request.role_id = w;
-             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-         },
-         false},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(taken_from_b(w))); }, false},
         {"role 1's voice bit cleared", false, false, 0, true, false,
-         [&](std::uint64_t) { ASSERT_NO_FATAL_FAILURE(by_admin(edit_role(1, role_one & ~voice))); }, false},
+         [&](std::uint64_t) { ASSERT_NO_FATAL_FAILURE(by_admin(role_bits(1, role_one & ~voice))); }, false},
         {"the administrator b demoted, talking by the flag alone", false, false, 0, false, true,
          [&](std::uint64_t) { console_lists("admin", "b.txt", ""); }, false},
     };
@@ -911,19 +898,8 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
     for (auto* talking : {&a, &c})
         execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(*talking) + ", 50, 1)");
 
-    const auto remove_role = [&](std::uint64_t w) {
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = w;
-        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-    };
-    const auto take_from_b = [&](std::uint64_t w) {
-        user_remove_role_request request;
-        request.id = 1;
-        request.user_id = ids[&b];
-        request.role_id = w;
-        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-    };
+    const auto remove_role = [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(w))); };
+    const auto take_from_b = [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(taken_from_b(w))); };
     const struct
     {
         const char* name;
@@ -938,14 +914,7 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
     } cases[] = {
         {"the wide role removed", true, true, true, remove_role},
         {"the wide role's voice and secret-channel bits cleared", false, true, true,
-         [&](std::uint64_t w) {
-             server_edit_role_request request;
-             request.id = 1;
-             request.role_id = w;
-             request.mask = server_edit_role_request::mask_permissions;
-             request.permissions = 0;
-             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-         }},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_bits(w, 0))); }},
         {"the role taken from b, its only voice bit", true, false, false, take_from_b},
         {"the role taken from b, who keeps the voice bit", true, true, false, take_from_b},
     };
@@ -1143,10 +1112,7 @@ TEST_F(channel_voice_test, a_wide_role_removal_tells_its_leaves_first_and_asks_t
             const std::lock_guard held(lock);
             events.push_back({kind::lost, channel, 0, std::nullopt});
         });
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = std::stoull(w);
-        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+        ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(std::stoull(w))));
         settle();
         set_room_voice_presence_hook({});
         set_channel_audience_hook({});
@@ -1280,47 +1246,11 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
         request.role_id = role;
         return request.serialize();
     };
-    const auto role_removed = [](std::uint64_t role) {
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = role;
-        return request.serialize();
-    };
-    const auto role_taken = [&](std::uint64_t role) {
-        user_remove_role_request request;
-        request.id = 1;
-        request.user_id = ids[&b];
-        request.role_id = role;
-        return request.serialize();
-    };
     const auto member_removed = [&](std::uint64_t k) {
         channel_remove_user_request request;
         request.id = 1;
         request.channel_id = k;
         request.user_id = ids[&b];
-        return request.serialize();
-    };
-    const auto channel_removed = [](std::uint64_t k) {
-        channel_remove_request request;
-        request.id = 1;
-        request.channel_id = k;
-        return request.serialize();
-    };
-    const auto role_bits = [](std::uint64_t role, std::uint64_t bits) {
-        server_edit_role_request request;
-        request.id = 1;
-        request.role_id = role;
-        request.mask = server_edit_role_request::mask_permissions;
-        request.permissions = bits;
-        return request.serialize();
-    };
-    const auto made_secret = [](std::uint64_t k) {
-        channel_edit_request request;
-        request.id = 1;
-        request.channel_id = k;
-        request.name = "unused";
-        request.mask = channel_edit_request::mask_secret;
-        request.set_flag(channel_edit_request::flag_secret, true);
         return request.serialize();
     };
     // Where the first change's fan-out waits: as its loss of channel k is about to be told
@@ -1355,7 +1285,7 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
          [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), role_removed(k * 100)}; }, hold::loss,
          goes::nothing, false},
         {"a revoke, then the role taken from b", sight::role,
-         [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), role_taken(k * 100)}; }, hold::loss,
+         [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), taken_from_b(k * 100)}; }, hold::loss,
          goes::nothing, false},
         {"a revoke, then another linked role revoked", sight::role,
          [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), revoke(k, k * 100 + 2)}; }, hold::loss,
@@ -1364,7 +1294,7 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
          [&](std::uint64_t k) { return std::vector{member_removed(k), channel_removed(k)}; }, hold::loss,
          goes::channel, false},
         {"the role taken from b, then removed", sight::role,
-         [&](std::uint64_t k) { return std::vector{role_taken(k * 100), role_removed(k * 100)}; }, hold::fanout,
+         [&](std::uint64_t k) { return std::vector{taken_from_b(k * 100), role_removed(k * 100)}; }, hold::fanout,
          goes::nothing, false},
         {"the role removed, then the channel", sight::role,
          [&](std::uint64_t k) { return std::vector{role_removed(k * 100), channel_removed(k)}; }, hold::fanout,
@@ -1499,23 +1429,16 @@ TEST_F(channel_voice_test, a_demoted_administrator_hears_of_each_channel_removed
     udp_peer pb(udp_port), pb2(udp_port);
     ASSERT_NO_FATAL_FAILURE(listening(b, pb));
     ASSERT_NO_FATAL_FAILURE(listening(b2, pb2, 2));
-    const auto removal = [](std::uint64_t k) {
-        channel_remove_request request;
-        request.id = 1;
-        request.channel_id = k;
-        return request.serialize();
-    };
-
-    ASSERT_NO_FATAL_FAILURE(by_admin(removal(1)));
+    ASSERT_NO_FATAL_FAILURE(by_admin(channel_removed(1)));
     const auto gate = std::make_shared<first_held>();
     set_hidden_channels_read_hook([gate](std::uint64_t) { gate->hold(); });
     console_lists("admin", "b.txt", "");
     ASSERT_TRUE(test::eventually([&] { return gate->held(); }));
-    by_admin(removal(2));
+    by_admin(channel_removed(2));
     gate->open();
     set_hidden_channels_read_hook({});
     settle();
-    ASSERT_NO_FATAL_FAILURE(by_admin(removal(3)));
+    ASSERT_NO_FATAL_FAILURE(by_admin(channel_removed(3)));
     settle();
 
     for (const auto& [client, peer, device] :
