@@ -1339,6 +1339,8 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
         ASSERT_NO_FATAL_FAILURE(listening(b, pb));
         ASSERT_NO_FATAL_FAILURE(listening(b2, pb2, 2));
         ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+        // Nothing of the set-up is left to reach a hook.
+        settle();
 
         const auto gate = std::make_shared<first_held>();
         switch (row.at) {
