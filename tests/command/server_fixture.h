@@ -143,6 +143,19 @@ public:
         return std::dynamic_pointer_cast<server_ping_response>(make_data(reply));
     }
 
+    // Writes every request before reading any answer, as a client that pipelines does: each is
+    // read by the server only once the one before is answered, so they queue on the server
+    // strand one behind the other. The answers in order, null for one that is no data.
+    std::vector<std::shared_ptr<data>> pipelined(const std::vector<std::string>& requests)
+    {
+        for (const auto& request : requests)
+            socket->write(request);
+        std::vector<std::shared_ptr<data>> answers;
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            answers.push_back(make_data(socket->read()));
+        return answers;
+    }
+
     boost::asio::io_context& io() { return io_; }
 
 private:

@@ -20,7 +20,9 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -69,10 +71,11 @@ private:
     boost::asio::ip::udp::endpoint server_;
 };
 
-inline std::string ping_frame(std::uint32_t sender_id = 0, std::uint64_t since = 0)
+// A ping of the device `device` (the request's id names it).
+inline std::string ping_frame(std::uint32_t sender_id = 0, std::uint64_t since = 0, std::uint32_t device = 1)
 {
     server_ping_request request;
-    request.id = 1;
+    request.id = device;
     request.sender_id = sender_id;
     request.since = since;
     return request.serialize();
@@ -88,6 +91,32 @@ inline std::shared_ptr<data> open(test_client& c, const std::string& packet)
 {
     return make_data(c.socket->session_cipher().decrypt(packet));
 }
+
+// Holds the first call it is handed (a test hook's, on a worker of the server) until opened,
+// 20 s at most: a test keeps one fan-out back while later changes go through. Shared with the
+// hook, which may still run once the test is done with it.
+class first_held
+{
+public:
+    void hold()
+    {
+        if (held_.exchange(true))
+            return;
+        opened_.wait_for(std::chrono::seconds(20));
+    }
+    void open()
+    {
+        if (!open_.exchange(true))
+            gate_.set_value();
+    }
+    bool held() const { return held_; }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    std::atomic<bool> held_{false};
+    std::atomic<bool> open_{false};
+};
 
 class udp_fixture : public server_fixture
 {
@@ -126,13 +155,26 @@ protected:
     {
         static_cast<aes&>(*device_of(c)->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
     }
-    // A UDP ping answered by a ping response.
-    void udp_ping(test_client& c, udp_peer& peer)
+    // A UDP ping of the device answered by a ping response.
+    void udp_ping(test_client& c, udp_peer& peer, std::uint32_t device = 1)
     {
-        peer.send(seal(c, ping_frame()));
+        peer.send(seal(c, ping_frame(0, 0, device)));
         const auto reply = peer.receive();
         ASSERT_TRUE(reply);
         EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
+    }
+    // Device `device` of the client's user, made by a ping over the client's connection, hears
+    // notifies at the peer: its key is the connection's, its endpoint the peer's, as a server
+    // join and a UDP ping give. One user's connections listen as devices of their own.
+    void listening(test_client& c, udp_peer& peer, std::uint32_t device = 1)
+    {
+        server_ping_request request;
+        request.id = device;
+        ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(c.socket->write_read(request.serialize()))));
+        const auto made = device_of(c, device);
+        ASSERT_TRUE(made);
+        static_cast<aes&>(*made->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
+        udp_ping(c, peer, device);
     }
 
     std::map<test_client*, std::uint64_t> ids;

@@ -10,8 +10,10 @@
 #include "command/channel/channel_guard.h"
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
+#include "command/user/user_access_reload.h"
 #include "core/clock.h"
 #include "core/paths_component.h"
+#include "core/strand_component.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "crypto/key_hash.h"
@@ -29,6 +31,7 @@
 #include "message/room/room_add_voip_user_response.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_get_voip_users_response.h"
+#include "message/room/room_user_notify.h"
 #include "message/server/server_edit_request.h"
 #include "message/server/server_edit_role_request.h"
 #include "message/server/server_fieldless_messages.h"
@@ -39,7 +42,10 @@
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/find_room_entity.h"
+#include "server/notify.h"
+#include "server/presence_queue.h"
 #include "server/server_tcp_machine_component.h"
+#include "server/sight_losses.h"
 #include "server/user_component.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -54,6 +60,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tav {
@@ -110,6 +117,16 @@ protected:
         reachable(listener, *heard_by);
     }
 
+    void TearDown() override
+    {
+        // A row that stops early leaves no hook behind.
+        set_sight_loss_hook({});
+        set_fanout_user_hook({});
+        set_presence_send_hook({});
+        set_hidden_channels_read_hook({});
+        udp_fixture::TearDown();
+    }
+
     static void execute(const std::string& sql)
     {
         sql_connection_proxy lease;
@@ -155,6 +172,49 @@ protected:
         else
             std::ofstream(path) << line;
         owner->update();
+    }
+
+    // The administrator's changes, as requests.
+    static std::string made_secret(std::uint64_t channel)
+    {
+        channel_edit_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        request.name = "unused";
+        request.mask = channel_edit_request::mask_secret;
+        request.set_flag(channel_edit_request::flag_secret, true);
+        return request.serialize();
+    }
+    static std::string channel_removed(std::uint64_t channel)
+    {
+        channel_remove_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        return request.serialize();
+    }
+    static std::string role_removed(std::uint64_t role)
+    {
+        server_remove_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        return request.serialize();
+    }
+    std::string taken_from_b(std::uint64_t role)
+    {
+        user_remove_role_request request;
+        request.id = 1;
+        request.user_id = ids[&b];
+        request.role_id = role;
+        return request.serialize();
+    }
+    static std::string role_bits(std::uint64_t role, std::uint64_t bits)
+    {
+        server_edit_role_request request;
+        request.id = 1;
+        request.role_id = role;
+        request.mask = server_edit_role_request::mask_permissions;
+        request.permissions = bits;
+        return request.serialize();
     }
 
     // The administrator's request, answered with status 0.
@@ -269,11 +329,11 @@ protected:
         return told;
     }
 
-    // A UDP ping of the client, its datagrams read up to the answer: what was sent to it before
-    // is passed over.
-    void udp_ping_past(test_client& client, udp_peer& peer)
+    // A UDP ping of the client's device, its datagrams read up to the answer: what was sent to
+    // it before is passed over.
+    void udp_ping_past(test_client& client, udp_peer& peer, std::uint32_t device = 1)
     {
-        peer.send(seal(client, ping_frame()));
+        peer.send(seal(client, ping_frame(0, 0, device)));
         for (int i = 0; i < 256; ++i) {
             const auto packet = peer.receive();
             ASSERT_TRUE(packet);
@@ -281,6 +341,61 @@ protected:
                 return;
         }
         FAIL() << "no answer to the ping";
+    }
+
+    // What a device heard of channel k and its room k.
+    struct heard_of
+    {
+        // The channel's removal, or the removal of the channel or of its room.
+        bool channel_removed = false;
+        bool removed = false;
+        bool b_left = false;
+        // A relayed voice packet of the room.
+        bool voice = false;
+        // A join or leave of the room heard after the room's or the channel's removal.
+        bool news_after_removal = false;
+    };
+
+    // Reads the datagrams at the device's peer into `heard`, up to the answer of a UDP ping of
+    // the device sent now (everything sent to it before comes first), or, `until_removed`, up
+    // to the removal of the channel or its room. Notifies are opened with the connection's key,
+    // voice with the room's (`key`).
+    void listen(test_client& client, udp_peer& peer, std::uint32_t device, std::uint64_t k, heard_of& heard,
+                bool until_removed = false)
+    {
+        if (!until_removed)
+            peer.send(seal(client, ping_frame(0, 0, device)));
+        for (int i = 0; i < 64; ++i) {
+            if (until_removed && heard.removed)
+                return;
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            std::shared_ptr<data> message;
+            try {
+                message = open(client, *packet);
+            } catch (const std::exception&) {
+                // Not sealed with the connection's key: voice, sealed with the room's.
+            }
+            if (!message) {
+                heard.voice = heard.voice || !aes_gcm(key).decrypt(*packet).empty();
+                continue;
+            }
+            if (std::dynamic_pointer_cast<server_ping_response>(message) && !until_removed)
+                return;
+            const auto channel_gone = std::dynamic_pointer_cast<channel_remove_notify>(message);
+            const auto room_gone = std::dynamic_pointer_cast<room_remove_notify>(message);
+            if (channel_gone && channel_gone->channel_id == k)
+                heard.channel_removed = heard.removed = true;
+            if (room_gone && room_gone->room_id == k)
+                heard.removed = true;
+            const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
+            const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message);
+            if ((joined && joined->room_id == k) || (left && left->room_id == k)) {
+                heard.news_after_removal = heard.news_after_removal || heard.removed;
+                heard.b_left = heard.b_left || (left && left->user_id == ids[&b]);
+            }
+        }
+        FAIL() << "no end to the datagrams";
     }
 
     bool told_of_removal(test_client& client, std::uint64_t channel)
@@ -304,15 +419,6 @@ protected:
 
 TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_rooms)
 {
-    const auto edit_to_secret = [](std::uint64_t channel) {
-        channel_edit_request request;
-        request.id = 1;
-        request.channel_id = channel;
-        request.name = "unused";
-        request.mask = channel_edit_request::mask_secret;
-        request.set_flag(channel_edit_request::flag_secret, true);
-        return request.serialize();
-    };
     // How b stands after the change.
     enum class outcome
     {
@@ -359,46 +465,20 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
          },
          outcome::lost_sight, false, {}, {}},
         {"the role taken from the user", sight::role, {},
-         [&](std::uint64_t k) {
-             user_remove_role_request request;
-             request.user_id = ids[&b];
-             request.role_id = k * 100;
-             return request.serialize();
-         },
-         outcome::lost_sight, false, {}, {}},
-        {"the role removed from the server", sight::role, {},
-         [](std::uint64_t k) {
-             server_remove_role_request request;
-             request.id = 1;
-             request.role_id = k * 100;
-             return request.serialize();
-         },
+         [&](std::uint64_t k) { return taken_from_b(k * 100); }, outcome::lost_sight, false, {}, {}},
+        {"the role removed from the server", sight::role, {}, [](std::uint64_t k) { return role_removed(k * 100); },
          outcome::lost_sight, false, {}, {}},
         {"the owner's role cut to the voice bit", sight::owner, {},
-         [](std::uint64_t k) {
-             server_edit_role_request request;
-             request.id = 1;
-             request.role_id = k * 100;
-             request.mask = server_edit_role_request::mask_permissions;
-             request.permissions = permissions::room_voice;
-             return request.serialize();
-         },
-         outcome::lost_sight, false, {}, {}},
-        {"a public channel made secret", sight::public_channel, {}, edit_to_secret, outcome::lost_sight, false, {}, {}},
+         [](std::uint64_t k) { return role_bits(k * 100, permissions::room_voice); }, outcome::lost_sight, false, {},
+         {}},
+        {"a public channel made secret", sight::public_channel, {}, made_secret, outcome::lost_sight, false, {}, {}},
         {"the user blacklisted", sight::member, {},
          [&](std::uint64_t) { return on_user<user_add_blacklist_request>(ids[&b]); }, outcome::shut_out,
          false, [&] { return std::vector{on_user<user_remove_blacklist_request>(ids[&b])}; }, {}},
         {"the user removed from the server", sight::member, {},
          [&](std::uint64_t) { return on_user<user_remove_request>(ids[&b]); }, outcome::removed, false,
          {}, {}},
-        {"the channel removed", sight::member, {},
-         [](std::uint64_t k) {
-             channel_remove_request request;
-             request.id = 1;
-             request.channel_id = k;
-             return request.serialize();
-         },
-         outcome::lost_sight, true, {}, {}},
+        {"the channel removed", sight::member, {}, channel_removed, outcome::lost_sight, true, {}, {}},
         {"the administrator b demoted, seeing the channel through no row", sight::administrator, {}, {},
          outcome::lost_sight, false, {},
          [&](std::uint64_t, bool undo) {
@@ -541,20 +621,6 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
     for (auto* talking : {&a, &c})
         execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(*talking) + ", 50, 1)");
 
-    const auto remove_role = [](std::uint64_t role) {
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = role;
-        return request.serialize();
-    };
-    const auto edit_role = [](std::uint64_t role, std::uint64_t bits) {
-        server_edit_role_request request;
-        request.id = 1;
-        request.role_id = role;
-        request.mask = server_edit_role_request::mask_permissions;
-        request.permissions = bits;
-        return request.serialize();
-    };
     const std::string b_hash = user_of(b)->get<user_component>()->get_hash_base58();
     const struct
     {
@@ -572,22 +638,15 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
         bool lost_sight;
     } cases[] = {
         {"the wide role removed, b seeing the channels by its links", true, true, 0, true, false,
-         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(remove_role(w))); }, true},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(w))); }, true},
         {"the wide role's voice bit cleared", true, true, voice, false, false,
-         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(edit_role(w, 0))); }, false},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_bits(w, 0))); }, false},
         {"the wide role with the voice bit removed, b a member of the channels", true, false, voice, false, false,
-         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(remove_role(w))); }, false},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(w))); }, false},
         {"the role with the voice bit taken from b", false, false, voice, false, false,
-         [&](std::uint64_t w) {
-             user_remove_role_request request;
-             request.id = 1;
-             request.user_id = ids[&b];
-             request.role_id = w;
-             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-         },
-         false},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(taken_from_b(w))); }, false},
         {"role 1's voice bit cleared", false, false, 0, true, false,
-         [&](std::uint64_t) { ASSERT_NO_FATAL_FAILURE(by_admin(edit_role(1, role_one & ~voice))); }, false},
+         [&](std::uint64_t) { ASSERT_NO_FATAL_FAILURE(by_admin(role_bits(1, role_one & ~voice))); }, false},
         {"the administrator b demoted, talking by the flag alone", false, false, 0, false, true,
          [&](std::uint64_t) { console_lists("admin", "b.txt", ""); }, false},
     };
@@ -839,19 +898,8 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
     for (auto* talking : {&a, &c})
         execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(*talking) + ", 50, 1)");
 
-    const auto remove_role = [&](std::uint64_t w) {
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = w;
-        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-    };
-    const auto take_from_b = [&](std::uint64_t w) {
-        user_remove_role_request request;
-        request.id = 1;
-        request.user_id = ids[&b];
-        request.role_id = w;
-        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-    };
+    const auto remove_role = [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(w))); };
+    const auto take_from_b = [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(taken_from_b(w))); };
     const struct
     {
         const char* name;
@@ -866,14 +914,7 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
     } cases[] = {
         {"the wide role removed", true, true, true, remove_role},
         {"the wide role's voice and secret-channel bits cleared", false, true, true,
-         [&](std::uint64_t w) {
-             server_edit_role_request request;
-             request.id = 1;
-             request.role_id = w;
-             request.mask = server_edit_role_request::mask_permissions;
-             request.permissions = 0;
-             ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
-         }},
+         [&](std::uint64_t w) { ASSERT_NO_FATAL_FAILURE(by_admin(role_bits(w, 0))); }},
         {"the role taken from b, its only voice bit", true, false, false, take_from_b},
         {"the role taken from b, who keeps the voice bit", true, true, false, take_from_b},
     };
@@ -1071,10 +1112,7 @@ TEST_F(channel_voice_test, a_wide_role_removal_tells_its_leaves_first_and_asks_t
             const std::lock_guard held(lock);
             events.push_back({kind::lost, channel, 0, std::nullopt});
         });
-        server_remove_role_request request;
-        request.id = 1;
-        request.role_id = std::stoull(w);
-        ASSERT_NO_FATAL_FAILURE(by_admin(request.serialize()));
+        ASSERT_NO_FATAL_FAILURE(by_admin(role_removed(std::stoull(w))));
         settle();
         set_room_voice_presence_hook({});
         set_channel_audience_hook({});
@@ -1180,6 +1218,247 @@ TEST_F(channel_voice_test, a_handshake_that_finds_its_access_narrowed_ends_the_v
     EXPECT_FALSE(loaded_room_voice(room).has_participant(e));
     EXPECT_EQ(leaves(room, {e}), std::set<std::uint64_t>{e});
     console_lists("ban", "b.txt", "");
+}
+
+// A change that takes b's sight of channel k, with a second change pipelined behind it on the
+// administrator's connection: the first one's fan-out is held (at the hook the row names) until
+// the second is answered, so that only what the first change fixed beside its write tells who
+// lost sight. b listens on two connections (devices 1 and 2) and talks in room k over the
+// first; a, c and the listener are members; d keeps its sight throughout by role k01 (linked)
+// and holds every other role at stake (k00, k02). After both changes b's devices hold the
+// channel's removal and hear nothing of the room after it, b's voice is gone, a's next packet
+// reaches c and not b, the listener hears nothing of the room after its or the channel's
+// removal, and d is told nothing unless the channel itself went.
+TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoever_lost_sight)
+{
+    constexpr std::uint64_t role_one = 483359;
+    execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
+    test_client d, b2;
+    ASSERT_NO_FATAL_FAILURE(join_all({{&d, "d"}}));
+    b2.keys = b.keys;
+    b2.connect(port);
+    ASSERT_EQ(b2.handshake(), 0);
+
+    const auto revoke = [](std::uint64_t k, std::uint64_t role) {
+        channel_remove_role_request request;
+        request.id = 1;
+        request.channel_id = k;
+        request.role_id = role;
+        return request.serialize();
+    };
+    const auto member_removed = [&](std::uint64_t k) {
+        channel_remove_user_request request;
+        request.id = 1;
+        request.channel_id = k;
+        request.user_id = ids[&b];
+        return request.serialize();
+    };
+    // Where the first change's fan-out waits: as its loss of channel k is about to be told
+    // (before its audience is read, where that was read after the commit), at the first user it
+    // looks at (a change whose first notice tells no loss), or, for a room's removal, any news of
+    // the room waiting to be sent (the listener's devices hear the removal first).
+    enum class hold
+    {
+        loss,
+        fanout,
+        presence,
+    };
+    enum class goes
+    {
+        nothing,
+        channel,
+        room,
+    };
+    using changes = std::function<std::vector<std::string>(std::uint64_t k)>;
+    const struct
+    {
+        const char* name;
+        sight way;
+        changes both;
+        hold at;
+        goes gone;
+        // Role 1 holds the secret-channel bit, b's role k00 none: b sees the channel it owns
+        // through role 1.
+        bool role_one_bit;
+    } cases[] = {
+        {"a revoke, then the role removed", sight::role,
+         [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), role_removed(k * 100)}; }, hold::loss,
+         goes::nothing, false},
+        {"a revoke, then the role taken from b", sight::role,
+         [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), taken_from_b(k * 100)}; }, hold::loss,
+         goes::nothing, false},
+        {"a revoke, then another linked role revoked", sight::role,
+         [&](std::uint64_t k) { return std::vector{revoke(k, k * 100), revoke(k, k * 100 + 2)}; }, hold::loss,
+         goes::nothing, false},
+        {"a membership removed, then the channel", sight::member,
+         [&](std::uint64_t k) { return std::vector{member_removed(k), channel_removed(k)}; }, hold::loss,
+         goes::channel, false},
+        {"the role taken from b, then removed", sight::role,
+         [&](std::uint64_t k) { return std::vector{taken_from_b(k * 100), role_removed(k * 100)}; }, hold::fanout,
+         goes::nothing, false},
+        {"the role removed, then the channel", sight::role,
+         [&](std::uint64_t k) { return std::vector{role_removed(k * 100), channel_removed(k)}; }, hold::fanout,
+         goes::channel, false},
+        {"role 1 loses the secret-channel bit, then b's channel is removed", sight::owner,
+         [&](std::uint64_t k) { return std::vector{role_bits(1, role_one), channel_removed(k)}; }, hold::fanout,
+         goes::channel, true},
+        {"b's role loses the secret-channel bit, then b's channel is removed", sight::owner,
+         [&](std::uint64_t k) { return std::vector{role_bits(k * 100, 0), channel_removed(k)}; }, hold::fanout,
+         goes::channel, false},
+        {"a public channel made secret, then removed", sight::public_channel,
+         [&](std::uint64_t k) { return std::vector{made_secret(k), channel_removed(k)}; }, hold::fanout,
+         goes::channel, false},
+        {"the room removed, then b's membership", sight::member,
+         [&](std::uint64_t k) {
+             return std::vector{in_room<room_remove_request>(k).serialize(), member_removed(k)};
+         },
+         hold::presence, goes::room, false},
+    };
+    std::uint64_t k = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++k;
+        seed(k, row.way);
+        const std::string channel = std::to_string(k);
+        for (const std::uint64_t role : {k * 100 + 1, k * 100 + 2}) {
+            const std::string id = std::to_string(role);
+            execute("INSERT INTO role(id, created, name, permissions) VALUES (" + id + ", 1, 'd" + id + "', 0)");
+            execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + channel + ", " + id + ", 1)");
+        }
+        for (std::uint64_t role = k * 100; role <= k * 100 + 2; ++role)
+            if (role != k * 100 || row.way == sight::role)
+                execute("INSERT INTO user_role(user_id, role_id, created) VALUES (" + id_of(d) + ", " +
+                        std::to_string(role) + ", 1)");
+        if (row.role_one_bit) {
+            execute("UPDATE role SET permissions = " + std::to_string(role_one | permissions::secret_channel) +
+                    " WHERE id = 1");
+            execute("UPDATE role SET permissions = 0 WHERE id = " + channel + "00");
+        }
+        udp_peer pa(udp_port), pb(udp_port), pc(udp_port), pb2(udp_port);
+        ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, pb, pc));
+        ASSERT_NO_FATAL_FAILURE(listening(b, pb));
+        ASSERT_NO_FATAL_FAILURE(listening(b2, pb2, 2));
+        ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+        // Nothing of the set-up is left to reach a hook.
+        settle();
+
+        const auto gate = std::make_shared<first_held>();
+        switch (row.at) {
+        case hold::loss:
+            set_sight_loss_hook([gate, k](const data_notify& notify) {
+                if (const auto* lost = dynamic_cast<const channel_remove_notify*>(&notify); lost && lost->channel_id == k)
+                    gate->hold();
+            });
+            break;
+        case hold::fanout:
+            // Not on the server strand, whose changes walk the connected too.
+            set_fanout_user_hook([gate, strands = owner->get<strand_component>()](std::uint64_t) {
+                if (!strands->get_strand().running_in_this_thread())
+                    gate->hold();
+            });
+            break;
+        case hold::presence:
+            set_presence_send_hook([gate, k](const data_notify& notify) {
+                if (const auto* news = dynamic_cast<const room_user_notify*>(&notify); news && news->room_id == k)
+                    gate->hold();
+            });
+            break;
+        }
+        const auto answers = admin.pipelined(row.both(k));
+        heard_of at_listener;
+        // The race is made: the first change's fan-out waits until the second is answered (for
+        // a room's removal, the listener heard of it while any news of the room waits).
+        if (row.at == hold::presence)
+            ASSERT_NO_FATAL_FAILURE(listen(listener, *heard_by, 1, k, at_listener, true));
+        else
+            EXPECT_TRUE(test::eventually([&] { return gate->held(); }));
+        gate->open();
+        set_sight_loss_hook({});
+        set_fanout_user_hook({});
+        set_presence_send_hook({});
+        for (const auto& answer : answers) {
+            const auto response = std::dynamic_pointer_cast<data_response>(answer);
+            ASSERT_TRUE(response);
+            EXPECT_EQ(response->status, data_status::none);
+        }
+        settle();
+
+        speak(a, pa, k, "after", 3);
+        if (row.gone == goes::nothing) {
+            const auto after = heard(pc);
+            ASSERT_TRUE(after);
+            EXPECT_EQ(after->data, "after");
+            EXPECT_EQ(others_in(k), std::set<std::uint64_t>{ids[&c]});
+        }
+        // Each of b's devices holds the channel's removal and hears nothing of it after; the
+        // ping's answer comes after a's packet would have.
+        const struct
+        {
+            test_client& client;
+            udp_peer& peer;
+            std::uint32_t device;
+        } devices[] = {{b, pb, 1}, {b2, pb2, 2}};
+        for (const auto& device : devices) {
+            SCOPED_TRACE(device.device);
+            heard_of at_b;
+            ASSERT_NO_FATAL_FAILURE(listen(device.client, device.peer, device.device, k, at_b));
+            EXPECT_TRUE(at_b.channel_removed);
+            EXPECT_FALSE(at_b.voice);
+            EXPECT_FALSE(at_b.news_after_removal);
+        }
+        ASSERT_NO_FATAL_FAILURE(listen(listener, *heard_by, 1, k, at_listener));
+        EXPECT_FALSE(at_listener.news_after_removal);
+        if (row.gone == goes::nothing)
+            EXPECT_TRUE(at_listener.b_left);
+        EXPECT_EQ(told_of_removal(d, k), row.gone == goes::channel);
+        if (row.role_one_bit)
+            execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
+    }
+}
+
+// An administrator demoted by the console's reload while channels it saw as one alone are
+// removed: channel 1 before the reload (told to it as an administrator), channel 2 while the
+// read of what the demotion hides is held (told by the removal: that read no longer finds it),
+// channel 3 after that read (told by the demotion). Each of b's two devices hears of all three.
+TEST_F(channel_voice_test, a_demoted_administrator_hears_of_each_channel_removed_around_its_demotion)
+{
+    test_client b2;
+    b2.keys = b.keys;
+    b2.connect(port);
+    ASSERT_EQ(b2.handshake(), 0);
+    for (std::uint64_t k = 1; k <= 3; ++k)
+        seed(k, sight::administrator);
+    udp_peer pb(udp_port), pb2(udp_port);
+    ASSERT_NO_FATAL_FAILURE(listening(b, pb));
+    ASSERT_NO_FATAL_FAILURE(listening(b2, pb2, 2));
+    ASSERT_NO_FATAL_FAILURE(by_admin(channel_removed(1)));
+    const auto gate = std::make_shared<first_held>();
+    set_hidden_channels_read_hook([gate](std::uint64_t) { gate->hold(); });
+    console_lists("admin", "b.txt", "");
+    ASSERT_TRUE(test::eventually([&] { return gate->held(); }));
+    by_admin(channel_removed(2));
+    gate->open();
+    set_hidden_channels_read_hook({});
+    settle();
+    ASSERT_NO_FATAL_FAILURE(by_admin(channel_removed(3)));
+    settle();
+
+    for (const auto& [client, peer, device] :
+         {std::tuple<test_client*, udp_peer*, std::uint32_t>{&b, &pb, 1}, {&b2, &pb2, 2}}) {
+        SCOPED_TRACE(device);
+        std::set<std::uint64_t> removed;
+        peer->send(seal(*client, ping_frame(0, 0, device)));
+        for (;;) {
+            const auto packet = peer->receive();
+            ASSERT_TRUE(packet);
+            const auto message = open(*client, *packet);
+            if (std::dynamic_pointer_cast<server_ping_response>(message))
+                break;
+            if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
+                removed.insert(notify->channel_id);
+        }
+        EXPECT_EQ(removed, (std::set<std::uint64_t>{1, 2, 3}));
+    }
 }
 
 } // namespace

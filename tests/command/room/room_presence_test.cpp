@@ -9,20 +9,27 @@
 #include "command/room/room_voice.h"
 #include "command/touched_users.h"
 #include "command/udp_fixture.h"
+#include "core/clock.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/table/channel_access_table.h"
+#include "message/channel/channel_edit_request.h"
+#include "message/channel/channel_fieldless_messages.h"
 #include "message/data_response.h"
 #include "message/data_status.h"
+#include "message/room/room_add_text_request.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
-#include "message/channel/channel_fieldless_messages.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/room/room_remove_voip_user_request.h"
 #include "message/room/room_user_notify.h"
+#include "server/device_component.h"
+#include "server/device_entity.h"
 #include "server/device_multimap_component.h"
 #include "server/notify.h"
 #include "server/user_component.h"
+#include "server/user_entity.h"
+#include "server/user_map_component.h"
 
 #include <algorithm>
 #include <functional>
@@ -365,6 +372,233 @@ TEST_P(room_presence_holders_test, a_secret_channel_asks_the_connected_alone_wha
 }
 
 INSTANTIATE_TEST_SUITE_P(holders, room_presence_holders_test, ::testing::Values(20000, 50000));
+
+// News of secret channels beside more than 256 connected users: 270 of them are users of the
+// server's own maps (one device each, no connection; a row each in the user table) that hear
+// over UDP at a port of their own, sealed with a's key; a (the administrator), m and x are
+// clients. 1,230 user rows never connect. Channel 11 has 3 members (m and two of the 270);
+// channel 12, 251 holders of role 12 (m, 200 of the 270, 50 never connected: read from its own
+// rows); channel 13, 1,401 holders of role 13 (m, the last 170 of the 270, 1,230 never
+// connected: the connected asked, in more than one statement). x sees none of them.
+class room_presence_wide_test : public udp_fixture
+{
+protected:
+    static constexpr std::uint64_t first_row = 3000000;
+    static constexpr std::size_t connected_rows = 270;
+
+    void SetUp() override
+    {
+        start_server(/*admin_mode=*/true);
+        ASSERT_NO_FATAL_FAILURE(join_all({{&a, "a"}, {&m, "m"}, {&x, "x"}}));
+        const std::string rows = std::to_string(first_row);
+        sql_connection_proxy lease;
+        lease->execute("UPDATE role SET permissions = 483359 WHERE id = 1;"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) INSERT INTO "
+                       "user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
+                       "kyber_public_key, name) SELECT " + rows + " + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, "
+                       "'k' || i, 'row ' || i FROM n;"
+                       "INSERT INTO role(id, created, name, permissions) VALUES (12, 1, 'some', 0), (13, 1, 'many', 0);"
+                       "INSERT INTO user_role(user_id, role_id, created) SELECT id, 12, 1 FROM user WHERE id > " + rows +
+                       " AND (id <= " + rows + " + 200 OR id BETWEEN " + rows + " + 271 AND " + rows + " + 320);"
+                       "INSERT INTO user_role(user_id, role_id, created) SELECT id, 13, 1 FROM user WHERE id > " + rows +
+                       " + 100;");
+        const std::string owner_id = std::to_string(ids[&a]), member = std::to_string(ids[&m]);
+        for (const std::string channel : {"11", "12", "13"})
+            lease->execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + channel + ", " +
+                           owner_id + ", 1, 'c" + channel + "', 1);"
+                           "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + channel + ", " +
+                           channel + ", " + owner_id + ", 1, 'r" + channel + "', 1)");
+        lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (11, " + member + ", 1), (11, " +
+                       rows + " + 1, 1), (11, " + rows + " + 2, 1);"
+                       "INSERT INTO channel_role(channel_id, role_id, created) VALUES (12, 12, 1), (13, 13, 1);"
+                       "INSERT INTO user_role(user_id, role_id, created) VALUES (" + member + ", 12, 1), (" + member +
+                       ", 13, 1)");
+
+        for (auto* client : {&a, &m, &x}) {
+            peers.push_back(std::make_unique<udp_peer>(udp_port));
+            ASSERT_NO_FATAL_FAILURE(listening(*client, *peers.back()));
+        }
+        // The users of the maps alone: their devices seal with a's key.
+        const auto users = owner->get<user_map_component>();
+        const auto cipher = machine->get_session(a.socket->session_id)->cipher;
+        for (std::size_t i = 1; i <= connected_rows; ++i) {
+            auto user = make_user_entity(owner);
+            const auto profile = user->get<user_component>();
+            profile->id = first_row + i;
+            profile->hash = "wide " + std::to_string(i);
+            ASSERT_TRUE(users->add(user));
+            const auto device = find_or_make_device_entity(user, 1, 0);
+            static_cast<aes&>(*device->get<aes_gcm_component>()) = cipher;
+            peers.push_back(std::make_unique<udp_peer>(udp_port));
+            device->get<device_component>()->endpoint.set(peers.back()->endpoint());
+        }
+    }
+
+    void TearDown() override
+    {
+        set_channel_audience_hook({});
+        udp_fixture::TearDown();
+    }
+
+    // Peers 0 to 2 are a's, m's and x's; peer 2 + i is that of the user first_row + i.
+    test_client a, m, x;
+    std::vector<std::unique_ptr<udp_peer>> peers;
+};
+
+TEST_F(room_presence_wide_test, a_secret_channels_news_reaches_exactly_the_devices_that_may_see_it)
+{
+    const auto in_channel = [](auto request, std::uint64_t channel) {
+        request.id = 1;
+        request.channel_id = channel;
+        request.room_id = channel;
+        return request;
+    };
+    const auto done = [](test_client& client, const data& request) {
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    };
+    // One event of the channel, and whether a notify is the one it tells.
+    const struct
+    {
+        const char* name;
+        std::function<void(std::uint64_t channel)> act;
+        std::function<bool(const data&, std::uint64_t channel)> told;
+    } events[] = {
+        {"m posts a text",
+         [&](std::uint64_t channel) {
+             auto text = in_channel(room_add_text_request{}, channel);
+             text.timestamp = static_cast<std::uint64_t>(system_milliseconds());
+             text.text = "hello";
+             done(m, text);
+         },
+         [](const data& notify, std::uint64_t channel) {
+             const auto* text = dynamic_cast<const room_add_text_notify*>(&notify);
+             return text && text->room_id == channel;
+         }},
+        {"m joins the room's voice", [&](std::uint64_t channel) { done(m, in_channel(room_add_voip_user_request{}, channel)); },
+         [&](const data& notify, std::uint64_t channel) {
+             const auto* joined = dynamic_cast<const room_add_voip_user_notify*>(&notify);
+             return joined && joined->room_id == channel && joined->user_id == ids[&m];
+         }},
+        {"m leaves it", [&](std::uint64_t channel) { done(m, in_channel(room_remove_voip_user_request{}, channel)); },
+         [&](const data& notify, std::uint64_t channel) {
+             const auto* left = dynamic_cast<const room_remove_voip_user_notify*>(&notify);
+             return left && left->room_id == channel && left->user_id == ids[&m];
+         }},
+        {"the channel renamed",
+         [&](std::uint64_t channel) {
+             channel_edit_request edit;
+             edit.id = 1;
+             edit.channel_id = channel;
+             edit.name = "renamed";
+             edit.mask = channel_edit_request::mask_name;
+             done(a, edit);
+         },
+         [](const data& notify, std::uint64_t channel) {
+             const auto* edited = dynamic_cast<const channel_edit_notify*>(&notify);
+             return edited && edited->channel_id == channel;
+         }},
+        {"the channel removed",
+         [&](std::uint64_t channel) {
+             channel_remove_request removal;
+             removal.id = 1;
+             removal.channel_id = channel;
+             done(a, removal);
+         },
+         [](const data& notify, std::uint64_t channel) {
+             const auto* removed = dynamic_cast<const channel_remove_notify*>(&notify);
+             return removed && removed->channel_id == channel;
+         }},
+    };
+    const struct
+    {
+        const char* name;
+        std::uint64_t channel;
+        // Of the users first_row + 1 to first_row + 270, those who see the channel.
+        std::size_t from;
+        std::size_t to;
+        // How many users a read of the channel's sight asks about: those its own rows name
+        // (the owner a among them) while they are no more than the connected devices, else the
+        // connected (all but the administrator).
+        std::size_t asked;
+    } cases[] = {
+        {"3 members", 11, 1, 2, 4},
+        {"251 holders, 200 connected", 12, 1, 200, 252},
+        {"1,401 holders, 170 connected", 13, 101, 270, connected_rows + 2},
+    };
+    // The most users one read of the channel's sight asked about.
+    struct asked
+    {
+        std::mutex lock;
+        std::uint64_t channel = 0;
+        std::size_t most = 0;
+    };
+    const auto sight_asked = std::make_shared<asked>();
+    set_channel_audience_hook([sight_asked](std::uint64_t channel, const std::set<std::uint64_t>* candidates) {
+        const std::lock_guard held(sight_asked->lock);
+        if (candidates && channel == sight_asked->channel)
+            sight_asked->most = std::max(sight_asked->most, candidates->size());
+    });
+    auto marker = std::make_shared<channel_add_notify>();
+    marker->channel_id = 999999;
+    const auto is_marker = [](const data& message) {
+        const auto* added = dynamic_cast<const channel_add_notify*>(&message);
+        return added && added->channel_id == 999999;
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        // a, the administrator, and m see it; x does not.
+        std::vector<bool> sees(peers.size(), false);
+        sees[0] = sees[1] = true;
+        for (std::size_t i = row.from; i <= row.to; ++i)
+            sees[2 + i] = true;
+        const auto key_of = [&](std::size_t peer) -> test_client& { return peer == 1 ? m : peer == 2 ? x : a; };
+        for (const auto& event : events) {
+            SCOPED_TRACE(event.name);
+            {
+                const std::lock_guard held(sight_asked->lock);
+                sight_asked->channel = row.channel;
+                sight_asked->most = 0;
+            }
+            event.act(row.channel);
+            std::vector<std::size_t> heard(peers.size(), 0);
+            // Each device that may see it hears it; once all have, the fan-out is done, and a
+            // notify to every device sent after it shows what else each one heard before.
+            for (std::size_t peer = 0; peer < peers.size(); ++peer)
+                while (sees[peer] && heard[peer] == 0) {
+                    const auto packet = peers[peer]->receive();
+                    ASSERT_TRUE(packet) << peer;
+                    const auto message = open(key_of(peer), *packet);
+                    if (message && event.told(*message, row.channel))
+                        ++heard[peer];
+                }
+            settle();
+            notify_all(marker, false);
+            std::size_t missing = 0, extra = 0;
+            for (std::size_t peer = 0; peer < peers.size(); ++peer) {
+                for (;;) {
+                    const auto packet = peers[peer]->receive();
+                    ASSERT_TRUE(packet) << peer;
+                    const auto message = open(key_of(peer), *packet);
+                    if (!message)
+                        continue;
+                    if (is_marker(*message))
+                        break;
+                    if (event.told(*message, row.channel))
+                        ++heard[peer];
+                }
+                const std::size_t wanted = sees[peer] ? 1 : 0;
+                EXPECT_EQ(heard[peer], wanted) << peer;
+                missing += heard[peer] < wanted;
+                extra += heard[peer] > wanted;
+            }
+            EXPECT_EQ(missing + extra, 0u);
+            const std::lock_guard held(sight_asked->lock);
+            EXPECT_EQ(sight_asked->most, row.asked);
+        }
+    }
+}
 
 } // namespace
 } // namespace tav

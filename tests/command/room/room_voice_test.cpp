@@ -523,6 +523,126 @@ TEST_F(room_voice_test, removing_the_room_ends_its_voice_session)
     EXPECT_TRUE(after->key.empty());
 }
 
+// A room removed while a, b and c talk in it, the listener on three connections (devices 1 to
+// 3) and the administrator listening: each device hears the room's removal and nothing of the
+// room after it, neither a leave that ends its voice nor news of the room still waiting to go. The presence sender holds the
+// room's first news (b's own leave or join, when the row has one; else whatever the removal
+// would tell) until every device has heard the removal.
+TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_removal)
+{
+    test_client second, third;
+    for (auto* client : {&second, &third}) {
+        client->keys = listener.keys;
+        client->connect(port);
+        ASSERT_EQ(client->handshake(), 0);
+    }
+    // The administrator, who sees every room, listens too.
+    udp_peer p1(udp_port), p2(udp_port), p3(udp_port), pa(udp_port);
+    const struct
+    {
+        test_client& client;
+        udp_peer& peer;
+        std::uint32_t device;
+    } devices[] = {{listener, p1, 1}, {second, p2, 2}, {third, p3, 3}, {a, pa, 1}};
+    for (const auto& device : devices)
+        ASSERT_NO_FATAL_FAILURE(listening(device.client, device.peer, device.device));
+
+    const auto in = [](auto request, std::uint64_t room_id) {
+        request.room_id = room_id;
+        return request;
+    };
+    // What b does once the presence sender is held, before the room's removal.
+    enum class waiting
+    {
+        nothing,
+        leave,
+        join,
+    };
+    const struct
+    {
+        const char* name;
+        waiting news;
+    } cases[] = {
+        {"nothing waits: the removal tells no leave", waiting::nothing},
+        {"b's leave waits", waiting::leave},
+        {"b's join waits, b having left before", waiting::join},
+    };
+    std::uint64_t room_id = 10;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++room_id;
+        {
+            sql_connection_proxy lease;
+            lease->execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" +
+                           std::to_string(room_id) + ", 1, " + std::to_string(ids[&a]) + ", 1, 'Gone', 1)");
+        }
+        for (auto* talker : {&a, &b, &c}) {
+            const auto joined = ask<room_add_voip_user_response>(*talker, in(in_room<room_add_voip_user_request>(), room_id));
+            ASSERT_TRUE(joined && joined->status == data_status::none);
+        }
+        if (row.news == waiting::join) {
+            const auto left = ask<room_remove_voip_user_response>(b, in(in_room<room_remove_voip_user_request>(), room_id));
+            ASSERT_TRUE(left && left->status == data_status::none);
+        }
+        settle();
+        // What the devices heard so far is read, up to the answer of a ping.
+        for (const auto& device : devices) {
+            device.peer.send(seal(device.client, ping_frame(0, 0, device.device)));
+            for (;;) {
+                const auto packet = device.peer.receive();
+                ASSERT_TRUE(packet);
+                if (std::dynamic_pointer_cast<server_ping_response>(open(device.client, *packet)))
+                    break;
+            }
+        }
+
+        const auto gate = std::make_shared<first_held>();
+        set_presence_send_hook([gate, room_id](const data_notify& notify) {
+            if (const auto* news = dynamic_cast<const room_user_notify*>(&notify); news && news->room_id == room_id)
+                gate->hold();
+        });
+        if (row.news == waiting::leave) {
+            const auto left = ask<room_remove_voip_user_response>(b, in(in_room<room_remove_voip_user_request>(), room_id));
+            ASSERT_TRUE(left && left->status == data_status::none);
+        }
+        if (row.news == waiting::join) {
+            const auto joined = ask<room_add_voip_user_response>(b, in(in_room<room_add_voip_user_request>(), room_id));
+            ASSERT_TRUE(joined && joined->status == data_status::none);
+        }
+        if (row.news != waiting::nothing)
+            ASSERT_TRUE(test::eventually([&] { return gate->held(); }));
+        done_by(a, in(in_room<room_remove_request>(), room_id));
+
+        // Every device hears of the removal while the news waits; then the news may go.
+        for (const auto& device : devices) {
+            SCOPED_TRACE(device.device);
+            bool removed = false;
+            while (!removed) {
+                const auto packet = device.peer.receive();
+                ASSERT_TRUE(packet);
+                const auto notify = std::dynamic_pointer_cast<room_remove_notify>(open(device.client, *packet));
+                removed = notify && notify->room_id == room_id;
+            }
+        }
+        gate->open();
+        set_presence_send_hook({});
+        settle();
+        for (const auto& device : devices) {
+            SCOPED_TRACE(device.device);
+            device.peer.send(seal(device.client, ping_frame(0, 0, device.device)));
+            for (;;) {
+                const auto packet = device.peer.receive();
+                ASSERT_TRUE(packet);
+                const auto message = open(device.client, *packet);
+                if (std::dynamic_pointer_cast<server_ping_response>(message))
+                    break;
+                const auto news = std::dynamic_pointer_cast<room_user_notify>(message);
+                EXPECT_FALSE(news && news->room_id == room_id) << "news of the room after its removal";
+            }
+        }
+    }
+}
+
 // A change that tells many leaves at once seals each as it goes, not all of them before the
 // first is sent (which would hold every leave's datagram for every device at once): the
 // listener, moving to a new address while the first leave of the voice bit's loss is sent,
