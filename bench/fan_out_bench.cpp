@@ -2,8 +2,8 @@
 // real server in this process. Three users, each with a device that has a key and an address
 // on a loopback socket that reads nothing, are the members of a secret channel of one room;
 // beside them the last argument's number of other users are connected the same way (a user
-// entity in the user map and a device each, made in-process as a handshake and a join would
-// make them), none of whom sees the channel. The user table holds 50,000 more rows of users who
+// entity in the user map and a device each, made in-process rather than by handshakes), none
+// of whom sees the channel. The user table holds 50,000 more rows of users who
 // never connected: the holders of two roles, of 20,000 and 50,000 of them.
 //
 // `three_member_news`: one news of the three-member channel (a channel edit's notice, or a
