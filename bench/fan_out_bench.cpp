@@ -3,8 +3,8 @@
 // on a loopback socket that reads nothing, are the members of a secret channel of one room;
 // beside them the last argument's number of other users are connected the same way (a user
 // entity in the user map and a device each, made in-process rather than by handshakes), none
-// of whom sees the channel. The user table holds 50,000 more rows of users who
-// never connected: the holders of two roles, of 20,000 and 50,000 of them.
+// of whom sees the channel. The user table holds 50,000 more rows of users who never
+// connected: the holders of two roles, of 20,000 and 50,000 of them.
 //
 // `three_member_news`: one news of the three-member channel (a channel edit's notice, or a
 // room text's notice in its room), handed to the fan-out as a command hands it
@@ -395,14 +395,14 @@ void holder_news(benchmark::State& state)
                    where_label[static_cast<std::size_t>(state.range(1))]);
 }
 
-// Nobody else connected first, then the 20,000: each row makes the world it needs, so any
-// filter of them runs alone.
 // Each round timed by hand: the waits and set-ups around it are not the fan-out's.
 benchmark::internal::Benchmark* timed(benchmark::internal::Benchmark* rows)
 {
     return rows->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }
 
+// Nobody else connected first, then the 20,000: each row makes the world it needs, so any
+// filter of them runs alone.
 [[maybe_unused]] const bool registered = [] {
     for (const std::int64_t connected : {std::int64_t{0}, std::int64_t{other_users}}) {
         timed(benchmark::RegisterBenchmark("worker_hold", worker_hold))->Arg(connected);
