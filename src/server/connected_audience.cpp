@@ -128,7 +128,7 @@ connected_audience::connected_audience(const std::set<std::uint64_t>* admitted, 
 connected_audience connected_audience::asking(const sight_ask& admitted)
 {
     if (admitted.within) {
-        auto read = admitted.within(connected_devices());
+        auto read = admitted.within(own_rows_bound());
         if (!read.more) {
             // A public channel's news goes to every connected device: the walk is its audience.
             if (!read.users)
@@ -186,7 +186,7 @@ std::set<std::uint64_t> connected_audience::users_outside(const sight_ask& admit
     std::set<std::uint64_t> outside;
     sight seen;
     if (admitted.within) {
-        auto read = admitted.within(connected_devices());
+        auto read = admitted.within(own_rows_bound());
         if (!read.more) {
             if (!read.users)
                 return outside;
@@ -236,6 +236,11 @@ std::set<std::uint64_t> connected_audience::connected_among(const std::set<std::
         if (const auto user = users->get_by_id(id); user && !devices_of(*user).empty())
             found.insert(found.end(), id);
     return found;
+}
+
+std::size_t connected_audience::own_rows_bound()
+{
+    return connected_devices() / 2;
 }
 
 std::size_t connected_audience::connected_devices()

@@ -44,8 +44,7 @@ public:
     explicit connected_audience(const sight& admitted);
     // The devices of the connected users the sight admits, asked from the smaller side: the
     // devices of the users its own rows admit, looked up by user, when those rows name no more
-    // users than there are connected devices; else the connected users a walk finds, asked of
-    // them alone.
+    // users than own_rows_bound; else the connected users a walk finds, asked of them alone.
     static connected_audience asking(const sight_ask& admitted);
     // The devices of the connected users of the set alone, administrators included only when
     // the set names them.
@@ -59,9 +58,13 @@ public:
     // Of `ids`, those connected now: looked up one by one when they are fewer than the
     // connected devices, else found by one walk of them.
     static std::set<std::uint64_t> connected_among(const std::set<std::uint64_t>& ids);
-    // How many devices are connected now: what one walk costs, and the bound of a read of an
-    // object's own audience that is to cost no more.
+    // How many devices are connected now: what one walk costs.
     static std::size_t connected_devices();
+    // The most users a sight's own rows may name for a fan-out to take their side (asking):
+    // half the connected devices. Each user taken that way costs a row read, an ask and a
+    // look-up by user; each device walked, a step of the walk and an ask, so past about half
+    // the walk is the cheaper.
+    static std::size_t own_rows_bound();
 
     // Keeps the notify in the ring of each device the server serves and the sight admits now
     // when `store` is set, then seals it once for each of them that has an endpoint and a key,

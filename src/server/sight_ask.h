@@ -1,7 +1,7 @@
 // How a fan-out asks which users may see its news, from the smaller side: the object's own rows
-// (a secret channel's owner, members and role holders), read no further than the count of the
-// connected devices, when they name fewer users; else the connected users a walk of the devices
-// finds, asked in statements restricted to their ids. So a secret channel of three members costs
+// (a secret channel's owner, members and role holders), read no further than half the count of
+// the connected devices, when they name no more users; else the connected users a walk of the
+// devices finds, asked in statements restricted to their ids. So a secret channel of three members costs
 // three ids beside twenty thousand connected users, and one of fifty thousand holders costs what
 // its connected audience costs. Administrators see everything and are never asked. Copied into
 // fan-out tasks; called on any thread.

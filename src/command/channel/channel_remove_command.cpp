@@ -30,10 +30,10 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     if (auto image = channel_get_image_hash(&connection, channel_id); !image.empty())
         call.state.digests.push_back(std::move(image));
     // A secret channel's audience is asked from the smaller side: its own rows while they name
-    // no more users than there are connected devices, else the connected alone; never every
-    // holder of a linked role, nor every connected user for a channel of three. A user not
-    // connected reads the channels it sees when it joins again.
-    const auto read = channel_get_sight_within(&connection, channel_id, connected_audience::connected_devices());
+    // no more users than half the connected devices (own_rows_bound), else the connected alone;
+    // never every holder of a linked role, nor every connected user for a channel of three. A
+    // user not connected reads the channels it sees when it joins again.
+    const auto read = channel_get_sight_within(&connection, channel_id, connected_audience::own_rows_bound());
     call.state.secret = !read.every_user;
     if (call.state.secret) {
         call.state.audience =

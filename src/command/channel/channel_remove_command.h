@@ -5,7 +5,7 @@
 // it. The voice session of each of its rooms ends as a room removal ends it (the room out of
 // the room map; its participants hear of the channel's removal, not of each leave). The server
 // strand reads a secret channel's audience from the smaller side: its own rows while they name
-// no more users than there are connected devices, else the connected users asked (one walk of
+// no more users than half the connected devices, else the connected users asked (one walk of
 // the connected devices, statements restricted to their ids); never its whole audience. That of
 // a public channel, every user, is found among the connected in the fan-out task.
 #pragma once

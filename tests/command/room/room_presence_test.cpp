@@ -377,9 +377,11 @@ INSTANTIATE_TEST_SUITE_P(holders, room_presence_holders_test, ::testing::Values(
 // server's own maps (one device each, no connection; a row each in the user table) that hear
 // over UDP at a port of their own, sealed with a's key; a (the administrator), m and x are
 // clients. 1,230 user rows never connect. Channel 11 has 3 members (m and two of the 270);
-// channel 12, 251 holders of role 12 (m, 200 of the 270, 50 never connected: read from its own
-// rows); channel 13, 1,401 holders of role 13 (m, the last 170 of the 270, 1,230 never
-// connected: the connected asked, in more than one statement). x sees none of them.
+// channel 14, 121 holders of role 14 (m, 100 of the 270, 20 never connected: read from its own
+// rows, no more than half the connected devices); channel 12, 251 holders of role 12 (m, 200 of
+// the 270, 50 never connected: more than half, so the connected are asked); channel 13, 1,401
+// holders of role 13 (m, the last 170 of the 270, 1,230 never connected: the connected asked,
+// in more than one statement). x sees none of them.
 class room_presence_wide_test : public udp_fixture
 {
 protected:
@@ -397,22 +399,26 @@ protected:
                        "user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
                        "kyber_public_key, name) SELECT " + rows + " + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, "
                        "'k' || i, 'row ' || i FROM n;"
-                       "INSERT INTO role(id, created, name, permissions) VALUES (12, 1, 'some', 0), (13, 1, 'many', 0);"
+                       "INSERT INTO role(id, created, name, permissions) VALUES (12, 1, 'some', 0), (13, 1, 'many', 0), "
+                       "(14, 1, 'few', 0);"
+                       "INSERT INTO user_role(user_id, role_id, created) SELECT id, 14, 1 FROM user WHERE id > " + rows +
+                       " AND (id <= " + rows + " + 100 OR id BETWEEN " + rows + " + 271 AND " + rows + " + 290);"
                        "INSERT INTO user_role(user_id, role_id, created) SELECT id, 12, 1 FROM user WHERE id > " + rows +
                        " AND (id <= " + rows + " + 200 OR id BETWEEN " + rows + " + 271 AND " + rows + " + 320);"
                        "INSERT INTO user_role(user_id, role_id, created) SELECT id, 13, 1 FROM user WHERE id > " + rows +
                        " + 100;");
         const std::string owner_id = std::to_string(ids[&a]), member = std::to_string(ids[&m]);
-        for (const std::string channel : {"11", "12", "13"})
+        for (const std::string channel : {"11", "12", "13", "14"})
             lease->execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + channel + ", " +
                            owner_id + ", 1, 'c" + channel + "', 1);"
                            "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + channel + ", " +
                            channel + ", " + owner_id + ", 1, 'r" + channel + "', 1)");
         lease->execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (11, " + member + ", 1), (11, " +
                        rows + " + 1, 1), (11, " + rows + " + 2, 1);"
-                       "INSERT INTO channel_role(channel_id, role_id, created) VALUES (12, 12, 1), (13, 13, 1);"
+                       "INSERT INTO channel_role(channel_id, role_id, created) VALUES (12, 12, 1), (13, 13, 1), "
+                       "(14, 14, 1);"
                        "INSERT INTO user_role(user_id, role_id, created) VALUES (" + member + ", 12, 1), (" + member +
-                       ", 13, 1)");
+                       ", 13, 1), (" + member + ", 14, 1)");
 
         for (auto* client : {&a, &m, &x}) {
             peers.push_back(std::make_unique<udp_peer>(udp_port));
@@ -519,12 +525,13 @@ TEST_F(room_presence_wide_test, a_secret_channels_news_reaches_exactly_the_devic
         std::size_t from;
         std::size_t to;
         // How many users a read of the channel's sight asks about: those its own rows name
-        // (the owner a among them) while they are no more than the connected devices, else the
-        // connected (all but the administrator).
+        // (the owner a among them) while they are no more than half the connected devices, else
+        // the connected (all but the administrator).
         std::size_t asked;
     } cases[] = {
         {"3 members", 11, 1, 2, 4},
-        {"251 holders, 200 connected", 12, 1, 200, 252},
+        {"121 holders, 100 connected", 14, 1, 100, 122},
+        {"251 holders, 200 connected", 12, 1, 200, connected_rows + 2},
         {"1,401 holders, 170 connected", 13, 101, 270, connected_rows + 2},
     };
     // The most users one read of the channel's sight asked about.
