@@ -1790,6 +1790,66 @@ TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice
     EXPECT_TRUE(edited);
 }
 
+// A loss's audience is read before its channel's lock is taken; when another loss of the
+// channel is told between that read and the lock, it is read again under the lock: a room's
+// removal whose audience was read while the listener still saw the channel, held while the
+// listener's membership is removed and told, does not reach the listener after the channel's
+// removal.
+TEST_F(room_voice_wide_test, a_loss_read_before_another_loss_of_its_channel_reads_again)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    struct unhooked
+    {
+        ~unhooked() { set_sight_loss_hook({}); }
+    } unhook;
+    // The membership's removal comes from a second administrator while a's removal of the room
+    // is held after its read.
+    user_of(outsider)->get<user_component>()->set_admin(true);
+    std::atomic<int> held{0};
+    std::promise<void> looked;
+    std::vector<std::shared_ptr<data>> heard;
+    set_sight_loss_hook([&](const data_notify& notify) {
+        if (!dynamic_cast<const room_remove_notify*>(&notify) || held++ != 0)
+            return;
+        done_by(outsider, membership_removal(listener));
+        bool lost = false;
+        for (int i = 0; i < 16 && !lost; ++i) {
+            const auto packet = heard_by.receive();
+            if (!packet)
+                break;
+            heard.push_back(open(listener, *packet));
+            const auto removed = std::dynamic_pointer_cast<channel_remove_notify>(heard.back());
+            lost = removed && removed->channel_id == 1;
+        }
+        EXPECT_TRUE(lost);
+        looked.set_value();
+    });
+    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, data_status::none);
+    ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
+    settle();
+    heard_by.send(seal(listener, ping_frame()));
+    for (;;) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet);
+        heard.push_back(open(listener, *packet));
+        if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
+            break;
+    }
+    bool lost = false;
+    for (const auto& message : heard) {
+        if (const auto gone = std::dynamic_pointer_cast<channel_remove_notify>(message))
+            lost = lost || gone->channel_id == 1;
+        if (std::dynamic_pointer_cast<room_remove_notify>(message))
+            EXPECT_FALSE(lost) << "the room's removal after the channel's";
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(held, 1);
+    user_of(outsider)->get<user_component>()->set_admin(false);
+}
+
 // A join whose audience must be read again (a loss of sight of its channel was told after its
 // first read) and whose second read fails, in a room with no further news: it is told all the
 // same, a moment later, rather than wait for news that may never come.
