@@ -92,12 +92,16 @@ bool presence_queue::read_ahead(const std::function<void()>& read) const
 {
     {
         const std::lock_guard held(state_->mutex);
-        if (state_->retrying)
+        if (state_->failing)
             return false;
     }
     std::string why;
     if (read_bounded(read, why))
         return true;
+    {
+        const std::lock_guard held(state_->mutex);
+        state_->failing = true;
+    }
     log_unread(why, "read again as it goes");
     return false;
 }
@@ -195,13 +199,16 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                 // The retry is taken with the sending (no retry waits while one sends), so that
                 // no news in between reads before it.
                 queue->sending = false;
+                queue->failing = true;
                 queue->retrying = true;
                 wait = queue->next_wait;
                 queue->next_wait = std::min(2 * wait, last_retry);
             } else {
                 // An audience was had: the database answers again.
-                if (devices)
+                if (devices) {
+                    queue->failing = false;
                     queue->next_wait = first_retry;
+                }
                 if (queue->queued.empty()) {
                     queue->sending = false;
                     return;

@@ -10,8 +10,9 @@
 // of its calls, keeps that order. After one batch, what waits is handed to a new task of the
 // event loop, so a busy room holds no worker for long. While the audience cannot be read (the
 // database out of reach), what a failed read costs is bounded by time, not by the news told:
-// one retry waits per room, each wait twice the last up to last_retry, and news told meanwhile
-// only waits for it, reading nothing; the lines of a failed read count as one bounded kind.
+// one retry waits per room, each wait twice the last up to last_retry, and news told until a
+// read works only waits for it, reading nothing; the lines of a failed read count as one
+// bounded kind.
 // Any thread; a check runs under the lock and may take the session map's lock, never this one.
 #pragma once
 
@@ -74,8 +75,8 @@ public:
     // the room's next news, whichever comes first); while a retry waits, the news waits for it.
     void tell(std::vector<news> pieces);
     // Reads the audience of news about to be told (`read`, which throws when it fails), unless
-    // a retry waits: that one reads it again for all that waits, so news told meanwhile costs
-    // no read. A failure is logged, its lines bounded. False when unread.
+    // the room's last read failed: its retry reads it again for all that waits, so news told
+    // meanwhile costs no read. A failure is logged, its lines bounded. False when unread.
     bool read_ahead(const std::function<void()>& read) const;
 
     // How many pieces wait.
@@ -88,7 +89,9 @@ private:
         std::list<news> queued;                                           // guarded by mutex
         std::unordered_map<std::uint64_t, std::list<news>::iterator> of_user; // guarded by mutex
         bool sending = false;                                             // guarded by mutex
-        // A retry of a failed read waits on its timer; nothing else reads until it fires.
+        // The last read failed: until one works, news reads nothing ahead of its sending.
+        bool failing = false;                                             // guarded by mutex
+        // A retry of a failed read waits on its timer; nothing sends until it fires.
         bool retrying = false;                                            // guarded by mutex
         std::chrono::milliseconds next_wait = first_retry;                // guarded by mutex
     };

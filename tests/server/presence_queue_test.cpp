@@ -75,17 +75,24 @@ struct running_loop
     std::shared_ptr<log_component> log = owner->add<log_component>();
 };
 
-// A read of the audience that fails while `failing` holds, counted.
-std::function<std::shared_ptr<const connected_audience>()> counted_read(std::atomic<std::size_t>& reads,
-                                                                        const std::atomic<bool>& failing)
+// Reads of the audience that fail while `failing` holds, counted.
+struct counted_reads
 {
-    return [&reads, &failing]() -> std::shared_ptr<const connected_audience> {
-        ++reads;
-        if (failing)
-            throw std::runtime_error("read failed");
-        return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
-    };
-}
+    std::atomic<std::size_t> tried = 0;
+    std::atomic<std::size_t> failed = 0;
+
+    std::function<std::shared_ptr<const connected_audience>()> read(const std::atomic<bool>& failing)
+    {
+        return [this, &failing]() -> std::shared_ptr<const connected_audience> {
+            ++tried;
+            if (failing) {
+                ++failed;
+                throw std::runtime_error("read failed");
+            }
+            return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
+        };
+    }
+};
 
 class presence_queue_test : public ::testing::Test
 {
@@ -261,7 +268,7 @@ TEST_F(presence_queue_test, news_told_while_every_read_fails_costs_reads_bounded
         SCOPED_TRACE(row.name);
         running_loop loop(2);
         std::atomic<bool> failing = true;
-        std::vector<std::atomic<std::size_t>> reads(row.rooms);
+        std::vector<counted_reads> reads(row.rooms);
         std::vector<session> rooms(row.rooms);
         std::vector<presence_queue> queues(row.rooms);
         const auto user_of = [](std::size_t room, std::uint64_t user) { return (room + 1) * 1000 + user; };
@@ -269,26 +276,30 @@ TEST_F(presence_queue_test, news_told_while_every_read_fails_costs_reads_bounded
         for (int change = 0; change < row.changes; ++change)
             for (std::uint64_t user = 1; user <= row.users; ++user)
                 for (std::size_t room = 0; room < row.rooms; ++room)
-                    queues[room].tell(
-                        {piece_of(rooms[room], user_of(room, user), counted_read(reads[room], failing))});
+                    queues[room].tell({piece_of(rooms[room], user_of(room, user), reads[room].read(failing))});
         // Past the first two waits, where a retry that never waits longer has read more often.
         for (std::size_t room = 0; room < row.rooms; ++room)
-            ASSERT_TRUE(test::eventually([&] { return reads[room] >= 3; })) << reads[room];
+            ASSERT_TRUE(test::eventually([&] { return reads[room].tried >= 3; })) << reads[room].tried;
         std::vector<std::size_t> tried;
         for (const auto& count : reads)
-            tried.push_back(count);
+            tried.push_back(count.tried);
         const auto bound = test::presence_reads_within(std::chrono::steady_clock::now() - began);
-        for (std::size_t room = 0; room < row.rooms; ++room) {
+        for (std::size_t room = 0; room < row.rooms; ++room)
             EXPECT_LE(tried[room], bound) << "room " << room;
-            EXPECT_EQ(queues[room].waiting(), row.users) << "room " << room;
-        }
         EXPECT_TRUE(taken_sent().empty());
 
         failing = false;
-        for (std::size_t room = 0; room < row.rooms; ++room)
-            EXPECT_TRUE(test::eventually([&] { return queues[room].waiting() == 0; })) << "room " << room;
-        loop.stop();
         std::vector<std::vector<sent_piece>> heard(row.rooms), expected(row.rooms);
+        std::size_t heard_count = 0;
+        EXPECT_TRUE(test::eventually([&] {
+            for (const auto& piece : taken_sent()) {
+                heard[piece.first / 1000 - 1].push_back(piece);
+                ++heard_count;
+            }
+            return heard_count == row.rooms * row.users;
+        }));
+        loop.stop();
+        // Nothing more, not even once more.
         for (const auto& piece : taken_sent())
             heard[piece.first / 1000 - 1].push_back(piece);
         std::size_t failed = 0;
@@ -296,8 +307,8 @@ TEST_F(presence_queue_test, news_told_while_every_read_fails_costs_reads_bounded
             for (std::uint64_t user = 1; user <= row.users; ++user)
                 expected[room].emplace_back(user_of(room, user), row.changes);
             EXPECT_EQ(heard[room], expected[room]) << "room " << room;
-            // The one read that worked.
-            failed += reads[room] - 1;
+            EXPECT_EQ(queues[room].waiting(), 0u) << "room " << room;
+            failed += reads[room].failed;
         }
         EXPECT_EQ(loop.log->bounds().total(presence_queue::unread_kind), failed);
     }
@@ -310,9 +321,9 @@ TEST_F(presence_queue_test, a_stop_while_the_reads_fail_ends)
 {
     running_loop loop(1);
     std::atomic<bool> failing = true;
-    std::atomic<std::size_t> reads = 0;
-    queue.tell({piece(1, counted_read(reads, failing))});
-    ASSERT_TRUE(test::eventually([&] { return reads >= 2; }));
+    counted_reads reads;
+    queue.tell({piece(1, reads.read(failing))});
+    ASSERT_TRUE(test::eventually([&] { return reads.tried >= 2; }));
     auto stopping = std::async(std::launch::async, [&] { loop.stop(); });
     const bool stopped = stopping.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     // A loop that would not stop ends once the reads work, and the test with it.
