@@ -12,8 +12,8 @@
 // database out of reach), what a failed read costs is bounded by time, not by the news told:
 // one retry waits per room, each wait twice the last up to last_retry, and news told until a
 // read works only waits for it, reading nothing; the lines of a failed read count as one
-// bounded kind.
-// Any thread; a check runs under the lock and may take the session map's lock, never this one.
+// bounded kind. Any thread; a check runs under the lock and may take the session map's lock,
+// never this one.
 #pragma once
 
 #include "server/connected_audience.h"
