@@ -1821,10 +1821,11 @@ TEST_F(room_voice_wide_test, a_join_whose_second_read_fails_is_told_without_furt
 }
 
 // Leaves told in four rooms, each in a secret channel of its own, while every read of their
-// audience fails for real (the table of channel members is gone): eight talkers leave every
-// room, which needs no database. Each room reads on its own time, not once per leave told, and
-// the lines of each failed read (SQLite's message, the statement, the room's own) count as one
-// bounded kind. Once the table is back, the listener hears every talker leave every room, once.
+// audience fails for real (the table of roles, which the sight statement asks, is gone): eight
+// talkers leave every room, which needs no database. Each room reads on its own time, not once
+// per leave told, and the lines of each failed read (SQLite's message, the statement, the
+// room's own) count as one bounded kind. Once the table is back, the listener hears every
+// talker leave every room, once.
 TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_time_and_all_go)
 {
     udp_peer heard_by(udp_port);
@@ -1881,7 +1882,7 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
         settle();
     };
 
-    execute("ALTER TABLE channel_user RENAME TO channel_user_gone");
+    execute("ALTER TABLE role RENAME TO role_gone");
     const auto began = std::chrono::steady_clock::now();
     // The first leave of each room reads ahead and fails, then arms the room's retry; every
     // later leave only waits for it.
@@ -1897,7 +1898,7 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
     for (const auto& [room, count] : tried)
         EXPECT_LE(count, bound) << "room " << room;
 
-    execute("ALTER TABLE channel_user_gone RENAME TO channel_user");
+    execute("ALTER TABLE role_gone RENAME TO role");
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> leaves;
     bool joined_again = false;
     while (leaves.size() < rooms.size() * talkers.size()) {
@@ -1919,14 +1920,15 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
         for (auto* talker : talkers)
             EXPECT_EQ((leaves[{room, ids[talker]}]), 1) << "room " << room << ", user " << ids[talker];
 
-    // Every line of a failed read names the missing table: the burst of the kind's lines, and
-    // one count of the rest.
+    // The error lines are the failed reads' alone: the burst of the kind's lines, the
+    // statements among them, and one count of the rest.
     const auto failed = bounded_events(presence_queue::unread_kind);
     stop_server();
     const std::string errors = log_text("error");
     EXPECT_GE(failed, 3u * rooms.size());
     const std::size_t burst = log_bounds::lines_per_period;
-    EXPECT_EQ(test::count_of(errors, "channel_user"), std::min<std::size_t>(failed, burst)) << errors;
+    EXPECT_GE(test::count_of(errors, "|SQL: "), 1u) << errors;
+    EXPECT_EQ(test::count_of(errors, "\n"), std::min<std::size_t>(failed, burst) + (failed > burst ? 1 : 0)) << errors;
     if (failed > burst)
         EXPECT_EQ(test::count_of(errors, log_bounds::summary_text(presence_queue::unread_kind, failed - burst)), 1u)
             << errors;
