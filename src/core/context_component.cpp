@@ -38,6 +38,7 @@ void context_component::start()
     auto guard = std::make_unique<work_guard>(*io_context_);
     std::swap(work_guard_, guard);
     guard.reset();
+    draining_.store(false);
 
     threads_.reserve(threads_.size() + thread_count_);
     for (std::uint16_t i = 0; i < thread_count_; ++i)
@@ -46,6 +47,7 @@ void context_component::start()
 
 void context_component::stop()
 {
+    draining_.store(true);
     if (!io_context_->stopped())
         work_guard_.reset();
 }

@@ -30,6 +30,9 @@ public:
     void start() override;
     // Releases the work guard: the loop drains its pending work, then the workers end.
     void stop() override;
+    // From a stop until the next start: work that would wait on a timer to try again (and
+    // so hold the stop up) is not to start.
+    bool draining() const { return draining_.load(); }
     void restart() override;
     // Joins every worker (a failing join is logged at error level) and forgets them.
     virtual void join();
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<work_guard> work_guard_;
     std::vector<std::thread> threads_;
     std::atomic<std::uint32_t> flags_{0};
+    std::atomic<bool> draining_{false};
     std::uint16_t thread_count_ = 4;
 };
 

@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "core/bounded_lines.h"
 #include "core/entity.h"
 #include "core/format_characters.h"
 #include "core/global_entity.h"
@@ -18,29 +19,38 @@ std::shared_ptr<log_component> find_log()
     return root ? root->get<log_component>() : nullptr;
 }
 
+// The log, when the line is to be written: outside a bounded stretch always, inside one as
+// its kind's bound lets it through.
+std::shared_ptr<log_component> find_log(log_level level)
+{
+    auto log = find_log();
+    const auto kind = bounded_lines::current();
+    return log && (kind.empty() || log->admit(level, kind)) ? log : nullptr;
+}
+
 } // namespace
 
 void log_message(log_level level, std::string_view text)
 {
-    if (auto log = find_log())
+    if (auto log = find_log(level))
         log->log(level, text);
 }
 
 void log_exception(log_level level, const std::exception& e)
 {
-    if (auto log = find_log())
+    if (auto log = find_log(level))
         log->log(level, e);
 }
 
 void log_error_code(log_level level, const boost::system::error_code& ec)
 {
-    if (auto log = find_log())
+    if (auto log = find_log(level))
         log->log(level, ec);
 }
 
 void log_status(const status_exception& e)
 {
-    if (auto log = find_log())
+    if (auto log = find_log(log_level_for_status(e.status())))
         log->log_status(e);
 }
 

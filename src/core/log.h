@@ -1,5 +1,6 @@
 // Program-wide log helpers: each finds the log component on the root entity and forwards
-// to it. Without a root entity or log component (tests, early start-up) an entry is dropped.
+// to it (within a bounded_lines stretch of the thread, as its kind's bound lets through).
+// Without a root entity or log component (tests, early start-up) an entry is dropped.
 #pragma once
 
 #include "core/log_level.h"

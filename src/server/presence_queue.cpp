@@ -1,8 +1,10 @@
 #include "server/presence_queue.h"
 
+#include "core/bounded_lines.h"
 #include "core/context_component.h"
+#include "core/entity.h"
 #include "core/global_entity.h"
-#include "core/log.h"
+#include "core/log_format.h"
 #include "core/test_hook.h"
 #include "message/data_notify.h"
 #include "server/sight_losses.h"
@@ -10,9 +12,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <chrono>
-
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace tav {
@@ -25,16 +28,18 @@ test_hook<const data_notify&> read_hook;
 
 // Hands `task` to the event loop, at once or once `delay` has passed: the rest of a batch, or
 // a retry once an audience could not be read (a room with no further news would otherwise keep
-// a last word unsaid for good). False when there is no event loop (a test without one): the
+// a last word unsaid for good). False when there is no event loop (a test without one), and for
+// a wait once the loop stops (it would hold the stop up for as long as the reads fail): the
 // caller sends on, or the next news sends it.
 template <class Task>
 bool run_later(Task task, std::chrono::milliseconds delay = {})
 {
     const auto owner = global_entity;
-    if (!owner)
+    const auto context = owner ? owner->find<context_component>() : nullptr;
+    if (!context || (delay.count() != 0 && context->draining()))
         return false;
     try {
-        auto& loop = find_io_context(owner);
+        auto& loop = context->get_io_context();
         if (delay.count() == 0) {
             boost::asio::post(loop, std::move(task));
             return true;
@@ -48,6 +53,13 @@ bool run_later(Task task, std::chrono::milliseconds delay = {})
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The line of a read that failed, counted with the database's own lines of it.
+void log_unread(const std::string& why, const std::string& then)
+{
+    const bounded_lines bounded(presence_queue::unread_kind);
+    log_format(log_level::error, "Voice presence waits, its audience unread (%s); %s", why, then);
 }
 
 } // namespace
@@ -74,6 +86,36 @@ void presence_queue::tell(std::vector<news> pieces)
                 enqueue(*state_, std::move(piece));
     }
     resume(state_);
+}
+
+bool presence_queue::read_ahead(const std::function<void()>& read) const
+{
+    {
+        const std::lock_guard held(state_->mutex);
+        if (state_->failing)
+            return false;
+    }
+    std::string why;
+    if (read_bounded(read, why))
+        return true;
+    {
+        const std::lock_guard held(state_->mutex);
+        state_->failing = true;
+    }
+    log_unread(why, "read again as it goes");
+    return false;
+}
+
+bool presence_queue::read_bounded(const std::function<void()>& read, std::string& why)
+{
+    const bounded_lines bounded(unread_kind);
+    try {
+        read();
+        return true;
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
 }
 
 std::size_t presence_queue::waiting() const
@@ -109,6 +151,7 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
         }
         std::size_t sent = 0;
         bool unread = false;
+        std::string why;
         for (; sent < batch.size() && !unread; ++sent) {
             auto& piece = batch[sent];
             try {
@@ -122,15 +165,15 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                     continue;
                 const auto now = sight_losses(piece.channel_id);
                 if (!devices || devices_at != now) {
-                    try {
-                        read_hook.run(*piece.notify);
-                        devices = piece.read_again ? piece.read_again() : nullptr;
-                        devices_at = now;
-                    } catch (const std::exception& e) {
-                        log_exception(log_level::error, e);
-                        unread = true;
+                    unread = !read_bounded(
+                        [&] {
+                            read_hook.run(*piece.notify);
+                            devices = piece.read_again ? piece.read_again() : nullptr;
+                        },
+                        why);
+                    if (unread)
                         break;
-                    }
+                    devices_at = now;
                 }
                 seal_hook.run(*piece.notify);
                 if (devices)
@@ -140,6 +183,7 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                 log_exception(log_level::error, e);
             }
         }
+        std::chrono::milliseconds wait{};
         {
             const std::lock_guard held(queue->mutex);
             if (unread) {
@@ -152,14 +196,27 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
                     queue->queued.push_front(std::move(*it));
                     queue->of_user.emplace(user_id, queue->queued.begin());
                 }
+                // The retry is taken with the sending (no retry waits while one sends), so that
+                // no news in between reads before it.
                 queue->sending = false;
-            } else if (queue->queued.empty()) {
-                queue->sending = false;
-                return;
+                queue->failing = true;
+                queue->retrying = true;
+                wait = queue->next_wait;
+                queue->next_wait = std::min(2 * wait, last_retry);
+            } else {
+                // An audience was had: the database answers again.
+                if (devices) {
+                    queue->failing = false;
+                    queue->next_wait = first_retry;
+                }
+                if (queue->queued.empty()) {
+                    queue->sending = false;
+                    return;
+                }
             }
         }
         if (unread) {
-            run_later([queue] { resume(queue); }, std::chrono::milliseconds(250));
+            retry_later(queue, why, wait);
             return;
         }
         if (run_later([queue] { send(queue); }))
@@ -167,12 +224,32 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
     }
 }
 
+void presence_queue::retry_later(const std::shared_ptr<state>& queue, const std::string& why,
+                                 std::chrono::milliseconds wait)
+{
+    const auto retry = [queue] {
+        {
+            const std::lock_guard held(queue->mutex);
+            queue->retrying = false;
+        }
+        resume(queue);
+    };
+    const bool armed = run_later(retry, wait);
+    if (!armed) {
+        const std::lock_guard held(queue->mutex);
+        queue->retrying = false;
+    }
+    log_unread(why, armed ? "tried again in " + std::to_string(wait.count()) + " ms"
+                          : std::string("told with the room's next news"));
+}
+
 void presence_queue::resume(const std::shared_ptr<state>& queue)
 {
     {
         const std::lock_guard held(queue->mutex);
-        // Nothing waits, or another sender has it: this one's news goes in its batches.
-        if (queue->sending || queue->queued.empty())
+        // Nothing waits, another sender has it (this one's news goes in its batches), or a
+        // retry waits (it sends this news too).
+        if (queue->sending || queue->retrying || queue->queued.empty())
             return;
         queue->sending = true;
     }

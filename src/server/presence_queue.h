@@ -8,18 +8,25 @@
 // the newest piece gathered, or one read again after a loss of sight of the channel told since)
 // and seals each piece as it goes, outside the lock; the UDP writer, which sends in the order
 // of its calls, keeps that order. After one batch, what waits is handed to a new task of the
-// event loop, so a busy room holds no worker for long. Any thread; a check runs under the lock
-// and may take the session map's lock, never this one.
+// event loop, so a busy room holds no worker for long. While the audience cannot be read (the
+// database out of reach), what a failed read costs is bounded by time, not by the news told:
+// one retry waits per room, each wait twice the last up to last_retry, and news told until a
+// read works only waits for it, reading nothing; the lines of a failed read count as one
+// bounded kind. Any thread; a check runs under the lock and may take the session map's lock,
+// never this one.
 #pragma once
 
 #include "server/connected_audience.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +54,14 @@ public:
 
     // Up to this many pieces go in one batch, sent by one task.
     static constexpr std::size_t batch_limit = 64;
+    // The wait before a failed read is tried again: the first, doubled by each failure after
+    // it up to the last, and back to the first once a read works. Short at first, for a
+    // moment's failure; a few seconds at most, how late a last word is told once the
+    // database is back.
+    static constexpr std::chrono::milliseconds first_retry{250};
+    static constexpr std::chrono::milliseconds last_retry{4000};
+    // The kind of the lines a failed read writes, the database's own with them.
+    static constexpr std::string_view unread_kind = "Voice presence audience unread";
 
     presence_queue();
 
@@ -57,8 +72,12 @@ public:
     // whose sight was read before a loss of sight of its channel told since reads it again, so
     // that a device that lost sight of the room meanwhile (and was told) hears nothing more of
     // it. A read that fails keeps the pieces waiting, tried again a moment later (or sent with
-    // the room's next news, whichever comes first).
+    // the room's next news, whichever comes first); while a retry waits, the news waits for it.
     void tell(std::vector<news> pieces);
+    // Reads the audience of news about to be told (`read`, which throws when it fails), unless
+    // the room's last read failed: its retry reads it again for all that waits, so news told
+    // meanwhile costs no read. A failure is logged, its lines bounded. False when unread.
+    bool read_ahead(const std::function<void()>& read) const;
 
     // How many pieces wait.
     std::size_t waiting() const;
@@ -70,13 +89,24 @@ private:
         std::list<news> queued;                                           // guarded by mutex
         std::unordered_map<std::uint64_t, std::list<news>::iterator> of_user; // guarded by mutex
         bool sending = false;                                             // guarded by mutex
+        // The last read failed: until one works, news reads nothing ahead of its sending.
+        bool failing = false;                                             // guarded by mutex
+        // A retry of a failed read waits on its timer; nothing sends until it fires.
+        bool retrying = false;                                            // guarded by mutex
+        std::chrono::milliseconds next_wait = first_retry;                // guarded by mutex
     };
 
     // Sends one batch, then hands the rest to a new task (or, with no event loop, sends on).
     static void send(const std::shared_ptr<state>& queue);
-    // Sends what waits unless another thread is sending: after news is queued, and as the
-    // retry after a failed read.
+    // Sends what waits unless another thread is sending or a retry waits: after news is
+    // queued, and as that retry.
     static void resume(const std::shared_ptr<state>& queue);
+    // After a failed read, with `retrying` taken: arms the room's one retry after `wait`
+    // (none once the loop stops: the next news sends then) and logs the failure.
+    static void retry_later(const std::shared_ptr<state>& queue, const std::string& why,
+                            std::chrono::milliseconds wait);
+    // Reads, the lines it writes counted as unread_kind's; false, with the reason, when it threw.
+    static bool read_bounded(const std::function<void()>& read, std::string& why);
     // Queues the piece as the user's newest, under the lock.
     static void enqueue(state& queue, news piece);
 

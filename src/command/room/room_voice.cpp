@@ -2,7 +2,6 @@
 
 #include "core/entity.h"
 #include "core/global_entity.h"
-#include "core/log.h"
 #include "core/test_hook.h"
 #include "db/table/channel_table.h"
 #include "db/table/config_component.h"
@@ -87,8 +86,9 @@ bool still_holds(const room_voip_session_map_component& sessions, const presence
 // admits gathered once. Then, under the presence queue's lock, each piece is only checked and
 // queued while it still holds, so that a notify that a later change overtook is dropped and
 // the devices hear the rest in the order of the session's changes; each is sealed for them
-// outside every lock as it goes. A read that fails leaves the pieces to read it as they go:
-// a leave already taken is still told.
+// outside every lock as it goes. A read that fails, or that a retry of the room's waits for
+// (the database out of reach), leaves the pieces to read it as they go: a leave already taken
+// is still told.
 notice presence_notice(const room_voice& voice, std::uint64_t channel_id, std::vector<presence_news> news,
                        sight_source audience)
 {
@@ -112,27 +112,23 @@ notice presence_notice(const room_voice& voice, std::uint64_t channel_id, std::v
             presence_hook.run(*one.notify);
         read->at = sight_losses(channel_id);
     };
-    const auto failed = [read](const std::exception& e) {
-        log_exception(log_level::error, e);
-        read->failed = true;
+    // Read as the room's queue lets it: not while its reads fail (its retry reads for all that
+    // waits), the lines of a failure bounded.
+    const auto read_ahead = [sessions = voice.sessions, read](const std::function<void()>& asking) {
+        if (!sessions->presence.read_ahead(asking))
+            read->failed = true;
     };
-    sight_ask asked{[source, before_read, failed](const std::set<std::uint64_t>& connected) {
+    sight_ask asked{[source, before_read, read_ahead](const std::set<std::uint64_t>& connected) {
                         before_read();
-                        try {
-                            return source->among(connected);
-                        } catch (const std::exception& e) {
-                            failed(e);
-                            return sight_ask::admitted(std::set<std::uint64_t>());
-                        }
+                        sight_ask::admitted seen = std::set<std::uint64_t>();
+                        read_ahead([&] { seen = source->among(connected); });
+                        return seen;
                     },
-                    [source, before_read, failed](std::size_t limit) {
+                    [source, before_read, read_ahead](std::size_t limit) {
                         before_read();
-                        try {
-                            return source->within(limit);
-                        } catch (const std::exception& e) {
-                            failed(e);
-                            return sight_ask::bounded{false, std::set<std::uint64_t>()};
-                        }
+                        sight_ask::bounded seen{false, std::set<std::uint64_t>()};
+                        read_ahead([&] { seen = source->within(limit); });
+                        return seen;
                     }};
     notice told = notice::computed_sight(std::move(first), std::move(asked));
     told.store = false;

@@ -16,6 +16,7 @@
 #include "core/paths_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/table/channel_access_table.h"
 #include "message/data_notify.h"
 #include "message/data_response.h"
 #include "message/channel/channel_edit_request.h"
@@ -39,6 +40,7 @@
 #include "server/find_room_entity.h"
 #include "server/notify.h"
 #include "server/presence_queue.h"
+#include "server/presence_reads.h"
 #include "server/sight_losses.h"
 #include "command/channel/channel_guard.h"
 #include "server/room_map_component.h"
@@ -1876,6 +1878,120 @@ TEST_F(room_voice_wide_test, a_join_whose_second_read_fails_is_told_without_furt
     set_presence_send_hook({});
     set_presence_read_hook({});
     EXPECT_GE(reads, 2);
+}
+
+// Leaves told in four rooms, each in a secret channel of its own, while every read of their
+// audience fails for real (the table of roles, which the sight statement asks, is gone): eight
+// talkers leave every room, which needs no database. Each room reads on its own time, not once
+// per leave told, and the lines of each failed read (SQLite's message, the statement, the
+// room's own) count as one bounded kind. Once the table is back, the listener hears every
+// talker leave every room, once.
+TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_time_and_all_go)
+{
+    udp_peer heard_by(udp_port);
+    reachable(listener, heard_by);
+    test_client d, e, f, g, h, i;
+    std::vector<test_client*> talkers = {&b, &c, &d, &e, &f, &g, &h, &i};
+    ASSERT_NO_FATAL_FAILURE(join_all({{&d, "d"}, {&e, "e"}, {&f, "f"}, {&g, "g"}, {&h, "h"}, {&i, "i"}}));
+    const std::vector<std::uint64_t> rooms = {11, 12, 13, 14};
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    for (const auto room : rooms) {
+        const auto id = std::to_string(room);
+        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + id + ", " +
+                std::to_string(ids[&a]) + ", 1, 'Voice', 1);"
+                "INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + id + ", " + id + ", " +
+                std::to_string(ids[&a]) + ", 1, 'Talk', 1)");
+        for (auto* member : talkers)
+            execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + id + ", " +
+                    std::to_string(ids[member]) + ", 1)");
+        execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + id + ", " +
+                std::to_string(ids[&listener]) + ", 1)");
+        for (auto* talker : talkers) {
+            auto request = in_room<room_add_voip_user_request>();
+            request.channel_id = room;
+            request.room_id = room;
+            const auto answer = ask<room_add_voip_user_response>(*talker, request);
+            ASSERT_TRUE(answer && answer->status == data_status::none);
+        }
+    }
+    settle();
+    while (heard_by.receive(0ms)) {
+    }
+    struct unhooked
+    {
+        ~unhooked() { set_channel_audience_hook({}); }
+    } unhook;
+    // A read of a room's audience, counted by the room (which is its channel).
+    std::map<std::uint64_t, std::atomic<std::size_t>> reads;
+    for (const auto room : rooms)
+        reads[room] = 0;
+    set_channel_audience_hook([&](std::uint64_t channel_id, const std::set<std::uint64_t>* candidates) {
+        if (const auto it = reads.find(channel_id); candidates && it != reads.end())
+            ++it->second;
+    });
+    const auto leave_all = [&](std::span<test_client* const> talking) {
+        for (auto* talker : talking)
+            for (const auto room : rooms) {
+                const auto answer = leave(*talker, room, room);
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(answer->status, data_status::none);
+            }
+        settle();
+    };
+
+    execute("ALTER TABLE role RENAME TO role_gone");
+    const auto began = std::chrono::steady_clock::now();
+    // The first leave of each room reads ahead and fails, then arms the room's retry; every
+    // later leave only waits for it.
+    leave_all({talkers.data(), 1});
+    leave_all({talkers.data() + 1, talkers.size() - 1});
+    for (const auto room : rooms)
+        EXPECT_TRUE(
+            test::eventually([&] { return find_room_voice(room).sessions->presence.waiting() == talkers.size(); }));
+    std::map<std::uint64_t, std::size_t> tried;
+    for (const auto& [room, count] : reads)
+        tried[room] = count;
+    const auto bound = 1 + test::presence_reads_within(std::chrono::steady_clock::now() - began);
+    for (const auto& [room, count] : tried)
+        EXPECT_LE(count, bound) << "room " << room;
+
+    execute("ALTER TABLE role_gone RENAME TO role");
+    std::map<std::pair<std::uint64_t, std::uint64_t>, int> leaves;
+    bool joined_again = false;
+    while (leaves.size() < rooms.size() * talkers.size()) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet) << leaves.size() << " leaves heard";
+        const auto message = open(listener, *packet);
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            ++leaves[{left->room_id, left->user_id}];
+        joined_again = joined_again || std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
+    }
+    settle();
+    while (const auto packet = heard_by.receive(0ms)) {
+        const auto message = open(listener, *packet);
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            ++leaves[{left->room_id, left->user_id}];
+    }
+    EXPECT_FALSE(joined_again);
+    for (const auto room : rooms)
+        for (auto* talker : talkers)
+            EXPECT_EQ((leaves[{room, ids[talker]}]), 1) << "room " << room << ", user " << ids[talker];
+
+    // The error lines are the failed reads' alone: the burst of the kind's lines, the
+    // statements among them, and one count of the rest.
+    const auto failed = bounded_events(presence_queue::unread_kind);
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_GE(failed, 3u * rooms.size());
+    const std::size_t burst = log_bounds::lines_per_period;
+    EXPECT_GE(test::count_of(errors, "|SQL: "), 1u) << errors;
+    EXPECT_EQ(test::count_of(errors, "\n"), std::min<std::size_t>(failed, burst) + (failed > burst ? 1 : 0)) << errors;
+    if (failed > burst)
+        EXPECT_EQ(test::count_of(errors, log_bounds::summary_text(presence_queue::unread_kind, failed - burst)), 1u)
+            << errors;
 }
 
 // A follow-up that takes some voice, then reads again, and that read fails: the leaves already
