@@ -3,6 +3,7 @@
 #include "core/context_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
+#include "core/bounded_lines.h"
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "core/log_format.h"
@@ -235,18 +236,32 @@ void log_refusal(data_status status, const char* command_name, const command_cal
                  std::string_view broken_key)
 {
     const log_level level = log_level_for_status(static_cast<std::uint8_t>(status));
+    std::string line = command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name()));
+    if (!broken_key.empty())
+        line.append(": ").append(log_escaped(broken_key));
     // A client may ask for the same refusal over and over: each command's refusals of one
-    // status are a kind of their own, bounded. A failure of ours is always written.
+    // status are a kind of their own, bounded. A failure is written, unless it is the
+    // database's, whose lines the frame bounds where they are written (database_failure_kind).
     if (status != data_status::exception || clients_conflict) {
         std::ostringstream kind;
         kind << status << " in " << command_name;
         if (!log_admit(level, kind.str()))
             return;
+        const bounded_lines admitted({});
+        log_message(level, line);
+        return;
     }
-    std::string line = command::format_string("%s in %s (%s)", status, command_name, log_escaped(call.user_name()));
-    if (!broken_key.empty())
-        line.append(": ").append(log_escaped(broken_key));
     log_message(level, line);
+}
+
+std::string database_failure_kind(const char* command_name)
+{
+    return std::string("Database failures in ") + command_name;
+}
+
+bool is_database_failure(const std::exception& failure)
+{
+    return dynamic_cast<const sql_exception*>(&failure) != nullptr;
 }
 
 void log_in_command(log_level level, std::string_view what, const char* command_name, const command_call& call)

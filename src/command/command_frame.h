@@ -262,6 +262,15 @@ void write_answer(const std::shared_ptr<pqc_socket>& socket, std::string bytes, 
 // binds a wrong id reads as a client's refusal, and the key tells where to look.
 void log_refusal(data_status status, const char* command_name, const command_call& call,
                  bool clients_conflict = false, std::string_view broken_key = {});
+// The kind the lines of a command's database failures count as ("Database failures in
+// <command>"): what the database writes as the command's checks, read or change fail (its
+// message, the statement), and the failure's own lines (the exception, the refusal with 2),
+// bounded as the lines anyone can cause at will are, since any client can ask again while the
+// database stays out of reach. A failure of any other kind (a fault of ours) is always written.
+std::string database_failure_kind(const char* command_name);
+// Whether the failure is the database's (it failed or could not be reached), not a fault of
+// the command's own.
+bool is_database_failure(const std::exception& failure);
 // A line of the refusal's shape, "<what> in <command> (<name>)", at a level of its own: for an
 // outcome that is answered with a status but is not what that status's line says. The client
 // can ask for it again at will, so it is bounded like a refusal, per command and `what`.

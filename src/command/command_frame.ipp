@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command/command_frame.h"
+#include "core/bounded_lines.h"
 #include "core/log.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
@@ -34,12 +35,20 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
     static_assert(settings.work != command_work::read || (!settings.transaction && !settings.dispatch),
                   "transaction and dispatch are settings of a change");
 
+    // The lines the database writes as its work fails (its message, the statement) count among
+    // the command's database failures, as do the failure's own lines: while the database is out
+    // of reach every request writes them, and any client may ask again.
+    static const std::string failures = frame::database_failure_kind(name);
+    const auto in_database = [&](auto&& work) {
+        const bounded_lines failing(failures);
+        return work();
+    };
     std::shared_ptr<context> call;
     try {
         call = std::make_shared<context>(user, socket, request);
         const verdict checked = settings.required_permission != 0 && !call->allowed(settings.required_permission)
                                     ? verdict::refuse(data_status::invalid_access)
-                                    : self().check(*call);
+                                    : in_database([&] { return self().check(*call); });
         if (checked.refused()) {
             call->release_lease();
             refuse(*call, checked.status(), checked.clients_conflict());
@@ -51,12 +60,12 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             return;
         }
         if constexpr (settings.work == command_work::read) {
-            self().read(*call);
+            in_database([&] { self().read(*call); });
             call->release_lease();
             answer(*call);
             finish(call);
         } else if constexpr (settings.work == command_work::reply_first) {
-            self().read(*call);
+            in_database([&] { self().read(*call); });
             call->release_lease();
             answer(*call);
             // The task holds the context, never the frame object: the dispatcher's command
@@ -77,6 +86,7 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
                 user, [call] { Derived().change_task(call, true); }, settings.dispatch);
         }
     } catch (const std::exception& e) {
+        const bounded_lines failing(frame::is_database_failure(e) ? std::string_view(failures) : std::string_view());
         log_exception(log_level::error, e);
         if (call) {
             call->release_lease();
@@ -114,10 +124,12 @@ template <class Derived, class Request, class Response, class State>
 void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call,
                                                                    bool answer_after) const
 {
+    static const std::string failures = frame::database_failure_kind(name);
     bool committed = false;
     verdict broke = verdict::proceed();
     std::string broken_key;
     try {
+        const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
         std::shared_ptr<sql_transaction> open;
@@ -134,6 +146,8 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         broke = frame::broken_rule(e);
         broken_key = frame::broken_key(e);
         if (!broke.refused()) {
+            const bounded_lines failing(frame::is_database_failure(e) ? std::string_view(failures)
+                                                                        : std::string_view());
             log_exception(log_level::error, e);
             if (answer_after)
                 call->response->status = data_status::exception;

@@ -3,8 +3,10 @@
 // long as something outside stays broken (a database out of reach), whose failure writes the
 // lines of the layers under it too (SQLite's message and the statement). While one lives, the
 // log helpers of this thread (log_message, log_exception, log_error_code, log_status) write a
-// line only when the kind's bound lets it through; scopes nest, the innermost kind counting.
-// The kind is a fixed text of the code that outlives the scope. On the stack of one thread.
+// line only when the kind's bound lets it through; scopes nest, the innermost kind counting,
+// and one with an empty kind marks lines admitted already under a kind of their own (a bounded
+// refusal inside a command's bounded failures), which no outer scope counts again. The kind is
+// a text that outlives the scope. On the stack of one thread.
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,7 @@
 // in Boost.Format): include it from .cpp files only.
 #pragma once
 
+#include "core/bounded_lines.h"
 #include "core/log.h"
 
 #include <boost/format.hpp>
@@ -43,8 +44,11 @@ void log_format(log_level level, const char* format, const Args&... args) noexce
 template <typename... Args>
 void log_bounded(log_level level, std::string_view kind, const char* format, const Args&... args) noexcept
 {
-    if (log_admit(level, kind))
-        log_format(level, format, args...);
+    if (!log_admit(level, kind))
+        return;
+    // Admitted: a bounded stretch around it does not count it again.
+    const bounded_lines admitted({});
+    log_format(level, format, args...);
 }
 
 } // namespace tav

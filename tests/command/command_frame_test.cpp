@@ -113,9 +113,11 @@ enum probe : std::uint64_t
     probe_too_large = 1006,
     probe_after_throws = 1007,
     probe_conflict = 1008,
+    probe_read_database_fails = 1009,
     probe_change_ok = 2001,
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
+    probe_change_database_fails = 2004,
     probe_reply_first_ok = 3001,
     probe_claims_committed = 4001,
 };
@@ -147,6 +149,9 @@ public:
     {
         if (call.request->since == probe_read_throws)
             throw std::runtime_error("read failed");
+        // As while the database is out of reach: it writes its lines, then throws.
+        if (call.request->since == probe_read_database_fails)
+            sql_prepare_statement(&call.connection(), "SELECT 1 FROM table_out_of_reach");
         if (call.request->since == probe_too_large)
             for (int i = 0; i < 70'000; ++i)
                 call.response->messages.push_back(probe_notice().notify);
@@ -167,6 +172,8 @@ public:
     void apply(context& call, sql_connection& connection) const
     {
         connection.execute("UPDATE config SET name = 'changed' WHERE id = 1");
+        if (call.request->since == probe_change_database_fails)
+            connection.execute("UPDATE table_out_of_reach SET name = 'changed'");
         if (call.request->since != probe_change_ok)
             throw std::runtime_error("change failed");
     }
@@ -382,6 +389,40 @@ TEST_F(command_frame_fixture, repeated_refusals_are_bounded_and_failures_are_not
     const std::string errors = log_text("error");
     EXPECT_EQ(test::count_of(errors, "Exception in probe_read_command ("), each);
     EXPECT_EQ(test::count_of(errors, "check failed"), each);
+}
+
+// A failure of the database, unlike a fault of ours, lasts while it is out of reach and any
+// client may ask again: the lines of each command's database failures (the database's own,
+// the exception, the refusal) are one bounded kind, the first ones written and the rest counted.
+TEST_F(command_frame_fixture, database_failures_are_bounded_per_command)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    const struct
+    {
+        const char* name;
+        std::uint64_t asked;
+        const char* command;
+    } cases[] = {
+        {"a read", probe_read_database_fails, "probe_read_command"},
+        {"a change", probe_change_database_fails, "probe_change_command"},
+    };
+    for (const auto& row : cases)
+        for (std::size_t i = 0; i < burst + 5; ++i) {
+            const auto failed = exchange(row.asked);
+            ASSERT_TRUE(failed) << row.name;
+            EXPECT_EQ(failed->status, data_status::exception) << row.name;
+        }
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "table_out_of_reach"), 2 * burst) << errors;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(test::count_of(errors, std::string("Database failures in ") + row.command + ": "), 1u) << errors;
+    }
+    // The first failure is told whole, with why (the database's message and statement, the
+    // refusal); the rest are counted.
+    EXPECT_GE(test::count_of(errors, "SQL: SELECT 1 FROM table_out_of_reach"), 1u) << errors;
+    EXPECT_GE(test::count_of(errors, "Exception in probe_read_command ("), 1u) << errors;
 }
 
 // A post that conflicts with another of the caller's is answered 2 like a failure of ours, but
