@@ -89,8 +89,7 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
     return notice::computed_sight(std::move(notify), channel_sight(channel_id));
 }
 
-std::set<std::uint64_t> fixed_candidates(const std::function<bounded_ids(std::size_t limit)>& within,
-                                         const std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>&)>& among,
+std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_among& among,
                                          const std::set<std::uint64_t>& talkers)
 {
     auto read = within(connected_audience::connected_devices() + talkers.size());

@@ -99,8 +99,9 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
 // devices and `talkers` together, when they are no more; else the connected and the talkers,
 // walked and asked (`among`). Administrators left out. Whether they lost sight is asked after
 // the commit (no_longer_seeing).
-std::set<std::uint64_t> fixed_candidates(const std::function<bounded_ids(std::size_t limit)>& within,
-                                         const std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>&)>& among,
+using ids_within = std::function<bounded_ids(std::size_t limit)>;
+using ids_among = std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>& asked)>;
+std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_among& among,
                                          const std::set<std::uint64_t>& talkers);
 // The users connected now and the `talkers`, administrators left out: who of a wide set can be
 // told of a loss or can have voice to end. Found by one walk of the connected devices.

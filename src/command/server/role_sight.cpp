@@ -110,7 +110,9 @@ std::set<std::uint64_t> fixed_role_holders(sql_connection& connection, std::uint
 {
     return fixed_candidates(
         [&](std::size_t limit) { return channel_get_role_holders_within(&connection, role_id, limit); },
-        [&](const std::set<std::uint64_t>& asked) { return channel_get_role_holders_among(&connection, role_id, asked); },
+        [&](const std::set<std::uint64_t>& asked) {
+            return channel_get_role_holders_among(&connection, role_id, asked);
+        },
         every_talker());
 }
 

@@ -56,7 +56,8 @@ std::string refused_write(const std::string& file)
     const int error = errno;
     if (error == ENOENT) {
         const auto slash = file.rfind('/');
-        const auto folder = slash == std::string::npos ? std::string{"."} : file.substr(0, std::max<std::size_t>(slash, 1));
+        const auto folder =
+            slash == std::string::npos ? std::string{"."} : file.substr(0, std::max<std::size_t>(slash, 1));
         if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0)
             return {};
         return folder + ": " + std::generic_category().message(errno);
