@@ -7,11 +7,14 @@
 // secret one through a role linked to it that every user holds (the second argument). Measured
 // per round: its wall time, and the bystander's ping round trip sent as the joins go out.
 //
-// Beside it, the fan-out of a room's removal with the first argument's number of connected
-// devices (of one user, each with its key and an address on loopback that reads nothing) and
-// the second's of voice participants (records entered straight into the session): one notice
-// of all the leaves. Measured: its time, until every worker is free again, and the peak of the
-// resident set over what it was before. The devices go with the row.
+// Beside it, a room's removal through the real command, asked by an administrator's
+// connection, with the first argument's number of connected devices (of one user, each with
+// its key and an address on loopback that reads nothing) and the second's of voice
+// participants (records entered straight into the session): the participants are taken out
+// and no leave is told; the removal's notice goes to every device. Measured: its time, from
+// the request until every worker is free again, and the peak of the resident set over what it
+// was before (apart for the first round, in which each device also makes its ring of news).
+// The devices go with the row.
 //
 // Last, a backlog: the first argument's number of devices of one user, each with a UDP socket
 // of its own, listen to one public room of its own while 8 users join and leave its voice in a loop, as
@@ -24,6 +27,7 @@
 #include "command/room/room_voice.h"
 #include "core/context_component.h"
 #include "core/hold_every_worker.h"
+#include "core/paths_component.h"
 #include "core/time_component.h"
 #include "crypto/aes_gcm.h"
 #include "crypto/aes_gcm_component.h"
@@ -39,9 +43,11 @@
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "net/socket_session.h"
+#include "server/data_notify_list_component.h"
 #include "server/device_component.h"
 #include "server/device_entity.h"
 #include "server/sweep.h"
+#include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
 #include <benchmark/benchmark.h>
@@ -310,6 +316,23 @@ long status_kib(const char* key)
     return 0;
 }
 
+// A client made an administrator as the console's update key makes one: its hash in a file of
+// the admin folder, then the list reloaded.
+client& administrator()
+{
+    static client made;
+    static const bool listed = [] {
+        const auto owner = the_server().owner();
+        const auto user = owner->get<server_tcp_machine_component>()->get_session(made.socket->session_id)->session_entity;
+        std::ofstream(owner->get<paths_component>()->admin_folder + "/remover.txt")
+            << user->get<user_component>()->get_hash_base58() << '\n';
+        owner->get<user_admin_set_component>()->update();
+        return true;
+    }();
+    (void)listed;
+    return made;
+}
+
 void removal_fan_out(benchmark::State& state)
 {
     const auto devices = static_cast<std::uint32_t>(state.range(0));
@@ -317,6 +340,7 @@ void removal_fan_out(benchmark::State& state)
     stop_server_at_exit();
     udp_port();
     static client owner_of_devices;
+    static client& remover = administrator();
     static boost::asio::io_context io;
     static boost::asio::ip::udp::socket deaf(io, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
     const auto session =
@@ -333,7 +357,10 @@ void removal_fan_out(benchmark::State& state)
         made.push_back(device);
     }
     static std::uint64_t rooms = 0;
+    double first_peak_mib = 0;
     double peak_mib = 0;
+    double answers = 0;
+    bool first = true;
     for (auto _ : state) {
         state.PauseTiming();
         // Active, as their pings would keep them: the sweep takes a device silent for a minute.
@@ -356,20 +383,50 @@ void removal_fan_out(benchmark::State& state)
             std::uint64_t created = 0;
             voice.join(user, nullptr, 0, 20'000'000 + i, 1, key, created);
         }
+        room_remove_request removal;
+        removal.id = 1;
+        removal.channel_id = channel;
+        removal.room_id = room;
         // The peak starts again from the resident set now.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kib("VmRSS:");
         state.ResumeTiming();
-        end_room_voice(room);
-        if (!test::hold_every_worker(*the_server().owner()->get<context_component>(), std::chrono::seconds(300))) {
-            state.SkipWithError("the fan-out did not end");
+        const auto start = std::chrono::steady_clock::now();
+        const auto answer = remover.ask<room_remove_response>(removal);
+        answers += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The first wait ends only once the strand's task that answered has handed the notice
+        // to the fan-out; the second, once that has run.
+        auto& context = *the_server().owner()->get<context_component>();
+        if (!answer || answer->status != data_status::none ||
+            !test::hold_every_worker(context, std::chrono::seconds(300)) ||
+            !test::hold_every_worker(context, std::chrono::seconds(300))) {
+            state.SkipWithError("the removal or its fan-out did not end");
             return;
         }
         state.PauseTiming();
-        peak_mib = std::max(peak_mib, static_cast<double>(status_kib("VmHWM:") - before) / 1024);
+        // The first removal a device hears also makes its ring (128 entries), kept for the next.
+        const double peak = static_cast<double>(status_kib("VmHWM:") - before) / 1024;
+        if (first)
+            first_peak_mib = peak;
+        else
+            peak_mib = std::max(peak_mib, peak);
+        first = false;
+        // Every device keeps the removal as its newest news, and no participant is left.
+        const bool told = std::all_of(made.begin(), made.begin() + devices, [room](const std::shared_ptr<entity>& device) {
+            const auto ring = device->get<data_notify_list_component>();
+            auto lock = ring->read_lock();
+            const auto* removal = ring->empty() ? nullptr : dynamic_cast<const room_remove_notify*>(ring->back().get());
+            return removal && removal->room_id == room;
+        });
+        if (!told || voice.has_participant(20'000'000)) {
+            state.SkipWithError(told ? "a participant stayed" : "a device was not told of the removal");
+            return;
+        }
         state.ResumeTiming();
     }
-    state.counters["datagrams"] = static_cast<double>(devices) * static_cast<double>(participants);
+    state.counters["datagrams"] = static_cast<double>(devices);
+    state.counters["answer_ms"] = state.iterations() > 0 ? answers / static_cast<double>(state.iterations()) : 0;
+    state.counters["first_peak_over_rss_mib"] = first_peak_mib;
     state.counters["peak_over_rss_mib"] = peak_mib;
     // Gone, as the sweep takes a silent device: the rows after this one (a public room's news
     // goes to every device) are not sent to them, and the next row makes its own.
@@ -387,7 +444,7 @@ BENCHMARK(removal_fan_out)
     ->Args({1'000, 60})
     ->Args({10'000, 60})
     ->Args({10'000, 300})
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
