@@ -271,20 +271,29 @@ protected:
         EXPECT_EQ(left->room_id, 1u);
     }
 
+    // Appends to `heard` the client's datagrams up to the answer of a UDP ping it sends now,
+    // the answer included: everything sent to the client before the ping comes first.
+    void heard_until_ping(test_client& client, udp_peer& peer, std::vector<std::shared_ptr<data>>& heard)
+    {
+        peer.send(seal(client, ping_frame()));
+        for (;;) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet);
+            heard.push_back(open(client, *packet));
+            if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
+                return;
+        }
+    }
+
     // Reads the listener's datagrams up to the answer of a UDP ping it sends now, and keeps in
     // `last` the latest voice presence of the user in room 1 among them: true for a join,
     // false for a leave. Everything sent to the listener before the ping comes first.
     void presence_until_ping(udp_peer& peer, std::uint64_t user_id, std::optional<bool>& last)
     {
-        peer.send(seal(listener, ping_frame()));
-        for (;;) {
-            const auto packet = peer.receive();
-            ASSERT_TRUE(packet);
-            const auto message = open(listener, *packet);
-            if (std::dynamic_pointer_cast<server_ping_response>(message))
-                return;
+        std::vector<std::shared_ptr<data>> heard;
+        heard_until_ping(listener, peer, heard);
+        for (const auto& message : heard)
             note_presence(message, user_id, last);
-        }
     }
 
     // Reads the listener's datagrams until the user's presence in room 1 is `wanted`.
@@ -868,13 +877,8 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
         EXPECT_EQ(last, std::nullopt);
         ASSERT_EQ(leave(b)->status, data_status::none);
         // c's datagrams so far are passed over, up to the answer of a ping.
-        pc.send(seal(c, ping_frame()));
-        for (int i = 0; i < 16; ++i) {
-            const auto packet = pc.receive();
-            ASSERT_TRUE(packet);
-            if (std::dynamic_pointer_cast<server_ping_response>(open(c, *packet)))
-                break;
-        }
+        std::vector<std::shared_ptr<data>> passed_over;
+        heard_until_ping(c, pc, passed_over);
     }
 }
 
@@ -924,22 +928,12 @@ TEST_F(room_voice_test, a_room_removed_as_a_member_loses_sight_tells_the_member_
     }
     EXPECT_TRUE(room_gone);
     settle();
-    pc.send(seal(c, ping_frame()));
-    for (;;) {
-        const auto packet = pc.receive();
-        ASSERT_TRUE(packet);
-        const auto message = open(c, *packet);
-        if (std::dynamic_pointer_cast<server_ping_response>(message))
-            break;
+    std::vector<std::shared_ptr<data>> heard_by_c, heard_by_listener;
+    heard_until_ping(c, pc, heard_by_c);
+    for (const auto& message : heard_by_c)
         EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
-    }
-    heard_by.send(seal(listener, ping_frame()));
-    for (;;) {
-        const auto packet = heard_by.receive();
-        ASSERT_TRUE(packet);
-        const auto message = open(listener, *packet);
-        if (std::dynamic_pointer_cast<server_ping_response>(message))
-            break;
+    heard_until_ping(listener, heard_by, heard_by_listener);
+    for (const auto& message : heard_by_listener) {
         EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_notify>(message));
         EXPECT_FALSE(std::dynamic_pointer_cast<room_remove_voip_user_notify>(message));
     }
@@ -1698,14 +1692,7 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         set_presence_seal_hook({});
         set_sight_loss_hook({});
         EXPECT_EQ(taken, 1);
-        heard_by.send(seal(listener, ping_frame()));
-        for (;;) {
-            const auto packet = heard_by.receive();
-            ASSERT_TRUE(packet);
-            heard.push_back(open(listener, *packet));
-            if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
-                break;
-        }
+        heard_until_ping(listener, heard_by, heard);
         bool lost = false, joined_before = false;
         for (const auto& message : heard) {
             if (const auto removed = std::dynamic_pointer_cast<channel_remove_notify>(message))
@@ -1771,14 +1758,7 @@ TEST_F(room_voice_wide_test, room_news_read_before_a_loss_goes_before_its_notice
     EXPECT_EQ(answer->status, data_status::none);
     ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
     settle();
-    heard_by.send(seal(listener, ping_frame()));
-    for (;;) {
-        const auto packet = heard_by.receive();
-        ASSERT_TRUE(packet);
-        heard.push_back(open(listener, *packet));
-        if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
-            break;
-    }
+    heard_until_ping(listener, heard_by, heard);
     bool lost = false, edited = false;
     for (const auto& message : heard) {
         if (const auto removed = std::dynamic_pointer_cast<channel_remove_notify>(message))
@@ -1832,14 +1812,7 @@ TEST_F(room_voice_wide_test, a_loss_read_before_another_loss_of_its_channel_read
     EXPECT_EQ(removed->status, data_status::none);
     ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
     settle();
-    heard_by.send(seal(listener, ping_frame()));
-    for (;;) {
-        const auto packet = heard_by.receive();
-        ASSERT_TRUE(packet);
-        heard.push_back(open(listener, *packet));
-        if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
-            break;
-    }
+    heard_until_ping(listener, heard_by, heard);
     bool lost = false;
     for (const auto& message : heard) {
         if (const auto gone = std::dynamic_pointer_cast<channel_remove_notify>(message))
