@@ -14,6 +14,7 @@
 #include "server/connected_audience.h"
 #include "server/content_store.h"
 #include "server/room_voip_session.h"
+#include "server/room_voip_session_map_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
@@ -105,11 +106,21 @@ std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& tal
     return without_administrators(std::move(asked));
 }
 
-std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id)
+std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id, sql_connection* connection)
 {
-    auto voices = voice_participants_by_channel();
-    const auto found = voices.find(channel_id);
-    return found == voices.end() ? std::set<std::uint64_t>{} : std::move(found->second);
+    // By the channel's own rooms, never a walk of every room loaded since start-up.
+    std::set<std::uint64_t> talkers;
+    const auto rooms = connection ? channel_get_room_ids(connection, channel_id) : channel_get_room_ids(channel_id);
+    for (const auto room_id : rooms) {
+        const auto voice = loaded_room_voice(room_id);
+        if (!voice)
+            continue;
+        auto lock = voice.sessions->read_lock();
+        for (const auto& [user_id, record] : *voice.sessions)
+            if (record)
+                talkers.insert(user_id);
+    }
+    return talkers;
 }
 
 namespace {

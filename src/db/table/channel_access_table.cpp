@@ -76,10 +76,11 @@ constexpr std::string_view holders_within_sql =
     "cr.channel_id = ? LIMIT ?";
 constexpr std::string_view role_holders_within_sql = "SELECT user_id FROM user_role WHERE role_id = ? LIMIT ?";
 
+// "+c.secret": by the flag's index SQLite would walk every secret channel (role_table.cpp).
 constexpr std::string_view role_sight_ids_sql =
     "SELECT c.id FROM channel AS c INNER JOIN channel_role AS cr ON cr.channel_id = c.id WHERE cr.role_id = ? AND "
-    "c.secret = 1 UNION SELECT c.id FROM channel AS c INNER JOIN role AS r ON r.id = ? WHERE c.owner_id = ? AND "
-    "c.secret = 1 AND (r.permissions & ?) = ?";
+    "+c.secret = 1 UNION SELECT c.id FROM channel AS c INNER JOIN role AS r ON r.id = ? WHERE c.owner_id = ? AND "
+    "+c.secret = 1 AND (r.permissions & ?) = ?";
 
 // Binds what sees_channel_sql binds.
 const std::string& hidden_ids_sql()

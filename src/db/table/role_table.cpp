@@ -7,6 +7,7 @@
 #include "db/sql_row.h"
 #include "db/sql_statement.h"
 #include "db/sql_write.h"
+#include "db/table/channel_access_table.h"
 #include "db/table/id_chunks.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -34,14 +35,18 @@ constexpr std::string_view channel_ids_sql =
 // Who sees a secret channel through the role: by its link, its holders (asked among the
 // connected or read within a bound, channel_access_table.h), never their product with the
 // channels; by ownership, an owner who holds it (role 1 counts for every user, so every
-// secret channel's owner).
+// secret channel's owner). The flag is tested as "+c.secret" wherever a link or an owner
+// narrows the rows: SQLite, which keeps no statistics here, would otherwise take the flag's
+// index and walk every secret channel.
 constexpr std::string_view secret_channel_ids_sql =
     "SELECT c.id FROM channel_role AS cr INNER JOIN channel AS c ON c.id = cr.channel_id WHERE cr.role_id = ? AND "
-    "c.secret = 1";
+    "+c.secret = 1";
 constexpr std::string_view owned_secret_sql =
     "SELECT c.id, c.owner_id FROM user_role AS ur INNER JOIN channel AS c ON c.owner_id = ur.user_id WHERE "
-    "ur.role_id = ? AND c.secret = 1";
+    "ur.role_id = ? AND +c.secret = 1";
 constexpr std::string_view every_owned_secret_sql = "SELECT c.id, c.owner_id FROM channel AS c WHERE c.secret = 1";
+constexpr std::string_view every_owned_secret_among_sql =
+    "SELECT c.id, c.owner_id FROM channel AS c WHERE +c.secret = 1";
 
 // One (channel, user) row of a run query into the map.
 void add_viewer(sql_query* query, channel_viewers& viewers)
@@ -59,9 +64,10 @@ void read_viewers(sql_query* query, channel_viewers& viewers)
 
 // The owner viewers' text for a role (role 1's holds for every user) with a tail appended:
 // a LIMIT or an IN list of owners.
-std::string owner_viewers_sql(std::uint64_t role_id, std::string_view tail)
+std::string owner_viewers_sql(std::uint64_t role_id, std::string_view tail, bool among_owners = false)
 {
-    return std::string(role_id == default_role_id ? every_owned_secret_sql : owned_secret_sql) + std::string(tail);
+    const auto every = among_owners ? every_owned_secret_among_sql : every_owned_secret_sql;
+    return std::string(role_id == default_role_id ? every : owned_secret_sql) + std::string(tail);
 }
 
 constexpr std::string_view role_sql =
@@ -257,10 +263,18 @@ std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, 
 bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit,
                                    channel_viewers& viewers)
 {
-    const auto statement = sql_prepare_statement(connection, owner_viewers_sql(role_id, " LIMIT ?"));
-    if (role_id != default_role_id)
-        statement->bind(role_id);
-    return read_rows_within(statement.get(), limit, [&] { add_viewer(statement.get(), viewers); });
+    if (role_id == default_role_id) {
+        // Every secret channel's row is one: the read stops at the bound.
+        const auto statement = sql_prepare_statement(connection, owner_viewers_sql(role_id, " LIMIT ?"));
+        return read_rows_within(statement.get(), limit, [&] { add_viewer(statement.get(), viewers); });
+    }
+    // Read from the holders, within the bound, then their channels: a join read under a LIMIT
+    // would walk every holder (or every secret channel) when few of them own one.
+    const auto holders = channel_get_role_holders_within(connection, role_id, limit);
+    if (holders.more)
+        return false;
+    role_add_owner_viewers_among(connection, role_id, holders.ids, viewers);
+    return viewers.size() <= limit;
 }
 
 void role_add_owner_viewers_among(sql_connection* connection, std::uint64_t role_id,
@@ -268,7 +282,7 @@ void role_add_owner_viewers_among(sql_connection* connection, std::uint64_t role
 {
     for (const auto& chunk : chunks_of(users)) {
         const auto statement = sql_prepare_statement(
-            connection, owner_viewers_sql(role_id, " AND c.owner_id IN (" + id_placeholders(chunk.size) + ")"));
+            connection, owner_viewers_sql(role_id, " AND c.owner_id IN (" + id_placeholders(chunk.size) + ")", true));
         if (role_id != default_role_id)
             statement->bind(role_id);
         chunk.bind(statement.get());

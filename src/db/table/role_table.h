@@ -81,9 +81,10 @@ using channel_viewers = std::map<std::uint64_t, std::set<std::uint64_t>>;
 std::set<std::uint64_t> role_get_secret_channel_ids(sql_connection* connection, std::uint64_t role_id);
 // The owner of each secret channel who holds the role (for role 1, which counts for every
 // user, the owner of every secret channel), who sees it through the role's secret-channel bit,
-// while those rows (one per channel) are at most `limit`: false past it, having read no more
-// than the bound and one more (what was added is then incomplete, and the caller asks from the
-// other side). For a change on the server strand that fixes who may lose sight when
+// while those rows (one per channel) are at most `limit`: false past it (what was added is then
+// incomplete, and the caller asks from the other side). Role 1's read stops at the bound and
+// one more row; another role's reads its holders no further than that, and false also when
+// they are more than `limit`. For a change on the server strand that fixes who may lose sight when
 // they are fewer than the connected.
 bool role_add_owner_viewers_within(sql_connection* connection, std::uint64_t role_id, std::size_t limit,
                                    channel_viewers& viewers);

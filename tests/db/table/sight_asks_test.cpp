@@ -321,10 +321,15 @@ void check(const world& w, sql_connection* c, const std::vector<id_set>& asked_s
                     expected[channel] = owner;
             EXPECT_EQ(among, expected) << asked.size() << " asked";
         }
-        for (const auto limit : bounds_around(owners.size())) {
+        // Past role 1, the holders are read first, within the bound, then the channels they own.
+        auto limits = bounds_around(owners.size());
+        if (role != 1)
+            limits.merge(bounds_around(holders.size()));
+        for (const auto limit : limits) {
             channel_viewers within;
             const bool complete = role_add_owner_viewers_within(c, role, limit, within);
-            EXPECT_EQ(complete, owners.size() <= limit) << "within " << limit;
+            EXPECT_EQ(complete, owners.size() <= limit && (role == 1 || holders.size() <= limit))
+                << "within " << limit;
             if (complete)
                 EXPECT_EQ(within, owners) << "within " << limit;
         }
@@ -600,6 +605,36 @@ TEST_F(sight_asks_test, a_channel_changed_during_a_bounded_read)
             EXPECT_EQ(read.seen.ids, row.ids);
             clear(c);
         }
+    });
+}
+
+} // namespace
+} // namespace tav
+
+namespace tav {
+namespace {
+
+// Probe: ids at the signed edge and past it, beside users with large ids, on both backends.
+TEST_F(sight_asks_test, probe_huge_ids)
+{
+    world w;
+    constexpr std::uint64_t top = 9223372036854775807u;
+    w.roles[4] = 0;
+    for (const std::uint64_t user : {std::uint64_t{1}, std::uint64_t{2}, top - 1, top})
+        w.users.insert(user);
+    w.holdings.insert({top, 4});
+    w.holdings.insert({1, 4});
+    w.members.insert({10, top - 1});
+    w.channels[10] = {2, true};
+    w.links.insert({10, 4});
+    w.rooms[1] = 10;
+    std::vector<id_set> asked_sets{{0, 1, 2, top - 1, top, top + 1, top + 2, ~0ull},
+                                   {top + 1, ~0ull, ~0ull - 1},
+                                   {0}};
+    on_both_backends([&](sql_connection* c) {
+        w.insert(c);
+        check(w, c, asked_sets, {10});
+        clear(c);
     });
 }
 
