@@ -608,14 +608,9 @@ TEST_F(sight_asks_test, a_channel_changed_during_a_bounded_read)
     });
 }
 
-} // namespace
-} // namespace tav
-
-namespace tav {
-namespace {
-
-// Probe: ids at the signed edge and past it, beside users with large ids, on both backends.
-TEST_F(sight_asks_test, probe_huge_ids)
+// Ids at the signed edge and past it, asked beside users whose ids are near it: none wraps
+// into another user.
+TEST_F(sight_asks_test, ids_at_the_signed_edge_and_past_it)
 {
     world w;
     constexpr std::uint64_t top = 9223372036854775807u;
