@@ -48,6 +48,34 @@ std::vector<std::shared_ptr<entity>> room_map_component::loaded() const
     return rooms;
 }
 
+void room_map_component::mark_voiced(std::uint64_t room_id)
+{
+    const std::lock_guard lock(voiced_mutex_);
+    voiced_.insert(room_id);
+}
+
+void room_map_component::unmark_voiced(std::uint64_t room_id)
+{
+    const std::lock_guard lock(voiced_mutex_);
+    voiced_.erase(room_id);
+}
+
+std::vector<std::shared_ptr<entity>> room_map_component::voiced() const
+{
+    std::vector<std::uint64_t> ids;
+    {
+        const std::lock_guard lock(voiced_mutex_);
+        ids.assign(voiced_.begin(), voiced_.end());
+    }
+    std::vector<std::shared_ptr<entity>> rooms;
+    rooms.reserve(ids.size());
+    auto lock = read_lock();
+    for (const auto room_id : ids)
+        if (const auto it = find(room_id); it != end() && it->second)
+            rooms.push_back(it->second);
+    return rooms;
+}
+
 std::shared_ptr<entity> room_map_component::remove(std::uint64_t room_id)
 {
     auto lock = write_lock();

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tav {
@@ -47,8 +49,19 @@ public:
     std::shared_ptr<entity> admit(std::uint64_t room_id, std::shared_ptr<entity> room,
                                   std::uint64_t removals_before);
 
+    // The rooms whose voice may have participants, so that a walk of the voice costs the rooms
+    // in voice, not every room loaded since the start. A join marks its room under the
+    // session's write lock and the leave that empties the session unmarks it there: every room
+    // with a participant is marked. Its own lock, taken under a session's, never the other way.
+    void mark_voiced(std::uint64_t room_id);
+    void unmark_voiced(std::uint64_t room_id);
+    // The loaded rooms marked voiced, copied out; in no fixed order.
+    std::vector<std::shared_ptr<entity>> voiced() const;
+
 private:
     std::uint64_t removals_ = 0; // guarded by the component's lock
+    mutable std::mutex voiced_mutex_;
+    std::unordered_set<std::uint64_t> voiced_; // guarded by voiced_mutex_
 };
 
 } // namespace tav

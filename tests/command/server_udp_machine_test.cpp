@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/eventually.h"
 #include "core/file_util.h"
+#include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
@@ -24,6 +25,7 @@
 #include "server/device_multimap_component.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
+#include "server/room_map_component.h"
 #include "server/room_voip_session.h"
 #include "server/room_voip_session_map_component.h"
 #include "server/server_udp_machine_component.h"
@@ -460,6 +462,7 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
         silent->last_active = long_ago;
         voice->emplace(b_id, silent);
         voice->emplace(a_id, std::make_shared<room_voip_session>(user_of(a)));
+        global_entity->get<room_map_component>()->mark_voiced(50);
     }
 
     // Client a hears both departures over UDP, and keeps the quantum one in its ring: voice

@@ -45,6 +45,12 @@ std::shared_ptr<room_remove_voip_user_notify> leave_notify(std::uint64_t channel
     return notify;
 }
 
+std::shared_ptr<room_map_component> room_map()
+{
+    const auto owner = global_entity;
+    return owner ? owner->get<room_map_component>() : nullptr;
+}
+
 room_voice voice_of(std::shared_ptr<entity> room)
 {
     room_voice found;
@@ -183,8 +189,11 @@ std::vector<std::uint64_t> take_out(const room_voice& voice, const voice_leaver&
     }
     if (end)
         sessions.ended = true;
-    if (sessions.empty())
+    if (sessions.empty()) {
         voice.key->shutdown();
+        if (const auto rooms = room_map())
+            rooms->unmark_voiced(voice.room_id());
+    }
     return left;
 }
 
@@ -202,6 +211,8 @@ room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const st
     if (sessions->empty()) {
         key->init();
         sessions->muted.clear();
+        if (const auto rooms = room_map())
+            rooms->mark_voiced(room_id());
     }
     auto& participant = (*sessions)[user_id];
     entry made;
@@ -280,15 +291,13 @@ room_voice find_room_voice(std::uint64_t room_id)
 
 room_voice loaded_room_voice(std::uint64_t room_id)
 {
-    const auto owner = global_entity;
-    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    const auto rooms = room_map();
     return voice_of(rooms ? rooms->find_loaded(room_id) : nullptr);
 }
 
 void end_room_voice(std::uint64_t room_id)
 {
-    const auto owner = global_entity;
-    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    const auto rooms = room_map();
     if (!rooms)
         return;
     // Counted as a removal even when the room is not loaded: a join may be loading it.
@@ -315,12 +324,11 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const voice_le
 std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<std::uint64_t>& channels)
 {
     std::vector<notice> told;
-    const auto owner = global_entity;
-    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    const auto rooms = room_map();
     if (channels.empty() || !rooms)
         return told;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<entity>> in_channels;
-    for (auto& room : rooms->loaded())
+    for (auto& room : rooms->voiced())
         if (const auto row = room->get<room_component>(); row && channels.contains(row->channel_id))
             in_channels.emplace(std::pair{row->channel_id, row->id}, std::move(room));
     for (const auto& [where, room] : in_channels)
@@ -333,11 +341,10 @@ std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<s
 std::vector<notice> leave_server_voice(const voice_leaver& leaves)
 {
     std::vector<notice> told;
-    const auto owner = global_entity;
-    const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
+    const auto rooms = room_map();
     if (!rooms)
         return told;
-    for (const auto& room : rooms->loaded())
+    for (const auto& room : rooms->voiced())
         if (room->get<room_component>())
             for (auto& one : voice_of(room).leave(leaves))
                 told.push_back(std::move(one));

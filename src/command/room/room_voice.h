@@ -142,7 +142,7 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const voice_le
 // task.
 std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<std::uint64_t>& channels);
 
-// The same in every loaded room, for the participants `leaves` picks: for users shut out of
+// The same in every room in voice, for the participants `leaves` picks: for users shut out of
 // the whole server (a removed user). Reads no database; called in a fan-out task.
 std::vector<notice> leave_server_voice(const voice_leaver& leaves);
 // leave_server_voice for every participant whose client the server no longer serves

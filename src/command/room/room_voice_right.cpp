@@ -25,7 +25,7 @@ std::vector<notice> leave_voice_without_right(const std::function<bool(std::uint
         return {};
     // Copied out under each room's read lock, so that no database read holds up the relay.
     std::map<std::uint64_t, std::shared_ptr<entity>> participants;
-    for (const auto& room : rooms->loaded()) {
+    for (const auto& room : rooms->voiced()) {
         const auto sessions = room->get<room_voip_session_map_component>();
         if (!sessions)
             continue;

@@ -15,7 +15,7 @@ std::map<std::uint64_t, std::set<std::uint64_t>> voice_participants_by_channel()
     const auto rooms = owner ? owner->get<room_map_component>() : nullptr;
     if (!rooms)
         return talking;
-    for (const auto& room : rooms->loaded()) {
+    for (const auto& room : rooms->voiced()) {
         const auto row = room->get<room_component>();
         const auto sessions = room->get<room_voip_session_map_component>();
         if (!row || !sessions)

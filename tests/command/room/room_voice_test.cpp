@@ -12,6 +12,7 @@
 #include "command/user/user_access_reload.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
+#include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/paths_component.h"
 #include "db/sql_connection.h"
@@ -41,6 +42,7 @@
 #include "server/notify.h"
 #include "server/presence_queue.h"
 #include "server/presence_reads.h"
+#include "server/room_component.h"
 #include "server/sight_losses.h"
 #include "command/channel/channel_guard.h"
 #include "server/room_map_component.h"
@@ -1556,6 +1558,36 @@ TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_te
 
 // Workers to spare: one sends the news held by a hook, one holds a loss
 // back, one answers the change.
+// A walk of the voice (a loss's leaves, a removed user's, the sweep) visits only the rooms
+// marked in voice: they are exactly the rooms with a participant, through joins, leaves and a
+// room's removal, with rooms loaded beside them that nobody talks in.
+TEST_F(room_voice_test, the_rooms_in_voice_are_those_with_a_participant)
+{
+    const auto rooms = global_entity->get<room_map_component>();
+    const auto in_voice = [&] {
+        std::set<std::uint64_t> found;
+        for (const auto& room : rooms->voiced())
+            found.insert(room->get<room_component>()->id);
+        return found;
+    };
+    using ids = std::set<std::uint64_t>;
+    ASSERT_TRUE(find_room_entity(2));
+    EXPECT_EQ(in_voice(), ids{});
+    EXPECT_FALSE(joined_key(a).empty());
+    EXPECT_FALSE(joined_key(b).empty());
+    EXPECT_EQ(in_voice(), ids{1});
+    ASSERT_EQ(leave(b)->status, data_status::none);
+    EXPECT_EQ(in_voice(), ids{1});
+    ASSERT_EQ(leave(a)->status, data_status::none);
+    EXPECT_EQ(in_voice(), ids{});
+    EXPECT_FALSE(joined_key(a).empty());
+    EXPECT_EQ(in_voice(), ids{1});
+    const auto removed = ask<room_remove_response>(a, in_room<room_remove_request>());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, data_status::none);
+    EXPECT_TRUE(test::eventually([&] { return in_voice().empty(); }));
+}
+
 class room_voice_wide_test : public room_voice_test
 {
 protected:
