@@ -13,6 +13,7 @@
 #include "command/server/server_ping_command.h"
 #include "command/user/user_commands.h"
 #include "core/file_write_claim.h"
+#include "core/permissions.h"
 #include "core/type_key.h"
 #include "db/sql_connection.h"
 #include "message/data_response.h"
@@ -114,6 +115,7 @@ enum probe : std::uint64_t
     probe_after_throws = 1007,
     probe_conflict = 1008,
     probe_read_database_fails = 1009,
+    probe_demote = 1010,
     probe_change_ok = 2001,
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
@@ -142,6 +144,7 @@ public:
         case probe_answer_early: return verdict::answer();
         case probe_check_throws: throw std::runtime_error("check failed");
         case probe_conflict: return verdict::conflict();
+        case probe_demote: call.requester().set_admin(false); return verdict::answer();
         default: return verdict::proceed();
         }
     }
@@ -222,7 +225,17 @@ public:
     }
 };
 
+// A read that needs a right of the roles: the frame asks the database before the command's own
+// check.
+class probe_guarded_command final
+    : public command_frame<probe_guarded_command, server_ping_request, server_ping_response>
+{
+public:
+    static constexpr command_settings settings{.required_permission = permissions::room_file_read};
+};
+
 template class command_frame<probe_read_command, server_ping_request, server_ping_response>;
+template class command_frame<probe_guarded_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_change_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_reply_first_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_claims_command, server_ping_request, server_ping_response, probe_attachments>;
@@ -239,7 +252,9 @@ public:
     {
         const auto request = std::dynamic_pointer_cast<server_ping_request>(message);
         const std::uint64_t code = request ? request->since : 0;
-        if (code > 4000)
+        if (code > 5000)
+            probe_guarded_command().execute(user, socket, request);
+        else if (code > 4000)
             probe_claims_command().execute(user, socket, request);
         else if (code > 3000)
             probe_reply_first_command().execute(user, socket, request);
@@ -423,6 +438,32 @@ TEST_F(command_frame_fixture, database_failures_are_bounded_per_command)
     // refusal); the rest are counted.
     EXPECT_GE(test::count_of(errors, "SQL: SELECT 1 FROM table_out_of_reach"), 1u) << errors;
     EXPECT_GE(test::count_of(errors, "Exception in probe_read_command ("), 1u) << errors;
+}
+
+// The frame's own ask for a right of the roles fails like any other read while the database is
+// out of reach, and any client may ask again: its lines count among the command's failures.
+TEST_F(command_frame_fixture, a_failed_ask_for_a_right_is_bounded_per_command)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    const auto demoted = exchange(probe_demote);
+    ASSERT_TRUE(demoted);
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE role RENAME TO role_gone");
+    }
+    for (std::size_t i = 0; i < burst + 5; ++i) {
+        const auto failed = exchange(5001);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, data_status::exception);
+    }
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE role_gone RENAME TO role");
+    }
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "SQL: SELECT 1 FROM role AS r"), burst) << errors;
+    EXPECT_EQ(test::count_of(errors, "Database failures in probe_guarded_command: "), 1u) << errors;
 }
 
 // A post that conflicts with another of the caller's is answered 2 like a failure of ours, but
