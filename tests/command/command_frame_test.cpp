@@ -12,6 +12,7 @@
 #include "command/server/server_commands.h"
 #include "command/server/server_ping_command.h"
 #include "command/user/user_commands.h"
+#include "core/clock.h"
 #include "core/file_write_claim.h"
 #include "core/permissions.h"
 #include "core/type_key.h"
@@ -97,6 +98,7 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -116,6 +118,7 @@ enum probe : std::uint64_t
     probe_conflict = 1008,
     probe_read_database_fails = 1009,
     probe_demote = 1010,
+    probe_fast_clock = 1011,
     probe_change_ok = 2001,
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
@@ -145,6 +148,13 @@ public:
         case probe_check_throws: throw std::runtime_error("check failed");
         case probe_conflict: return verdict::conflict();
         case probe_demote: call.requester().set_admin(false); return verdict::answer();
+        case probe_fast_clock:
+            // Each request a second after the last: every one asks to write the user's activity.
+            call.requester().clock = [] {
+                static std::atomic<std::int64_t> now{system_milliseconds()};
+                return now += 2000;
+            };
+            return verdict::answer();
         default: return verdict::proceed();
         }
     }
@@ -464,6 +474,24 @@ TEST_F(command_frame_fixture, a_failed_ask_for_a_right_is_bounded_per_command)
     const std::string errors = log_text("error");
     EXPECT_LE(test::count_of(errors, "SQL: SELECT 1 FROM role AS r"), burst) << errors;
     EXPECT_EQ(test::count_of(errors, "Database failures in probe_guarded_command: "), 1u) << errors;
+}
+
+// The write of a user's activity, asked by each request, fails while the database is out of
+// reach; the user may ask again and again: its lines are bounded.
+TEST_F(command_frame_fixture, a_failed_write_of_a_users_activity_is_bounded)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    ASSERT_TRUE(exchange(probe_fast_clock));
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE user RENAME TO user_gone");
+    }
+    // Requests close together may share one write: more than enough of them.
+    for (std::size_t i = 0; i < 8 * burst; ++i)
+        ASSERT_TRUE(exchange(probe_answer_early));
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "SQL: UPDATE user SET active"), burst) << errors;
 }
 
 // A post that conflicts with another of the caller's is answered 2 like a failure of ours, but
