@@ -494,6 +494,25 @@ TEST_F(command_frame_fixture, a_failed_write_of_a_users_activity_is_bounded)
     EXPECT_LE(test::count_of(errors, "SQL: UPDATE user SET active"), burst) << errors;
 }
 
+// A stranger's handshake looks its keys up among the users, which fails while the database is
+// out of reach; new keys cost a client next to nothing: the lines are bounded.
+TEST_F(command_frame_fixture, a_handshake_whose_user_cannot_be_read_is_bounded)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE user RENAME TO user_gone");
+    }
+    for (std::size_t i = 0; i < burst + 5; ++i) {
+        test::test_client stranger;
+        stranger.connect(port);
+        EXPECT_NE(stranger.handshake(), 0);
+    }
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "no such table: user"), burst) << errors;
+}
+
 // A post that conflicts with another of the caller's is answered 2 like a failure of ours, but
 // the client can send it in a loop: its line is bounded.
 TEST_F(command_frame_fixture, conflicting_posts_are_bounded)
