@@ -6,6 +6,7 @@
 #include "core/entity.h"
 #include "core/file_util.h"
 #include "core/hex.h"
+#include "core/bounded_lines.h"
 #include "core/log_format.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
@@ -59,6 +60,9 @@
 namespace tav {
 
 namespace {
+
+// The kind of the lines of a handshake whose user could not be read or written.
+constexpr std::string_view users_unread = "Users unread at a handshake";
 
 constexpr std::size_t session_id_size = 4;
 
@@ -295,7 +299,12 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
             return;
         }
 
-        const auto user = get_user(request);
+        const auto user = [&] {
+            // While the database is out of reach every handshake fails here, and new keys cost
+            // a client next to nothing: the database's lines count as one bounded kind.
+            const bounded_lines reading(users_unread);
+            return get_user(request);
+        }();
         if (!user) {
             log_bounded(log_level::audit, "TCP Unauthorized", "TCP Unauthorized, %s, %llu", peer, size);
             async_write(socket, socket_error::invalid_access);
@@ -349,6 +358,7 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
                           machine->async_read(socket);
                       });
     } catch (const std::exception& e) {
+        const bounded_lines failing(dynamic_cast<const sql_exception*>(&e) ? users_unread : std::string_view());
         log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), peer, size);
         async_write(socket, socket_error::exception);
     }
