@@ -299,12 +299,7 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
             return;
         }
 
-        const auto user = [&] {
-            // While the database is out of reach every handshake fails here, and new keys cost
-            // a client next to nothing: the database's lines count as one bounded kind.
-            const bounded_lines reading(users_unread);
-            return get_user(request);
-        }();
+        const auto user = get_user(request);
         if (!user) {
             log_bounded(log_level::audit, "TCP Unauthorized", "TCP Unauthorized, %s, %llu", peer, size);
             async_write(socket, socket_error::invalid_access);
@@ -375,7 +370,13 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
         return authorized(known) ? known : nullptr;
 
     const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
-    if (const auto record = user_get_by_keys(keys))
+    // While the database is out of reach every handshake of new keys fails here, and new keys
+    // cost a client next to nothing: the database's lines count as one bounded kind.
+    const auto read_keys = [&] {
+        const bounded_lines reading(users_unread);
+        return user_get_by_keys(keys);
+    };
+    if (const auto record = read_keys())
         return enter_user(*record);
 
     auto user = make_user_entity(owner);
@@ -392,15 +393,17 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
 
     std::uint64_t id = 0;
     try {
+        const bounded_lines writing(users_unread);
         id = user_insert(keys, hash, profile->is_active(), profile->created);
     } catch (const sql_exception& e) {
+        const bounded_lines writing(users_unread);
         log_exception(log_level::error, e);
     }
     if (id == 0) {
         // Another handshake of these keys registered them first: the row holding all three is
         // this user's. A key that another row holds is a conflict, never a match, so a client
         // can never be handed another user's row by presenting one of its keys.
-        if (const auto record = user_get_by_keys(keys))
+        if (const auto record = read_keys())
             return enter_user(*record);
         // Keys another row holds, which any client can present again and again.
         log_bounded(log_level::error, "Unable to insert user", "Unable to insert user: %s",
