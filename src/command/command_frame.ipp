@@ -46,9 +46,12 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
     std::shared_ptr<context> call;
     try {
         call = std::make_shared<context>(user, socket, request);
-        const verdict checked = settings.required_permission != 0 && !call->allowed(settings.required_permission)
-                                    ? verdict::refuse(data_status::invalid_access)
-                                    : in_database([&] { return self().check(*call); });
+        // The ask for the right reads the roles: its failure is one of the command's too.
+        const verdict checked = in_database([&] {
+            return settings.required_permission != 0 && !call->allowed(settings.required_permission)
+                       ? verdict::refuse(data_status::invalid_access)
+                       : self().check(*call);
+        });
         if (checked.refused()) {
             call->release_lease();
             refuse(*call, checked.status(), checked.clients_conflict());

@@ -6,6 +6,7 @@
 #include "core/entity.h"
 #include "core/file_util.h"
 #include "core/hex.h"
+#include "core/bounded_lines.h"
 #include "core/log_format.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
@@ -59,6 +60,9 @@
 namespace tav {
 
 namespace {
+
+// The kind of the lines of a handshake whose user could not be read or written.
+constexpr std::string_view users_unread = "Users unread at a handshake";
 
 constexpr std::size_t session_id_size = 4;
 
@@ -349,6 +353,7 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
                           machine->async_read(socket);
                       });
     } catch (const std::exception& e) {
+        const bounded_lines failing(dynamic_cast<const sql_exception*>(&e) ? users_unread : std::string_view());
         log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), peer, size);
         async_write(socket, socket_error::exception);
     }
@@ -365,7 +370,13 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
         return authorized(known) ? known : nullptr;
 
     const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
-    if (const auto record = user_get_by_keys(keys))
+    // While the database is out of reach every handshake of new keys fails here, and new keys
+    // cost a client next to nothing: the database's lines count as one bounded kind.
+    const auto read_keys = [&] {
+        const bounded_lines reading(users_unread);
+        return user_get_by_keys(keys);
+    };
+    if (const auto record = read_keys())
         return enter_user(*record);
 
     auto user = make_user_entity(owner);
@@ -382,15 +393,17 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
 
     std::uint64_t id = 0;
     try {
+        const bounded_lines writing(users_unread);
         id = user_insert(keys, hash, profile->is_active(), profile->created);
     } catch (const sql_exception& e) {
+        const bounded_lines writing(users_unread);
         log_exception(log_level::error, e);
     }
     if (id == 0) {
         // Another handshake of these keys registered them first: the row holding all three is
         // this user's. A key that another row holds is a conflict, never a match, so a client
         // can never be handed another user's row by presenting one of its keys.
-        if (const auto record = user_get_by_keys(keys))
+        if (const auto record = read_keys())
             return enter_user(*record);
         // Keys another row holds, which any client can present again and again.
         log_bounded(log_level::error, "Unable to insert user", "Unable to insert user: %s",

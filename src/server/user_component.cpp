@@ -1,5 +1,6 @@
 #include "server/user_component.h"
 
+#include "core/bounded_lines.h"
 #include "core/clock.h"
 #include "core/entity.h"
 #include "core/log.h"
@@ -66,6 +67,8 @@ void user_component::update()
     boost::asio::post(strand->get_strand(), [self = shared_from_this()] {
         // Cleared before the time is taken: a call from now on needs a write of its own.
         self->update_pending_.store(false);
+        // While the database is out of reach every request of every user asks again.
+        const bounded_lines bounded("User activity unwritten");
         try {
             const auto now = static_cast<std::uint64_t>(self->clock());
             if (user_activate(self->id, now) > 0) {

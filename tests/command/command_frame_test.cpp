@@ -12,7 +12,9 @@
 #include "command/server/server_commands.h"
 #include "command/server/server_ping_command.h"
 #include "command/user/user_commands.h"
+#include "core/clock.h"
 #include "core/file_write_claim.h"
+#include "core/permissions.h"
 #include "core/type_key.h"
 #include "db/sql_connection.h"
 #include "message/data_response.h"
@@ -96,6 +98,7 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -114,6 +117,8 @@ enum probe : std::uint64_t
     probe_after_throws = 1007,
     probe_conflict = 1008,
     probe_read_database_fails = 1009,
+    probe_demote = 1010,
+    probe_fast_clock = 1011,
     probe_change_ok = 2001,
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
@@ -142,6 +147,14 @@ public:
         case probe_answer_early: return verdict::answer();
         case probe_check_throws: throw std::runtime_error("check failed");
         case probe_conflict: return verdict::conflict();
+        case probe_demote: call.requester().set_admin(false); return verdict::answer();
+        case probe_fast_clock:
+            // Each request a second after the last: every one asks to write the user's activity.
+            call.requester().clock = [] {
+                static std::atomic<std::int64_t> now{system_milliseconds()};
+                return now += 2000;
+            };
+            return verdict::answer();
         default: return verdict::proceed();
         }
     }
@@ -222,7 +235,17 @@ public:
     }
 };
 
+// A read that needs a right of the roles: the frame asks the database before the command's own
+// check.
+class probe_guarded_command final
+    : public command_frame<probe_guarded_command, server_ping_request, server_ping_response>
+{
+public:
+    static constexpr command_settings settings{.required_permission = permissions::room_file_read};
+};
+
 template class command_frame<probe_read_command, server_ping_request, server_ping_response>;
+template class command_frame<probe_guarded_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_change_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_reply_first_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_claims_command, server_ping_request, server_ping_response, probe_attachments>;
@@ -239,7 +262,9 @@ public:
     {
         const auto request = std::dynamic_pointer_cast<server_ping_request>(message);
         const std::uint64_t code = request ? request->since : 0;
-        if (code > 4000)
+        if (code > 5000)
+            probe_guarded_command().execute(user, socket, request);
+        else if (code > 4000)
             probe_claims_command().execute(user, socket, request);
         else if (code > 3000)
             probe_reply_first_command().execute(user, socket, request);
@@ -423,6 +448,69 @@ TEST_F(command_frame_fixture, database_failures_are_bounded_per_command)
     // refusal); the rest are counted.
     EXPECT_GE(test::count_of(errors, "SQL: SELECT 1 FROM table_out_of_reach"), 1u) << errors;
     EXPECT_GE(test::count_of(errors, "Exception in probe_read_command ("), 1u) << errors;
+}
+
+// The frame's own ask for a right of the roles fails like any other read while the database is
+// out of reach, and any client may ask again: its lines count among the command's failures.
+TEST_F(command_frame_fixture, a_failed_ask_for_a_right_is_bounded_per_command)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    const auto demoted = exchange(probe_demote);
+    ASSERT_TRUE(demoted);
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE role RENAME TO role_gone");
+    }
+    for (std::size_t i = 0; i < burst + 5; ++i) {
+        const auto failed = exchange(5001);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, data_status::exception);
+    }
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE role_gone RENAME TO role");
+    }
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "SQL: SELECT 1 FROM role AS r"), burst) << errors;
+    EXPECT_EQ(test::count_of(errors, "Database failures in probe_guarded_command: "), 1u) << errors;
+}
+
+// The write of a user's activity, asked by each request, fails while the database is out of
+// reach; the user may ask again and again: its lines are bounded.
+TEST_F(command_frame_fixture, a_failed_write_of_a_users_activity_is_bounded)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    ASSERT_TRUE(exchange(probe_fast_clock));
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE user RENAME TO user_gone");
+    }
+    // Requests close together may share one write: more than enough of them.
+    for (std::size_t i = 0; i < 8 * burst; ++i)
+        ASSERT_TRUE(exchange(probe_answer_early));
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "SQL: UPDATE user SET active"), burst) << errors;
+}
+
+// A stranger's handshake looks its keys up among the users, which fails while the database is
+// out of reach; new keys cost a client next to nothing: the lines are bounded.
+TEST_F(command_frame_fixture, a_handshake_whose_user_cannot_be_read_is_bounded)
+{
+    const std::size_t burst = log_bounds::lines_per_period;
+    {
+        sql_connection_proxy lease;
+        lease->execute("ALTER TABLE user RENAME TO user_gone");
+    }
+    for (std::size_t i = 0; i < burst + 5; ++i) {
+        test::test_client stranger;
+        stranger.connect(port);
+        EXPECT_NE(stranger.handshake(), 0);
+    }
+    stop_server();
+    const std::string errors = log_text("error");
+    EXPECT_LE(test::count_of(errors, "no such table: user"), burst) << errors;
 }
 
 // A post that conflicts with another of the caller's is answered 2 like a failure of ours, but
