@@ -138,7 +138,7 @@ void sqlite_connection::set_wal(bool on)
             throw failure;
         }
         if (clock::now() >= deadline)
-            throw sqlite_exception(result, std::string{"Could not switch the database to "} +
+            throw sqlite_exception(result, std::string{"Could not set the database to "} +
                                                (on ? "write-ahead logging" : "its rollback journal") +
                                                ": another process held a lock on the database past the busy timeout (" +
                                                failure.what() + ")");

@@ -655,9 +655,9 @@ const start_case start_cases[] = {
     {"the server's keys removed", origin::this_version, "write the server's new keys",
      "UPDATE config SET dilithium_private_key = NULL;"},
     {"a file restored from a dump, beside a write", origin::restored_from_dump,
-     "switch the database to write-ahead logging"},
+     "set the database to write-ahead logging"},
     {"a file restored from a dump, beside a read", origin::restored_from_dump,
-     "switch the database to write-ahead logging", "", held::read},
+     "set the database to write-ahead logging", "", held::read},
 };
 
 // Every case with a holder that ends within the wait, or holds past it.
