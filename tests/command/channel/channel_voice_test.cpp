@@ -60,6 +60,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1413,6 +1414,79 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
         EXPECT_EQ(told_of_removal(d, k), row.gone == goes::channel);
         if (row.role_one_bit)
             execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
+    }
+}
+
+// A talker keeps talking while b loses sight of the channel, by its membership's removal or by
+// its role's revoke: once b's device holds the channel's removal, none of the room's voice
+// reaches it. a speaks from a thread of its own, so that its packets cross the change; each
+// way is tried over several channels, since one crossing is a matter of timing.
+TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss_notice)
+{
+    const auto revoke = [](std::uint64_t k) {
+        channel_remove_role_request request;
+        request.id = 1;
+        request.channel_id = k;
+        request.role_id = k * 100;
+        return request.serialize();
+    };
+    const auto member_removed = [&](std::uint64_t k) {
+        channel_remove_user_request request;
+        request.id = 1;
+        request.channel_id = k;
+        request.user_id = ids[&b];
+        return request.serialize();
+    };
+    const struct
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t)> change;
+    } ways[] = {{"a membership removed", sight::member, member_removed}, {"a role revoked", sight::role, revoke}};
+    constexpr int tries = 12;
+    std::uint64_t k = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        int voice_after = 0;
+        for (int round = 0; round < tries; ++round) {
+            ++k;
+            seed(k, way.way);
+            udp_peer pa(udp_port), pb(udp_port), pc(udp_port);
+            ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, pb, pc));
+            ASSERT_NO_FATAL_FAILURE(listening(b, pb));
+            ASSERT_NO_FATAL_FAILURE(udp_ping_past(b, pb));
+            std::atomic<bool> talking{true};
+            std::thread talker([&, k] {
+                for (std::uint32_t sequence = 10; talking; ++sequence) {
+                    speak(a, pa, k, "on", sequence);
+                    std::this_thread::sleep_for(100us);
+                }
+            });
+            ASSERT_NO_FATAL_FAILURE(by_admin(way.change(k)));
+            // Read in the order sent, up to the removal, then a while past it.
+            bool removed = false;
+            for (int i = 0; i < 4096; ++i) {
+                const auto packet = pb.receive(removed ? 50ms : 20s);
+                if (!packet)
+                    break;
+                std::shared_ptr<data> message;
+                try {
+                    message = open(b, *packet);
+                } catch (const std::exception&) {
+                }
+                if (!message) {
+                    if (removed && !aes_gcm(key).decrypt(*packet).empty())
+                        ++voice_after;
+                    continue;
+                }
+                if (const auto gone = std::dynamic_pointer_cast<channel_remove_notify>(message))
+                    removed = removed || gone->channel_id == k;
+            }
+            talking = false;
+            talker.join();
+            EXPECT_TRUE(removed);
+        }
+        EXPECT_EQ(voice_after, 0);
     }
 }
 
