@@ -222,15 +222,19 @@ void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const sa
 
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::set<std::uint64_t> saw)
 {
-    // Asked once, before the notice is sent (settled outside its channel's lock); its follow-ups
-    // run after it in the same task.
-    auto found = std::make_shared<std::set<std::uint64_t>>();
+    // Asked before the notice is sent (settled outside its channel's lock, and again under it
+    // when another loss came between). Whoever lost sight leaves the voice of the channel's
+    // rooms right there, before the notice goes, so that none of its voice is relayed after
+    // it; the leaves are told after, in the same task.
+    auto leaves = std::make_shared<std::vector<notice>>();
     notice told = notice::computed_connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified),
-                                                 [found, channel_id, saw = std::move(saw)] {
-                                                     *found = no_longer_seeing(channel_id, saw);
-                                                     return *found;
+                                                 [leaves, channel_id, saw = std::move(saw)] {
+                                                     auto lost = no_longer_seeing(channel_id, saw);
+                                                     for (auto& leave : leave_channel_voice(channel_id, lost))
+                                                         leaves->push_back(std::move(leave));
+                                                     return lost;
                                                  });
-    told.then = [channel_id, found] { return leave_channel_voice(channel_id, *found); };
+    told.then = [leaves] { return std::move(*leaves); };
     return told;
 }
 
