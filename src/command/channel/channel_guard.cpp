@@ -94,16 +94,19 @@ std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_amo
                                          const std::set<std::uint64_t>& talkers)
 {
     auto read = within(connected_audience::connected_devices() + talkers.size());
+    // Administrators are kept: one demoted before the commit, whose hidden channels are read
+    // before it too, is then still asked after the commit (no_longer_seeing leaves out those
+    // who are administrators by then).
     if (read.more)
         read.ids = among(connected_and_talking(talkers));
-    return without_administrators(std::move(read.ids));
+    return std::move(read.ids);
 }
 
 std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers)
 {
     auto asked = connected_audience::connected_users();
     asked.insert(talkers.begin(), talkers.end());
-    return without_administrators(std::move(asked));
+    return asked;
 }
 
 std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id, sql_connection* connection)

@@ -97,13 +97,13 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
 // (a change queued right behind it may take the rows that say so) and from the smaller side:
 // the users `within` reads from the object's own rows, no further than there are connected
 // devices and `talkers` together, when they are no more; else the connected and the talkers,
-// walked and asked (`among`). Administrators left out. Whether they lost sight is asked after
-// the commit (no_longer_seeing).
+// walked and asked (`among`). Administrators kept: one may be demoted before the commit. Whether
+// they lost sight is asked after the commit (no_longer_seeing).
 using ids_within = std::function<bounded_ids(std::size_t limit)>;
 using ids_among = std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>& asked)>;
 std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_among& among,
                                          const std::set<std::uint64_t>& talkers);
-// The users connected now and the `talkers`, administrators left out: who of a wide set can be
+// The users connected now and the `talkers`, administrators among them: who of a wide set can be
 // told of a loss or can have voice to end. Found by one walk of the connected devices.
 std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers);
 // The users in the voice of the channel's loaded rooms, its rooms read on the connection when

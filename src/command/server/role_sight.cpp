@@ -125,10 +125,7 @@ std::map<std::uint64_t, std::set<std::uint64_t>> fixed_owner_viewers(sql_connect
         owners.clear();
         role_add_owner_viewers_among(&connection, role_id, connected_and_talking(talkers), owners);
     }
-    for (auto it = owners.begin(); it != owners.end();) {
-        it->second = without_administrators(std::move(it->second));
-        it = it->second.empty() ? owners.erase(it) : std::next(it);
-    }
+    // Administrators kept, as fixed_candidates keeps them.
     return owners;
 }
 

@@ -44,7 +44,8 @@ notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state&
 // On the server strand beside the change, from the smaller side (fixed_candidates): the role's
 // holders, and the owners of secret channels who hold it, that the change may cost a channel.
 // Of those rows, no more are read than there are connected devices and talkers together; past
-// that, only the connected and the talkers among them. Administrators left out.
+// that, only the connected and the talkers among them. Administrators kept: asked after the
+// commit, they may be demoted by then.
 std::set<std::uint64_t> fixed_role_holders(sql_connection& connection, std::uint64_t role_id);
 std::map<std::uint64_t, std::set<std::uint64_t>> fixed_owner_viewers(sql_connection& connection, std::uint64_t role_id);
 
