@@ -3,7 +3,6 @@
 #include "core/entity.h"
 #include "core/global_entity.h"
 #include "core/test_hook.h"
-#include "db/table/channel_table.h"
 #include "db/table/config_component.h"
 #include "db/table/room_table.h"
 #include "message/room/room_fieldless_messages.h"
@@ -197,6 +196,25 @@ std::vector<std::uint64_t> take_out(const room_voice& voice, const voice_leaver&
     return left;
 }
 
+// Takes the participants `leaves` picks out of the voice of the channels' rooms, found among
+// the rooms in voice: no database read, so a channel whose rows are gone already still ends its
+// voice. In ascending channel and room id.
+std::vector<notice> leave_voice_in_channels(const std::set<std::uint64_t>& channels, const voice_leaver& leaves)
+{
+    std::vector<notice> told;
+    const auto rooms = room_map();
+    if (channels.empty() || !rooms)
+        return told;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<entity>> in_channels;
+    for (auto& room : rooms->voiced())
+        if (const auto row = room->get<room_component>(); row && channels.contains(row->channel_id))
+            in_channels.emplace(std::pair{row->channel_id, row->id}, std::move(room));
+    for (const auto& [where, room] : in_channels)
+        for (auto& one : voice_of(room).leave(leaves))
+            told.push_back(std::move(one));
+    return told;
+}
+
 } // namespace
 
 room_voice::entry room_voice::join(const std::shared_ptr<entity>& user, const std::shared_ptr<pqc_socket>& connection,
@@ -314,28 +332,13 @@ std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set
 
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const voice_leaver& leaves)
 {
-    std::vector<notice> told;
-    for (const auto room_id : channel_get_room_ids(channel_id))
-        for (auto& one : loaded_room_voice(room_id).leave(leaves))
-            told.push_back(std::move(one));
-    return told;
+    return leave_voice_in_channels({channel_id}, leaves);
 }
 
 std::vector<notice> leave_channels_voice(std::uint64_t user_id, const std::set<std::uint64_t>& channels)
 {
-    std::vector<notice> told;
-    const auto rooms = room_map();
-    if (channels.empty() || !rooms)
-        return told;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<entity>> in_channels;
-    for (auto& room : rooms->voiced())
-        if (const auto row = room->get<room_component>(); row && channels.contains(row->channel_id))
-            in_channels.emplace(std::pair{row->channel_id, row->id}, std::move(room));
-    for (const auto& [where, room] : in_channels)
-        for (auto& one : voice_of(room).leave(
-                 [user_id](std::uint64_t id, const room_voip_session&) { return id == user_id; }))
-            told.push_back(std::move(one));
-    return told;
+    return leave_voice_in_channels(
+        channels, [user_id](std::uint64_t id, const room_voip_session&) { return id == user_id; });
 }
 
 std::vector<notice> leave_server_voice(const voice_leaver& leaves)

@@ -130,9 +130,9 @@ verdict room_voice_access(Context& call)
 // removal. The caller may be on the server strand.
 void end_room_voice(std::uint64_t room_id);
 
-// Takes `users` out of the voice sessions of the channel's loaded rooms (room_voice::leave).
-// For users who lost sight of the channel; called in a fan-out task, it reads the channel's
-// rooms on a leased connection.
+// Takes `users` out of the voice sessions of the channel's rooms (room_voice::leave), found
+// among the rooms in voice: no database read, so it serves a channel whose rows are gone too.
+// For users who lost sight of the channel; called in a fan-out task.
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const std::set<std::uint64_t>& users);
 // The same for the participants `leaves` picks, whoever they are.
 std::vector<notice> leave_channel_voice(std::uint64_t channel_id, const voice_leaver& leaves);

@@ -1417,9 +1417,9 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
     }
 }
 
-// A talker keeps talking while b loses sight of the channel, by its membership's removal or by
-// its role's revoke: once b's device holds the channel's removal, none of the room's voice
-// reaches it. a speaks from a thread of its own, so that its packets cross the change; each
+// A talker keeps talking while b loses sight of the channel, by its membership's removal, by
+// its role's revoke, or by a change whose notice finds the channel removed right behind it:
+// once b's device holds the channel's removal, none of the room's voice reaches it. a speaks from a thread of its own, so that its packets cross the change; each
 // way is tried over several channels, since one crossing is a matter of timing.
 TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss_notice)
 {
@@ -1437,12 +1437,21 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
         request.user_id = ids[&b];
         return request.serialize();
     };
+    // Where the first change's notice goes after the second removed the channel, its rooms are
+    // found among the rooms in voice, the rows being gone.
     const struct
     {
         const char* name;
         sight way;
-        std::function<std::string(std::uint64_t)> change;
-    } ways[] = {{"a membership removed", sight::member, member_removed}, {"a role revoked", sight::role, revoke}};
+        std::function<std::vector<std::string>(std::uint64_t)> changes;
+    } ways[] = {
+        {"a membership removed", sight::member, [&](std::uint64_t k) { return std::vector{member_removed(k)}; }},
+        {"a role revoked", sight::role, [&](std::uint64_t k) { return std::vector{revoke(k)}; }},
+        {"a public channel made secret, then removed", sight::public_channel,
+         [](std::uint64_t k) { return std::vector{made_secret(k), channel_removed(k)}; }},
+        {"b's role loses the secret-channel bit, then b's channel is removed", sight::owner,
+         [](std::uint64_t k) { return std::vector{role_bits(k * 100, 0), channel_removed(k)}; }},
+    };
     constexpr int tries = 12;
     std::uint64_t k = 0;
     for (const auto& way : ways) {
@@ -1462,7 +1471,11 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
                     std::this_thread::sleep_for(100us);
                 }
             });
-            ASSERT_NO_FATAL_FAILURE(by_admin(way.change(k)));
+            for (const auto& answer : admin.pipelined(way.changes(k))) {
+                const auto response = std::dynamic_pointer_cast<data_response>(answer);
+                ASSERT_TRUE(response);
+                EXPECT_EQ(response->status, data_status::none);
+            }
             // Read in the order sent, up to the removal, then a while past it.
             bool removed = false;
             for (int i = 0; i < 4096; ++i) {
