@@ -60,19 +60,18 @@ std::shared_ptr<data> room_add_voip_user_data_command::execute_udp(
 
     const bool echo = request->has_flag(room_add_voip_user_data_request::flag_echo);
     std::vector<udp_endpoint> receivers;
-    {
-        auto lock = voice.sessions->read_lock();
-        receivers.reserve(voice.sessions->size());
-        for (const auto& [user_id, session] : *voice.sessions) {
-            if (!session || (!echo && user_id == profile->id))
-                continue;
-            // One read of the endpoint: a packet of that participant may move it meanwhile.
-            const auto endpoint = session->endpoint.get();
-            if (endpoint.port() != 0)
-                receivers.push_back(endpoint);
-        }
+    auto lock = voice.sessions->read_lock();
+    receivers.reserve(voice.sessions->size());
+    for (const auto& [user_id, session] : *voice.sessions) {
+        if (!session || (!echo && user_id == profile->id))
+            continue;
+        // One read of the endpoint: a packet of that participant may move it meanwhile.
+        const auto endpoint = session->endpoint.get();
+        if (endpoint.port() != 0)
+            receivers.push_back(endpoint);
     }
-    // Outside the lock: the sends are the relay's main cost, and joins and leaves wait on it.
+    // Sent, or queued in order, before the lock goes: a leave waits for it, so no packet of
+    // the room reaches a device after the notice of its loss. The sends never block.
     machine->async_write(receivers, sealed);
     return nullptr;
 }
