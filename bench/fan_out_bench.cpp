@@ -55,6 +55,7 @@ namespace {
 
 using namespace tav;
 using clock_type = std::chrono::steady_clock;
+using bench::run_sql;
 
 constexpr std::uint64_t other_users = 20'000;
 // The rows of the other connected users and of the three members, apart from the holders'
@@ -66,17 +67,10 @@ constexpr std::array<std::uint64_t, 2> holder_counts{20'000, 50'000};
 // A round that waits longer than this for the workers is reported as an error.
 constexpr auto patience = std::chrono::seconds(300);
 
-// The first user to join in admin mode, the remover, is the server's administrator.
+// The first user to join, the remover, is the server's administrator.
 bench::load_server& server()
 {
-    static bench::load_server made(/*admin_mode=*/true);
-    return made;
-}
-
-void run(const std::string& sql)
-{
-    sql_connection_proxy lease;
-    lease->execute(sql);
+    return bench::admin_load_server();
 }
 
 std::string user_rows(std::uint64_t first, std::uint64_t count, const std::string& tag)
@@ -118,7 +112,7 @@ public:
         administrator.connect_and_handshake(server().port);
 
         bench::fill_user_rows(holder_counts.back());
-        run(user_rows(first_other, other_users, "o") + user_rows(first_member, members, "m"));
+        run_sql(user_rows(first_other, other_users, "o") + user_rows(first_member, members, "m"));
         for (const auto holders : holder_counts) {
             std::uint64_t role = 0;
             {
@@ -127,7 +121,7 @@ public:
                                   {{std::uint64_t{1}, "created"}, {"holders " + std::to_string(holders), "name"},
                                    {std::uint64_t{0}, "permissions"}});
             }
-            run("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(role) +
+            run_sql("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(role) +
                 ", 1 FROM user WHERE id BETWEEN 10000001 AND " + std::to_string(10'000'000 + holders));
             holder_channels.push_back(three_member_channel("held by " + std::to_string(holders), role).first);
         }

@@ -52,6 +52,7 @@ namespace {
 
 using namespace tav;
 using clock_type = std::chrono::steady_clock;
+using bench::run_sql;
 
 // User rows from bench::fill_user_rows: the connected others, then the channel's owner, the
 // holder and the owner of the world's secret channels, who never connects.
@@ -69,17 +70,10 @@ constexpr std::int64_t big_loaded_rooms = 50'000;
 // A round that waits longer than this for the workers is reported as an error.
 constexpr auto patience = std::chrono::seconds(300);
 
-// The first user to join in admin mode, the one who sends the changes, is the administrator.
+// The first user to join, the administrator, sends the changes.
 bench::load_server& server()
 {
-    static bench::load_server made(/*admin_mode=*/true);
-    return made;
-}
-
-void run(const std::string& sql)
-{
-    sql_connection_proxy lease;
-    lease->execute(sql);
+    return bench::admin_load_server();
 }
 
 std::string numbers(std::int64_t count)
@@ -97,7 +91,7 @@ std::uint64_t make_role(const std::string& name, std::uint64_t bits)
 // The role held by the holder and linked to the channel.
 void hold_and_link(std::uint64_t role, std::uint64_t channel)
 {
-    run("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder_id) + ", " +
+    run_sql("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder_id) + ", " +
         std::to_string(role) + ", 1);INSERT INTO channel_role(channel_id, role_id, created) VALUES (" +
         std::to_string(channel) + ", " + std::to_string(role) + ", 1)");
 }
@@ -122,10 +116,10 @@ public:
         taken_role = make_role("taken", permissions::secret_channel);
         revoked_role = make_role("revoked", 0);
         // Each round gives back what the change takes: the holding, or the link.
-        run("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + std::to_string(channel) + ", " +
+        run_sql("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + std::to_string(channel) + ", " +
             std::to_string(taken_role) + ", 1);INSERT INTO user_role(user_id, role_id, created) VALUES (" +
             std::to_string(holder_id) + ", " + std::to_string(revoked_role) + ", 1)");
-        run("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + std::to_string(loaded_channel) +
+        run_sql("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + std::to_string(loaded_channel) +
             ", " + std::to_string(far_owner_id) + ", 1, 'loaded', 0)");
         role_one_bits = role_get_default_permissions().get() | permissions::secret_channel;
 
@@ -137,9 +131,9 @@ public:
     void resize(std::int64_t secret_channels, std::int64_t loaded_rooms)
     {
         if (secret_channels != secret_channels_) {
-            run("DELETE FROM channel WHERE owner_id = " + std::to_string(far_owner_id) + " AND secret = 1");
+            run_sql("DELETE FROM channel WHERE owner_id = " + std::to_string(far_owner_id) + " AND secret = 1");
             if (secret_channels > 0)
-                run(numbers(secret_channels) +
+                run_sql(numbers(secret_channels) +
                     "INSERT INTO channel(id, owner_id, created, name, secret) SELECT " +
                     std::to_string(first_far_channel) + " + i, " + std::to_string(far_owner_id) +
                     ", 1, 'far ' || i, 1 FROM n");
@@ -147,13 +141,14 @@ public:
         }
         if (loaded_rooms != loaded_rooms_) {
             const auto rooms = server().owner()->get<room_map_component>();
-            run("DELETE FROM room WHERE channel_id = " + std::to_string(loaded_channel));
+            run_sql("DELETE FROM room WHERE channel_id = " + std::to_string(loaded_channel));
             for (std::int64_t i = 1; i <= loaded_rooms_; ++i)
                 rooms->remove(first_loaded_room + static_cast<std::uint64_t>(i));
             if (loaded_rooms > 0) {
-                run(numbers(loaded_rooms) + "INSERT INTO room(id, channel_id, owner_id, created, name, type) SELECT " +
-                    std::to_string(first_loaded_room) + " + i, " + std::to_string(loaded_channel) + ", " +
-                    std::to_string(far_owner_id) + ", 1, 'room ' || i, 1 FROM n");
+                run_sql(numbers(loaded_rooms) +
+                        "INSERT INTO room(id, channel_id, owner_id, created, name, type) SELECT " +
+                        std::to_string(first_loaded_room) + " + i, " + std::to_string(loaded_channel) + ", " +
+                        std::to_string(far_owner_id) + ", 1, 'room ' || i, 1 FROM n");
                 // Asked for, as a client's read of each would: loaded, nobody in their voice.
                 for (std::int64_t i = 1; i <= loaded_rooms; ++i)
                     if (!rooms->get(first_loaded_room + static_cast<std::uint64_t>(i)))
@@ -231,7 +226,7 @@ void role_one_loses_secret(benchmark::State& state)
 {
     auto& everyone = the_world(state);
     rounds(state, everyone, [&] {
-        run("UPDATE role SET permissions = " + std::to_string(everyone.role_one_bits) + " WHERE id = 1");
+        run_sql("UPDATE role SET permissions = " + std::to_string(everyone.role_one_bits) + " WHERE id = 1");
         auto request = std::make_shared<server_edit_role_request>();
         request->id = 1;
         request->role_id = 1;
@@ -239,14 +234,14 @@ void role_one_loses_secret(benchmark::State& state)
         request->mask = server_edit_role_request::mask_permissions;
         return request;
     });
-    run("UPDATE role SET permissions = " + std::to_string(everyone.role_one_bits) + " WHERE id = 1");
+    run_sql("UPDATE role SET permissions = " + std::to_string(everyone.role_one_bits) + " WHERE id = 1");
 }
 
 void role_taken(benchmark::State& state)
 {
     auto& everyone = the_world(state);
     rounds(state, everyone, [&] {
-        run("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder_id) + ", " +
+        run_sql("INSERT INTO user_role(user_id, role_id, created) VALUES (" + std::to_string(holder_id) + ", " +
             std::to_string(everyone.taken_role) + ", 1)");
         auto request = std::make_shared<user_remove_role_request>();
         request->id = 1;
@@ -260,7 +255,7 @@ void role_revoke(benchmark::State& state)
 {
     auto& everyone = the_world(state);
     rounds(state, everyone, [&] {
-        run("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + std::to_string(everyone.channel) +
+        run_sql("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + std::to_string(everyone.channel) +
             ", " + std::to_string(everyone.revoked_role) + ", 1)");
         auto request = std::make_shared<channel_remove_role_request>();
         request->id = 1;
