@@ -18,6 +18,7 @@
 // three members whose linked role the 20,000 or 50,000 rows hold (none of them connected).
 // `worker_hold`: what waiting until every worker is free costs with nothing to wait for, the
 // floor of the rows timed that way.
+#include "in_process_users.h"
 #include "load_client.h"
 #include "load_server.h"
 #include "user_rows.h"
@@ -28,37 +29,24 @@
 #include "core/context_component.h"
 #include "core/entity.h"
 #include "core/hold_every_worker.h"
-#include "core/time_component.h"
-#include "crypto/aes_gcm.h"
-#include "crypto/aes_gcm_component.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_write.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/data_notify_list_component.h"
-#include "server/device_component.h"
-#include "server/device_entity.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
 #include "server/notify.h"
-#include "server/server_udp_machine_component.h"
-#include "server/user_component.h"
-#include "server/user_entity.h"
-#include "server/user_map_component.h"
 
 #include <benchmark/benchmark.h>
-
-#include <boost/asio/ip/udp.hpp>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -67,6 +55,7 @@ namespace {
 
 using namespace tav;
 using clock_type = std::chrono::steady_clock;
+using bench::run_sql;
 
 constexpr std::uint64_t other_users = 20'000;
 // The rows of the other connected users and of the three members, apart from the holders'
@@ -78,17 +67,10 @@ constexpr std::array<std::uint64_t, 2> holder_counts{20'000, 50'000};
 // A round that waits longer than this for the workers is reported as an error.
 constexpr auto patience = std::chrono::seconds(300);
 
-// The first user to join in admin mode, the remover, is the server's administrator.
+// The first user to join, the remover, is the server's administrator.
 bench::load_server& server()
 {
-    static bench::load_server made(/*admin_mode=*/true);
-    return made;
-}
-
-void run(const std::string& sql)
-{
-    sql_connection_proxy lease;
-    lease->execute(sql);
+    return bench::admin_load_server();
 }
 
 std::string user_rows(std::uint64_t first, std::uint64_t count, const std::string& tag)
@@ -125,17 +107,12 @@ std::pair<std::uint64_t, std::uint64_t> three_member_channel(const std::string& 
 class world
 {
 public:
-    world() : deaf_(io_, boost::asio::ip::udp::endpoint(boost::asio::ip::address_v4::loopback(), 0))
+    world() : users_(server().owner())
     {
-        const auto owner = server().owner();
-        // The datagram endpoint, through which every notice goes out.
-        std::promise<void> bound;
-        owner->get<server_udp_machine_component>()->async_start_with([&bound] { bound.set_value(); });
-        bound.get_future().wait();
         administrator.connect_and_handshake(server().port);
 
         bench::fill_user_rows(holder_counts.back());
-        run(user_rows(first_other, other_users, "o") + user_rows(first_member, members, "m"));
+        run_sql(user_rows(first_other, other_users, "o") + user_rows(first_member, members, "m"));
         for (const auto holders : holder_counts) {
             std::uint64_t role = 0;
             {
@@ -144,16 +121,16 @@ public:
                                   {{std::uint64_t{1}, "created"}, {"holders " + std::to_string(holders), "name"},
                                    {std::uint64_t{0}, "permissions"}});
             }
-            run("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(role) +
+            run_sql("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(role) +
                 ", 1 FROM user WHERE id BETWEEN 10000001 AND " + std::to_string(10'000'000 + holders));
             holder_channels.push_back(three_member_channel("held by " + std::to_string(holders), role).first);
         }
         std::tie(news_channel, news_room) = three_member_channel("three members");
 
         for (std::uint64_t i = 1; i <= members; ++i)
-            member_devices_.push_back(connect(enter(first_member + i), static_cast<std::uint32_t>(i)));
+            member_devices_.push_back(users_.connect(users_.enter(first_member + i), static_cast<std::uint32_t>(i)));
         for (std::uint64_t i = 1; i <= other_users; ++i)
-            others_.push_back(enter(first_other + i));
+            others_.push_back(users_.enter(first_other + i));
     }
 
     // The other users connected (a device each) or not (their entities stay in the user map, as
@@ -164,7 +141,7 @@ public:
             return;
         if (connected) {
             for (std::size_t i = 0; i < others_.size(); ++i)
-                other_devices_.push_back(connect(others_[i], static_cast<std::uint32_t>(100 + i)));
+                other_devices_.push_back(users_.connect(others_[i], static_cast<std::uint32_t>(100 + i)));
             return;
         }
         std::set<const entity*> gone;
@@ -184,16 +161,7 @@ public:
         other_devices_.clear();
     }
 
-    // Active, as their pings would keep them: the sweep takes a device silent for a minute.
-    void keep_fresh()
-    {
-        if (clock_type::now() - touched_ < std::chrono::seconds(5))
-            return;
-        for (const auto* devices : {&member_devices_, &other_devices_})
-            for (const auto& device : *devices)
-                device->get<time_component>()->update();
-        touched_ = clock_type::now();
-    }
+    void keep_fresh() { users_.keep_fresh({&member_devices_, &other_devices_}); }
 
     // The newest notify in every member's ring is the one sought, and in no other device's.
     bool only_members_heard(const std::function<bool(const data_notify&)>& sought) const
@@ -218,34 +186,10 @@ public:
     std::uint64_t news_room = 0;
 
 private:
-    std::shared_ptr<entity> enter(std::uint64_t id)
-    {
-        auto user = make_user_entity(server().owner());
-        const auto profile = user->get<user_component>();
-        profile->id = id;
-        profile->hash = "fan-out user " + std::to_string(id);
-        if (!server().owner()->get<user_map_component>()->add(user))
-            throw std::runtime_error("user map");
-        return user;
-    }
-
-    std::shared_ptr<entity> connect(const std::shared_ptr<entity>& user, std::uint32_t device_id)
-    {
-        const auto device = find_or_make_device_entity(user, device_id, 0);
-        static_cast<aes_gcm&>(*device->get<aes_gcm_component>()) = key_;
-        device->get<device_component>()->endpoint.update(boost::asio::ip::udp::endpoint(
-            boost::asio::ip::make_address_v6(boost::asio::ip::v4_mapped, boost::asio::ip::address_v4::loopback()),
-            deaf_.local_endpoint().port()));
-        return device;
-    }
-
-    boost::asio::io_context io_;
-    boost::asio::ip::udp::socket deaf_;
-    aes_gcm key_{std::string(aes_gcm::key_bytes, 'k')};
+    bench::in_process_users users_;
     std::vector<std::shared_ptr<entity>> member_devices_;
     std::vector<std::shared_ptr<entity>> others_;
     std::vector<std::shared_ptr<entity>> other_devices_;
-    clock_type::time_point touched_{};
 };
 
 world& the_world(std::int64_t connected)

@@ -81,6 +81,20 @@ private:
     std::shared_ptr<owner_entity> owner_;
 };
 
+// The program's one load server in admin mode: the first user to join is its administrator.
+inline load_server& admin_load_server()
+{
+    static load_server instance(/*admin_mode=*/true);
+    return instance;
+}
+
+// Runs SQL (one statement or several) on a lease of the running server's database.
+inline void run_sql(const std::string& sql)
+{
+    sql_connection_proxy lease;
+    lease->execute(sql);
+}
+
 // The program's one load server, its database seeded with `seed_sql` by the first call.
 inline load_server& seeded_load_server(const char* seed_sql)
 {
