@@ -2,6 +2,7 @@
 
 #include "command/command.h"
 #include "command/command_frame.h"
+#include "core/bounded_lines.h"
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/global_entity.h"
@@ -70,6 +71,8 @@ bool past_size(const boost::system::error_code& ec)
 
 namespace {
 
+constexpr std::string_view holders_unread = "Attachment holders unread";
+
 void log_ending(const command_call& call, const char* command_name, std::string_view what)
 {
     log_format(log_level::error, "Attachment exchange of %s ended: %s (%s, %s)", command_name, std::string(what),
@@ -82,6 +85,14 @@ void fail(const command_call& call, const char* command_name, std::string_view w
 {
     log_ending(call, command_name, what);
     call.socket()->close();
+}
+
+void fail(const command_call& call, const char* command_name, const std::exception& failure)
+{
+    // While the database is out of reach every exchange that reads it fails so, and any client
+    // may start one again: its lines are one bounded kind.
+    const bounded_lines bounded(frame::is_database_failure(failure) ? holders_unread : std::string_view());
+    fail(call, command_name, failure.what());
 }
 
 void broken_off(const command_call& call, const char* command_name, std::string_view what)
@@ -144,6 +155,7 @@ void await_writer(const std::shared_ptr<command_call>& call, const std::string& 
 
 bool caller_holds(const command_call& call, std::string_view digest, std::uint64_t room_id)
 {
+    const bounded_lines reading(holders_unread);
     return hash_is_held(digest, call.requester_id(), room_id);
 }
 

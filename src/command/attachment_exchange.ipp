@@ -42,6 +42,8 @@ void refuse_busy_writer(const std::shared_ptr<command_call>& call, const char* c
 bool past_size(const boost::system::error_code& ec);
 // Logs why the exchange cannot go on and closes the connection.
 void fail(const command_call& call, const char* command_name, std::string_view what);
+// The same for a failure thrown: a database's failure counts as one bounded kind.
+void fail(const command_call& call, const char* command_name, const std::exception& failure);
 // As fail, for an ending the client chose (it went away, stalled, sent what no exchange
 // takes): any client can do that at will, so those lines are bounded per command.
 void broken_off(const command_call& call, const char* command_name, std::string_view what);
@@ -87,7 +89,8 @@ private:
         try {
             step();
         } catch (const std::exception& e) {
-            fail(e.what());
+            upload.reset();
+            exchange::fail(*s.call, s.command_name, e);
         }
     }
 
