@@ -424,6 +424,9 @@ TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
         store_bytes(now_stored);
         run("ALTER TABLE " + aside + " RENAME TO " + aside + "_aside");
         const std::string ended = std::string("Attachment exchange of ") + row.command + " ended: ";
+        // Its lines are one bounded kind, counted whether written or held back.
+        const auto failures = [&] { return bounded_events("Attachment holders unread"); };
+        const auto failed_before = failures();
         const auto endings = [&] { return test::count_of(log_text("error"), ended); };
         const auto ended_before = endings();
         for (const std::string* content : {&now_stored, &now_unknown}) {
@@ -442,8 +445,12 @@ TEST_F(stored_content, the_held_check_comes_before_any_look_at_the_store)
             }
         }
         // Both ended where the check failed, at the header, on the error line of the exchange.
-        EXPECT_TRUE(eventually([&] { return endings() == ended_before + 2; })) << log_text("error");
-        EXPECT_NE(log_text("error").find(ended + "no such table: " + aside), std::string::npos);
+        // The database's lines and the ending, each upload's, within the kind's bound.
+        EXPECT_TRUE(eventually([&] { return failures() == failed_before + 6; })) << failures() - failed_before;
+        if (failed_before == 0) {
+            EXPECT_TRUE(eventually([&] { return endings() == ended_before + 2; })) << log_text("error");
+            EXPECT_NE(log_text("error").find(ended + "no such table: " + aside), std::string::npos);
+        }
         run("ALTER TABLE " + aside + "_aside RENAME TO " + aside);
     }
 }
