@@ -7,6 +7,7 @@
 #include "core/set_bits.h"
 #include "core/strand_component.h"
 #include "crypto/base58.h"
+#include "db/sql_exception.h"
 #include "db/table/role_table.h"
 #include "db/table/user_permission_table.h"
 #include "db/table/user_table.h"
@@ -67,8 +68,10 @@ void user_component::update()
     boost::asio::post(strand->get_strand(), [self = shared_from_this()] {
         // Cleared before the time is taken: a call from now on needs a write of its own.
         self->update_pending_.store(false);
-        // While the database is out of reach every request of every user asks again.
-        const bounded_lines bounded("User activity unwritten");
+        // While the database is out of reach every request of every user asks again: the
+        // database's lines and its failure are one bounded kind; a fault of ours is written.
+        constexpr std::string_view unwritten = "User activity unwritten";
+        const bounded_lines bounded(unwritten);
         try {
             const auto now = static_cast<std::uint64_t>(self->clock());
             if (user_activate(self->id, now) > 0) {
@@ -77,6 +80,7 @@ void user_component::update()
                 self->written_.store(now);
             }
         } catch (const std::exception& e) {
+            const bounded_lines failing(dynamic_cast<const sql_exception*>(&e) ? unwritten : std::string_view());
             log_exception(log_level::error, e);
         }
     });
