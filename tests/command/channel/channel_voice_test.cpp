@@ -202,6 +202,22 @@ protected:
         request.role_id = role;
         return request.serialize();
     }
+    static std::string revoke(std::uint64_t channel, std::uint64_t role)
+    {
+        channel_remove_role_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        request.role_id = role;
+        return request.serialize();
+    }
+    std::string member_removed(std::uint64_t channel)
+    {
+        channel_remove_user_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        request.user_id = ids[&b];
+        return request.serialize();
+    }
     std::string taken_from_b(std::uint64_t role)
     {
         user_remove_role_request request;
@@ -449,23 +465,9 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         // row, what serves b again (undo true).
         std::function<void(std::uint64_t, bool undo)> console;
     } cases[] = {
-        {"a member removed", sight::member, {},
-         [&](std::uint64_t k) {
-             channel_remove_user_request request;
-             request.id = 1;
-             request.channel_id = k;
-             request.user_id = ids[&b];
-             return request.serialize();
-         },
+        {"a member removed", sight::member, {}, [&](std::uint64_t k) { return member_removed(k); },
          outcome::lost_sight, false, {}, {}},
-        {"the role revoked from the channel", sight::role, {},
-         [](std::uint64_t k) {
-             channel_remove_role_request request;
-             request.id = 1;
-             request.channel_id = k;
-             request.role_id = k * 100;
-             return request.serialize();
-         },
+        {"the role revoked from the channel", sight::role, {}, [](std::uint64_t k) { return revoke(k, k * 100); },
          outcome::lost_sight, false, {}, {}},
         {"the role taken from the user", sight::role, {},
          [&](std::uint64_t k) { return taken_from_b(k * 100); }, outcome::lost_sight, false, {}, {}},
@@ -1242,20 +1244,6 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
     b2.connect(port);
     ASSERT_EQ(b2.handshake(), 0);
 
-    const auto revoke = [](std::uint64_t k, std::uint64_t role) {
-        channel_remove_role_request request;
-        request.id = 1;
-        request.channel_id = k;
-        request.role_id = role;
-        return request.serialize();
-    };
-    const auto member_removed = [&](std::uint64_t k) {
-        channel_remove_user_request request;
-        request.id = 1;
-        request.channel_id = k;
-        request.user_id = ids[&b];
-        return request.serialize();
-    };
     // Where the first change's fan-out waits: as its loss of channel k is about to be told
     // (before its audience is read, where that was read after the commit), at the first user it
     // looks at (a change whose first notice tells no loss), or, for a room's removal, any news of
@@ -1425,20 +1413,6 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
 // way is tried over several channels, since one crossing is a matter of timing.
 TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss_notice)
 {
-    const auto revoke = [](std::uint64_t k) {
-        channel_remove_role_request request;
-        request.id = 1;
-        request.channel_id = k;
-        request.role_id = k * 100;
-        return request.serialize();
-    };
-    const auto member_removed = [&](std::uint64_t k) {
-        channel_remove_user_request request;
-        request.id = 1;
-        request.channel_id = k;
-        request.user_id = ids[&b];
-        return request.serialize();
-    };
     // Where the first change's notice goes after the second removed the channel, its rooms are
     // found among the rooms in voice, the rows being gone.
     const struct
@@ -1448,7 +1422,7 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
         std::function<std::vector<std::string>(std::uint64_t)> changes;
     } ways[] = {
         {"a membership removed", sight::member, [&](std::uint64_t k) { return std::vector{member_removed(k)}; }},
-        {"a role revoked", sight::role, [&](std::uint64_t k) { return std::vector{revoke(k)}; }},
+        {"a role revoked", sight::role, [&](std::uint64_t k) { return std::vector{revoke(k, k * 100)}; }},
         {"a public channel made secret, then removed", sight::public_channel,
          [](std::uint64_t k) { return std::vector{made_secret(k), channel_removed(k)}; }},
         {"b's role loses the secret-channel bit, then b's channel is removed", sight::owner,
