@@ -8,7 +8,6 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_transaction.h"
-#include "server/arrival_gate.h"
 #include "message/data_notify.h"
 
 #include <exception>
@@ -129,11 +128,6 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
                                                                    bool answer_after) const
 {
     static const std::string failures = frame::database_failure_kind(name);
-    // Whatever escapes, a gate the change closed does not stay closed.
-    const struct opened_at_the_end
-    {
-        ~opened_at_the_end() { arrival_gate::open(); }
-    } backstop;
     bool committed = false;
     verdict broke = verdict::proceed();
     std::string broken_key;
@@ -162,8 +156,6 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
                 call->response->status = data_status::exception;
         }
     }
-    // A change that walked the connected lets arrivals in once it is committed or rolled back.
-    arrival_gate::open();
     if (broke.refused()) {
         // What the checks found went, or was taken, before the write: refused as they would
         // have refused it, with nothing of the change kept. The response, not a fresh one from

@@ -3,7 +3,6 @@
 #include "core/exception.h"
 #include "core/time_component.h"
 #include "crypto/aes_gcm_component.h"
-#include "server/arrival_gate.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_component.h"
 #include "server/device_map_component.h"
@@ -46,8 +45,6 @@ std::shared_ptr<entity> find_or_make_device_entity(const std::shared_ptr<entity>
     identity->global_id = global_id;
     device->get<time_component>()->update();
 
-    // Connected from here on: not while a change that walks the connected is in flight.
-    const auto arrival = arrival_gate::arriving();
     if (const auto all = user->find<device_multimap_component>()) {
         auto lock = all->write_lock();
         all->emplace(device_id, device);

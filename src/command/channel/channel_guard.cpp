@@ -11,7 +11,6 @@
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_fieldless_messages.h"
-#include "server/arrival_gate.h"
 #include "server/connected_audience.h"
 #include "server/content_store.h"
 #include "server/room_voip_session.h"
@@ -105,8 +104,6 @@ std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_amo
 
 std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers)
 {
-    // Whoever arrives after the walk joins once the change is committed.
-    arrival_gate::close();
     auto asked = connected_audience::connected_users();
     asked.insert(talkers.begin(), talkers.end());
     return asked;

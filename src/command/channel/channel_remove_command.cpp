@@ -9,7 +9,6 @@
 #include "db/table/channel_table.h"
 #include "db/table/room_file_table.h"
 #include "message/channel/channel_fieldless_messages.h"
-#include "server/arrival_gate.h"
 #include "server/connected_audience.h"
 #include "server/user_admin_set_component.h"
 #include "server/stored_file.h"
@@ -37,9 +36,6 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     const auto read = channel_get_sight_within(&connection, channel_id, connected_audience::own_rows_bound());
     call.state.secret = !read.every_user;
     if (call.state.secret) {
-        // Whoever arrives after the walk of the connected joins once the removal is committed.
-        if (read.seen.more)
-            arrival_gate::close();
         call.state.audience =
             !read.seen.more ? read.seen.ids
                             : channel_get_sight_among(&connection, channel_id,

@@ -24,7 +24,6 @@
 #include "db/table/channel_access_table.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_fieldless_messages.h"
-#include "message/channel/channel_get_response.h"
 #include "message/data_response.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_data_request.h"
@@ -42,7 +41,6 @@
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
-#include "server/arrival_gate.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
 #include "server/presence_queue.h"
@@ -254,6 +252,17 @@ protected:
         peer.send(seal(client, request.serialize()));
     }
 
+    // Whether the packet is the room's voice: sealed with its key. A peer's port may be one an
+    // earlier peer of another client had, so a datagram sealed for that client can land here.
+    bool is_room_voice(const std::string& packet) const
+    {
+        try {
+            return !aes_gcm(key).decrypt(packet).empty();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
     // The next relayed packet at the peer, opened with the room key.
     std::shared_ptr<voip_data> heard(udp_peer& peer)
     {
@@ -396,7 +405,7 @@ protected:
                 // Not sealed with the connection's key: voice, sealed with the room's.
             }
             if (!message) {
-                heard.voice = heard.voice || !aes_gcm(key).decrypt(*packet).empty();
+                heard.voice = heard.voice || is_room_voice(*packet);
                 continue;
             }
             if (std::dynamic_pointer_cast<server_ping_response>(message) && !until_removed)
@@ -1464,7 +1473,7 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
                 } catch (const std::exception&) {
                 }
                 if (!message) {
-                    if (removed && !aes_gcm(key).decrypt(*packet).empty())
+                    if (removed && is_room_voice(*packet))
                         ++voice_after;
                     continue;
                 }
@@ -1477,59 +1486,6 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
         }
         EXPECT_EQ(voice_after, 0);
     }
-}
-
-// A member not connected when a wide channel's removal walks the connected (its rows name more
-// users than half the connected devices) arrives while the removal is held after that walk. It
-// joins only once the removal is committed, so its read of the channel finds it gone; had it
-// read the channel before the commit, it would have to hear of the removal.
-TEST_F(channel_voice_test, a_member_arriving_while_its_channel_is_removed_never_holds_it_untold)
-{
-    constexpr std::uint64_t k = 1;
-    seed(k, sight::member);
-    // y is a user by its handshake alone: no device, so not connected.
-    test_client y;
-    y.connect(port);
-    ASSERT_EQ(y.handshake(), 0);
-    y.socket->close();
-    std::string known;
-    for (const auto& [client, id] : ids)
-        known += (known.empty() ? "" : ", ") + std::to_string(id);
-    execute("INSERT INTO channel_user(channel_id, user_id, created) SELECT 1, id, 1 FROM user WHERE id NOT IN (" +
-            known + ")");
-    settle();
-
-    const auto gate = std::make_shared<first_held>();
-    set_channel_audience_hook([gate, strands = owner->get<strand_component>()](std::uint64_t channel_id,
-                                                                                const std::set<std::uint64_t>*) {
-        if (channel_id == k && strands->get_strand().running_in_this_thread())
-            gate->hold();
-    });
-    admin.socket->write(channel_removed(k));
-    ASSERT_TRUE(test::eventually([&] { return gate->held(); }));
-    test_client again;
-    again.keys = y.keys;
-    std::shared_ptr<channel_get_response> seen;
-    std::atomic<bool> read{false};
-    std::thread arriving([&] {
-        join_all({{&again, "y"}});
-        channel_get_request get;
-        get.id = 1;
-        get.channel_id = k;
-        seen = ask<channel_get_response>(again, get);
-        read = true;
-    });
-    EXPECT_TRUE(test::eventually([&] { return arrival_gate::waiting() > 0 || read; }));
-    gate->open();
-    set_channel_audience_hook({});
-    const auto removed = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
-    arriving.join();
-    ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->status, data_status::none);
-    settle();
-    ASSERT_TRUE(seen);
-    if (seen->status == data_status::none)
-        EXPECT_TRUE(told_of_removal(again, k)) << "it read the channel and was never told it is gone";
 }
 
 // An administrator demoted by the console's reload while channels it saw as one alone are
