@@ -71,7 +71,7 @@ bool past_size(const boost::system::error_code& ec)
 
 namespace {
 
-constexpr std::string_view holders_unread = "Attachment holders unread";
+constexpr std::string_view holders_unread = "Database failures in attachment exchanges";
 
 void log_ending(const command_call& call, const char* command_name, std::string_view what)
 {

@@ -11,6 +11,7 @@
 #include "core/strand_component.h"
 #include "core/test_hook.h"
 #include "db/sql_exception.h"
+#include "db/sql_failure_log.h"
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
 #include "message/data_notify.h"
@@ -181,7 +182,7 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
                 deliver_told(message, user);
                 deliver_follow_ups(message, message.notify ? message.notify->user_id : 0, user);
             } catch (const std::exception& e) {
-                log_exception(log_level::error, e);
+                log_failure(e, fan_out_failures);
             }
         });
         return;
@@ -277,6 +278,10 @@ void guarded(const char* command_name, const std::function<void()>& step)
     try {
         step();
     } catch (const std::exception& e) {
+        // A read of a committed change's news fails for every change while the database is
+        // out of reach: counted with the command's other database failures.
+        const std::string kind = is_database_failure(e) ? database_failure_kind(command_name) : std::string();
+        const bounded_lines counted(kind);
         log_message(log_level::error, format_text("%s in %s", e.what(), command_name));
     }
 }

@@ -10,6 +10,7 @@
 #include "crypto/base58.h"
 #include "crypto/hash_impl.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_failure_log.h"
 #include "db/table/file_reference_table.h"
 #include "db/table/purge_cache.h"
 #include "server/partial_ledger.h"
@@ -218,8 +219,9 @@ void content_store::state::remove_next_batch(const std::shared_ptr<state>& self,
     try {
         remove_unreferenced_files(obj_folder, batch);
     } catch (const std::exception& e) {
-        // What the batch could not ask about stays, unnamed, until the console's purge.
-        log_exception(log_level::error, e);
+        // What the batch could not ask about stays, unnamed, until the console's purge. While
+        // the database is out of reach any client's broken-off upload asks again.
+        log_failure(e, "Stored files unremoved");
     }
     // A task of its own: the loop's other work runs between batches.
     boost::asio::post(loop, [self, obj_folder, loop] { remove_next_batch(self, obj_folder, loop); });

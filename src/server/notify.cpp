@@ -5,6 +5,7 @@
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "core/test_hook.h"
+#include "db/sql_failure_log.h"
 #include "message/data_notify.h"
 #include "server/connected_audience.h"
 #include "server/data_notify_list_component.h"
@@ -59,7 +60,7 @@ void post_task(Task task)
         try {
             task();
         } catch (const std::exception& e) {
-            log_exception(log_level::error, e);
+            log_failure(e, fan_out_failures);
         }
     });
 }
@@ -119,7 +120,7 @@ void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data
         try {
             notify_user(id, notify, store);
         } catch (const std::exception& e) {
-            log_exception(log_level::error, e);
+            log_failure(e, fan_out_failures);
         }
     }
 }

@@ -22,11 +22,16 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace tav {
 
 class data_notify;
 class entity;
+
+// The kind of a fan-out's database failures, bounded: while the database is out of reach an
+// audience read fails for every change, and a client may make change after change.
+inline constexpr std::string_view fan_out_failures = "Database failures in fan-outs";
 
 // Every known device whose user entity still exists.
 void notify_all(const std::shared_ptr<data_notify>& notify, bool store);

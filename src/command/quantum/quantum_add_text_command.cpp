@@ -6,6 +6,7 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "db/sql_failure_log.h"
 #include "db/table/quantum_table.h"
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
@@ -96,12 +97,16 @@ verdict quantum_add_text_command::check(context& call) const
 
 void quantum_add_text_command::attachment_accepted(context& call) const
 {
+    // Asked again by every upload while the database is out of reach: counted with the
+    // command's other database failures.
+    static const std::string failures = frame::database_failure_kind(name);
+    const bounded_lines counted(failures);
     try {
         sql_connection_proxy lease;
         keep_post_alive(lease.get(), call.request->quantum_id, call.requester_id());
     } catch (const std::exception& e) {
         // The insert's transaction refreshes it again; the upload goes on.
-        log_exception(log_level::error, e);
+        log_failure(e, failures);
     }
 }
 

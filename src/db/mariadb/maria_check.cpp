@@ -1,8 +1,10 @@
 #include "db/mariadb/maria_check.h"
 
+#include "core/bounded_lines.h"
 #include "core/log.h"
 #include "db/mariadb/maria_exception.h"
 #include "db/sql_connection.h"
+#include "db/sql_failure_log.h"
 
 #include <mysql.h>
 
@@ -17,6 +19,8 @@ MYSQL* handle_of(const sql_connection* connection)
 
 [[noreturn]] void throw_logged(std::string_view sql, const maria_exception& e)
 {
+    const auto within = bounded_lines::current();
+    const bounded_lines counted(within.empty() ? failed_statements : within);
     log_exception(log_level::error, e);
     log_message(log_level::error, "SQL: " + std::string(sql));
     throw e;

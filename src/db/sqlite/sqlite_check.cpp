@@ -1,7 +1,9 @@
 #include "db/sqlite/sqlite_check.h"
 
+#include "core/bounded_lines.h"
 #include "core/log.h"
 #include "db/sql_connection.h"
+#include "db/sql_failure_log.h"
 #include "db/sqlite/sqlite_exception.h"
 
 #include <sqlite3.h>
@@ -57,6 +59,8 @@ void sqlite_check_sql(std::string_view sql, sqlite3* handle, int result)
     if (result == SQLITE_OK)
         return;
     sqlite_exception e(handle, result);
+    const auto within = bounded_lines::current();
+    const bounded_lines counted(within.empty() ? failed_statements : within);
     log_exception(log_level::error, e);
     std::string line = "SQL: ";
     line.append(sql);
