@@ -331,6 +331,22 @@ public:
         return found;
     }
 
+    // Makes `asks` with the table out of reach, awaits `settled` (what the asks set going is
+    // done), puts the table back and stops the server: the lines naming the table stay within
+    // the bounds of the kinds they fall under (three at most), however many asks there were.
+    void with_table_out_of_reach(const std::string& table, const std::function<void()>& asks,
+                                 const std::function<bool()>& settled)
+    {
+        run("ALTER TABLE " + table + " RENAME TO " + table + "_aside");
+        const auto lines = [&] { return test::count_of(log_text("error"), "no such table: " + table); };
+        const auto before = lines();
+        asks();
+        EXPECT_TRUE(eventually(settled));
+        run("ALTER TABLE " + table + "_aside RENAME TO " + table);
+        stop_server();
+        EXPECT_LE(lines() - before, 3 * log_bounds::lines_per_period) << log_text("error").substr(0, 3000);
+    }
+
     std::uint64_t quantum_id = 7;
     // The room the room uploads go to.
     std::uint64_t place = 0;
@@ -790,68 +806,61 @@ TEST_F(stored_content, a_removal_beside_an_upload_of_the_same_content_loses_noth
 TEST_F(stored_content, a_table_out_of_reach_on_a_quantum_posts_refresh_writes_bounded_lines)
 {
     join_quantum(b);
-    run("ALTER TABLE quantum_user RENAME TO quantum_user_aside");
-    const auto lines = [&] { return test::count_of(log_text("error"), "no such table: quantum_user"); };
-    const auto before = lines();
-    constexpr int posts = 30;
-    for (int i = 0; i < posts; ++i) {
-        const std::string content = file_bytes(500, static_cast<char>('A' + i));
-        quantum_add_text_request text;
-        text.id = 1;
-        text.quantum_id = quantum_id;
-        text.timestamp = next_nonce();
-        text.files = 1;
-        text.text = "t";
-        auto header = filled<quantum_add_text_file_request>(content);
-        header->quantum_id = quantum_id;
-        const auto seen =
-            post<quantum_add_text_response, quantum_add_text_file_response>(b, text, *header, content, header_at_once);
-        EXPECT_EQ(seen.status, 0) << i;
-    }
-    run("ALTER TABLE quantum_user_aside RENAME TO quantum_user");
-    stop_server();
-    const auto written = lines() - before;
-    EXPECT_LE(written, 3 * log_bounds::lines_per_period) << log_text("error").substr(0, 6000);
+    with_table_out_of_reach(
+        "quantum_user",
+        [&] {
+            for (int i = 0; i < 30; ++i) {
+                const std::string content = file_bytes(500, static_cast<char>('A' + i));
+                quantum_add_text_request text;
+                text.id = 1;
+                text.quantum_id = quantum_id;
+                text.timestamp = next_nonce();
+                text.files = 1;
+                text.text = "t";
+                auto header = filled<quantum_add_text_file_request>(content);
+                header->quantum_id = quantum_id;
+                const auto seen = post<quantum_add_text_response, quantum_add_text_file_response>(
+                    b, text, *header, content, header_at_once);
+                EXPECT_EQ(seen.status, 0) << i;
+            }
+        },
+        [] { return true; });
 }
 
 TEST_F(stored_content, a_table_out_of_reach_on_an_abandoned_files_removal_writes_bounded_lines)
 {
     place = other_room_id;
-    run("ALTER TABLE room_folder RENAME TO room_folder_aside");
-    const auto lines = [&] { return test::count_of(log_text("error"), "no such table: room_folder"); };
-    const auto before = lines();
-    constexpr int posts = 30;
-    for (int i = 0; i < posts; ++i) {
-        const std::string content = file_bytes(500, static_cast<char>('A' + i));
-        auto client = again(b);
-        room_add_text_request text;
-        text.id = 1;
-        text.channel_id = channel_id;
-        text.room_id = place;
-        text.timestamp = next_nonce();
-        text.files = 2;
-        text.text = "t";
-        auto header = filled<room_add_text_file_request>(content);
-        header->channel_id = channel_id;
-        header->room_id = place;
-        client->send(text.serialize());
-        const auto first = client->read_as<room_add_text_response>();
-        ASSERT_TRUE(first && first->status == data_status::none) << i;
-        client->send(header->serialize());
-        const auto asked = client->read_as<room_add_text_file_response>();
-        ASSERT_TRUE(asked && asked->status == data_status::none && asked->remaining == content.size()) << i;
-        client->send(content);
-        const auto taken = client->read_as<room_add_text_file_response>();
-        ASSERT_TRUE(taken && taken->status == data_status::none) << i;
-        // Gone before the second attachment: the first is named by no row.
-        client.reset();
-    }
-    // Removals left in the queue may go in one batch: one failure counted for all of them.
-    EXPECT_TRUE(eventually([&] { return bounded_events("Stored files unremoved") > 0; }));
-    run("ALTER TABLE room_folder_aside RENAME TO room_folder");
-    stop_server();
-    const auto written = lines() - before;
-    EXPECT_LE(written, 3 * log_bounds::lines_per_period) << log_text("error").substr(0, 3000);
+    with_table_out_of_reach(
+        "room_folder",
+        [&] {
+            for (int i = 0; i < 30; ++i) {
+                const std::string content = file_bytes(500, static_cast<char>('A' + i));
+                auto client = again(b);
+                room_add_text_request text;
+                text.id = 1;
+                text.channel_id = channel_id;
+                text.room_id = place;
+                text.timestamp = next_nonce();
+                text.files = 2;
+                text.text = "t";
+                auto header = filled<room_add_text_file_request>(content);
+                header->channel_id = channel_id;
+                header->room_id = place;
+                client->send(text.serialize());
+                const auto first = client->read_as<room_add_text_response>();
+                ASSERT_TRUE(first && first->status == data_status::none) << i;
+                client->send(header->serialize());
+                const auto asked = client->read_as<room_add_text_file_response>();
+                ASSERT_TRUE(asked && asked->status == data_status::none && asked->remaining == content.size()) << i;
+                client->send(content);
+                const auto taken = client->read_as<room_add_text_file_response>();
+                ASSERT_TRUE(taken && taken->status == data_status::none) << i;
+                // Gone before the second attachment: the first is named by no row.
+                client.reset();
+            }
+        },
+        // Removals left in the queue may go in one batch: one failure counted for all of them.
+        [&] { return bounded_events("Stored files unremoved") > 0; });
 }
 
 // (An edit of one's quantum text commits without the members' table, which its news reads.)
@@ -865,26 +874,23 @@ TEST_F(stored_content, a_table_out_of_reach_on_an_edits_news_writes_bounded_line
     text.text = "t";
     const auto posted = b.ask<quantum_add_text_response>(text);
     ASSERT_TRUE(posted && posted->status == data_status::none && posted->text_id != 0);
-    run("ALTER TABLE quantum_user RENAME TO quantum_user_aside");
-    const auto lines = [&] { return test::count_of(log_text("error"), "no such table: quantum_user"); };
-    const auto before = lines();
     constexpr int edits = 30;
-    for (int i = 0; i < edits; ++i) {
-        quantum_edit_text_request edit;
-        edit.id = 1;
-        edit.quantum_id = quantum_id;
-        edit.text_id = posted->text_id;
-        edit.set_text(true);
-        edit.text = "e" + std::to_string(i);
-        const auto answer = b.ask<quantum_edit_text_response>(edit);
-        ASSERT_TRUE(answer) << i;
-        EXPECT_EQ(answer->status, data_status::none) << i;
-    }
-    EXPECT_TRUE(eventually([&] { return bounded_events("Database failures in fan-outs") >= edits; }));
-    run("ALTER TABLE quantum_user_aside RENAME TO quantum_user");
-    stop_server();
-    const auto written = lines() - before;
-    EXPECT_LE(written, 3 * log_bounds::lines_per_period) << log_text("error").substr(0, 3000);
+    with_table_out_of_reach(
+        "quantum_user",
+        [&] {
+            for (int i = 0; i < edits; ++i) {
+                quantum_edit_text_request edit;
+                edit.id = 1;
+                edit.quantum_id = quantum_id;
+                edit.text_id = posted->text_id;
+                edit.set_text(true);
+                edit.text = "e" + std::to_string(i);
+                const auto answer = b.ask<quantum_edit_text_response>(edit);
+                ASSERT_TRUE(answer) << i;
+                EXPECT_EQ(answer->status, data_status::none) << i;
+            }
+        },
+        [&] { return bounded_events("Database failures in fan-outs") >= edits; });
 }
 
 } // namespace
