@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
+#include "db/sql_failure_log.h"
 #include "db/sql_transaction.h"
 #include "message/data_notify.h"
 
@@ -149,9 +150,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         broke = frame::broken_rule(e);
         broken_key = frame::broken_key(e);
         if (!broke.refused()) {
-            const bounded_lines failing(frame::is_database_failure(e) ? std::string_view(failures)
-                                                                        : std::string_view());
-            log_exception(log_level::error, e);
+            log_failure(e, failures);
             if (answer_after)
                 call->response->status = data_status::exception;
         }

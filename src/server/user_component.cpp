@@ -7,7 +7,7 @@
 #include "core/set_bits.h"
 #include "core/strand_component.h"
 #include "crypto/base58.h"
-#include "db/sql_exception.h"
+#include "db/sql_failure_log.h"
 #include "db/table/role_table.h"
 #include "db/table/user_permission_table.h"
 #include "db/table/user_table.h"
@@ -80,8 +80,7 @@ void user_component::update()
                 self->written_.store(now);
             }
         } catch (const std::exception& e) {
-            const bounded_lines failing(dynamic_cast<const sql_exception*>(&e) ? unwritten : std::string_view());
-            log_exception(log_level::error, e);
+            log_failure(e, unwritten);
         }
     });
 }

@@ -14,7 +14,6 @@
 #include "server/connected_audience.h"
 #include "server/content_store.h"
 #include "server/room_voip_session.h"
-#include "server/room_voip_session_map_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
@@ -109,21 +108,11 @@ std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& tal
     return asked;
 }
 
-std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id, sql_connection* connection)
+std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id)
 {
-    // By the channel's own rooms, never a walk of every room loaded since start-up.
-    std::set<std::uint64_t> talkers;
-    const auto rooms = connection ? channel_get_room_ids(connection, channel_id) : channel_get_room_ids(channel_id);
-    for (const auto room_id : rooms) {
-        const auto voice = loaded_room_voice(room_id);
-        if (!voice)
-            continue;
-        auto lock = voice.sessions->read_lock();
-        for (const auto& [user_id, record] : *voice.sessions)
-            if (record)
-                talkers.insert(user_id);
-    }
-    return talkers;
+    auto voices = voice_participants_by_channel();
+    const auto found = voices.find(channel_id);
+    return found == voices.end() ? std::set<std::uint64_t>{} : std::move(found->second);
 }
 
 namespace {

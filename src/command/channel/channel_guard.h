@@ -106,9 +106,9 @@ std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_amo
 // The users connected now and the `talkers`, administrators among them: who of a wide set can be
 // told of a loss or can have voice to end. Found by one walk of the connected devices.
 std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers);
-// The users in the voice of the channel's loaded rooms, its rooms read on the connection when
-// one is given (the strand's), else on a lease.
-std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id, sql_connection* connection = nullptr);
+// The users in the voice of the channel's rooms, found among the rooms in voice: no database
+// read.
+std::set<std::uint64_t> channel_talkers(std::uint64_t channel_id);
 
 // Of `saw` (who saw the channel through what a change took, read before it), those who
 // cannot see it now, administrators left out. Asked in the fan-out task on a lease of its

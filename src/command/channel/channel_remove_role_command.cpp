@@ -22,7 +22,7 @@ void channel_remove_role_command::apply(context& call, sql_connection& connectio
             [&](const std::set<std::uint64_t>& asked) {
                 return channel_get_role_holders_among(&connection, role_id, asked);
             },
-            channel_talkers(request.channel_id, &connection));
+            channel_talkers(request.channel_id));
     stamp_membership_change(call, connection, request.channel_id,
                             channel_role_remove(&connection, request.channel_id, role_id), call.state);
 }
