@@ -138,6 +138,8 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         sql_connection_proxy lease;
         std::shared_ptr<sql_transaction> open;
         if constexpr (Derived::settings.transaction) {
+            // Begun holding the write lock: the change waits here for another writer, up to the
+            // busy timeout, where a read before its first write would have lost that write at once.
             open = sql_create_transaction(lease.get());
             open->begin();
         }

@@ -66,7 +66,7 @@ std::shared_ptr<sql_transaction> sql_create_transaction(sql_connection* connecti
 {
     if (is_maria(connection))
         return std::make_shared<maria_transaction>(connection);
-    return std::make_shared<sqlite_transaction>(connection);
+    return std::make_shared<sqlite_transaction>(connection, /*immediate=*/true);
 }
 
 std::shared_ptr<sql_query> sql_create_query(const std::shared_ptr<sql_connection>& connection)

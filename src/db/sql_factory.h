@@ -26,7 +26,11 @@ std::shared_ptr<sql_statement> sql_prepare_statement(sql_connection* connection,
 std::shared_ptr<sql_statement> sql_prepare_statement(const std::shared_ptr<sql_connection>& connection,
                                                      std::string_view sql);
 
-// Not begun: the caller calls begin().
+// Not begun: the caller calls begin(). A transaction is for a change, which waits its turn
+// beside another writer: on SQLite begin takes the write lock (BEGIN IMMEDIATE), waiting for
+// another writer as long as the busy timeout; a deferred one that read first would have its
+// first write refused at once, with no wait, whenever another connection wrote meanwhile. On
+// MariaDB each write waits for the rows another transaction holds, up to the lock-wait timeout.
 std::shared_ptr<sql_transaction> sql_create_transaction(sql_connection* connection);
 std::shared_ptr<sql_transaction> sql_create_transaction(const std::shared_ptr<sql_connection>& connection);
 

@@ -4,16 +4,18 @@
 #include "db/sql_factory.h"
 #include "db/sql_query.h"
 #include "db/sql_transaction.h"
+#include "db/sqlite/sqlite_transaction.h"
 
 #include <exception>
 
 namespace tav {
 namespace {
 
-// MariaDB runs each statement in its own transaction unless one was started, and a
-// savepoint outside a transaction protects nothing there.
-bool maria_in_transaction(sql_connection* connection)
+// Whether the caller has begun a transaction on the connection.
+bool in_transaction(sql_connection* connection)
 {
+    if (!connection->is_maria())
+        return connection->is_sqlite() && sqlite_transaction::open_on(connection);
     const auto query = sql_prepare_query(connection, "SELECT @@in_transaction");
     query->run();
     return query->next() && query->get_bool(0);
@@ -24,12 +26,11 @@ bool maria_in_transaction(sql_connection* connection)
 sql_savepoint::sql_savepoint(sql_connection* connection, std::string_view name)
     : connection_(connection), name_(name)
 {
-    if (connection_->is_maria() && !maria_in_transaction(connection_)) {
+    if (in_transaction(connection_)) {
+        connection_->execute("SAVEPOINT " + name_);
+    } else {
         transaction_ = sql_create_transaction(connection_);
         transaction_->begin();
-    } else {
-        // SQLite: outside a transaction the savepoint opens one, and its release commits it.
-        connection_->execute("SAVEPOINT " + name_);
     }
     open_ = true;
 }

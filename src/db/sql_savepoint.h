@@ -1,7 +1,8 @@
 // Makes a few statements on the caller's connection all-or-nothing whether or not the caller
 // has begun a transaction there. Inside the caller's transaction it is a savepoint: a failure
 // undoes only these statements and leaves the caller's transaction open for the caller to
-// commit or roll back. Outside one it is a transaction of its own. Begin in the constructor,
+// commit or roll back. Outside one it is a transaction of its own (sql_create_transaction's,
+// which waits for another writer when it begins). Begin in the constructor,
 // release() to keep the work; the destructor undoes work that was not released and never
 // throws. The name is a constant of our code (it is written into the SQL text). Used by the
 // lease's thread only; the constructor and release() throw sql_exception.
@@ -29,8 +30,8 @@ public:
 private:
     sql_connection* connection_;
     std::string name_;
-    // Set when the connection was in no transaction and the backend's savepoint would not
-    // open one by itself (MariaDB in autocommit mode).
+    // Set when the connection was in no transaction: a bare savepoint would open SQLite's
+    // deferred one, and none at all on MariaDB in autocommit mode.
     std::shared_ptr<sql_transaction> transaction_;
     bool open_ = false;
 };

@@ -38,6 +38,12 @@ void sqlite_transaction::commit()
     open_ = false;
 }
 
+bool sqlite_transaction::open_on(const sql_connection* connection)
+{
+    sqlite3* handle = sqlite_handle(connection);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
 void sqlite_transaction::rollback()
 {
     run("ROLLBACK");
