@@ -343,7 +343,8 @@ TEST(server_program, exit_statuses_of_the_command_line)
 
 // A start on a database its user cannot write ends with status 1 and a line that says so and
 // why, the files unchanged: the file itself, the files of its write-ahead log that a run as
-// another user left behind (readable or not), or the folder that must hold those files. As root
+// another user left behind (readable or not), or the folder that must hold those files, which
+// for a database named by a link is the folder of the file it names. As root
 // (as the tests run in CI) the server runs as nobody beside what root keeps; as any other user
 // the write bits are taken away.
 TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
@@ -363,11 +364,15 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         // As the run left them; else the last connection's close folds the log into the file
         // and removes its files.
         bool log_kept;
+        // The data folder holds a link to the file, which lies in a folder of its own: the
+        // names refused are there.
+        bool linked = false;
     } rows[] = {
         {"the database file", {"tavrine_server.db"}, true, false},
         {"its write-ahead files, left readable", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, true, true},
         {"its write-ahead files, left private", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, false, true},
         {"its folder", {""}, true, false},
+        {"the folder of the file its link names", {""}, true, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -380,11 +385,18 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
             connection.open(file);
             ASSERT_EQ(connection.execute("SELECT 1"), 0);
         }
+        const auto home = row.linked ? folder / "real" : data;
+        if (row.linked) {
+            ASSERT_TRUE(std::filesystem::create_directory(home));
+            ASSERT_EQ(::rename(file.c_str(), (home + "/tavrine_server.db").c_str()), 0);
+            ASSERT_EQ(::symlink((home + "/tavrine_server.db").c_str(), file.c_str()), 0);
+        }
         if (root) {
             ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
             give_to(data, nobody, nobody);
+            give_to(home, nobody, nobody);
         }
-        const auto path = [&](const std::string& name) { return name.empty() ? data : data + "/" + name; };
+        const auto path = [&](const std::string& name) { return name.empty() ? home : home + "/" + name; };
         for (const auto& name : row.refused) {
             const bool is_folder = name.empty();
             if (root)
@@ -410,7 +422,7 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         EXPECT_EQ(read_text(file), file_before);
         EXPECT_EQ(read_text(file + "-wal"), log_before);
         // The temporary folder can go.
-        ::chmod(data.c_str(), 0755);
+        ::chmod(home.c_str(), 0755);
     }
 }
 
