@@ -467,6 +467,18 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
     const int writer = lifted(in_pipe[1]);
     const int test_end = lifted(out_pipe[0]);
     const int output = lifted(out_pipe[1]);
+    // A key written to a server that has ended fails its row, rather than end the tests.
+    struct pipe_signal_ignored
+    {
+        pipe_signal_ignored()
+        {
+            ignored.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignored, &before);
+        }
+        ~pipe_signal_ignored() { ::sigaction(SIGPIPE, &before, nullptr); }
+        struct sigaction ignored = {};
+        struct sigaction before = {};
+    } const quiet_pipe;
 
     test::temp_folder folder;
     const auto data = folder / "data";
