@@ -8,6 +8,7 @@
 #include "core/fatal_exception.h"
 #include "core/temp_folder.h"
 #include "db/sqlite/sqlite_connection.h"
+#include "db/table/sql_schema.h"
 
 #include <gtest/gtest.h>
 
@@ -430,8 +431,9 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
 // slip or a file system may leave it: each fails alone, saying on the console and in error.log
 // what could not be read, and the server serves on. Both lists stay as they were though the
 // other folder changed meanwhile: a ban added there is not in force, and the administrator it
-// no longer lists stays one (a private server refuses anyone else). Files kept from the server
-// need it to run as another user than their owner; without one those rows are left out.
+// no longer lists stays one (a private server refuses anyone else). The restart's whitelist
+// table out of reach fails it alike. Files kept from the server need it to run as another user
+// than their owner; without one those rows are left out.
 TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
 {
     const bool root = ::geteuid() == 0;
@@ -630,7 +632,21 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
                 EXPECT_EQ(answer->status, data_status::none);
             }
 
-    // With every folder whole again, a restart goes through; the administrator connects again.
+    // The restart reads the whitelist as well: a table out of reach fails it alone too.
+    {
+        sqlite_connection connection;
+        connection.open(data + "/tavrine_server.db");
+        connection.execute("DROP TABLE user_whitelist");
+        const std::string line = std::string(keys[1].said) + "no such table: user_whitelist";
+        EXPECT_EQ(press('r'), "\n" + line + "\n");
+        connection.execute(std::string(sql_schema_script("user_whitelist")));
+        EXPECT_NE(read_text(data + "/log/error.log").find(line), std::string::npos);
+        const auto answer = first.ping();
+        ASSERT_TRUE(answer) << "refused with " << int(first.refused);
+    }
+
+    // With every folder and table whole again, a restart goes through; the administrator
+    // connects again.
     EXPECT_EQ(press('r'), "");
     test::test_client again;
     again.keys = first.keys;
