@@ -3,7 +3,8 @@
 // (or SIGINT/SIGTERM closes it), stops the server and ends the process at once.
 //
 // Exit statuses: 0 after a normal run, help or version; 2 after an option error or an
-// invalid gateway hash; 1 when start-up fails; 255 when libsodium cannot be initialised.
+// invalid gateway hash; 1 when start-up fails, or when a console restart stopped the server
+// and could not start it again; 255 when libsodium cannot be initialised.
 #include "program/command_line.h"
 #include "program/owner_entity.h"
 #include "program/stop_signals.h"

@@ -3,7 +3,8 @@
 // long as something outside stays broken (a database out of reach), whose failure writes the
 // lines of the layers under it too (SQLite's message and the statement). While one lives, the
 // log helpers of this thread (log_message, log_exception, log_error_code, log_status) write a
-// line only when the kind's bound lets it through; scopes nest, the innermost kind counting,
+// line only when the kind's bound lets it through, as an outage's (the first of each period
+// always); scopes nest, the innermost kind counting,
 // and one with an empty kind marks lines admitted already under a kind of their own (a bounded
 // refusal inside a command's bounded failures), which no outer scope counts again. The kind is
 // a text that outlives the scope. On the stack of one thread.

@@ -38,7 +38,10 @@ void context_component::start()
     auto guard = std::make_unique<work_guard>(*io_context_);
     std::swap(work_guard_, guard);
     guard.reset();
-    draining_.store(false);
+    {
+        const std::lock_guard held(stop_mutex_);
+        draining_ = false;
+    }
 
     threads_.reserve(threads_.size() + thread_count_);
     for (std::uint16_t i = 0; i < thread_count_; ++i)
@@ -47,9 +50,36 @@ void context_component::start()
 
 void context_component::stop()
 {
-    draining_.store(true);
+    std::map<std::uint64_t, std::function<void()>> ending;
+    {
+        const std::lock_guard held(stop_mutex_);
+        draining_ = true;
+        ending.swap(at_stop_);
+    }
+    for (auto& [key, end] : ending)
+        end();
     if (!io_context_->stopped())
         work_guard_.reset();
+}
+
+std::uint64_t context_component::at_stop(std::function<void()> end)
+{
+    {
+        const std::lock_guard held(stop_mutex_);
+        if (!draining_) {
+            const auto key = ++next_stop_key_;
+            at_stop_.emplace(key, std::move(end));
+            return key;
+        }
+    }
+    end();
+    return 0;
+}
+
+void context_component::forget(std::uint64_t key)
+{
+    const std::lock_guard held(stop_mutex_);
+    at_stop_.erase(key);
 }
 
 void context_component::restart()

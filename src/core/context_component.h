@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,9 +33,12 @@ public:
     void start() override;
     // Releases the work guard: the loop drains its pending work, then the workers end.
     void stop() override;
-    // From a stop until the next start: work that would wait on a timer to try again (and
-    // so hold the stop up) is not to start.
-    bool draining() const { return draining_.load(); }
+    // Runs `end` when the next stop begins, or at once when one has begun, unless forget takes
+    // it back first: work that waits on a timer to try again ends its wait there, or the loop
+    // would run on until the timer fires and hold the stop up. Answers the key for forget. Any
+    // thread; `end` runs on the thread that stops, outside this component's lock.
+    std::uint64_t at_stop(std::function<void()> end);
+    void forget(std::uint64_t key);
     void restart() override;
     // Joins every worker (a failing join is logged at error level) and forgets them.
     virtual void join();
@@ -58,7 +64,11 @@ private:
     std::unique_ptr<work_guard> work_guard_;
     std::vector<std::thread> threads_;
     std::atomic<std::uint32_t> flags_{0};
-    std::atomic<bool> draining_{false};
+    std::mutex stop_mutex_;
+    // From a stop until the next start; guarded by stop_mutex_, as are the two below.
+    bool draining_ = false;
+    std::map<std::uint64_t, std::function<void()>> at_stop_;
+    std::uint64_t next_stop_key_ = 0;
     std::uint16_t thread_count_ = 4;
 };
 

@@ -20,12 +20,13 @@ std::shared_ptr<log_component> find_log()
 }
 
 // The log, when the line is to be written: outside a bounded stretch always, inside one as
-// its kind's bound lets it through.
+// its kind's bound lets it through. A bounded stretch is work tried again while something
+// outside stays broken: an outage, whose first line of a period always goes.
 std::shared_ptr<log_component> find_log(log_level level)
 {
     auto log = find_log();
     const auto kind = bounded_lines::current();
-    return log && (kind.empty() || log->admit(level, kind)) ? log : nullptr;
+    return log && (kind.empty() || log->admit(level, kind, log_bounds::cause::outage)) ? log : nullptr;
 }
 
 } // namespace

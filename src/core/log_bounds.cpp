@@ -21,7 +21,7 @@ void log_bounds::configure(std::size_t level_lines, clock::duration length)
     period_ = length;
 }
 
-log_bounds::verdict log_bounds::admit(log_level level, std::string_view kind, clock::time_point now)
+log_bounds::verdict log_bounds::admit(log_level level, std::string_view kind, clock::time_point now, cause by)
 {
     std::lock_guard hold(lock_);
     verdict out;
@@ -33,6 +33,12 @@ log_bounds::verdict log_bounds::admit(log_level level, std::string_view kind, cl
         earliest(out.wake, seen.ends);
     if (!seen.log)
         return out;
+    // Not counted at the level either: however many kinds an outage has, each writes one
+    // line a period this way at most.
+    if (by == cause::outage && seen.opens) {
+        out.write = true;
+        return out;
+    }
     const auto at_level = level_limit(found.level).admit(now);
     tell(found.level, at_level, out);
     out.write = at_level.log;

@@ -6,9 +6,12 @@
 // itself goes through its level's bound; what the level's bound holds back, lines and
 // summaries alike, is one summary line of the level. A count is handed out when its period
 // ends (take_ended, asked by a timer at next_end), with the next event after that, or at a
-// stop (take). A kind is a fixed text of the code, never a client's, so the set stays as
-// small as the list of such lines. The caller writes every line, the summaries included,
-// never under this object's lock. Any thread.
+// stop (take). The first line of a period of a kind that an outage causes (work tried again
+// while the database stays out of reach) is written whatever the level's bound holds: it says
+// what broke, and a client cycling through refusals must not crowd it out; the rest of its
+// period goes through the level's bound as any other. A kind is a fixed text of the code,
+// never a client's, so the set stays as small as the list of such lines. The caller writes
+// every line, the summaries included, never under this object's lock. Any thread.
 #pragma once
 
 #include "core/log_level.h"
@@ -61,8 +64,13 @@ public:
     // shorten them).
     void configure(std::size_t level_lines, clock::duration length);
 
+    // Who causes a kind's lines: anyone, at will; or an outage, which opens each period of its
+    // kind with a line.
+    enum class cause { client, outage };
+
     // One event of the kind at `now`.
-    verdict admit(log_level level, std::string_view kind, clock::time_point now = clock::now());
+    verdict admit(log_level level, std::string_view kind, clock::time_point now = clock::now(),
+                  cause by = cause::client);
     // The summaries of the counts held back in periods over by `now`.
     std::vector<summary> take_ended(clock::time_point now = clock::now());
     // When the first period that holds a count back ends.

@@ -128,10 +128,10 @@ void log_component::log(log_level level, std::string_view text)
         write_file(level, text);
 }
 
-bool log_component::admit(log_level level, std::string_view kind)
+bool log_component::admit(log_level level, std::string_view kind, log_bounds::cause by)
 {
     try {
-        const auto verdict = bounds_.admit(level, kind);
+        const auto verdict = bounds_.admit(level, kind, log_bounds::clock::now(), by);
         for (const auto& due : verdict.due)
             log(due.level, std::string_view(due.text));
         if (verdict.wake)

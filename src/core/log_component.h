@@ -56,9 +56,10 @@ public:
     template <typename T> void fatal(const T& what) { log(log_level::fatal, what); }
     template <typename T> void audit(const T& what) { log(log_level::audit, what); }
 
-    // One line of a kind anyone can cause at will (see log_bounds): true when it is to be
-    // written. The summaries of lines held back that are due are written first.
-    bool admit(log_level level, std::string_view kind);
+    // One line of a bounded kind (see log_bounds), one that anyone can cause at will unless
+    // `by` says an outage causes it: true when it is to be written. The summaries of lines
+    // held back that are due are written first.
+    bool admit(log_level level, std::string_view kind, log_bounds::cause by = log_bounds::cause::client);
     // Every entry is written out at once: what is left are the summaries of lines held back,
     // which this writes (at a stop).
     void flush();

@@ -11,6 +11,7 @@ log_rate_limit::verdict log_rate_limit::admit(clock::time_point now, std::uint64
     ++total_;
     if (!started_ || now - start_ >= period_) {
         result.held_back = std::exchange(held_, 0);
+        result.opens = true;
         started_ = true;
         start_ = now;
         logged_ = 0;

@@ -28,6 +28,8 @@ public:
         // This event is the first its period holds back: a count is due when the period
         // ends, at `ends`.
         bool first_held = false;
+        // This event begins its period.
+        bool opens = false;
         clock::time_point ends;
     };
 

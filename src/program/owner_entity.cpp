@@ -2,9 +2,11 @@
 
 #include "command/command_component_impl.h"
 #include "core/context_component.h"
+#include "core/fatal_exception.h"
 #include "core/log_component.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
+#include "core/test_hook.h"
 #include "crypto/dilithium_component.h"
 #include "crypto/ed25519_component.h"
 #include "crypto/kyber_component.h"
@@ -28,14 +30,18 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
 namespace tav {
 
 namespace {
+
+test_hook<> restart_hook;
 
 // How long a stop lets the loop drain before the database refuses work: what was handed over
 // before the stop (a join answered before its write, a file's removal, a fan-out) takes
@@ -204,10 +210,41 @@ void owner_entity::stop()
 void owner_entity::update()
 {
     const auto self = shared_from_this();
-    auto demoted = require<user_admin_set_component>(self)->reload();
-    require<user_ban_set_component>(self)->update();
+    const auto admins = require<user_admin_set_component>(self);
+    const auto bans = require<user_ban_set_component>(self);
+    const auto commands = require<command_component>(self);
+    // Both folders are read whole before either list changes: one that cannot be read leaves
+    // both lists, and every user's admin flag, as they were, and no demotion begun.
+    auto admin_list = admins->read();
+    auto ban_list = bans->read();
+    auto demoted = admins->replace(std::move(admin_list));
+    bans->replace(std::move(ban_list));
     // What the reload took from connected users ends now, not when the sweep finds them silent.
-    require<command_component>(self)->access_reloaded(std::move(demoted));
+    commands->access_reloaded(std::move(demoted));
+}
+
+void owner_entity::restart()
+{
+    const auto self = shared_from_this();
+    // What the start reads that may fail (the admin and ban folders, the blacklist and the
+    // whitelist) is read once before anything stops: a restart that cannot read it leaves the
+    // server serving as it was. The start reads it again: it may change meanwhile.
+    require<user_admin_set_component>(self)->read();
+    require<user_ban_set_component>(self)->read();
+    require<user_blacklist_component>(self)->read();
+    require<user_whitelist_component>(self)->read();
+    restart_hook.run();
+    try {
+        stop();
+        start();
+    } catch (const std::exception& e) {
+        throw fatal_exception(std::string("The restart failed once the server had begun to stop: ") + e.what());
+    }
+}
+
+void set_restart_hook(std::function<void()> hook)
+{
+    restart_hook.set(std::move(hook));
 }
 
 } // namespace tav

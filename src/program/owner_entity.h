@@ -3,12 +3,13 @@
 // reloads its access folders and shuts down. Device, user and room entities reach the
 // server-wide components by climbing to it; code without an entity at hand reaches it
 // through global_entity. start, stop, update and restart run on the main thread; an
-// exception from a component ends the operation at that point (nothing is rolled back) and
-// reaches the caller.
+// exception from a component ends start or stop at that point (nothing is rolled back) and
+// reaches the caller, while update and restart fail before they change anything where they can.
 #pragma once
 
 #include "core/shared_entity.h"
 
+#include <functional>
 #include <memory>
 
 namespace tav {
@@ -28,13 +29,22 @@ public:
     // one), the server-wide maps and sets emptied, the gateway stopped, then the summaries of
     // log lines held back written.
     void stop() override;
-    // Reloads the admin and ban folders, then hands the dispatcher what the reload took from
+    // Reloads the admin and ban folders, both or neither: a folder that cannot be read whole
+    // throws before either list changes. Then hands the dispatcher what the reload took from
     // connected users (command_component::access_reloaded); nothing else.
     void update() override;
+    // stop, then start. What the start reads that may fail is read first: a failure there
+    // throws with the server serving as it was; a failure once the stop has begun throws
+    // fatal_exception, the server no longer serving.
+    void restart() override;
     void shutdown() override { stop(); }
 };
 
 // A new owner entity with its server-wide components, none of them started.
 std::shared_ptr<owner_entity> make_owner_entity();
+
+// Runs, when set, in a restart once what the start reads was read and before anything stops:
+// lets a test take a folder away between the two. An empty hook removes it. Any thread.
+void set_restart_hook(std::function<void()> hook);
 
 } // namespace tav

@@ -2,7 +2,6 @@
 
 #include "core/entity.h"
 #include "core/exception.h"
-#include "core/file_util.h"
 #include "core/log.h"
 #include "core/paths_component.h"
 #include "crypto/base58.h"
@@ -11,7 +10,11 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cctype>
+#include <cerrno>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tav {
 namespace {
@@ -19,6 +22,45 @@ namespace {
 bool is_blank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// What could not be read and what the file system said. The name is escaped: anyone who may
+// write in the folder chooses it.
+exception unreadable(const boost::filesystem::path& what, const boost::system::error_code& why)
+{
+    return exception("Could not read " + log_escaped(what.string()) + " (" + why.message() + ")");
+}
+
+exception unreadable(const boost::filesystem::path& what, int error)
+{
+    return unreadable(what, boost::system::error_code(error, boost::system::system_category()));
+}
+
+// The whole content of the file, or a throw naming it: an unreadable file of bans is no empty
+// one.
+std::string read_whole(const boost::filesystem::path& file)
+{
+    // Non-blocking: should a pipe have taken the file's place since its status was read, its
+    // open must not wait for a writer.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        throw unreadable(file, errno);
+    struct closer
+    {
+        int descriptor;
+        ~closer() { ::close(descriptor); }
+    } const closing{descriptor};
+    std::string content;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+        if (count > 0)
+            content.append(chunk, static_cast<std::size_t>(count));
+        else if (count == 0)
+            return content;
+        else if (errno != EINTR)
+            throw unreadable(file, errno);
+    }
 }
 
 } // namespace
@@ -33,13 +75,32 @@ std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& ow
 
 void for_each_access_line(const std::string& folder, const access_line_visitor& fn)
 {
-    for (const auto& entry : boost::filesystem::directory_iterator(folder)) {
-        // status() follows symbolic links: a link to a file counts, sub-folders do not.
-        if (!boost::filesystem::is_regular_file(entry.status()))
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    for (fs::directory_iterator entry(folder, error), done;; entry.increment(error)) {
+        if (error)
+            throw unreadable(folder, error);
+        if (entry == done)
+            break;
+        const fs::path& name = entry->path();
+        // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
+        // that ends nowhere (a loop, a target gone or out of reach) hides a file of the list.
+        const auto status = entry->status(error);
+        if (error && status.type() == fs::file_not_found) {
+            // Unless a link names nothing: an entry removed since the listing, its lines with it.
+            boost::system::error_code own;
+            if (!fs::is_symlink(entry->symlink_status(own)) || own) {
+                error.clear();
+                continue;
+            }
+        }
+        if (error)
+            throw unreadable(name, error);
+        if (!fs::is_regular_file(status))
             continue;
 
-        const std::string file = entry.path().string();
-        const std::string content = read_file(entry.path());
+        const std::string file = name.string();
+        const std::string content = read_whole(name);
         std::string_view text = content;
         while (!text.empty() && is_blank(text.front()))
             text.remove_prefix(1);
@@ -85,8 +146,9 @@ std::optional<std::string> parse_admin_line(std::string_view line)
 
 void warn_skipped_line(std::string_view what, std::string_view line, const std::string& file)
 {
+    // Whatever the file holds, a NUL or a terminal's escape included, is shown, not acted on.
     std::string text = "Skipped the ";
-    text.append(what).append(" line \"").append(line).append("\" in ").append(file);
+    text.append(what).append(" line \"").append(log_escaped(line)).append("\" in ").append(log_escaped(file));
     log_message(log_level::warning, text);
 }
 

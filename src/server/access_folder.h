@@ -2,8 +2,10 @@
 // hashes) and banned clients (the ban folder: global ids in hexadecimal). Every regular file
 // directly in the folder counts, whatever its name; the content is trimmed of white space at
 // both ends and cut into lines at every CR and LF, empty lines dropped, each line one entry.
-// A missing or unreadable folder throws boost::filesystem::filesystem_error naming the path.
-// Runs on the main thread (start-up and the console's reload).
+// Whatever cannot be read (the folder missing or no folder, an entry whose status or content
+// cannot be had, a link that names nothing) throws tav::exception naming it: a list read only
+// in part would quietly drop administrators or bans. Runs on the main thread (start-up and the
+// console's reload and restart).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,8 @@ std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& ow
 
 using access_line_visitor = std::function<void(std::string_view line, const std::string& file)>;
 
-// Calls fn for every entry line of every regular file in the folder.
+// Calls fn for every entry line of every regular file in the folder; throws as above, the
+// lines of the files before the failure already seen.
 void for_each_access_line(const std::string& folder, const access_line_visitor& fn);
 
 // The global id a ban line names: read as an unsigned hexadecimal number the way strtoul
@@ -36,7 +39,7 @@ std::optional<std::uint32_t> parse_ban_line(std::string_view line);
 // character outside the alphabet, a blank included.
 std::optional<std::string> parse_admin_line(std::string_view line);
 
-// Logs at warning level that a line was skipped.
+// Logs at warning level that a line was skipped, the line and the file name escaped.
 void warn_skipped_line(std::string_view what, std::string_view line, const std::string& file);
 
 } // namespace tav

@@ -6,6 +6,7 @@
 #include "core/global_entity.h"
 #include "core/log_format.h"
 #include "core/test_hook.h"
+#include "db/sql_exception.h"
 #include "message/data_notify.h"
 #include "server/sight_losses.h"
 
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -26,28 +30,65 @@ test_hook<const data_notify&> send_hook;
 test_hook<const data_notify&> seal_hook;
 test_hook<const data_notify&> read_hook;
 
-// Hands `task` to the event loop, at once or once `delay` has passed: the rest of a batch, or
-// a retry once an audience could not be read (a room with no further news would otherwise keep
-// a last word unsaid for good). False when there is no event loop (a test without one), and for
-// a wait once the loop stops (it would hold the stop up for as long as the reads fail): the
-// caller sends on, or the next news sends it.
+// Hands `task` to the event loop: the rest of a batch. False when there is no event loop (a
+// test without one): the caller sends on.
 template <class Task>
-bool run_later(Task task, std::chrono::milliseconds delay = {})
+bool run_later(Task task)
 {
     const auto owner = global_entity;
     const auto context = owner ? owner->find<context_component>() : nullptr;
-    if (!context || (delay.count() != 0 && context->draining()))
+    if (!context)
         return false;
     try {
-        auto& loop = context->get_io_context();
-        if (delay.count() == 0) {
-            boost::asio::post(loop, std::move(task));
-            return true;
-        }
-        auto timer = std::make_shared<boost::asio::steady_timer>(loop, delay);
-        timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& error) {
-            if (!error)
-                task();
+        boost::asio::post(context->get_io_context(), std::move(task));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A retry's wait, which a stop ends at once: armed and ended under one lock, so that an end
+// that comes first leaves it unarmed.
+struct retry_wait
+{
+    retry_wait(boost::asio::io_context& loop, std::chrono::milliseconds delay) : timer(loop, delay) {}
+
+    void end()
+    {
+        const std::lock_guard held(mutex);
+        ended = true;
+        timer.cancel();
+    }
+
+    std::mutex mutex;
+    boost::asio::steady_timer timer; // guarded by mutex
+    bool ended = false;              // guarded by mutex
+};
+
+// Runs `task` on the event loop once `delay` has passed (a room with no further news would
+// otherwise keep a last word unsaid for good), with true; with false when a stop ends the wait
+// first, since the loop would run on until it fired and hold the stop up for as long as the
+// reads fail. False, `task` never run, when there is no event loop or a stop has begun.
+bool arm_retry(std::function<void(bool fired)> task, std::chrono::milliseconds delay)
+{
+    const auto owner = global_entity;
+    const auto context = owner ? owner->find<context_component>() : nullptr;
+    if (!context)
+        return false;
+    try {
+        auto wait = std::make_shared<retry_wait>(context->get_io_context(), delay);
+        const auto key = context->at_stop([weak = std::weak_ptr<retry_wait>(wait)] {
+            if (const auto waiting = weak.lock())
+                waiting->end();
+        });
+        const std::lock_guard held(wait->mutex);
+        if (wait->ended)
+            return false;
+        wait->timer.async_wait([wait, key, stopper = std::weak_ptr<context_component>(context),
+                                task = std::move(task)](const boost::system::error_code& error) {
+            if (const auto stopping = stopper.lock())
+                stopping->forget(key);
+            task(!error);
         });
         return true;
     } catch (const std::exception&) {
@@ -96,8 +137,15 @@ bool presence_queue::read_ahead(const std::function<void()>& read) const
             return false;
     }
     std::string why;
-    if (read_bounded(read, why))
-        return true;
+    try {
+        if (read_bounded(read, why))
+            return true;
+    } catch (const std::exception& e) {
+        // A fault of ours, no outage: written whole, and the room's reads go on as before; this
+        // news reads its audience again as it goes.
+        log_exception(log_level::error, e);
+        return false;
+    }
     {
         const std::lock_guard held(state_->mutex);
         state_->failing = true;
@@ -112,7 +160,7 @@ bool presence_queue::read_bounded(const std::function<void()>& read, std::string
     try {
         read();
         return true;
-    } catch (const std::exception& e) {
+    } catch (const sql_exception& e) {
         why = e.what();
         return false;
     }
@@ -227,14 +275,16 @@ void presence_queue::send(const std::shared_ptr<state>& queue)
 void presence_queue::retry_later(const std::shared_ptr<state>& queue, const std::string& why,
                                  std::chrono::milliseconds wait)
 {
-    const auto retry = [queue] {
+    const auto retry = [queue](bool fired) {
         {
             const std::lock_guard held(queue->mutex);
             queue->retrying = false;
         }
-        resume(queue);
+        // Ended by a stop: what waits goes with the room's next news, if any comes.
+        if (fired)
+            resume(queue);
     };
-    const bool armed = run_later(retry, wait);
+    const bool armed = arm_retry(retry, wait);
     if (!armed) {
         const std::lock_guard held(queue->mutex);
         queue->retrying = false;

@@ -12,7 +12,8 @@
 // database out of reach), what a failed read costs is bounded by time, not by the news told:
 // one retry waits per room, each wait twice the last up to last_retry, and news told until a
 // read works only waits for it, reading nothing; the lines of a failed read count as one
-// bounded kind. Any thread; a check runs under the lock and may take the session map's lock,
+// bounded kind. A stop ends the retry's wait at once. A read that fails for anything but the
+// database is a fault of ours, written whole and never taken for an outage. Any thread; a check runs under the lock and may take the session map's lock,
 // never this one.
 #pragma once
 
@@ -76,7 +77,8 @@ public:
     void tell(std::vector<news> pieces);
     // Reads the audience of news about to be told (`read`, which throws when it fails), unless
     // the room's last read failed: its retry reads it again for all that waits, so news told
-    // meanwhile costs no read. A failure is logged, its lines bounded. False when unread.
+    // meanwhile costs no read. A failure is logged, the database's lines bounded. False when
+    // unread.
     bool read_ahead(const std::function<void()>& read) const;
 
     // How many pieces wait.
@@ -102,10 +104,12 @@ private:
     // queued, and as that retry.
     static void resume(const std::shared_ptr<state>& queue);
     // After a failed read, with `retrying` taken: arms the room's one retry after `wait`
-    // (none once the loop stops: the next news sends then) and logs the failure.
+    // (none once the loop stops, and a stop ends it: the next news sends then) and logs the
+    // failure.
     static void retry_later(const std::shared_ptr<state>& queue, const std::string& why,
                             std::chrono::milliseconds wait);
-    // Reads, the lines it writes counted as unread_kind's; false, with the reason, when it threw.
+    // Reads, the lines it writes counted as unread_kind's; false, with the reason, when the
+    // database failed it. Any other failure is let through, outside the bounded kind.
     static bool read_bounded(const std::function<void()>& read, std::string& why);
     // Queues the piece as the user's newest, under the lock.
     static void enqueue(state& queue, news piece);

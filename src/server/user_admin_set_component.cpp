@@ -32,20 +32,13 @@ user_admin_set_component::~user_admin_set_component() = default;
 
 void user_admin_set_component::start()
 {
-    clear();
-
     role->id = std::numeric_limits<std::uint64_t>::max();
     role->bits.fetch_or(role_data::bit_admin);
     role->set_name("Server Admin");
     role->permissions = std::numeric_limits<std::uint64_t>::max();
 
-    const auto path = require_paths(get_entity())->admin_folder;
-    for_each_access_line(path, [this](std::string_view line, const std::string& file) {
-        if (auto hash = parse_admin_line(line))
-            add(*hash);
-        else
-            warn_skipped_line(admin_line, line, file);
-    });
+    auto fresh = read();
+    swap(fresh);
 }
 
 void user_admin_set_component::update()
@@ -55,20 +48,28 @@ void user_admin_set_component::update()
 
 std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
 {
-    std::vector<std::shared_ptr<entity>> demoted;
-    const auto owner = get_entity();
-    const auto users = owner ? owner->find<user_map_component>() : nullptr;
-    const auto path = require_paths(get_entity())->admin_folder;
+    return replace(read());
+}
 
-    // Read whole before it replaces the set in one step: a handshake that asks meanwhile sees
-    // the old list or the new one, never a list half read.
+user_admin_set_component::set_type user_admin_set_component::read() const
+{
     set_type fresh;
-    for_each_access_line(path, [&](std::string_view line, const std::string& file) {
+    for_each_access_line(require_paths(get_entity())->admin_folder, [&](std::string_view line, const std::string& file) {
         if (auto hash = parse_admin_line(line))
             fresh.insert(std::move(*hash));
         else
             warn_skipped_line(admin_line, line, file);
     });
+    return fresh;
+}
+
+std::vector<std::shared_ptr<entity>> user_admin_set_component::replace(set_type fresh)
+{
+    std::vector<std::shared_ptr<entity>> demoted;
+    const auto owner = get_entity();
+    const auto users = owner ? owner->find<user_map_component>() : nullptr;
+
+    // In one step: a handshake that asks meanwhile sees the old list or the new one.
     set_type previous = fresh;
     swap(previous);
 

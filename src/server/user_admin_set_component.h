@@ -3,7 +3,7 @@
 // Also holds the "Server Admin" role record that the join command lists first for an
 // administrator. start and update run on the main thread while workers test membership;
 // a line that is not base-58 text is skipped with a warning. A folder that cannot be read
-// throws boost::filesystem::filesystem_error.
+// whole throws tav::exception naming what failed, and the set stays as it was.
 #pragma once
 
 #include "core/set_component.h"
@@ -28,16 +28,21 @@ public:
     explicit user_admin_set_component(const std::shared_ptr<entity>& owner);
     ~user_admin_set_component() override;
 
-    // Empties the set, fills the role record, then loads the admin folder.
+    // Fills the role record, then puts what the admin folder lists in place of the set.
     void start() override;
-    // Reloads the admin folder: read whole, then put in place of the set in one step, so
-    // that a handshake never sees a list half read; the admin flag of each connected user
-    // (user map) follows: set for a hash newly listed, cleared for one no longer listed. The
-    // role record and admin mode stay.
+    // replace(read()), for a reload of this list alone.
     void update() override;
     // update, answering the connected users whose admin flag it cleared: what they saw only
     // as administrators is theirs no longer.
     std::vector<std::shared_ptr<entity>> reload();
+    // What the admin folder lists now, the set untouched.
+    set_type read() const;
+    // Puts the list in place of the set in one step, so that a handshake never sees a list
+    // half read; the admin flag of each connected user (user map) follows: set for a hash
+    // newly listed, cleared for one no longer listed, whose demotion then begins (the
+    // caller hands the users answered to the access reload, which ends it). The role
+    // record and admin mode stay.
+    std::vector<std::shared_ptr<entity>> replace(set_type fresh);
 
     // The same record every time.
     const std::shared_ptr<role_data>& get_role() const { return role; }

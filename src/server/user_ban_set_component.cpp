@@ -3,6 +3,8 @@
 #include "core/paths_component.h"
 #include "server/access_folder.h"
 
+#include <utility>
+
 namespace tav {
 namespace {
 
@@ -12,33 +14,29 @@ constexpr std::string_view ban_line = "ban";
 
 void user_ban_set_component::start()
 {
-    clear();
-    const auto path = require_paths(get_entity())->ban_folder;
-    for_each_access_line(path, [this](std::string_view line, const std::string& file) {
-        if (const auto id = parse_ban_line(line))
-            add(*id);
-        else
-            warn_skipped_line(ban_line, line, file);
-    });
+    replace(read());
 }
 
 void user_ban_set_component::update()
 {
-    const auto path = require_paths(get_entity())->ban_folder;
-    set_type previous = get();
+    replace(read());
+}
 
-    for_each_access_line(path, [&](std::string_view line, const std::string& file) {
-        const auto id = parse_ban_line(line);
-        if (!id)
-            warn_skipped_line(ban_line, line, file);
-        else if (contains(*id))
-            previous.erase(*id);
+user_ban_set_component::set_type user_ban_set_component::read() const
+{
+    set_type fresh;
+    for_each_access_line(require_paths(get_entity())->ban_folder, [&](std::string_view line, const std::string& file) {
+        if (const auto id = parse_ban_line(line))
+            fresh.insert(*id);
         else
-            add(*id);
+            warn_skipped_line(ban_line, line, file);
     });
+    return fresh;
+}
 
-    for (const auto id : previous)
-        remove(id);
+void user_ban_set_component::replace(set_type fresh)
+{
+    swap(fresh);
 }
 
 } // namespace tav

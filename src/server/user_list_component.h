@@ -1,7 +1,7 @@
 // The shared body of the blacklist and the whitelist: user hashes mirrored from one table,
 // loaded once at start (before the machines accept clients); afterwards the
 // list commands change the table first and then the set. On the owner entity. start lets a
-// database failure (sql_exception) through and leaves the set empty.
+// database failure (sql_exception) through and leaves the set as it was.
 #pragma once
 
 #include "core/set_component.h"
@@ -22,8 +22,10 @@ public:
 
     user_list_component(const std::shared_ptr<entity>& owner, loader load) : set_component(owner), load_(load) {}
 
-    // Empties the set, then loads every hash of the table.
+    // Puts every hash of the table in place of the set.
     void start() override;
+    // Every hash of the table now, the set untouched.
+    set_type read() const;
 
     // The hash of the entity's user component; false when it has none.
     bool add_user(const std::shared_ptr<entity>& user);

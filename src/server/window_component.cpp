@@ -5,6 +5,7 @@
 #include "core/context_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
+#include "core/fatal_exception.h"
 #include "core/hex.h"
 #include "core/line_reader.h"
 #include "core/log.h"
@@ -150,44 +151,78 @@ void window_component::run()
                 prompt();
                 continue;
             }
-            switch (line.front()) {
-            case 'a':
-                access();
-                break;
-            case 'd':
-                devices();
-                break;
-            case 'g':
-                generate();
-                break;
-            case 'i':
-                info();
-                break;
-            case 'p':
-                purge();
-                break;
-            case 'r':
-                owner()->restart();
-                break;
-            case 's':
-                sessions();
-                break;
-            case 'u':
-                owner()->update();
-                break;
-            case 'x':
+            if (line.front() == 'x') {
                 running_.exchange(false);
                 continue;
-            default:
-                help();
-                break;
             }
+            act(line.front());
             prompt();
         }
+    } catch (const fatal_exception&) {
+        running_.exchange(false);
+        throw;
     } catch (const std::exception& e) {
         log_exception(log_level::error, e);
     }
     running_.exchange(false);
+}
+
+void window_component::act(char key)
+{
+    // What a failure leaves, as the operator is told it.
+    std::string_view failed;
+    try {
+        switch (key) {
+        case 'a':
+            failed = "The access lists could not be shown";
+            access();
+            break;
+        case 'd':
+            failed = "The devices could not be shown";
+            devices();
+            break;
+        case 'g':
+            // The keys are stored before they are used: a failure leaves the old ones in force.
+            failed = "No new server keys were made, the keys in use stay";
+            generate();
+            break;
+        case 'i':
+            failed = "The program information could not be shown";
+            info();
+            break;
+        case 'p':
+            failed = "The cache could not be purged";
+            purge();
+            break;
+        case 'r':
+            failed = "The server was not restarted, it serves on as it was";
+            owner()->restart();
+            break;
+        case 's':
+            failed = "The sessions could not be shown";
+            sessions();
+            break;
+        case 'u':
+            failed = "The admin and ban folders were not reloaded, the lists loaded before stay in force";
+            owner()->update();
+            break;
+        default:
+            failed = "The help could not be shown";
+            help();
+            break;
+        }
+    } catch (const fatal_exception& e) {
+        log_exception(log_level::error, e);
+        out_ << '\n' << e.what() << std::endl;
+        throw;
+    } catch (const std::exception& e) {
+        // The action fails alone: the console reads the next key and the server serves on. A
+        // status of 0 would tell a service manager that the operator asked for a stop.
+        std::string text(failed);
+        text.append(": ").append(e.what());
+        log_message(log_level::error, text);
+        out_ << '\n' << text << std::endl;
+    }
 }
 
 void window_component::close()

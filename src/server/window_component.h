@@ -7,8 +7,9 @@
 // from any thread. On a descriptor (standard input in the server) close ends the loop at
 // once, even while it waits for a line. Every screen reads the components it shows at the
 // moment it is drawn; user names, which clients choose, are shown with their control
-// characters escaped. A standard exception from a command ends the loop (logged); run itself
-// never throws.
+// characters escaped. A command that throws fails alone: it says so on the console and in the
+// error log, and the loop reads the next key. Only a fatal_exception (a restart that stopped
+// the server and could not start it again) ends the loop and leaves run.
 #pragma once
 
 #include "core/component.h"
@@ -37,9 +38,10 @@ public:
     window_component(const std::shared_ptr<entity>& owner, std::istream& in, std::ostream& out);
     ~window_component() override;
 
-    // The program information, the prompt, then one command per line until the exit key, a
-    // failing command or close. When the input ends the console stops reading and waits
-    // for close, so that a server without a terminal keeps serving.
+    // The program information, the prompt, then one command per line until the exit key or
+    // close. When the input ends the console stops reading and waits for close, so that a
+    // server without a terminal keeps serving. Throws fatal_exception, logged, once the
+    // server can no longer serve.
     void run();
     // Ends the loop as the exit key does: wakes a console waiting for a line on its
     // descriptor, or after the end of its input.
@@ -60,6 +62,8 @@ public:
     bool is_waiting() const { return waiting_.load(); }
 
 private:
+    // The command of the key (x aside); a failure is told and goes no further, but a fatal one.
+    void act(char key);
     std::shared_ptr<entity> owner() const;
     void wait_for_close();
     // The next line; false when the input has ended or close came.

@@ -1,3 +1,4 @@
+#include "core/bounded_lines.h"
 #include "core/context_component.h"
 #include "core/eventually.h"
 #include "core/format_characters.h"
@@ -147,6 +148,28 @@ TEST_F(log_test, a_burst_is_told_when_its_period_ends)
     EXPECT_EQ(joined.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     log->flush();
     EXPECT_NE(slurp(folder / "error.log").find("|slow: 1 more lines held back\n"), std::string::npos);
+}
+
+// A client cycling through refusals fills the error level's bound: each kind of an outage's
+// lines (written in a bounded stretch, the database out of reach) still opens its period with
+// its line, which says what broke; the rest of the period is held to the level's bound.
+TEST_F(log_test, an_outage_opens_each_period_of_its_kinds_past_a_flood_of_refusals)
+{
+    log->set_flag(log_flags::files);
+    log->bounds().configure(3, std::chrono::hours(1));
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_TRUE(log_admit(log_level::error, "Invalid Data in command_" + std::to_string(kind)));
+    EXPECT_FALSE(log_admit(log_level::error, "Invalid Data in command_3")) << "the level's bound is full";
+    for (const char* kind : {"Database failures in server_get_command", "User activity unwritten"}) {
+        const bounded_lines outage(kind);
+        log_message(log_level::error, std::string("no such table: user, in ") + kind);
+        log_message(log_level::error, std::string("SQL: SELECT, in ") + kind);
+    }
+    const auto text = slurp(folder / "error.log");
+    for (const std::string kind : {"Database failures in server_get_command", "User activity unwritten"}) {
+        EXPECT_NE(text.find("|no such table: user, in " + kind + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SQL: SELECT, in " + kind), std::string::npos) << text;
+    }
 }
 
 // Whatever a client sets, escaped as a line or a screen shows it: one row per kind of byte.

@@ -2,9 +2,13 @@
 // with admin mode and no terminal, reached with the project's own client, stopped with
 // SIGTERM; then its exit status and log files. Also the exit statuses of the command line.
 #include "command/server_fixture.h"
+#include "core/file_util.h"
+#include "crypto/base58.h"
 #include "core/eventually.h"
+#include "core/fatal_exception.h"
 #include "core/temp_folder.h"
 #include "db/sqlite/sqlite_connection.h"
+#include "db/table/sql_schema.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +196,35 @@ void give_to(const std::string& folder, uid_t user, gid_t group)
         EXPECT_EQ(::chown(entry.path().c_str(), user, group), 0) << entry.path();
 }
 
+constexpr uid_t nobody = 65534;
+
+// What runs the server so that a file can be kept from it: as root (as the tests run in CI) it
+// runs as nobody beside what root keeps; as any other user it runs as that user, and the
+// file's bits are taken away. nullopt as root without setpriv: root may read any file, and no
+// other user can be taken.
+std::optional<std::vector<std::string>> refusable_launcher()
+{
+    if (::geteuid() != 0)
+        return std::vector<std::string>{};
+    const auto setpriv = find_program("setpriv");
+    if (setpriv.empty())
+        return std::nullopt;
+    return std::vector<std::string>{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// Connects the client once the program listens, which it does once it has started.
+bool connect_once_listening(test::test_client& client, std::uint16_t port)
+{
+    return test::eventually([&] {
+        try {
+            client.connect(port);
+            return client.socket && client.socket->is_open();
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+}
+
 // A data folder with a database this version made, left as a stop leaves it: the files of
 // its write-ahead log beside it.
 void made_by_a_run(const std::string& folder)
@@ -215,17 +248,8 @@ TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
     const std::uint16_t port = free_port();
     program server({"--folder", root.path().string(), "--port", std::to_string(port), "--admin", "--threads", "2"});
 
-    // The program opens its listener once it has started; the client retries until then.
     test::test_client first;
-    const bool connected = test::eventually([&] {
-        try {
-            first.connect(port);
-            return first.socket && first.socket->is_open();
-        } catch (const std::exception&) {
-            return false;
-        }
-    });
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(connect_once_listening(first, port));
     ASSERT_EQ(first.handshake(), 0);
     const auto response = first.ping();
     ASSERT_TRUE(response);
@@ -320,18 +344,17 @@ TEST(server_program, exit_statuses_of_the_command_line)
 
 // A start on a database its user cannot write ends with status 1 and a line that says so and
 // why, the files unchanged: the file itself, the files of its write-ahead log that a run as
-// another user left behind (readable or not), or the folder that must hold those files. As root
+// another user left behind (readable or not), or the folder that must hold those files, which
+// for a database named by a link is the folder of the file it names. As root
 // (as the tests run in CI) the server runs as nobody beside what root keeps; as any other user
 // the write bits are taken away.
 TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
 {
     const bool root = ::geteuid() == 0;
-    const auto setpriv = find_program("setpriv");
-    if (root && setpriv.empty())
+    const auto refusing = refusable_launcher();
+    if (!refusing)
         GTEST_SKIP() << "run as root without setpriv: root may write any file, and no other user can be taken";
-    constexpr uid_t nobody = 65534;
-    const auto launcher = root ? std::vector<std::string>{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"}
-                               : std::vector<std::string>{};
+    const auto& launcher = *refusing;
     const struct
     {
         const char* name;
@@ -342,11 +365,15 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         // As the run left them; else the last connection's close folds the log into the file
         // and removes its files.
         bool log_kept;
+        // The data folder holds a link to the file, which lies in a folder of its own: the
+        // names refused are there.
+        bool linked = false;
     } rows[] = {
         {"the database file", {"tavrine_server.db"}, true, false},
         {"its write-ahead files, left readable", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, true, true},
         {"its write-ahead files, left private", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, false, true},
         {"its folder", {""}, true, false},
+        {"the folder of the file its link names", {""}, true, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -359,11 +386,18 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
             connection.open(file);
             ASSERT_EQ(connection.execute("SELECT 1"), 0);
         }
+        const auto home = row.linked ? folder / "real" : data;
+        if (row.linked) {
+            ASSERT_TRUE(std::filesystem::create_directory(home));
+            ASSERT_EQ(::rename(file.c_str(), (home + "/tavrine_server.db").c_str()), 0);
+            ASSERT_EQ(::symlink((home + "/tavrine_server.db").c_str(), file.c_str()), 0);
+        }
         if (root) {
             ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
             give_to(data, nobody, nobody);
+            give_to(home, nobody, nobody);
         }
-        const auto path = [&](const std::string& name) { return name.empty() ? data : data + "/" + name; };
+        const auto path = [&](const std::string& name) { return name.empty() ? home : home + "/" + name; };
         for (const auto& name : row.refused) {
             const bool is_folder = name.empty();
             if (root)
@@ -389,8 +423,269 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         EXPECT_EQ(read_text(file), file_before);
         EXPECT_EQ(read_text(file + "-wal"), log_before);
         // The temporary folder can go.
-        ::chmod(data.c_str(), 0755);
+        ::chmod(home.c_str(), 0755);
     }
+}
+
+// The console's reload (u) and restart (r) with a folder they read broken, as an operator's
+// slip or a file system may leave it: each fails alone, saying on the console and in error.log
+// what could not be read, and the server serves on. Both lists stay as they were though the
+// other folder changed meanwhile: a ban added there is not in force, and the administrator it
+// no longer lists stays one (a private server refuses anyone else). The restart's whitelist
+// table out of reach fails it alike. Files kept from the server need it to run as another user
+// than their owner; without one those rows are left out.
+TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
+{
+    const bool root = ::geteuid() == 0;
+    const auto refusing = refusable_launcher();
+    enum class broken { missing, plain_file, self_link, entry_self_link, entry_to_nothing, file_kept, folder_kept };
+    const struct
+    {
+        const char* name;
+        broken how;
+    } breakages[] = {
+        {"missing", broken::missing},
+        {"a plain file", broken::plain_file},
+        {"a link that names itself", broken::self_link},
+        {"an entry that names itself", broken::entry_self_link},
+        {"an entry that names nothing", broken::entry_to_nothing},
+        {"its list file kept from the server", broken::file_kept},
+        {"kept from the server", broken::folder_kept},
+    };
+    const struct
+    {
+        char key;
+        const char* said;
+    } keys[] = {
+        {'u', "The admin and ban folders were not reloaded, the lists loaded before stay in force: "},
+        {'r', "The server was not restarted, it serves on as it was: "},
+    };
+
+    int in_pipe[2];
+    int out_pipe[2];
+    ASSERT_EQ(::pipe(in_pipe), 0);
+    ASSERT_EQ(::pipe(out_pipe), 0);
+    const int input = lifted(in_pipe[0]);
+    const int writer = lifted(in_pipe[1]);
+    const int test_end = lifted(out_pipe[0]);
+    const int output = lifted(out_pipe[1]);
+    // A key written to a server that has ended fails its row, rather than end the tests.
+    struct pipe_signal_ignored
+    {
+        pipe_signal_ignored()
+        {
+            ignored.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignored, &before);
+        }
+        ~pipe_signal_ignored() { ::sigaction(SIGPIPE, &before, nullptr); }
+        struct sigaction ignored = {};
+        struct sigaction before = {};
+    } const quiet_pipe;
+
+    test::temp_folder folder;
+    const auto data = folder / "data";
+    const auto admin = data + "/admin";
+    const auto ban = data + "/ban";
+    ASSERT_TRUE(std::filesystem::create_directories(ban));
+    write_file(path(ban) / "banned.txt", "0a000000");
+    const bool as_nobody = root && refusing;
+    if (as_nobody) {
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+        give_to(data, nobody, nobody);
+    }
+    const std::uint16_t port = free_port();
+    program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"}, {input, output},
+                   refusing.value_or(std::vector<std::string>{}));
+    ::close(input);
+    ::close(output);
+
+    const std::string prompt = "Tavrine Server: ";
+    std::string shown;
+    std::size_t seen = 0;
+    // What the console writes until its next prompt.
+    const auto until_prompt = [&] {
+        const bool prompted = read_until(
+            test_end, shown, [&](const std::string& text) { return text.find(prompt, seen) != std::string::npos; },
+            std::chrono::seconds(60));
+        const auto at = prompted ? shown.find(prompt, seen) : shown.size();
+        std::string reply = shown.substr(seen, at - seen);
+        seen = prompted ? at + prompt.size() : shown.size();
+        EXPECT_TRUE(prompted) << reply;
+        return reply;
+    };
+    const auto press = [&](char key) {
+        const char line[] = {key, '\n'};
+        EXPECT_EQ(::write(writer, line, sizeof line), static_cast<ssize_t>(sizeof line));
+        return until_prompt();
+    };
+    until_prompt();
+
+    // The administrator, made so by admin mode; the server is private.
+    test::test_client first;
+    ASSERT_TRUE(connect_once_listening(first, port));
+    ASSERT_EQ(first.handshake(), 0);
+    const std::string admin_file = admin + "/admin.txt";
+    const std::string administrator = read_text(admin_file);
+    ASSERT_FALSE(administrator.empty());
+    const std::string rule(100, '-');
+    const std::string lists = "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule +
+                              "\n0a000000\n\nBlacklisted\n" + rule + "\nNone\n\nWhitelisted\n" + rule + "\nNone\n\n";
+    ASSERT_EQ(press('a'), lists);
+
+    // Keeps the path from the server's user, or gives it back.
+    const auto keep = [&](const std::string& kept, bool is_folder) {
+        if (as_nobody)
+            EXPECT_EQ(::chown(kept.c_str(), 0, 0), 0);
+        EXPECT_EQ(::chmod(kept.c_str(), as_nobody ? (is_folder ? 0700 : 0600) : 0), 0);
+    };
+    const auto give_back = [&](const std::string& kept, bool is_folder) {
+        if (as_nobody)
+            EXPECT_EQ(::chown(kept.c_str(), nobody, nobody), 0);
+        EXPECT_EQ(::chmod(kept.c_str(), is_folder ? 0755 : 0644), 0);
+    };
+
+    for (const auto& key : keys)
+        for (const auto& [broken_folder, list_file] : {std::pair{admin, admin_file}, std::pair{ban, ban + "/banned.txt"}})
+            for (const auto& breakage : breakages) {
+                const bool keeps = breakage.how == broken::file_kept || breakage.how == broken::folder_kept;
+                if (keeps && !refusing)
+                    continue;
+                SCOPED_TRACE(std::string(1, key.key) + ", " + broken_folder + " " + breakage.name);
+                // The other folder changes meanwhile: none of it may take effect.
+                const bool admin_broken = broken_folder == admin;
+                if (admin_broken)
+                    write_file(path(ban) / "new.txt", "0b000000");
+                else
+                    write_file(path(admin_file), base58_encode(std::string(64, 'x')));
+
+                const auto aside = broken_folder + ".aside";
+                std::string named = broken_folder;
+                std::string why;
+                switch (breakage.how) {
+                case broken::missing:
+                    ASSERT_EQ(::rename(broken_folder.c_str(), aside.c_str()), 0);
+                    why = "No such file or directory";
+                    break;
+                case broken::plain_file:
+                    ASSERT_EQ(::rename(broken_folder.c_str(), aside.c_str()), 0);
+                    write_file(path(broken_folder), "");
+                    why = "Not a directory";
+                    break;
+                case broken::self_link:
+                    ASSERT_EQ(::rename(broken_folder.c_str(), aside.c_str()), 0);
+                    ASSERT_EQ(::symlink(path(broken_folder).filename().c_str(), broken_folder.c_str()), 0);
+                    why = "Too many levels of symbolic links";
+                    break;
+                case broken::entry_self_link:
+                    named = broken_folder + "/loop";
+                    ASSERT_EQ(::symlink("loop", named.c_str()), 0);
+                    why = "Too many levels of symbolic links";
+                    break;
+                case broken::entry_to_nothing:
+                    named = broken_folder + "/gone";
+                    ASSERT_EQ(::symlink("nowhere", named.c_str()), 0);
+                    why = "No such file or directory";
+                    break;
+                case broken::file_kept:
+                    named = list_file;
+                    keep(named, false);
+                    why = "Permission denied";
+                    break;
+                case broken::folder_kept:
+                    keep(named, true);
+                    why = "Permission denied";
+                    break;
+                }
+
+                const std::string line = std::string(key.said) + "Could not read " + named + " (" + why + ")";
+                EXPECT_EQ(press(key.key), "\n" + line + "\n");
+
+                switch (breakage.how) {
+                case broken::missing:
+                    break;
+                case broken::plain_file:
+                case broken::self_link:
+                    ASSERT_EQ(::unlink(broken_folder.c_str()), 0);
+                    break;
+                case broken::entry_self_link:
+                case broken::entry_to_nothing:
+                    ASSERT_EQ(::unlink(named.c_str()), 0);
+                    break;
+                case broken::file_kept:
+                    give_back(named, false);
+                    break;
+                case broken::folder_kept:
+                    give_back(named, true);
+                    break;
+                }
+                if (::access(aside.c_str(), F_OK) == 0)
+                    ASSERT_EQ(::rename(aside.c_str(), broken_folder.c_str()), 0);
+                if (admin_broken)
+                    ASSERT_EQ(::unlink((ban + "/new.txt").c_str()), 0);
+                else
+                    write_file(path(admin_file), administrator);
+
+                EXPECT_NE(read_text(data + "/log/error.log").find(line), std::string::npos);
+                EXPECT_EQ(press('a'), lists);
+                const auto answer = first.ping();
+                ASSERT_TRUE(answer) << "refused with " << int(first.refused);
+                EXPECT_EQ(answer->status, data_status::none);
+            }
+
+    // The restart reads the whitelist as well: a table out of reach fails it alone too.
+    {
+        sqlite_connection connection;
+        connection.open(data + "/tavrine_server.db");
+        connection.execute("DROP TABLE user_whitelist");
+        const std::string line = std::string(keys[1].said) + "no such table: user_whitelist";
+        EXPECT_EQ(press('r'), "\n" + line + "\n");
+        connection.execute(std::string(sql_schema_script("user_whitelist")));
+        EXPECT_NE(read_text(data + "/log/error.log").find(line), std::string::npos);
+        const auto answer = first.ping();
+        ASSERT_TRUE(answer) << "refused with " << int(first.refused);
+    }
+
+    // With every folder and table whole again, a restart goes through; the administrator
+    // connects again.
+    EXPECT_EQ(press('r'), "");
+    test::test_client again;
+    again.keys = first.keys;
+    ASSERT_TRUE(connect_once_listening(again, port));
+    ASSERT_EQ(again.handshake(), 0);
+    const auto answer = again.ping();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(press('a'), lists);
+
+    EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+    ::close(writer);
+    ::close(test_end);
+}
+
+// A restart whose start fails once the stop has begun (a folder taken away after the restart
+// read it) cannot leave a serving server: its failure is fatal, which the program ends on with
+// status 1 rather than 0.
+TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
+{
+    test::temp_folder root;
+    const auto owner = make_owner_entity();
+    global_entity = owner;
+    const std::string folder = root.path().string();
+    const std::string port = std::to_string(free_port());
+    const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port.c_str(), "--threads", "2"};
+    std::ostringstream out, err;
+    ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
+    owner->start();
+    set_restart_hook([&] { std::filesystem::remove_all(root / "ban"); });
+    try {
+        owner->restart();
+        ADD_FAILURE() << "the restart went through";
+    } catch (const fatal_exception& e) {
+        EXPECT_EQ(std::string(e.what()), "The restart failed once the server had begun to stop: Could not read " +
+                                             (root / "ban") + " (No such file or directory)");
+    }
+    set_restart_hook({});
+    owner->stop();
+    global_entity.reset();
 }
 
 // The version is a whole line, so a shell prompt or a script reading it gets "1.2" alone.

@@ -1,3 +1,4 @@
+#include "core/exception.h"
 #include "core/file_util.h"
 #include "core/global_entity.h"
 #include "core/log_component.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -114,16 +116,20 @@ TEST(access_folder, ban_lines)
     }
 }
 
+// The warning shows what the file holds escaped, a NUL and a byte that is no UTF-8 included.
 TEST_F(access_set_test, ban_start_skips_a_bad_line_with_a_warning)
 {
     write_ban("a.txt", "\r\n 0a000000\r\n1\r\nzz\r\n0x0a000000\n-1 \n\n");
+    write_ban("b.txt", std::string("z\0\xff\x1b", 4));
     boost::filesystem::create_directory(path(paths->ban_folder) / "sub");
     write_file(path(paths->ban_folder) / "sub" / "ignored.txt", "02000000");
 
     ASSERT_NO_THROW(bans->start());
     EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{10, 16777216, 4294967295}));
-    ASSERT_EQ(log->warnings.size(), 1u);
-    EXPECT_NE(log->warnings[0].find("\"zz\""), std::string::npos);
+    ASSERT_EQ(log->warnings.size(), 2u);
+    std::sort(log->warnings.begin(), log->warnings.end());
+    EXPECT_NE(log->warnings[0].find("\"z\\x00\\xff\\x1b\" in "), std::string::npos) << log->warnings[0];
+    EXPECT_NE(log->warnings[1].find("\"zz\""), std::string::npos);
 }
 
 TEST_F(access_set_test, ban_update_adds_new_ids_and_drops_unlisted_ones)
@@ -207,7 +213,12 @@ TEST_F(access_set_test, admin_reload_never_shows_a_list_half_read)
 TEST_F(access_set_test, missing_folder_stops_the_load)
 {
     boost::filesystem::remove_all(paths->ban_folder);
-    EXPECT_THROW(bans->start(), boost::filesystem::filesystem_error);
+    try {
+        bans->start();
+        ADD_FAILURE() << "the load went on";
+    } catch (const exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not read " + paths->ban_folder + " (No such file or directory)");
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/global_entity.h"
 #include "core/log_component.h"
 #include "core/shared_entity.h"
+#include "db/sql_exception.h"
 #include "message/room/room_fieldless_messages.h"
 #include "server/connected_audience.h"
 #include "server/presence_queue.h"
@@ -75,7 +76,7 @@ struct running_loop
     std::shared_ptr<log_component> log = owner->add<log_component>();
 };
 
-// Reads of the audience that fail while `failing` holds, counted.
+// Reads of the audience that fail while `failing` holds, as the database's do, counted.
 struct counted_reads
 {
     std::atomic<std::size_t> tried = 0;
@@ -87,7 +88,7 @@ struct counted_reads
             ++tried;
             if (failing) {
                 ++failed;
-                throw std::runtime_error("read failed");
+                throw sql_exception("read failed");
             }
             return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
         };
@@ -214,7 +215,7 @@ TEST_F(presence_queue_test, a_piece_whose_read_fails_waits_for_the_next_news)
     int failures = 1;
     const auto flaky = [&failures]() -> std::shared_ptr<const connected_audience> {
         if (failures-- > 0)
-            throw std::runtime_error("read failed");
+            throw sql_exception("read failed");
         return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
     };
     queue.tell({piece(1, flaky)});
@@ -233,7 +234,7 @@ TEST_F(presence_queue_test, a_piece_whose_read_fails_is_sent_again_without_furth
     std::atomic<int> failures = 2;
     const auto flaky = [&failures]() -> std::shared_ptr<const connected_audience> {
         if (failures.fetch_sub(1) > 0)
-            throw std::runtime_error("read failed");
+            throw sql_exception("read failed");
         return std::make_shared<const connected_audience>(connected_audience::sight(std::set<std::uint64_t>{}));
     };
     queue.tell({piece(1, flaky)});
@@ -314,23 +315,44 @@ TEST_F(presence_queue_test, news_told_while_every_read_fails_costs_reads_bounded
     }
 }
 
-// A stop while a room's reads keep failing: once the loop stops, its retry arms no further
-// wait, which would hold the stop up for as long as the reads fail. The news that waits has
-// nobody left to reach.
-TEST_F(presence_queue_test, a_stop_while_the_reads_fail_ends)
+// A stop while a room's reads keep failing: it ends the retry's wait at once, which would hold
+// the stop up for seconds (here 2 s, the fourth wait), and once the loop stops its retry arms
+// no further wait. The news that waits has nobody left to reach.
+TEST_F(presence_queue_test, a_stop_while_the_reads_fail_ends_at_once)
 {
     running_loop loop(1);
     std::atomic<bool> failing = true;
     counted_reads reads;
     queue.tell({piece(1, reads.read(failing))});
-    ASSERT_TRUE(test::eventually([&] { return reads.tried >= 2; }));
+    // The fourth failure's line is written once its retry's wait is armed.
+    ASSERT_TRUE(test::eventually([&] { return loop.log->bounds().total(presence_queue::unread_kind) >= 4; }));
+    const auto began = std::chrono::steady_clock::now();
     auto stopping = std::async(std::launch::async, [&] { loop.stop(); });
     const bool stopped = stopping.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - began;
     // A loop that would not stop ends once the reads work, and the test with it.
     failing = false;
     stopping.wait();
     EXPECT_TRUE(stopped);
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the stop waited for the retry";
+    EXPECT_EQ(reads.tried, 4u);
     EXPECT_EQ(queue.waiting(), 1u);
+}
+
+// A read that fails for a fault of ours, not the database's, is no outage: written whole, not
+// counted with the database's lines, its piece not kept for a retry, and the room's next reads
+// not held back.
+TEST_F(presence_queue_test, a_fault_of_ours_in_a_read_is_no_outage)
+{
+    running_loop loop(1);
+    const auto faulty = []() -> std::shared_ptr<const connected_audience> { throw std::logic_error("fault of ours"); };
+    queue.tell({piece(1, faulty)});
+    EXPECT_EQ(queue.waiting(), 0u);
+    EXPECT_FALSE(queue.read_ahead([] { throw std::logic_error("fault of ours"); }));
+    bool read = false;
+    EXPECT_TRUE(queue.read_ahead([&] { read = true; }));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(loop.log->bounds().total(presence_queue::unread_kind), 0u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/color.h"
 #include "core/context_component.h"
 #include "core/eventually.h"
+#include "core/fatal_exception.h"
 #include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/hidden_names.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 
+#include <exception>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -52,17 +54,24 @@
 namespace tav {
 namespace {
 
-// Counts what the console's restart and update keys ask of the owner.
+// Counts what the console's restart and update keys ask of the owner; a start throws what it
+// is given.
 class counting_entity : public shared_entity
 {
 public:
     using shared_entity::shared_entity;
-    void start() override { ++starts; }
+    void start() override
+    {
+        ++starts;
+        if (start_failure)
+            std::rethrow_exception(start_failure);
+    }
     void stop() override { ++stops; }
     void update() override { ++updates; }
     int starts = 0;
     int stops = 0;
     int updates = 0;
+    std::exception_ptr start_failure;
 };
 
 // What the console writes, read by the test while the console runs.
@@ -426,11 +435,29 @@ TEST_F(window_component_test, generate_key_gives_the_server_a_new_hash)
     EXPECT_NE(config->get_hash(), before);
 }
 
-TEST_F(window_component_test, a_failing_command_ends_the_console)
+// A command that throws fails alone: the console says so and reads the next key, the server's
+// keys as they were. Only a restart that stopped the server and could not start it again ends
+// the loop, and leaves run for the process to end with a failure.
+TEST_F(window_component_test, a_failing_command_fails_alone)
 {
+    const auto hash = config->get_hash();
     sql_set_pool(std::shared_ptr<sql_connection_pool>());
-    const auto out = console("g\ni\n");
-    EXPECT_EQ(count(out, prompt), 1u) << "no prompt after the failure, and the next line is not read";
+    const auto out = console("g\ni\nx\n");
+    EXPECT_EQ(count(out, "\nNo new server keys were made, the keys in use stay: No database connection pool is "
+                         "installed\n" + prompt),
+              1u)
+        << out;
+    EXPECT_EQ(count(out, "(Press '?' for help)"), 2u) << "the next key is read";
+    EXPECT_EQ(config->get_hash(), hash);
+
+    owner->start_failure = std::make_exception_ptr(fatal_exception("no thread"));
+    std::istringstream in("r\ni\n");
+    std::ostringstream written;
+    window_component window(owner, in, written);
+    EXPECT_THROW(window.run(), fatal_exception);
+    EXPECT_FALSE(window.is_running());
+    EXPECT_EQ(count(written.str(), "\nno thread\n"), 1u) << written.str();
+    EXPECT_EQ(count(written.str(), "(Press '?' for help)"), 1u) << "nothing read after it";
 }
 
 TEST_F(window_component_test, end_of_input_stops_reading_until_closed)

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,28 @@ std::string refused_write(const std::string& file)
         return folder + ": " + std::generic_category().message(errno);
     }
     return file + ": " + std::generic_category().message(error);
+}
+
+// The file at the end of the path's symbolic links, as SQLite opens it: it keeps the -wal and
+// -shm beside that file, not beside a link that names it. The path itself when it is no link.
+std::string link_end(const std::string& file)
+{
+    // SQLite's own bound on the links it follows.
+    constexpr int most_links = 100;
+    std::string at = file;
+    for (int link = 0; link < most_links; ++link) {
+        char named[PATH_MAX];
+        const ssize_t length = ::readlink(at.c_str(), named, sizeof named);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof named)
+            break;
+        std::string next(named, static_cast<std::size_t>(length));
+        // A relative target is read from the link's folder.
+        if (next.front() != '/')
+            if (const auto slash = at.rfind('/'); slash != std::string::npos)
+                next.insert(0, at, 0, slash + 1);
+        at = std::move(next);
+    }
+    return at;
 }
 
 // What SQLite answers when the file system refuses it a file: the file opened for reading
@@ -169,10 +192,11 @@ std::string sqlite_connection::refused() const
 {
     // The main file first; then the two files of its write-ahead log, which a process of
     // another user may have left behind, or the folder that must hold them.
+    const auto file = link_end(path_);
     std::string why;
     for (const auto* suffix : {"", "-wal", "-shm"})
         if (why.empty())
-            why = refused_write(path_ + suffix);
+            why = refused_write(file + suffix);
     return why;
 }
 

@@ -73,8 +73,9 @@ public:
     sqlite3* native() const { return handle_; }
 
 private:
-    // Why the file system refuses this process a write of the file or of the files beside it;
-    // empty when it refuses none.
+    // Why the file system refuses this process a write of the file or of the files beside it
+    // (beside the file at the end of its symbolic links, where SQLite keeps them); empty when
+    // it refuses none.
     std::string refused() const;
 
     sqlite3* handle_ = nullptr;

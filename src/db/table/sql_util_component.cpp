@@ -24,12 +24,17 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace tav {
 
 namespace {
+
+// How a start that another process's lock held up ends its line: a try once the lock is gone
+// goes through.
+constexpr std::string_view start_again = "; start again once it ends";
 
 // The records that the table's totals leave out, named in one warning; at most a few, with
 // the count of the rest.
@@ -250,7 +255,7 @@ sqlite_exception sql_start_held(const sqlite_exception& e, std::string_view step
 {
     return sqlite_exception(e.code(), "Could not " + std::string{step} +
                                           ": another process held a lock on the database past the busy timeout (" +
-                                          std::string{e.what()} + "); start again once it ends");
+                                          std::string{e.what()} + ")" + std::string{start_again});
 }
 
 std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool existed)
@@ -290,8 +295,17 @@ void sql_util_component::init()
 
     // Opening the first connection creates the file, so look before leasing.
     const bool existed = file_exists(path);
-    sql_connection_proxy lease;
-    sql_create_schema(lease.get(), existed);
+    // The lease opens the file and sets it to write-ahead logging, which says what another
+    // process's lock held past the busy timeout kept it from doing.
+    std::optional<sql_connection_proxy> lease;
+    try {
+        lease.emplace();
+    } catch (const sqlite_exception& e) {
+        if (!e.busy())
+            throw;
+        throw sqlite_exception(e.code(), std::string{e.what()} + std::string{start_again});
+    }
+    sql_create_schema(lease->get(), existed);
 }
 
 } // namespace tav

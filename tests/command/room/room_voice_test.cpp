@@ -17,6 +17,7 @@
 #include "core/paths_component.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_exception.h"
 #include "db/table/channel_access_table.h"
 #include "message/data_notify.h"
 #include "message/data_response.h"
@@ -1875,7 +1876,7 @@ TEST_F(room_voice_wide_test, a_join_whose_second_read_fails_is_told_without_furt
     });
     set_presence_read_hook([&](const data_notify&) {
         if (reads++ == 0)
-            throw std::runtime_error("read failed");
+            throw sql_exception("read failed");
     });
     EXPECT_FALSE(joined_key(b).empty());
     std::optional<bool> last;

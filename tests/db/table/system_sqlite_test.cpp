@@ -712,6 +712,7 @@ void system_sqlite::start_beside(bool ends)
                                        ": another process held a lock on the database past the busy timeout"),
                           std::string::npos)
                     << failure;
+                EXPECT_TRUE(failure.ends_with("); start again once it ends")) << failure;
                 EXPECT_GE(took, wait) << "it gave up before the wait ended";
             }
         }
