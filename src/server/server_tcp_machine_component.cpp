@@ -93,6 +93,7 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
 
 test_hook<> user_entry_hook;
 test_hook<> user_entered_hook;
+test_hook<> registration_wait_hook;
 
 } // namespace
 
@@ -104,6 +105,11 @@ void set_user_entry_hook(std::function<void()> hook)
 void set_user_entered_hook(std::function<void()> hook)
 {
     user_entered_hook.set(std::move(hook));
+}
+
+void set_registration_wait_hook(std::function<void()> hook)
+{
+    registration_wait_hook.set(std::move(hook));
 }
 
 struct server_tcp_machine_component::acceptor_state
@@ -435,6 +441,7 @@ bool server_tcp_machine_component::await_registration(const std::shared_ptr<regi
         if (!ec)
             machine->try_registration(pending);
     });
+    registration_wait_hook.run();
     return true;
 }
 

@@ -148,6 +148,10 @@ private:
 // several handshakes of one user in the window before any of them enters the user's entity, or
 // land a change of access there. An empty hook removes it. Any thread.
 void set_user_entry_hook(std::function<void()> hook);
+// Runs, when set, each time a handshake finds the database's lock held for its new user's row and
+// arms its next try, on the handshake's thread: lets a test act while a handshake waits so. An
+// empty hook removes it. Any thread.
+void set_registration_wait_hook(std::function<void()> hook);
 // Runs, when set, in each handshake whose entity just entered the user map, before it reads the
 // access sets again, on the handshake's thread: lets a test serve another connection of the
 // user by the access decided before. An empty hook removes it. Any thread.

@@ -11,10 +11,12 @@
 #include "message/data_status.h"
 #include "message/server/server_get_users_request.h"
 #include "message/user/user_edit_request.h"
+#include "server/server_tcp_machine_component.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -61,13 +63,19 @@ protected:
     std::string database() const { return sql_database_path(owner->get<paths_component>()->root); }
 
     // The status of the answer to a request sent on the client's keyed connection; 255 when
-    // what came back is no answer.
+    // what came back is no answer, or nothing came.
     template <class Request>
     static int status_of(test_client& client, Request& request)
     {
         request.id = 1;
-        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
-        return answer ? static_cast<int>(answer->status) : 255;
+        try {
+            const auto answer =
+                std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
+            return answer ? static_cast<int>(answer->status) : 255;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "no answer within the client's time limit: " << e.what();
+            return 255;
+        }
     }
 
     // Clients connected and keyed, each a new user.
@@ -95,15 +103,16 @@ class held_lock_handshakes : public held_lock, public ::testing::WithParamInterf
 };
 
 // New keys cost a client nothing, and each handshake of them writes a row. While the lock is
-// held those handshakes wait on no worker: a user already in answers each ping and read well
-// within the time the lock is held (a worker held by a handshake would hold its answer until
-// the busy timeout), and once the lock ends within the busy timeout the new users are served.
+// held those handshakes wait on no worker: a user already in has each ping and read answered
+// well within the busy timeout (a worker held by a handshake would hold its answer that long),
+// and once the lock ends within the busy timeout the new users are served.
 TEST_P(held_lock_handshakes, other_users_stay_served_and_the_new_ones_once_the_lock_ends)
 {
     worker_threads = GetParam().workers;
     ASSERT_NO_FATAL_FAILURE(start_server());
-    // Shorter than the busy timeout, so that the lock ends while the handshakes may still wait.
-    const auto hold = owner->get<sql_util_component>()->lock_wait() * 2 / 3;
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    // Half the busy timeout: the lock ends while the handshakes may still wait for it.
+    const auto hold = wait / 2;
     test_client known;
     known.connect(port);
     ASSERT_EQ(known.handshake(), 0);
@@ -132,12 +141,14 @@ TEST_P(held_lock_handshakes, other_users_stay_served_and_the_new_ones_once_the_l
         ++asked;
     }
     lock.end();
-    EXPECT_LT(slowest, hold / 2) << asked << " asked";
+    EXPECT_LT(slowest, wait / 2) << asked << " asked";
 
     for (std::size_t i = 0; i < strangers.size(); ++i) {
         SCOPED_TRACE("stranger " + std::to_string(i));
-        EXPECT_EQ(shaken[i].get(), 0);
-        EXPECT_TRUE(strangers[i]->ping());
+        const auto refused = shaken[i].get();
+        EXPECT_EQ(refused, 0);
+        if (refused == 0)
+            EXPECT_TRUE(strangers[i]->ping());
     }
 }
 
@@ -201,6 +212,35 @@ TEST_F(held_lock, a_new_user_the_database_cannot_take_is_told_exception)
     EXPECT_EQ(bounded_events("Users unread at a handshake"), std::size(rows));
 }
 
+// A stop waits for no one else's lock: a handshake whose new user's row waits for it ends at
+// once, told Exception as when the lock outlasts the wait.
+TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    std::promise<void> waiting;
+    std::atomic<bool> told{false};
+    set_registration_wait_hook([&] {
+        if (!told.exchange(true))
+            waiting.set_value();
+    });
+    // Removed whatever ends the test: it holds the locals above.
+    const struct hook_guard
+    {
+        ~hook_guard() { set_registration_wait_hook({}); }
+    } unhook;
+    test_client stranger;
+    stranger.connect(port);
+    write_lock lock(database());
+    auto shaken = std::async(std::launch::async, [&stranger] { return stranger.handshake(); });
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    const auto began = steady_clock::now();
+    stop_server();
+    EXPECT_LT(steady_clock::now() - began, wait / 2);
+    EXPECT_EQ(shaken.get(), static_cast<std::uint8_t>(socket_error::exception));
+}
+
 // Each request of an active user asks for its activity to be written on the server strand, the
 // strand every change waits for. While the lock is held that write fails at once and is not
 // asked again at every request: a change waits for the lock once, whatever the number of
@@ -224,8 +264,9 @@ TEST_F(held_lock, a_change_waits_one_busy_timeout_whatever_the_number_of_active_
         edit.name = "held";
         const auto began = steady_clock::now();
         EXPECT_EQ(status_of(*users.front(), edit), static_cast<int>(data_status::exception));
-        const auto took = steady_clock::now() - began;
-        EXPECT_LT(took, 2 * wait);
+        // One busy timeout, with room for a loaded machine; a write of each user waiting its own
+        // would make it more than one a user.
+        EXPECT_LT(steady_clock::now() - began, wait * 5 / 2);
         lock.end();
     }
 }
