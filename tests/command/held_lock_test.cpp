@@ -3,9 +3,9 @@
 // row, a user's activity) holds neither a worker nor the server strand for the busy timeout,
 // and a new user whose row cannot be written is told Exception, not Invalid Access.
 #include "command/server_fixture.h"
+#include "command/write_lock.h"
 #include "core/paths_component.h"
 #include "db/sql_connection_proxy.h"
-#include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_util_component.h"
 #include "message/data_response.h"
 #include "message/data_status.h"
@@ -32,35 +32,12 @@ namespace {
 using std::chrono::steady_clock;
 using test::server_fixture;
 using test::test_client;
-
-// Another connection on the file holding its write lock from when it is made until `end`.
-class write_lock
-{
-public:
-    explicit write_lock(const std::string& file)
-    {
-        connection_.open(file);
-        connection_.execute("BEGIN IMMEDIATE");
-    }
-    ~write_lock() { end(); }
-    write_lock(const write_lock&) = delete;
-    write_lock& operator=(const write_lock&) = delete;
-
-    void end()
-    {
-        if (std::exchange(held_, false))
-            connection_.try_execute("ROLLBACK");
-    }
-
-private:
-    sqlite_connection connection_;
-    bool held_ = true;
-};
+using test::write_lock;
 
 class held_lock : public server_fixture
 {
 protected:
-    std::string database() const { return sql_database_path(owner->get<paths_component>()->root); }
+    std::string root() const { return owner->get<paths_component>()->root; }
 
     // The status of the answer to a request sent on the client's keyed connection; 255 when
     // what came back is no answer, or nothing came.
@@ -122,7 +99,7 @@ TEST_P(held_lock_handshakes, other_users_stay_served_and_the_new_ones_once_the_l
         strangers.back()->connect(port);
     }
 
-    write_lock lock(database());
+    write_lock lock(root());
     std::vector<std::future<std::uint8_t>> shaken;
     for (const auto& stranger : strangers)
         shaken.push_back(std::async(std::launch::async, [&client = *stranger] { return client.handshake(); }));
@@ -176,7 +153,7 @@ TEST_F(held_lock, a_new_user_the_database_cannot_take_is_told_exception)
     } rows[] = {
         {"a lock held past the busy timeout",
          [&] {
-             auto lock = std::make_shared<write_lock>(database());
+             auto lock = std::make_shared<write_lock>(root());
              return [lock] { lock->end(); };
          },
          wait, "database is locked"},
@@ -231,7 +208,7 @@ TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
     } unhook;
     test_client stranger;
     stranger.connect(port);
-    write_lock lock(database());
+    write_lock lock(root());
     auto shaken = std::async(std::launch::async, [&stranger] { return stranger.handshake(); });
     ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
@@ -253,7 +230,7 @@ TEST_F(held_lock, a_change_waits_one_busy_timeout_whatever_the_number_of_active_
     for (const int active : {4, 16}) {
         SCOPED_TRACE(std::to_string(active) + " active users");
         const auto users = connected(active);
-        write_lock lock(database());
+        write_lock lock(root());
         // The second answer of a connection comes after the first request's activity was asked.
         for (int round = 0; round < 2; ++round)
             for (const auto& user : users)
