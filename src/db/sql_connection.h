@@ -32,6 +32,13 @@ public:
     // result code says so, or the backend keeps a failure until the connection is made again
     // (a lost MariaDB connection; a statement the server refused is no such failure).
     virtual bool has_error() const = 0;
+    // Whether a statement that needs a lock another connection holds waits for it, as long as
+    // the backend's setting says (SQLite's busy timeout), or fails at once as busy
+    // (sql_exception::busy). A connection is made waiting; work that can wait or be dropped turns
+    // the wait off while it runs (sql_no_lock_wait), so that no thread of the server waits out
+    // someone else's lock for it. Turning it off throws the backend's exception; turning it on
+    // never throws: a connection that could not is unfit for another lease (has_error).
+    virtual void set_lock_wait(bool wait) = 0;
     virtual std::uint64_t last_insert_id() const = 0;
     virtual int error_code() const = 0;
     virtual std::string error_message() const = 0;

@@ -98,6 +98,12 @@ private:
 
 } // namespace
 
+bool sql_busy(const std::exception& failure)
+{
+    const auto* database = dynamic_cast<const sql_exception*>(&failure);
+    return database && database->busy();
+}
+
 std::string sql_written_table(std::string_view sql)
 {
     word_reader words(sql);

@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "db/sql_object.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ public:
     explicit sql_exception(std::string_view message) : exception(message) {}
 
     virtual sql_constraint constraint() const { return sql_constraint::none; }
+    // Another connection held a lock the statement needed for as long as its connection waits
+    // for one (sql_connection::set_lock_wait): nothing is wrong with the database or the
+    // statement, which may be tried again once the lock ends.
+    virtual bool busy() const { return false; }
     // For a broken key, which key broke as the backend names it, never a value: "unique key
     // role.name", "foreign key user_role_ibfk_1 on user_role", or, where the backend names no
     // key (SQLite's foreign keys), "foreign key on" the table of the statement that failed.
@@ -47,6 +52,9 @@ protected:
 private:
     std::string broken_key_;
 };
+
+// The failure is a database's, busy (sql_exception::busy): another connection held a lock.
+bool sql_busy(const std::exception& failure);
 
 // The table a writing statement writes (INSERT or REPLACE INTO, UPDATE, DELETE FROM, with
 // their OR or IGNORE clauses and after a WITH clause), unquoted; empty when the text holds none.

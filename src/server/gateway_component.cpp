@@ -4,7 +4,9 @@
 #include "core/log.h"
 #include "core/strand_component.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_exception.h"
 #include "db/sql_factory.h"
+#include "db/sql_no_lock_wait.h"
 #include "db/sql_transaction.h"
 #include "db/table/fcm_token_table.h"
 #include "message/fcm/fcm_add_request.h"
@@ -443,7 +445,8 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
     }
 
     // On the server strand, where the server's own writes run: one transaction for the
-    // whole reply.
+    // whole reply. It waits for no lock another connection holds, which would hold every
+    // change queued behind it: a token dropped then is reported dead again by its next push.
     void remove_dead_tokens(const std::shared_ptr<fcm_add_response>& response)
     {
         const auto root = owner.lock();
@@ -455,13 +458,15 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
         boost::asio::post(server->get_strand(), [response] {
             try {
                 sql_connection_proxy lease;
+                const sql_no_lock_wait unwaited(lease.get());
                 const auto transaction = sql_create_transaction(lease.get());
                 transaction->begin();
                 for (const auto& token : response->tokens)
                     fcm_token_remove(lease.get(), token);
                 transaction->commit();
             } catch (const std::exception& e) {
-                log_exception(log_level::error, e);
+                if (!sql_busy(e))
+                    log_exception(log_level::error, e);
             }
         });
     }

@@ -22,7 +22,10 @@
 #include "crypto/kyber_encrypter_component.h"
 #include "crypto/key_lock.h"
 #include "crypto/random.h"
+#include "db/sql_connection_proxy.h"
 #include "db/sql_exception.h"
+#include "db/sql_no_lock_wait.h"
+#include "db/table/sql_util_component.h"
 #include "db/table/user_table.h"
 #include "message/data.h"
 #include "message/data_factory.h"
@@ -90,6 +93,7 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
 
 test_hook<> user_entry_hook;
 test_hook<> user_entered_hook;
+test_hook<> registration_wait_hook;
 
 } // namespace
 
@@ -103,6 +107,11 @@ void set_user_entered_hook(std::function<void()> hook)
     user_entered_hook.set(std::move(hook));
 }
 
+void set_registration_wait_hook(std::function<void()> hook)
+{
+    registration_wait_hook.set(std::move(hook));
+}
+
 struct server_tcp_machine_component::acceptor_state
 {
     explicit acceptor_state(boost::asio::io_context& io) : acceptor(io), retry(io) {}
@@ -110,6 +119,27 @@ struct server_tcp_machine_component::acceptor_state
     boost::asio::ip::tcp::acceptor acceptor;
     // Holds the next accept back after a shortage of descriptors.
     boost::asio::steady_timer retry;
+};
+
+struct server_tcp_machine_component::registration
+{
+    registration(const std::shared_ptr<pqc_socket>& socket, const std::shared_ptr<entity>& user, std::string peer,
+                 unsigned long long size, std::chrono::milliseconds lock_wait)
+        : socket(socket), user(user), peer(std::move(peer)), size(size),
+          deadline(std::chrono::steady_clock::now() + lock_wait), timer(socket->get_state().strand)
+    {
+    }
+
+    std::shared_ptr<pqc_socket> socket;
+    // Made by get_user, its access decided.
+    std::shared_ptr<entity> user;
+    std::string peer;
+    unsigned long long size;
+    // No longer in all than a statement would have waited for the lock.
+    std::chrono::steady_clock::time_point deadline;
+    std::chrono::milliseconds pause{1};
+    // On the connection's strand, as the rest of its handshake.
+    boost::asio::steady_timer timer;
 };
 
 server_tcp_machine_component::server_tcp_machine_component(const std::shared_ptr<entity>& owner)
@@ -299,67 +329,124 @@ void server_tcp_machine_component::on_handshake(const boost::system::error_code&
             return;
         }
 
-        const auto user = get_user(request);
-        if (!user) {
-            log_bounded(log_level::audit, "TCP Unauthorized", "TCP Unauthorized, %s, %llu", peer, size);
-            async_write(socket, socket_error::invalid_access);
+        // The row of new keys is written apart: while another connection holds the database's
+        // lock, the handshake tries again from a timer rather than hold this worker.
+        std::shared_ptr<entity> made;
+        const auto user = get_user(request, made);
+        if (made) {
+            const auto lock_wait = entity::require<sql_util_component>(get_entity())->lock_wait();
+            try_registration(std::make_shared<registration>(socket, made, peer, size, lock_wait));
             return;
         }
-
-        std::string cipher_text;
-        const std::string secret = entity::require<kyber_encrypter_component>(user)->encapsulate(cipher_text);
-        if (secret.empty() || cipher_text.empty()) {
-            log_bounded(log_level::error, "TCP invalid kyber cipher_text", "TCP invalid kyber cipher_text from %s",
-                        peer);
-            async_write(socket, socket_error::invalid_key);
-            return;
-        }
-
-        auto session = std::make_shared<socket_session>(user, secret.data(), secret.size());
-        session->connection = socket;
-        add_session(session);
-
-        const auto owner = get_entity();
-        // The server's keys stay the same while this response is signed and filled.
-        const auto hold = read_key_lock();
-        const auto dilithium = entity::require<dilithium_component>(owner);
-        const auto ed25519 = entity::require<ed25519_component>(owner);
-        const auto kyber = entity::require<kyber_component>(owner);
-        auto response = std::make_shared<handshake_response>();
-        response->set_session_id(session->session_id);
-        response->set_dilithium_public_key(dilithium->public_key());
-        response->set_ed25519_public_key(ed25519->public_key());
-        response->set_kyber_cipher_text(cipher_text);
-        response->set_kyber_public_key(kyber->public_key());
-        response->set_dilithium_signature(dilithium->sign(response->signed_data()));
-        response->set_ed25519_signature(ed25519->sign(response->signed_data()));
-
-        const std::string_view bytes = response->data();
-        socket->write(bytes.data(), bytes.size(),
-                      [machine = self(), socket, user, session, response,
-                       secret](const boost::system::error_code& write_ec, std::size_t) {
-                          if (cancelled(write_ec))
-                              return;
-                          if (write_ec) {
-                              // The client left before its answer: anyone can do that at will.
-                              log_bounded(log_level::error, "TCP invalid handshake response",
-                                          "TCP invalid handshake response '%s' to %s", write_ec.message(),
-                                          endpoint_text(*socket));
-                              return;
-                          }
-                          socket->session_id = session->session_id;
-                          socket->session_entity = user;
-                          socket->set_key(secret);
-                          machine->async_read(socket);
-                      });
+        answer_handshake(socket, user, peer, size);
     } catch (const std::exception& e) {
-        const bounded_lines failing(dynamic_cast<const sql_exception*>(&e) ? users_unread : std::string_view());
-        log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), peer, size);
-        async_write(socket, socket_error::exception);
+        handshake_failed(socket, e, peer, size);
     }
 }
 
-std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_request_view& request) const
+void server_tcp_machine_component::answer_handshake(const std::shared_ptr<pqc_socket>& socket,
+                                                     const std::shared_ptr<entity>& user, const std::string& peer,
+                                                     unsigned long long size) const
+{
+    if (!user) {
+        log_bounded(log_level::audit, "TCP Unauthorized", "TCP Unauthorized, %s, %llu", peer, size);
+        async_write(socket, socket_error::invalid_access);
+        return;
+    }
+
+    std::string cipher_text;
+    const std::string secret = entity::require<kyber_encrypter_component>(user)->encapsulate(cipher_text);
+    if (secret.empty() || cipher_text.empty()) {
+        log_bounded(log_level::error, "TCP invalid kyber cipher_text", "TCP invalid kyber cipher_text from %s", peer);
+        async_write(socket, socket_error::invalid_key);
+        return;
+    }
+
+    auto session = std::make_shared<socket_session>(user, secret.data(), secret.size());
+    session->connection = socket;
+    add_session(session);
+
+    const auto owner = get_entity();
+    // The server's keys stay the same while this response is signed and filled.
+    const auto hold = read_key_lock();
+    const auto dilithium = entity::require<dilithium_component>(owner);
+    const auto ed25519 = entity::require<ed25519_component>(owner);
+    const auto kyber = entity::require<kyber_component>(owner);
+    auto response = std::make_shared<handshake_response>();
+    response->set_session_id(session->session_id);
+    response->set_dilithium_public_key(dilithium->public_key());
+    response->set_ed25519_public_key(ed25519->public_key());
+    response->set_kyber_cipher_text(cipher_text);
+    response->set_kyber_public_key(kyber->public_key());
+    response->set_dilithium_signature(dilithium->sign(response->signed_data()));
+    response->set_ed25519_signature(ed25519->sign(response->signed_data()));
+
+    const std::string_view bytes = response->data();
+    socket->write(bytes.data(), bytes.size(),
+                  [machine = self(), socket, user, session, response, secret](const boost::system::error_code& write_ec,
+                                                                              std::size_t) {
+                      if (cancelled(write_ec))
+                          return;
+                      if (write_ec) {
+                          // The client left before its answer: anyone can do that at will.
+                          log_bounded(log_level::error, "TCP invalid handshake response",
+                                      "TCP invalid handshake response '%s' to %s", write_ec.message(),
+                                      endpoint_text(*socket));
+                          return;
+                      }
+                      socket->session_id = session->session_id;
+                      socket->session_entity = user;
+                      socket->set_key(secret);
+                      machine->async_read(socket);
+                  });
+}
+
+void server_tcp_machine_component::handshake_failed(const std::shared_ptr<pqc_socket>& socket,
+                                                     const std::exception& e, const std::string& peer,
+                                                     unsigned long long size) const
+{
+    const bounded_lines failing(dynamic_cast<const sql_exception*>(&e) ? users_unread : std::string_view());
+    log_format(log_level::error, "TCP async_read exception '%s' from %s (%llu bytes)", e.what(), peer, size);
+    async_write(socket, socket_error::exception);
+}
+
+void server_tcp_machine_component::try_registration(const std::shared_ptr<registration>& pending) const
+{
+    try {
+        std::shared_ptr<entity> user;
+        try {
+            user = register_user(pending->user);
+        } catch (const sql_exception& e) {
+            if (!e.busy() || !await_registration(pending))
+                throw;
+            return;
+        }
+        answer_handshake(pending->socket, user, pending->peer, pending->size);
+    } catch (const std::exception& e) {
+        handshake_failed(pending->socket, e, pending->peer, pending->size);
+    }
+}
+
+bool server_tcp_machine_component::await_registration(const std::shared_ptr<registration>& pending) const
+{
+    // A stop does not wait for someone else's lock to end.
+    const auto owner = get_entity();
+    const auto context = owner ? owner->find<context_component>() : nullptr;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= pending->deadline || (context && context->draining()))
+        return false;
+    pending->timer.expires_at(std::min(now + pending->pause, pending->deadline));
+    pending->pause = std::min(pending->pause * 2, max_registration_pause);
+    pending->timer.async_wait([machine = self(), pending](const boost::system::error_code& ec) {
+        if (!ec)
+            machine->try_registration(pending);
+    });
+    registration_wait_hook.run();
+    return true;
+}
+
+std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_request_view& request,
+                                                               std::shared_ptr<entity>& made) const
 {
     const auto owner = get_entity();
     const auto users = entity::require<user_map_component>(owner);
@@ -372,11 +459,11 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
     const user_keys keys{request.dilithium_public_key(), request.ed25519_public_key(), request.kyber_public_key()};
     // While the database is out of reach every handshake of new keys fails here, and new keys
     // cost a client next to nothing: the database's lines count as one bounded kind.
-    const auto read_keys = [&] {
+    const auto record = [&] {
         const bounded_lines reading(users_unread);
         return user_get_by_keys(keys);
-    };
-    if (const auto record = read_keys())
+    }();
+    if (record)
         return enter_user(*record);
 
     auto user = make_user_entity(owner);
@@ -388,30 +475,41 @@ std::shared_ptr<entity> server_tcp_machine_component::get_user(const handshake_r
     profile->hash = hash;
     profile->modified = profile->created;
 
-    if (!check_access(user))
-        return nullptr;
+    if (check_access(user))
+        made = user;
+    return nullptr;
+}
 
+std::shared_ptr<entity> server_tcp_machine_component::register_user(const std::shared_ptr<entity>& made) const
+{
+    const auto profile = entity::require<user_component>(made);
+    const user_keys keys{entity::require<dilithium_verifier_component>(made)->public_key(),
+                         entity::require<ed25519_verifier_component>(made)->public_key(),
+                         entity::require<kyber_encrypter_component>(made)->public_key()};
     std::uint64_t id = 0;
-    try {
+    std::shared_ptr<user_data> record;
+    {
         const bounded_lines writing(users_unread);
-        id = user_insert(keys, hash, profile->is_active(), profile->created);
-    } catch (const sql_exception& e) {
-        const bounded_lines writing(users_unread);
-        log_exception(log_level::error, e);
-    }
-    if (id == 0) {
+        sql_connection_proxy lease;
+        // The handshake tries again while another holds the lock: no worker waits it out.
+        const sql_no_lock_wait unwaited(lease.get());
+        id = user_insert(lease.get(), keys, profile->hash, profile->is_active(), profile->created);
         // Another handshake of these keys registered them first: the row holding all three is
         // this user's. A key that another row holds is a conflict, never a match, so a client
         // can never be handed another user's row by presenting one of its keys.
-        if (const auto record = read_keys())
-            return enter_user(*record);
+        if (id == 0)
+            record = user_get_by_keys(lease.get(), keys);
+    }
+    if (record)
+        return enter_user(*record);
+    if (id == 0) {
         // Keys another row holds, which any client can present again and again.
         log_bounded(log_level::error, "Unable to insert user", "Unable to insert user: %s",
                     profile->get_hash_base58());
         return nullptr;
     }
     profile->id = id;
-    return entered(user);
+    return entered(made);
 }
 
 std::shared_ptr<entity> server_tcp_machine_component::enter_user(const user_data& record) const
@@ -670,7 +768,9 @@ void server_tcp_machine_component::expire_quanta() const
     try {
         tav::expire_quanta(system_milliseconds());
     } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+        // Another's lock held the pass back: the next one does what it left.
+        if (!sql_busy(e))
+            log_exception(log_level::error, e);
     }
 }
 

@@ -17,8 +17,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <boost/system/error_code.hpp>
@@ -34,6 +36,10 @@ public:
     // The frame deadline while a handshake or a request is served.
     static constexpr std::chrono::nanoseconds serve_time_limit = std::chrono::seconds(5);
     static constexpr int listen_backlog = 4096;
+    // The longest pause between two tries of a new user's row while another connection holds
+    // the database's lock: the user is served soon after the lock ends, and a long lock costs
+    // a few dozen tries a second.
+    static constexpr std::chrono::milliseconds max_registration_pause{50};
 
     // On the owner's context; the acceptor stays closed until open.
     explicit server_tcp_machine_component(const std::shared_ptr<entity>& owner);
@@ -65,11 +71,12 @@ public:
     // Gives a session without an id a fresh random 4-byte id and enters it in the session map.
     void add_session(const std::shared_ptr<socket_session>& session) const;
 
-    // The user behind a verified request's keys: from the user map, from the `user` table or
-    // registered as a new row; empty when the user may not connect or cannot be registered.
+    // The user behind a verified request's keys: from the user map or from the `user` table;
+    // empty when the user may not connect. Keys no row holds make a new user, its access
+    // decided: when it may connect it is set in `made` (the answer empty), for register_user.
     // A user has one entity: handshakes of the same keys at once all get the one the map
     // holds. Throws what the database and the key components throw.
-    std::shared_ptr<entity> get_user(const handshake_request_view& request) const;
+    std::shared_ptr<entity> get_user(const handshake_request_view& request, std::shared_ptr<entity>& made) const;
     // Decides a user that is not in memory yet from the access sets, admin mode and the
     // private setting, and sets the user's admin, whitelisted and blacklisted bits.
     bool check_access(const std::shared_ptr<entity>& user) const;
@@ -93,6 +100,8 @@ public:
 
 private:
     struct acceptor_state;
+    // A handshake whose new user's row waits for another connection's lock.
+    struct registration;
 
     std::shared_ptr<const server_tcp_machine_component> self() const;
     // Before the first connection, so that a user's uploads right after a start see what the
@@ -103,7 +112,28 @@ private:
                       const std::shared_ptr<pqc_socket>& socket) const;
     void on_request(const boost::system::error_code& ec, std::string_view payload,
                     const std::shared_ptr<pqc_socket>& socket) const;
+    // The rest of a handshake once its user is known (empty: refused), on the connection's
+    // strand. Throws what the key components throw.
+    void answer_handshake(const std::shared_ptr<pqc_socket>& socket, const std::shared_ptr<entity>& user,
+                          const std::string& peer, unsigned long long size) const;
+    // A handshake that threw: the line, bounded as the users' reads when the database threw,
+    // and the Exception reply.
+    void handshake_failed(const std::shared_ptr<pqc_socket>& socket, const std::exception& e, const std::string& peer,
+                          unsigned long long size) const;
+    // Writes the new user's row and answers the handshake; while another connection holds the
+    // lock, tries again from a timer on the connection's strand, pausing longer each time, until
+    // the time a statement would have waited has passed or the server stops: the handshake then
+    // fails as the busy statement did.
+    void try_registration(const std::shared_ptr<registration>& pending) const;
+    // Arms the next try; false when no time is left or the server stops.
+    bool await_registration(const std::shared_ptr<registration>& pending) const;
 
+    // The row of a user that get_user made, inserted, and the user entered in the user map:
+    // the entity that serves the connection; the row's user when another handshake of the
+    // keys inserted it first; empty when another row holds one of the keys. Waits for no lock
+    // another connection holds: throws a busy sql_exception then, and what the database and
+    // the key components throw.
+    std::shared_ptr<entity> register_user(const std::shared_ptr<entity>& made) const;
     // A user entity made from the user's row, its access decided, entered in the user map;
     // or the map's entity of that user when another handshake entered one first.
     std::shared_ptr<entity> enter_user(const user_data& record) const;
@@ -118,6 +148,10 @@ private:
 // several handshakes of one user in the window before any of them enters the user's entity, or
 // land a change of access there. An empty hook removes it. Any thread.
 void set_user_entry_hook(std::function<void()> hook);
+// Runs, when set, each time a handshake finds the database's lock held for its new user's row and
+// arms its next try, on the handshake's thread: lets a test act while a handshake waits so. An
+// empty hook removes it. Any thread.
+void set_registration_wait_hook(std::function<void()> hook);
 // Runs, when set, in each handshake whose entity just entered the user map, before it reads the
 // access sets again, on the handshake's thread: lets a test serve another connection of the
 // user by the access decided before. An empty hook removes it. Any thread.

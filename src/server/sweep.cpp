@@ -4,6 +4,7 @@
 #include "core/time_component.h"
 #include "db/table/quantum_expiry.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_no_lock_wait.h"
 #include "db/table/quantum_table.h"
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "net/socket_session.h"
@@ -124,6 +125,8 @@ void expire_quanta(std::int64_t now_ms)
 {
     sql_connection_proxy lease;
     auto* connection = lease.get();
+    // Every change queued on the strand behind the pass would wait out the lock with it.
+    const sql_no_lock_wait unwaited(connection);
     const auto minutes = static_cast<std::uint64_t>(quantum_expiry_minutes.count());
 
     // Read before the delete, which takes the file rows with it.

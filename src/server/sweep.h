@@ -39,7 +39,9 @@ std::size_t sweep_devices(const std::shared_ptr<entity>& owner, std::int64_t now
 // cascade) and hands their stored files to the content store's removal (each goes later,
 // off this thread, unless a row still names it); then removes stale members of
 // the conversations that live on and tells the members that stay, with a stored
-// quantum_remove_user_notify.
+// quantum_remove_user_notify. Waits for no lock another connection holds: a busy
+// sql_exception then ends the pass, what it did before staying done, and the next pass does
+// the rest.
 void expire_quanta(std::int64_t now_ms);
 
 } // namespace tav

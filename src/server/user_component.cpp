@@ -7,7 +7,10 @@
 #include "core/set_bits.h"
 #include "core/strand_component.h"
 #include "crypto/base58.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_exception.h"
 #include "db/sql_failure_log.h"
+#include "db/sql_no_lock_wait.h"
 #include "db/table/role_table.h"
 #include "db/table/user_permission_table.h"
 #include "db/table/user_table.h"
@@ -53,11 +56,14 @@ void user_component::clear()
 
 void user_component::update()
 {
-    // Cleared active means the row may say inactive (a removal): that always needs a write.
-    // A clock set back by more than the window gets a write too.
     const auto called = static_cast<std::uint64_t>(clock());
-    const auto written = written_.load();
-    if (is_active() && called < written + shared_write_window && called + shared_write_window > written)
+    // A clock set back by more than the window is outside it too.
+    const auto within_window = [called](std::uint64_t at) {
+        return called < at + shared_write_window && called + shared_write_window > at;
+    };
+    // Cleared active means the row may say inactive (a removal): that always needs a write,
+    // unless one failed a moment ago.
+    if ((is_active() && within_window(written_.load())) || within_window(unwritten_.load()))
         return;
     const auto owner = get_entity();
     auto strand = owner ? owner->find<strand_component>() : nullptr;
@@ -72,15 +78,21 @@ void user_component::update()
         // database's lines and its failure are one bounded kind; a fault of ours is written.
         constexpr std::string_view unwritten = "User activity unwritten";
         const bounded_lines bounded(unwritten);
+        const auto now = static_cast<std::uint64_t>(self->clock());
         try {
-            const auto now = static_cast<std::uint64_t>(self->clock());
-            if (user_activate(self->id, now) > 0) {
+            sql_connection_proxy lease;
+            // Every change queued behind this write would wait out the lock with it.
+            const sql_no_lock_wait unwaited(lease.get());
+            if (user_activate(lease.get(), self->id, now) > 0) {
                 self->set_flags(bit_active, true);
                 self->modified.store(now);
                 self->written_.store(now);
             }
         } catch (const std::exception& e) {
-            log_failure(e, unwritten);
+            self->unwritten_.store(now);
+            // Another's lock is no failure: the next write after the window will do.
+            if (!sql_busy(e))
+                log_failure(e, unwritten);
         }
     });
 }

@@ -50,7 +50,12 @@ public:
     // is still waiting for the strand, further calls add nothing (it takes the time when it
     // runs, later than every call it stands for); and an active user's call within
     // `shared_write_window` of the last write adds nothing either. So the row's `modified`
-    // is never more than that window older than the user's newest activity.
+    // is never more than that window older than the user's newest activity while the writes
+    // succeed.
+    //
+    // The write is best effort, and every change waits for the strand it runs on: it waits for
+    // no lock another connection holds (one held drops it, with no line), and after a write
+    // that failed no call within `shared_write_window` of it asks again, active user or not.
     void update() override;
     static constexpr std::uint64_t shared_write_window = 1000; // milliseconds
     // Where update reads the time, in milliseconds since the Unix epoch; set before the
@@ -120,6 +125,8 @@ private:
     std::atomic<bool> update_pending_{false};
     // When update's last write ran, in milliseconds since the Unix epoch; 0 for none.
     std::atomic<std::uint64_t> written_{0};
+    // When update's last write failed, in the same time; 0 for none.
+    std::atomic<std::uint64_t> unwritten_{0};
     mutable std::mutex text_mutex_;
     std::string image_hash_; // guarded by text_mutex_
     std::string name_;       // guarded by text_mutex_

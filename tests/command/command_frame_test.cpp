@@ -477,7 +477,8 @@ TEST_F(command_frame_fixture, a_failed_ask_for_a_right_is_bounded_per_command)
 }
 
 // The write of a user's activity, asked by each request, fails while the database is out of
-// reach; the user may ask again and again: its lines are bounded.
+// reach; the user may ask again and again: its lines are bounded. The first failure is written
+// whole, and the writes went on failing past the bound (each tried, not dropped unasked).
 TEST_F(command_frame_fixture, a_failed_write_of_a_users_activity_is_bounded)
 {
     const std::size_t burst = log_bounds::lines_per_period;
@@ -489,9 +490,14 @@ TEST_F(command_frame_fixture, a_failed_write_of_a_users_activity_is_bounded)
     // Requests close together may share one write: more than enough of them.
     for (std::size_t i = 0; i < 8 * burst; ++i)
         ASSERT_TRUE(exchange(probe_answer_early));
+    drain_server_strand();
+    const auto events = bounded_events("User activity unwritten");
     stop_server();
     const std::string errors = log_text("error");
     EXPECT_LE(test::count_of(errors, "SQL: UPDATE user SET active"), burst) << errors;
+    EXPECT_GE(test::count_of(errors, "SQL: UPDATE user SET active"), 1u) << errors;
+    EXPECT_GE(test::count_of(errors, "no such table: user"), 1u) << errors;
+    EXPECT_GT(events, burst);
 }
 
 // A stranger's handshake looks its keys up among the users, which fails while the database is
@@ -506,11 +512,14 @@ TEST_F(command_frame_fixture, a_handshake_whose_user_cannot_be_read_is_bounded)
     for (std::size_t i = 0; i < burst + 5; ++i) {
         test::test_client stranger;
         stranger.connect(port);
-        EXPECT_NE(stranger.handshake(), 0);
+        EXPECT_EQ(stranger.handshake(), static_cast<std::uint8_t>(socket_error::exception));
     }
+    // Every handshake read and failed: its lines counted, the first written whole.
+    EXPECT_GE(bounded_events("Users unread at a handshake"), burst + 5);
     stop_server();
     const std::string errors = log_text("error");
     EXPECT_LE(test::count_of(errors, "no such table: user"), burst) << errors;
+    EXPECT_GE(test::count_of(errors, "no such table: user"), 1u) << errors;
 }
 
 // A post that conflicts with another of the caller's is answered 2 like a failure of ours, but

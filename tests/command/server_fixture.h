@@ -20,6 +20,7 @@
 #include "crypto/ed25519_component.h"
 #include "crypto/kyber_component.h"
 #include "db/table/config_component.h"
+#include "db/table/sql_util_component.h"
 #include "message/data_factory.h"
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
@@ -51,6 +52,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -178,6 +180,8 @@ protected:
     {
         owner = make_owner_entity();
         global_entity = owner;
+        if (busy_timeout_ms)
+            owner->get<sql_util_component>()->busy_timeout_ms = busy_timeout_ms;
         const std::string root = folder.path().string();
         const std::string threads = std::to_string(worker_threads);
         std::vector<const char*> args = {"tavrine_server", "--folder", root.c_str(), "--threads", threads.c_str()};
@@ -341,6 +345,8 @@ protected:
     std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
     // Set before start_server for a test that holds more handshakes at once than this.
     unsigned worker_threads = 2;
+    // Set before start_server to wait for another connection's lock less than the default.
+    std::optional<std::int32_t> busy_timeout_ms;
 };
 
 } // namespace tav::test

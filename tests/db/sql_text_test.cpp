@@ -26,6 +26,7 @@ public:
     bool ping() override { return true; }
     bool try_execute(std::string_view) override { return true; }
     bool has_error() const override { return false; }
+    void set_lock_wait(bool) override {}
     std::uint64_t last_insert_id() const override { return 0; }
     int error_code() const override { return 0; }
     std::string error_message() const override { return {}; }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/post.hpp>
+
 #include <chrono>
 #include <future>
 #include <optional>
@@ -111,6 +113,34 @@ TEST_F(gateway_delivery, pushes_share_one_handshake_and_dead_tokens_go_in_one_tr
     EXPECT_EQ(got[1]->token, "t2");
     EXPECT_EQ(got[1]->payload, "sealed");
     EXPECT_EQ(got[1]->user_hash, std::string(64, 'h'));
+    EXPECT_EQ(log->size(), 0u);
+}
+
+// The removal of dead tokens runs on the server strand, which every change waits for, and a
+// dead token is reported again by its next push: beside another connection's write lock the
+// removal is dropped at once, with no line, rather than hold the strand for the busy timeout.
+TEST_F(gateway_delivery, dead_tokens_beside_another_lock_do_not_hold_the_server_strand)
+{
+    db->execute("INSERT INTO fcm_token(user_id, platform, token, created, modified) VALUES "
+                "(1, 1, 'dead', 1, 1), (2, 1, 'kept', 1, 1)");
+    gateway_stand_in stand_in([](const auto& request) {
+        return gateway_stand_in::reply(request, request->token == "t1" ? std::set<std::string>{"dead"}
+                                                                       : std::set<std::string>{});
+    });
+    gateway->connection_limit = 1;
+    start(stand_in.port());
+    db->execute("BEGIN IMMEDIATE");
+    gateway->add(push("t1"));
+    gateway->add(push("t2"));
+    // One lane: the second push goes once the first's reply, and the removal it asks, are handled.
+    ASSERT_TRUE(eventually([&] { return stand_in.request_count() == 2; }));
+    const auto began = std::chrono::steady_clock::now();
+    std::promise<void> ran;
+    boost::asio::post(owner->get<strand_component>()->get_strand(), [&ran] { ran.set_value(); });
+    ASSERT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, owner->get<sql_util_component>()->lock_wait() / 2);
+    db->execute("ROLLBACK");
+    EXPECT_EQ(tokens(), "dead,kept");
     EXPECT_EQ(log->size(), 0u);
 }
 

@@ -6,7 +6,9 @@
 #include "core/global_entity.h"
 #include "core/shared_entity.h"
 #include "core/time_component.h"
+#include "db/sql_exception.h"
 #include "db/table/config_component.h"
+#include "db/table/table_fixture.h"
 #include "net/socket_session.h"
 #include "server/content_store.h"
 #include "server/device_entity.h"
@@ -201,6 +203,30 @@ TEST_F(sweep_test, a_failing_step_does_not_end_the_sweeping)
     context->join();
     // Before the context: the machine's timer lives on its loop.
     owner->remove(type_key<server_tcp_machine_component>);
+}
+
+using expiry_test = test::table_fixture;
+
+// The expiry runs on the server strand, which every change waits for, and what one pass leaves
+// the next does: beside another connection's write lock it ends at once instead of waiting the
+// lock out, and the pass after the lock ends expires the conversation.
+TEST_F(expiry_test, a_pass_beside_another_lock_ends_at_once_and_the_next_does_its_work)
+{
+    db->execute("INSERT INTO quantum(id, created, modified) VALUES (1, 1, 1)");
+    db->execute("BEGIN IMMEDIATE");
+    const auto began = std::chrono::steady_clock::now();
+    try {
+        expire_quanta(system_milliseconds());
+        ADD_FAILURE() << "expired beside the lock";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(sql_busy(e)) << e.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, owner->get<sql_util_component>()->lock_wait() / 2);
+    db->execute("ROLLBACK");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM quantum"), "1");
+
+    expire_quanta(system_milliseconds());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM quantum"), "0");
 }
 
 } // namespace

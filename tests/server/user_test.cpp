@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,50 @@ TEST_F(user_update_test, update_outlives_the_user_entity)
     }
     io.run(); // under the address sanitizer a task holding a bare pointer would fail here
     EXPECT_EQ(value("SELECT active FROM user WHERE id = 3"), "1");
+}
+
+// The write is best effort, on the strand that every change waits for: beside another
+// connection's write lock it fails at once instead of waiting the busy timeout, and after it
+// failed no call tries again within the window, though the user is inactive (whose calls are
+// otherwise never shared).
+TEST_F(user_update_test, a_write_beside_another_lock_fails_at_once_and_the_next_waits_the_window)
+{
+    db->execute("CREATE TABLE writes(n INTEGER);"
+                "CREATE TRIGGER counted AFTER UPDATE ON user BEGIN INSERT INTO writes VALUES(1); END;");
+    auto carol = loaded(3);
+    carol->clock = [] { return test_now; };
+    const auto call_at = [&](std::int64_t now) {
+        test_now = now;
+        carol->update();
+        io.restart();
+        const auto began = std::chrono::steady_clock::now();
+        io.run();
+        return std::chrono::steady_clock::now() - began;
+    };
+    const std::int64_t failed = 1'700'000'000'000;
+    db->execute("BEGIN IMMEDIATE");
+    EXPECT_LT(call_at(failed), owner->get<sql_util_component>()->lock_wait() / 2);
+    db->execute("ROLLBACK");
+    EXPECT_EQ(count("writes"), 0);
+    EXPECT_FALSE(carol->is_active());
+
+    constexpr auto window = static_cast<std::int64_t>(user_component::shared_write_window);
+    const struct
+    {
+        const char* name;
+        std::int64_t offset; // from the failed write
+        int writes;
+    } rows[] = {
+        {"just inside the window", window - 1, 0},
+        {"at its end", window, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        call_at(failed + row.offset);
+        EXPECT_EQ(count("writes"), row.writes);
+    }
+    EXPECT_TRUE(carol->is_active());
+    EXPECT_EQ(value("SELECT modified FROM user WHERE id = 3"), std::to_string(failed + window));
 }
 
 TEST_F(user_test, user_entity_load_stops_at_a_bad_key)

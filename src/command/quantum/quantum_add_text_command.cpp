@@ -6,7 +6,10 @@
 #include "command/text_checks.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "db/sql_connection_proxy.h"
+#include "db/sql_exception.h"
 #include "db/sql_failure_log.h"
+#include "db/sql_no_lock_wait.h"
 #include "db/table/quantum_table.h"
 #include "db/table/quantum_text_file_table.h"
 #include "db/table/quantum_text_table.h"
@@ -101,12 +104,15 @@ void quantum_add_text_command::attachment_accepted(context& call) const
     // command's other database failures.
     static const std::string failures = frame::database_failure_kind(name);
     const bounded_lines counted(failures);
+    // The insert's transaction refreshes it again, so a refresh is dropped rather than hold the
+    // connection's worker while another connection holds the lock; the upload goes on.
     try {
         sql_connection_proxy lease;
+        const sql_no_lock_wait unwaited(lease.get());
         keep_post_alive(lease.get(), call.request->quantum_id, call.requester_id());
     } catch (const std::exception& e) {
-        // The insert's transaction refreshes it again; the upload goes on.
-        log_failure(e, failures);
+        if (!sql_busy(e))
+            log_failure(e, failures);
     }
 }
 

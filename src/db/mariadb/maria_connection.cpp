@@ -12,6 +12,9 @@ namespace tav {
 namespace {
 
 constexpr std::string_view ping_sql = "SELECT count(*) FROM information_schema.tables";
+constexpr std::string_view no_lock_wait_sql = "SET SESSION innodb_lock_wait_timeout = 0, lock_wait_timeout = 0";
+constexpr std::string_view lock_wait_sql =
+    "SET SESSION innodb_lock_wait_timeout = DEFAULT, lock_wait_timeout = DEFAULT";
 
 } // namespace
 
@@ -108,6 +111,14 @@ bool maria_connection::try_execute(std::string_view sql)
     // A refused text leaves the connection usable; a lost one does not.
     note_client_error();
     return false;
+}
+
+void maria_connection::set_lock_wait(bool wait)
+{
+    if (!wait)
+        execute(no_lock_wait_sql);
+    else if (!try_execute(lock_wait_sql))
+        failed_ = true;
 }
 
 void maria_connection::note_client_error()

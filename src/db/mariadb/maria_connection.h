@@ -44,6 +44,9 @@ public:
     // The handle's error number is the connector's own, or a failure is remembered; never for
     // a statement the server refused.
     bool has_error() const override;
+    // Off: the session waits for no row lock (InnoDB's) and no table lock (the server's), and a
+    // statement that would fails with 1205; on: both waits as the server's settings say.
+    void set_lock_wait(bool wait) override;
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
     std::string error_message() const override;

@@ -53,6 +53,9 @@ public:
     std::int32_t code() const { return code_; }
     bool has_error() const { return code_ != 0; }
     sql_constraint constraint() const override { return constraint_of(code_); }
+    // The server's code for a lock another connection held past the session's wait for it (1205).
+    bool busy() const override { return code_ == lock_wait_timeout_code; }
+    static constexpr std::int32_t lock_wait_timeout_code = 1205;
     bool is_client_error() const { return is_client_code(code_); }
     bool is_server_error() const { return is_server_code(code_); }
     // For a broken key, names it (see broken_key) from the server's text: the key of a

@@ -248,8 +248,21 @@ bool sqlite_connection::has_error() const
     if (handle_ && !sqlite3_get_autocommit(handle_))
         return true;
     // The extended code carries the primary one in its low byte.
-    const int code = sqlite3_errcode(handle_);
-    return code != SQLITE_OK && (code & 0xff) != SQLITE_CONSTRAINT;
+    const int primary = sqlite3_errcode(handle_) & 0xff;
+    return primary != SQLITE_OK && primary != SQLITE_CONSTRAINT && primary != SQLITE_BUSY && primary != SQLITE_LOCKED;
+}
+
+void sqlite_connection::set_lock_wait(bool wait)
+{
+    if (!wait) {
+        if (!handle_)
+            throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
+        sqlite_check(handle_, sqlite3_busy_timeout(handle_, 0));
+        return;
+    }
+    // Fails only on a closed handle, which has_error reports already.
+    if (handle_)
+        sqlite3_busy_timeout(handle_, busy_timeout_ms_);
 }
 
 std::uint64_t sqlite_connection::last_insert_id() const

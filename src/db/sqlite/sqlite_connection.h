@@ -61,9 +61,11 @@ public:
     bool try_execute(std::string_view sql) override;
     // A closed connection counts as having an error, and so does one left inside a
     // transaction; a statement refused for a rule of the schema (SQLITE_CONSTRAINT and its
-    // extended codes) does not: SQLite undid that statement alone, and the connection is as
-    // sound as before.
+    // extended codes) or for another connection's lock (SQLITE_BUSY, SQLITE_LOCKED) does not:
+    // SQLite undid that statement alone, and the connection is as sound as before.
     bool has_error() const override;
+    // Off: a busy timeout of 0 until it is turned on again, which restores the one of open.
+    void set_lock_wait(bool wait) override;
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
     std::string error_message() const override;

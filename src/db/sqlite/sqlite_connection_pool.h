@@ -4,6 +4,7 @@
 #pragma once
 
 #include "db/sql_connection_pool.h"
+#include "db/sqlite/sqlite_connection.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +39,7 @@ public:
     std::string key;
     std::string path;
     std::int32_t flags = 6; // SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-    std::int32_t busy_timeout = 3000; // milliseconds
+    std::int32_t busy_timeout = sqlite_connection::default_busy_timeout_ms;
     bool wal = false;
 };
 

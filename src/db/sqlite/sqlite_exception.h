@@ -36,7 +36,7 @@ public:
 
     int code() const { return code_; }
     // Another connection held a lock the statement needed (SQLITE_BUSY, SQLITE_LOCKED).
-    bool busy() const;
+    bool busy() const override;
     explicit operator bool() const { return code_ != 0; }
     // From the extended code: SQLITE_CONSTRAINT_FOREIGNKEY, SQLITE_CONSTRAINT_UNIQUE or
     // SQLITE_CONSTRAINT_PRIMARYKEY.

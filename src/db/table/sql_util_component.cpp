@@ -273,6 +273,11 @@ std::vector<std::string_view> sql_create_schema(sql_connection* connection, bool
     }
 }
 
+std::chrono::milliseconds sql_util_component::lock_wait() const
+{
+    return std::chrono::milliseconds(busy_timeout_ms.value_or(sqlite_connection::default_busy_timeout_ms));
+}
+
 void sql_util_component::init()
 {
     const auto owner = get_entity();

@@ -12,6 +12,7 @@
 
 #include "core/component.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     // The pool's busy timeout when set (tests shorten it); unset, the pool's default.
     std::optional<std::int32_t> busy_timeout_ms;
+    // How long a statement waits for another connection's lock: the pool's busy timeout. Work
+    // that tries again rather than wait (sql_no_lock_wait) waits no longer in all. Any thread.
+    std::chrono::milliseconds lock_wait() const;
 };
 
 // The database file in the root folder: one '/' between them, none for an empty root.

@@ -3,6 +3,8 @@
 // with their stored files when no other row names them.
 #include "quantum_fixture.h"
 
+#include "command/write_lock.h"
+#include "core/paths_component.h"
 #include "message/file_data.h"
 #include "message/mention_data.h"
 #include "message/quantum/quantum_fieldless_messages.h"
@@ -15,7 +17,9 @@
 #include "core/clock.h"
 #include "server/sweep.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tav {
 namespace {
@@ -278,6 +282,30 @@ TEST_F(quantum_attachments, a_post_keeps_its_quantum_through_a_long_upload)
     EXPECT_EQ(quantum_rows(), 1u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text_file WHERE text_id = " + std::to_string(final->text_id)), 2u);
     EXPECT_TRUE(stored(first) && stored(second));
+}
+
+// An accepted attachment's refresh is dropped while another connection holds the database's
+// lock, as the insert refreshes the quantum again: the next header is answered without the
+// connection's worker waiting the lock out.
+TEST_F(quantum_attachments, an_attachment_accepted_beside_another_lock_is_not_held_by_its_refresh)
+{
+    const std::string first = file_bytes(300, 'h');
+    const std::string second = file_bytes(200, 'i');
+    join(a, 1);
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    std::optional<test::write_lock> lock;
+    auto began = std::chrono::steady_clock::now();
+    const auto second_answer = post_first_of_two(first, second, [&] {
+        lock.emplace(owner->get<paths_component>()->root);
+        began = std::chrono::steady_clock::now();
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - began, wait / 2);
+    lock->end();
+    ASSERT_TRUE(second_answer);
+    const auto final = finish_second(second, *second_answer);
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->status, data_status::none);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM quantum_text_file WHERE text_id = " + std::to_string(final->text_id)), 2u);
 }
 
 // The poster's membership goes stale like the quantum itself: each accepted attachment and the

@@ -1,0 +1,252 @@
+// The server beside another connection that holds the database's write lock, as a backup or an
+// operator's shell on the live file would: the work that can wait or be dropped (a new user's
+// row, a user's activity) holds neither a worker nor the server strand for the busy timeout,
+// and a new user whose row cannot be written is told Exception, not Invalid Access.
+#include "command/server_fixture.h"
+#include "command/write_lock.h"
+#include "core/paths_component.h"
+#include "db/sql_connection_proxy.h"
+#include "db/table/sql_util_component.h"
+#include "message/data_response.h"
+#include "message/data_status.h"
+#include "message/server/server_get_users_request.h"
+#include "message/user/user_edit_request.h"
+#include "server/server_tcp_machine_component.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tav {
+namespace {
+
+using std::chrono::steady_clock;
+using test::server_fixture;
+using test::test_client;
+using test::write_lock;
+
+class held_lock : public server_fixture
+{
+protected:
+    std::string root() const { return owner->get<paths_component>()->root; }
+
+    // The status of the answer to a request sent on the client's keyed connection; 255 when
+    // what came back is no answer, or nothing came.
+    template <class Request>
+    static int status_of(test_client& client, Request& request)
+    {
+        request.id = 1;
+        try {
+            const auto answer =
+                std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
+            return answer ? static_cast<int>(answer->status) : 255;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "no answer within the client's time limit: " << e.what();
+            return 255;
+        }
+    }
+
+    // Clients connected and keyed, each a new user.
+    std::vector<std::unique_ptr<test_client>> connected(int count)
+    {
+        std::vector<std::unique_ptr<test_client>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<test_client>());
+            clients.back()->connect(port);
+            EXPECT_EQ(clients.back()->handshake(), 0);
+        }
+        return clients;
+    }
+};
+
+struct handshakes_case
+{
+    const char* name;
+    unsigned workers;
+    int handshakes;
+};
+
+class held_lock_handshakes : public held_lock, public ::testing::WithParamInterface<handshakes_case>
+{
+};
+
+// New keys cost a client nothing, and each handshake of them writes a row. While the lock is
+// held those handshakes wait on no worker: a user already in has each ping and read answered
+// well within the busy timeout (a worker held by a handshake would hold its answer that long),
+// and once the lock ends within the busy timeout the new users are served.
+TEST_P(held_lock_handshakes, other_users_stay_served_and_the_new_ones_once_the_lock_ends)
+{
+    worker_threads = GetParam().workers;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    // Half the busy timeout: the lock ends while the handshakes may still wait for it.
+    const auto hold = wait / 2;
+    test_client known;
+    known.connect(port);
+    ASSERT_EQ(known.handshake(), 0);
+    std::vector<std::unique_ptr<test_client>> strangers;
+    for (int i = 0; i < GetParam().handshakes; ++i) {
+        strangers.push_back(std::make_unique<test_client>());
+        strangers.back()->connect(port);
+    }
+
+    write_lock lock(root());
+    std::vector<std::future<std::uint8_t>> shaken;
+    for (const auto& stranger : strangers)
+        shaken.push_back(std::async(std::launch::async, [&client = *stranger] { return client.handshake(); }));
+    const auto began = steady_clock::now();
+    steady_clock::duration slowest{};
+    int asked = 0;
+    while (steady_clock::now() - began < hold) {
+        const auto asked_at = steady_clock::now();
+        if (asked % 2 == 0) {
+            ASSERT_TRUE(known.ping());
+        } else {
+            server_get_users_request read;
+            ASSERT_EQ(status_of(known, read), static_cast<int>(data_status::none));
+        }
+        slowest = std::max(slowest, steady_clock::now() - asked_at);
+        ++asked;
+    }
+    lock.end();
+    EXPECT_LT(slowest, wait / 2) << asked << " asked";
+
+    for (std::size_t i = 0; i < strangers.size(); ++i) {
+        SCOPED_TRACE("stranger " + std::to_string(i));
+        const auto refused = shaken[i].get();
+        EXPECT_EQ(refused, 0);
+        if (refused == 0)
+            EXPECT_TRUE(strangers[i]->ping());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, held_lock_handshakes,
+                         ::testing::Values(handshakes_case{"two_workers_two_handshakes", 2, 2},
+                                           handshakes_case{"two_workers_eight_handshakes", 2, 8},
+                                           handshakes_case{"four_workers_eight_handshakes", 4, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A new user whose row the database cannot take is no one refused: it is told Exception, with
+// the bounded line of the users' reads, never Invalid Access or "TCP Unauthorized". A lock
+// held past the busy timeout is waited for that long, tried again, not at once; the same keys
+// are served once the database takes rows again.
+TEST_F(held_lock, a_new_user_the_database_cannot_take_is_told_exception)
+{
+    busy_timeout_ms = 400;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    const struct
+    {
+        const char* name;
+        std::function<std::function<void()>()> refuse; // answers what ends the refusal
+        steady_clock::duration waited;
+        const char* why;
+    } rows[] = {
+        {"a lock held past the busy timeout",
+         [&] {
+             auto lock = std::make_shared<write_lock>(root());
+             return [lock] { lock->end(); };
+         },
+         wait, "database is locked"},
+        {"an insert the database refuses",
+         [] {
+             sql_connection_proxy lease;
+             lease->execute("CREATE TRIGGER no_new_users BEFORE INSERT ON user BEGIN SELECT RAISE(ABORT, 'no new "
+                            "users'); END");
+             return [] {
+                 sql_connection_proxy again;
+                 again->execute("DROP TRIGGER no_new_users");
+             };
+         },
+         steady_clock::duration::zero(), "no new users"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test_client stranger;
+        stranger.connect(port);
+        const auto ends = row.refuse();
+        const auto began = steady_clock::now();
+        EXPECT_EQ(stranger.handshake(), static_cast<std::uint8_t>(socket_error::exception));
+        EXPECT_GE(steady_clock::now() - began, row.waited);
+        ends();
+        const std::string line = std::string("TCP async_read exception '") + row.why;
+        EXPECT_EQ(test::count_of(log_text("error"), line), 1u) << log_text("error");
+
+        stranger.connect(port);
+        EXPECT_EQ(stranger.handshake(), 0);
+        EXPECT_TRUE(stranger.ping());
+    }
+    EXPECT_EQ(test::count_of(log_text("audit"), "TCP Unauthorized"), 0u) << log_text("audit");
+    EXPECT_EQ(bounded_events("Users unread at a handshake"), std::size(rows));
+}
+
+// A stop waits for no one else's lock: a handshake whose new user's row waits for it ends at
+// once, told Exception as when the lock outlasts the wait.
+TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    std::promise<void> waiting;
+    std::atomic<bool> told{false};
+    set_registration_wait_hook([&] {
+        if (!told.exchange(true))
+            waiting.set_value();
+    });
+    // Removed whatever ends the test: it holds the locals above.
+    const struct hook_guard
+    {
+        ~hook_guard() { set_registration_wait_hook({}); }
+    } unhook;
+    test_client stranger;
+    stranger.connect(port);
+    write_lock lock(root());
+    auto shaken = std::async(std::launch::async, [&stranger] { return stranger.handshake(); });
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    const auto began = steady_clock::now();
+    stop_server();
+    EXPECT_LT(steady_clock::now() - began, wait / 2);
+    EXPECT_EQ(shaken.get(), static_cast<std::uint8_t>(socket_error::exception));
+}
+
+// Each request of an active user asks for its activity to be written on the server strand, the
+// strand every change waits for. While the lock is held that write fails at once and is not
+// asked again at every request: a change waits for the lock once, whatever the number of
+// active users (each write waiting its own busy timeout would hold it for all of theirs).
+TEST_F(held_lock, a_change_waits_one_busy_timeout_whatever_the_number_of_active_users)
+{
+    busy_timeout_ms = 1000;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    for (const int active : {4, 16}) {
+        SCOPED_TRACE(std::to_string(active) + " active users");
+        const auto users = connected(active);
+        write_lock lock(root());
+        // The second answer of a connection comes after the first request's activity was asked.
+        for (int round = 0; round < 2; ++round)
+            for (const auto& user : users)
+                ASSERT_TRUE(user->ping());
+
+        user_edit_request edit;
+        edit.mask = 0x80;
+        edit.name = "held";
+        const auto began = steady_clock::now();
+        EXPECT_EQ(status_of(*users.front(), edit), static_cast<int>(data_status::exception));
+        // One busy timeout, with room for a loaded machine; a write of each user waiting its own
+        // would make it more than one a user.
+        EXPECT_LT(steady_clock::now() - began, wait * 5 / 2);
+        lock.end();
+    }
+}
+
+} // namespace
+} // namespace tav
