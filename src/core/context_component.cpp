@@ -82,6 +82,12 @@ void context_component::forget(std::uint64_t key)
     at_stop_.erase(key);
 }
 
+bool context_component::draining() const
+{
+    const std::lock_guard held(stop_mutex_);
+    return draining_;
+}
+
 void context_component::restart()
 {
     stop();

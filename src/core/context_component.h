@@ -39,6 +39,9 @@ public:
     // thread; `end` runs on the thread that stops, outside this component's lock.
     std::uint64_t at_stop(std::function<void()> end);
     void forget(std::uint64_t key);
+    // From a stop until the next start: work about to wait on a short timer to try again gives
+    // up instead. Any thread.
+    bool draining() const;
     void restart() override;
     // Joins every worker (a failing join is logged at error level) and forgets them.
     virtual void join();
@@ -64,7 +67,7 @@ private:
     std::unique_ptr<work_guard> work_guard_;
     std::vector<std::thread> threads_;
     std::atomic<std::uint32_t> flags_{0};
-    std::mutex stop_mutex_;
+    mutable std::mutex stop_mutex_;
     // From a stop until the next start; guarded by stop_mutex_, as are the two below.
     bool draining_ = false;
     std::map<std::uint64_t, std::function<void()>> at_stop_;
