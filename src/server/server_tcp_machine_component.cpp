@@ -38,6 +38,7 @@
 #include "crypto/key_hash.h"
 #include "net/pqc_socket.h"
 #include "net/socket_session.h"
+#include "server/arrival_watch.h"
 #include "server/command_component.h"
 #include "server/content_store.h"
 #include "server/socket_session_map_component.h"
@@ -673,6 +674,10 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
             return;
         }
 
+        // A change in flight that walked the connected without this user asks about it before
+        // the request reads what the change may take.
+        if (profile)
+            arrival_watch::arriving(profile->id);
         // Nothing routes it: no command answers, so the connection would read no further.
         if (!entity::require<command_component>(get_entity())->execute_tcp(user, socket, message)) {
             socket->close();

@@ -3,14 +3,17 @@
 #include "command/command_call.h"
 #include "command/room/room_voice.h"
 #include "command/room/room_voice_roster.h"
+#include "core/bounded_lines.h"
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/test_hook.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_failure_log.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/channel_table.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "server/arrival_watch.h"
 #include "server/connected_audience.h"
 #include "server/content_store.h"
 #include "server/room_voip_session.h"
@@ -89,16 +92,37 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
     return notice::computed_sight(std::move(notify), channel_sight(channel_id));
 }
 
-std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_among& among,
-                                         const std::set<std::uint64_t>& talkers)
+fixed_users fixed_candidates(sql_connection& connection, const ids_within& within, const ids_among& among,
+                             const std::set<std::uint64_t>& talkers)
 {
     auto read = within(connected_audience::connected_devices() + talkers.size());
     // Administrators are kept: one demoted before the commit, whose hidden channels are read
     // before it too, is then still asked after the commit (no_longer_seeing leaves out those
     // who are administrators by then).
-    if (read.more)
-        read.ids = among(connected_and_talking(talkers));
-    return std::move(read.ids);
+    if (!read.more)
+        return {std::move(read.ids), nullptr};
+    fixed_users fixed{{}, watch_arrivals(among)};
+    auto walked = connected_and_talking(talkers);
+    fixed.ids = among(connection, walked);
+    fixed.arrivals->walked(std::move(walked));
+    return fixed;
+}
+
+std::shared_ptr<arrival_watch> watch_arrivals(ids_among among)
+{
+    return arrival_watch::open([among = std::move(among)](std::uint64_t user_id) {
+        // Any client can arrive again while the database is out of reach.
+        static constexpr std::string_view failures = "Arrivals unasked during a change";
+        const bounded_lines failing(failures);
+        try {
+            sql_connection_proxy lease;
+            return !among(*lease.get(), {user_id}).empty();
+        } catch (const std::exception& e) {
+            // Asked after the commit as a candidate: told if it no longer sees what the change took.
+            log_failure(e, failures);
+            return true;
+        }
+    });
 }
 
 std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers)

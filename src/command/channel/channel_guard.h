@@ -15,6 +15,7 @@
 
 namespace tav {
 
+class arrival_watch;
 class sql_connection;
 
 enum class channel_right
@@ -47,6 +48,8 @@ struct channel_membership_state
     // Who may lose sight by the change, fixed on the strand beside its write: a revoke's holders
     // of the role among the connected and the channel's talkers; a member's removal, the member.
     std::set<std::uint64_t> saw;
+    // A revoke that found them among the connected: the watch of those who arrive meanwhile.
+    std::shared_ptr<arrival_watch> arrivals;
 };
 
 // The frame of the four commands that grant or revoke a channel's roles and members: a change
@@ -97,12 +100,24 @@ notice channel_notice(std::shared_ptr<data_notify> notify, std::uint64_t channel
 // (a change queued right behind it may take the rows that say so) and from the smaller side:
 // the users `within` reads from the object's own rows, no further than there are connected
 // devices and `talkers` together, when they are no more; else the connected and the talkers,
-// walked and asked (`among`). Administrators kept: one may be demoted before the commit. Whether
-// they lost sight is asked after the commit (no_longer_seeing).
+// walked and asked (`among`, on the change's connection), and then whoever arrives before the
+// commit is asked too (watch_arrivals). Administrators kept: one may be demoted before the
+// commit. Whether they lost sight is asked after the commit (no_longer_seeing).
 using ids_within = std::function<bounded_ids(std::size_t limit)>;
-using ids_among = std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>& asked)>;
-std::set<std::uint64_t> fixed_candidates(const ids_within& within, const ids_among& among,
-                                         const std::set<std::uint64_t>& talkers);
+using ids_among =
+    std::function<std::set<std::uint64_t>(sql_connection& connection, const std::set<std::uint64_t>& asked)>;
+struct fixed_users
+{
+    std::set<std::uint64_t> ids;
+    // Set when they were found among the connected: the watch of those who arrive after the
+    // walk, to be closed once the change is committed and its users asked with `ids`.
+    std::shared_ptr<arrival_watch> arrivals;
+};
+fixed_users fixed_candidates(sql_connection& connection, const ids_within& within, const ids_among& among,
+                             const std::set<std::uint64_t>& talkers);
+// The watch (arrival_watch) of the users who arrive while a change that walks the connected is
+// in flight, each asked `among` itself on a lease of its own: opened right before the walk.
+std::shared_ptr<arrival_watch> watch_arrivals(ids_among among);
 // The users connected now and the `talkers`, administrators among them: who of a wide set can be
 // told of a loss or can have voice to end. Found by one walk of the connected devices.
 std::set<std::uint64_t> connected_and_talking(const std::set<std::uint64_t>& talkers);

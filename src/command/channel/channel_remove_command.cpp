@@ -9,6 +9,7 @@
 #include "db/table/channel_table.h"
 #include "db/table/room_file_table.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "server/arrival_watch.h"
 #include "server/connected_audience.h"
 #include "server/user_admin_set_component.h"
 #include "server/stored_file.h"
@@ -36,11 +37,18 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
     const auto read = channel_get_sight_within(&connection, channel_id, connected_audience::own_rows_bound());
     call.state.secret = !read.every_user;
     if (call.state.secret) {
-        call.state.audience =
-            !read.seen.more ? read.seen.ids
-                            : channel_get_sight_among(&connection, channel_id,
-                                                      without_administrators(connected_audience::connected_users()))
-                                  .value_or(std::set<std::uint64_t>{});
+        if (!read.seen.more)
+            call.state.audience = read.seen.ids;
+        else {
+            // Whoever arrives after the walk may read the channel until the commit: asked too.
+            const auto among = [channel_id](sql_connection& asking, const std::set<std::uint64_t>& asked) {
+                return channel_get_sight_among(&asking, channel_id, asked).value_or(std::set<std::uint64_t>{});
+            };
+            call.state.arrivals = watch_arrivals(among);
+            auto walked = without_administrators(connected_audience::connected_users());
+            call.state.audience = among(connection, walked);
+            call.state.arrivals->walked(std::move(walked));
+        }
         // The administrators saw it as such now: told even when demoted before the notice goes.
         // So are the users whose demotion came before and whose hidden channels are not read
         // yet: that read will not find it.
@@ -61,6 +69,12 @@ notice channel_remove_command::notify(context& call) const
     // waiting news goes after it.
     for (const auto room_id : call.state.rooms)
         end_room_voice(room_id);
+    // Committed: whoever arrives from now on finds the channel gone. One who arrived since the
+    // walk and saw it hears of it with the rest.
+    if (call.state.arrivals) {
+        const auto found = call.state.arrivals->close();
+        call.state.audience.insert(found.begin(), found.end());
+    }
     // Who saw the channel just before it went: the audience read beside the removal, or every
     // user for a public channel; the administrators either way.
     return notice::known_sight(std::make_shared<channel_remove_notify>(call.request),

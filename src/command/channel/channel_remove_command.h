@@ -6,19 +6,22 @@
 // the room map; its participants hear of the channel's removal, not of each leave). The server
 // strand reads a secret channel's audience from the smaller side: its own rows while they name
 // no more users than half the connected devices, else the connected users asked (one walk of
-// the connected devices, statements restricted to their ids); never its whole audience. That of
-// a public channel, every user, is found among the connected in the fan-out task.
+// the connected devices, statements restricted to their ids) and whoever arrives before the
+// commit (arrival_watch); never its whole audience. That of a public channel, every user, is
+// found among the connected in the fan-out task.
 #pragma once
 
 #include "command/command_frame.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace tav {
 
+class arrival_watch;
 class channel_remove_request;
 class channel_remove_response;
 
@@ -31,6 +34,8 @@ struct channel_removal
     // finds among the connected devices.
     bool secret = false;
     std::set<std::uint64_t> audience;
+    // A wide audience found among the connected: the watch of those who arrive meanwhile.
+    std::shared_ptr<arrival_watch> arrivals;
     std::set<std::uint64_t> rooms;
 };
 

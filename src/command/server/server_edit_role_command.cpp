@@ -32,7 +32,7 @@ void server_edit_role_command::apply(context& call, sql_connection& connection) 
     // told to its owner, who no longer sees it. Role 1's holders are every user, so its owners
     // are every secret channel's: of many, only the connected and the talkers are read.
     if (clears(permissions::secret_channel))
-        call.state.owners = fixed_owner_viewers(connection, request.role_id);
+        fix_owner_viewers(connection, request.role_id, call.state);
     call.state.voice = clears(permissions::room_voice);
     call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
     // A limit is written as sent: 0 here stores 0, unlike a creation.

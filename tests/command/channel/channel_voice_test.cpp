@@ -24,6 +24,7 @@
 #include "db/table/channel_access_table.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "message/channel/channel_get_response.h"
 #include "message/data_response.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_data_request.h"
@@ -41,6 +42,7 @@
 #include "message/user/user_data.h"
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
+#include "server/arrival_watch.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
 #include "server/presence_queue.h"
@@ -426,9 +428,14 @@ protected:
         FAIL() << "no end to the datagrams";
     }
 
-    bool told_of_removal(test_client& client, std::uint64_t channel)
+    // Whether the device's ring, collected by a ping over the client's connection, holds the
+    // channel's removal.
+    bool told_of_removal(test_client& client, std::uint64_t channel, std::uint32_t device = 1)
     {
-        const auto pinged = client.ping();
+        server_ping_request request;
+        request.id = device;
+        const auto pinged =
+            std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(request.serialize())));
         if (!pinged)
             return false;
         for (const auto& message : pinged->messages)
@@ -1485,6 +1492,211 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
             EXPECT_TRUE(removed);
         }
         EXPECT_EQ(voice_after, 0);
+    }
+}
+
+// A change whose own rows name more users than half the connected devices fixes whom it may
+// cost sight among the users connected or talking when it walks them. b, on connections that
+// hold no device at the walk (its devices swept), arrives while the change is held right after
+// that walk (at the first user it shows the fan-out user hook on the server strand): it joins
+// as a device, reads the channel or joins its voice, all before the commit. Once the change is
+// answered b is out of the voice and each of its devices holds the channel's removal. Whoever
+// arrives is asked before its requests during the change: a join under way at the walk (held
+// after its checks) came before any ask and lands before the commit, and b's second connection,
+// which reads while the ask of its first is held until the change is answered, is asked on its
+// own. Every change walks the connected: 20 users beside b hold
+// each role at stake and own a secret channel each, and the channel's own rows name more users
+// than half the four devices connected.
+class channel_arrival_test : public channel_voice_test
+{
+protected:
+    // A held change, a held join or ask, and the arrival's requests at once.
+    channel_arrival_test() { worker_threads = 4; }
+
+    void TearDown() override
+    {
+        set_room_voice_join_hook({});
+        arrival_watch::set_asked_hook({});
+        channel_voice_test::TearDown();
+    }
+};
+
+TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_connected_is_asked_too)
+{
+    constexpr std::uint64_t role_one = 483359;
+    execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
+            "user WHERE id > 1000000");
+    test_client b2;
+    b2.keys = b.keys;
+    b2.connect(port);
+    ASSERT_EQ(b2.handshake(), 0);
+
+    const auto joined_as = [](test_client& client, std::uint32_t device) {
+        server_join_request join;
+        join.id = device;
+        join.name = "b";
+        const auto answer =
+            std::dynamic_pointer_cast<server_join_response>(make_data(client.socket->write_read(join.serialize())));
+        return answer && answer->user;
+    };
+    const auto read_channel = [](test_client& client, std::uint64_t k) {
+        channel_get_request get;
+        get.id = 1;
+        get.channel_id = k;
+        const auto got = ask<channel_get_response>(client, get);
+        return got ? got->status : data_status::exception;
+    };
+    const auto join_voice = [](test_client& client, std::uint64_t k) {
+        const auto joined = ask<room_add_voip_user_response>(client, in_room<room_add_voip_user_request>(k));
+        return joined ? joined->status : data_status::exception;
+    };
+    const struct
+    {
+        const char* name;
+        sight way;
+        // Role 1 holds the secret-channel bit, b's role k00 none: b sees the channel it owns
+        // through role 1.
+        bool role_one_bit;
+        std::function<std::string(std::uint64_t k)> change;
+        // The whole channel goes: its voice ends with it, whoever joined.
+        bool removed;
+    } changes[] = {
+        {"the role removed", sight::role, false, [](std::uint64_t k) { return role_removed(k * 100); }, false},
+        {"b's role with the secret-channel bit removed", sight::owner, false,
+         [](std::uint64_t k) { return role_removed(k * 100); }, false},
+        {"the role revoked", sight::role, false, [](std::uint64_t k) { return revoke(k, k * 100); }, false},
+        {"b's role loses the secret-channel bit", sight::owner, false,
+         [](std::uint64_t k) { return role_bits(k * 100, 0); }, false},
+        {"role 1 loses the secret-channel bit", sight::owner, true, [](std::uint64_t) { return role_bits(1, role_one); },
+         false},
+        {"the channel removed", sight::member, false, channel_removed, true},
+    };
+    enum class arrival
+    {
+        device_joins_voice,
+        second_device_reads,
+        no_device_joins_voice,
+        join_under_way,
+        second_asks_while_the_first_is_held,
+    };
+    const struct
+    {
+        const char* name;
+        arrival how;
+    } arrivals[] = {
+        {"b joins as a device, reads the channel and joins its voice", arrival::device_joins_voice},
+        {"b joins on two connections and reads the channel on the second", arrival::second_device_reads},
+        {"b, with no device, reads the channel and joins its voice", arrival::no_device_joins_voice},
+        {"b, with no device, joins the voice after its checks passed before the walk", arrival::join_under_way},
+        {"b's first connection is asked until the change is answered, the second reads meanwhile",
+         arrival::second_asks_while_the_first_is_held},
+    };
+    std::uint64_t k = 0;
+    for (const auto& change : changes) {
+        for (const auto& [name, how] : arrivals) {
+            // A channel's removal ends the voice of whoever joined it, and b holds no device to tell.
+            if (change.removed && (how == arrival::no_device_joins_voice || how == arrival::join_under_way))
+                continue;
+            SCOPED_TRACE(std::string(change.name) + ": " + name);
+            ++k;
+            seed(k, change.way);
+            if (change.way != sight::member)
+                execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(k * 100) +
+                        ", 1 FROM user WHERE id > 1000000");
+            if (change.role_one_bit) {
+                execute("UPDATE role SET permissions = " + std::to_string(role_one | permissions::secret_channel) +
+                        " WHERE id = 1");
+                execute("UPDATE role SET permissions = 0 WHERE id = " + std::to_string(k * 100));
+            }
+            // b holds no device and no voice (a row that failed would leave it talking, so walked).
+            sweep_devices_of(b);
+            leave_server_voice([&](std::uint64_t user_id, const room_voip_session&) { return user_id == ids[&b]; });
+            settle();
+
+            const auto joining = std::make_shared<first_held>();
+            if (how == arrival::join_under_way) {
+                set_room_voice_join_hook([joining] { joining->hold(); });
+                b.socket->write(in_room<room_add_voip_user_request>(k).serialize());
+                ASSERT_TRUE(test::eventually([&] { return joining->held(); }));
+            }
+            const auto walked = std::make_shared<first_held>();
+            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+                if (strands->get_strand().running_in_this_thread())
+                    walked->hold();
+            });
+            admin.socket->write(change.change(k));
+            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+
+            const auto asked = std::make_shared<first_held>();
+            switch (how) {
+            case arrival::device_joins_voice:
+                ASSERT_TRUE(joined_as(b, 1));
+                ASSERT_EQ(read_channel(b, k), data_status::none);
+                ASSERT_EQ(join_voice(b, k), data_status::none);
+                break;
+            case arrival::second_device_reads:
+                ASSERT_TRUE(joined_as(b, 1));
+                ASSERT_TRUE(joined_as(b2, 2));
+                ASSERT_EQ(read_channel(b2, k), data_status::none);
+                break;
+            case arrival::no_device_joins_voice:
+                ASSERT_EQ(read_channel(b, k), data_status::none);
+                ASSERT_EQ(join_voice(b, k), data_status::none);
+                break;
+            case arrival::join_under_way: {
+                joining->open();
+                set_room_voice_join_hook({});
+                const auto joined = std::dynamic_pointer_cast<room_add_voip_user_response>(make_data(b.socket->read()));
+                ASSERT_TRUE(joined);
+                ASSERT_EQ(joined->status, data_status::none);
+                break;
+            }
+            case arrival::second_asks_while_the_first_is_held: {
+                arrival_watch::set_asked_hook([asked, id = ids[&b]](std::uint64_t user_id) {
+                    if (user_id == id)
+                        asked->hold();
+                });
+                server_join_request join;
+                join.id = 1;
+                join.name = "b";
+                b.socket->write(join.serialize());
+                // Within the change's hold (20 s at most), whether or not b is asked.
+                EXPECT_TRUE(test::eventually([&] { return asked->held(); }, 10s));
+                ASSERT_TRUE(joined_as(b2, 2));
+                ASSERT_EQ(read_channel(b2, k), data_status::none);
+                break;
+            }
+            }
+            walked->open();
+            set_fanout_user_hook({});
+            const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, data_status::none);
+            if (how == arrival::second_asks_while_the_first_is_held) {
+                // The change closed its watch by now: the first ask ends after it.
+                drain_server_strand();
+                asked->open();
+                arrival_watch::set_asked_hook({});
+                ASSERT_TRUE(std::dynamic_pointer_cast<server_join_response>(make_data(b.socket->read())));
+            }
+            settle();
+
+            if (how == arrival::device_joins_voice || how == arrival::no_device_joins_voice ||
+                how == arrival::join_under_way) {
+                const auto voice = loaded_room_voice(k);
+                EXPECT_FALSE(voice && voice.has_participant(ids[&b]));
+            }
+            if (how == arrival::device_joins_voice || how == arrival::second_device_reads)
+                EXPECT_TRUE(told_of_removal(b, k));
+            if (how == arrival::second_device_reads || how == arrival::second_asks_while_the_first_is_held)
+                EXPECT_TRUE(told_of_removal(b2, k, 2));
+            if (change.role_one_bit)
+                execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
+        }
     }
 }
 

@@ -1,0 +1,119 @@
+#include "server/arrival_watch.h"
+
+#include "core/test_hook.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace tav {
+
+namespace {
+
+struct registered
+{
+    // Compared, never followed: a watch leaving by its destructor can no longer be locked.
+    const arrival_watch* at;
+    std::weak_ptr<arrival_watch> watch;
+};
+
+std::mutex registry_mutex;
+std::vector<registered> registry; // guarded by registry_mutex
+// The registry's size. A request that finds 0 takes no lock. Raised before a change walks; a
+// device that enters the maps after the walk is ordered after that by the device maps' locks,
+// so its user's next request sees it.
+std::atomic<std::size_t> watching{0};
+
+test_hook<std::uint64_t> asked_hook;
+
+// Drops `leaving` and the watches gone; under registry_mutex. Locks none of them: the last
+// owner of one would run its destructor here, which takes the registry's lock.
+void prune(const arrival_watch* leaving)
+{
+    std::erase_if(registry,
+                  [&](const registered& entry) { return entry.at == leaving || entry.watch.expired(); });
+    watching.store(registry.size());
+}
+
+} // namespace
+
+arrival_watch::arrival_watch(asking ask) : ask_(std::move(ask)) {}
+
+arrival_watch::~arrival_watch()
+{
+    const std::lock_guard held(registry_mutex);
+    prune(this);
+}
+
+std::shared_ptr<arrival_watch> arrival_watch::open(asking ask)
+{
+    std::shared_ptr<arrival_watch> watch(new arrival_watch(std::move(ask)));
+    const std::lock_guard held(registry_mutex);
+    registry.push_back({watch.get(), watch});
+    watching.store(registry.size());
+    return watch;
+}
+
+void arrival_watch::walked(std::set<std::uint64_t> users)
+{
+    const std::lock_guard held(mutex_);
+    walked_ = std::move(users);
+}
+
+std::set<std::uint64_t> arrival_watch::close()
+{
+    std::set<std::uint64_t> found;
+    {
+        const std::lock_guard held(mutex_);
+        closed_ = true;
+        found = std::exchange(found_, {});
+        walked_.clear();
+        answered_.clear();
+    }
+    const std::lock_guard held(registry_mutex);
+    prune(this);
+    return found;
+}
+
+void arrival_watch::arriving(std::uint64_t user_id)
+{
+    if (watching.load() == 0)
+        return;
+    std::vector<std::shared_ptr<arrival_watch>> open;
+    {
+        const std::lock_guard held(registry_mutex);
+        for (const auto& entry : registry)
+            if (auto watch = entry.watch.lock())
+                open.push_back(std::move(watch));
+    }
+    for (const auto& watch : open)
+        watch->ask_about(user_id);
+}
+
+void arrival_watch::set_asked_hook(std::function<void(std::uint64_t user_id)> hook)
+{
+    asked_hook.set(std::move(hook));
+}
+
+void arrival_watch::ask_about(std::uint64_t user_id)
+{
+    {
+        const std::lock_guard held(mutex_);
+        if (closed_ || walked_.contains(user_id) || answered_.contains(user_id))
+            return;
+    }
+    // Another request of the user may be asking too: each request reads after an ask of its own
+    // or after an answer kept, never while the answer is still to come.
+    const bool counts = ask_(user_id);
+    asked_hook.run(user_id);
+    const std::lock_guard held(mutex_);
+    if (closed_)
+        return;
+    answered_.insert(user_id);
+    if (counts)
+        found_.insert(user_id);
+}
+
+} // namespace tav

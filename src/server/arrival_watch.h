@@ -1,0 +1,63 @@
+// Who comes to the server while a change is in flight that fixed whom it may cost sight among
+// the users it walked (those connected, or talking, when it walked them). Any other user can
+// read what the change takes until it commits, and nothing would ask about it after: so a user
+// outside the walk is asked, before each of its requests served while the watch is open and
+// until one ask of it has answered, whether it counts among the change's candidates. The ask
+// reads on a lease of its own, and its request reads after it: a request that reads the rows as
+// they were follows an ask that read them so too, which the change takes once committed (close);
+// one whose ask ends after that reads what the change left. No arrival waits for the change.
+//
+// A change keeps its watch while it needs it; the watch leaves the open ones when closed or when
+// it goes. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace tav {
+
+class arrival_watch
+{
+public:
+    // Whether the user counts among the change's candidates, as the rows stand when asked; on the
+    // arriving request's thread. Never throws: a failed read counts the user, who is then asked
+    // after the commit like any candidate.
+    using asking = std::function<bool(std::uint64_t user_id)>;
+
+    // Open from now on: opened before the walk, so that whoever arrives after it is asked.
+    static std::shared_ptr<arrival_watch> open(asking ask);
+    ~arrival_watch();
+    arrival_watch(const arrival_watch&) = delete;
+    arrival_watch& operator=(const arrival_watch&) = delete;
+
+    // The users the walk found, whom the change asks about itself: not asked again.
+    void walked(std::set<std::uint64_t> users);
+    // Once the change is committed: the users found. Whoever is asked from now on reads after
+    // the commit, and arrivals from now on are not asked.
+    std::set<std::uint64_t> close();
+
+    // Before a request of the user is served: asks about the user for each open watch that
+    // neither walked it nor has an answer for it. One atomic load while no watch is open.
+    static void arriving(std::uint64_t user_id);
+    // Runs, when set, once a user was asked and before its answer is kept, on the arriving
+    // request's thread: lets a test hold an ask while another request of the user comes. An
+    // empty hook removes it.
+    static void set_asked_hook(std::function<void(std::uint64_t user_id)> hook);
+
+private:
+    explicit arrival_watch(asking ask);
+    void ask_about(std::uint64_t user_id);
+
+    const asking ask_;
+    std::mutex mutex_;
+    bool closed_ = false;            // guarded by mutex_
+    std::set<std::uint64_t> walked_; // guarded by mutex_
+    // Users with an answer: asked again until one ask of them has ended.
+    std::set<std::uint64_t> answered_; // guarded by mutex_
+    std::set<std::uint64_t> found_;    // guarded by mutex_
+};
+
+} // namespace tav
