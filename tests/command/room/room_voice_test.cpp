@@ -273,20 +273,6 @@ protected:
         EXPECT_EQ(left->room_id, 1u);
     }
 
-    // Appends to `heard` the client's datagrams up to the answer of a UDP ping it sends now,
-    // the answer included: everything sent to the client before the ping comes first.
-    void heard_until_ping(test_client& client, udp_peer& peer, std::vector<std::shared_ptr<data>>& heard)
-    {
-        peer.send(seal(client, ping_frame()));
-        for (;;) {
-            const auto packet = peer.receive();
-            ASSERT_TRUE(packet);
-            heard.push_back(open(client, *packet));
-            if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
-                return;
-        }
-    }
-
     // Reads the listener's datagrams up to the answer of a UDP ping it sends now, and keeps in
     // `last` the latest voice presence of the user in room 1 among them: true for a join,
     // false for a leave. Everything sent to the listener before the ping comes first.
@@ -599,15 +585,8 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
         }
         settle();
         // What the devices heard so far is read, up to the answer of a ping.
-        for (const auto& device : devices) {
-            device.peer.send(seal(device.client, ping_frame(0, 0, device.device)));
-            for (;;) {
-                const auto packet = device.peer.receive();
-                ASSERT_TRUE(packet);
-                if (std::dynamic_pointer_cast<server_ping_response>(open(device.client, *packet)))
-                    break;
-            }
-        }
+        for (const auto& device : devices)
+            ASSERT_NO_FATAL_FAILURE(udp_ping(device.client, device.peer, device.device));
 
         const auto gate = std::make_shared<first_held>();
         set_presence_send_hook([gate, room_id](const data_notify& notify) {
@@ -642,13 +621,9 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
         settle();
         for (const auto& device : devices) {
             SCOPED_TRACE(device.device);
-            device.peer.send(seal(device.client, ping_frame(0, 0, device.device)));
-            for (;;) {
-                const auto packet = device.peer.receive();
-                ASSERT_TRUE(packet);
-                const auto message = open(device.client, *packet);
-                if (std::dynamic_pointer_cast<server_ping_response>(message))
-                    break;
+            std::vector<std::shared_ptr<data>> heard;
+            ASSERT_NO_FATAL_FAILURE(heard_until_ping(device.client, device.peer, heard, device.device));
+            for (const auto& message : heard) {
                 const auto news = std::dynamic_pointer_cast<room_user_notify>(message);
                 EXPECT_FALSE(news && news->room_id == room_id) << "news of the room after its removal";
             }
