@@ -75,6 +75,10 @@ void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook);
 // Runs, when set, in notify_sight asked of the connected, once who may see the news is read and
 // before it is sealed: lets a test land a loss of sight between the two. Any thread.
 void set_sight_read_hook(std::function<void(const data_notify&)> hook);
+// Runs, when set, in notify_sight before the channel's lock is taken and who may see the news
+// is read: lets a test land a change, told whole, between a change's commit and that read. Any
+// thread.
+void set_sight_ask_hook(std::function<void(const data_notify&)> hook);
 void run_fanout_user_hook(std::uint64_t user_id);
 
 } // namespace tav
