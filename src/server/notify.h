@@ -48,8 +48,9 @@ void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data
 // its cost follows who is connected, never the size of the set.
 void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
 // Every device of the users connected now whom `sight` admits (every user, or those of a set,
-// and the administrators), asked from the smaller side (connected_audience::asking): a secret
-// channel's news costs what the smaller of its own audience and the connected costs.
+// and the administrators; nobody once the object is gone), asked from the smaller side
+// (connected_audience::asking): a secret channel's news costs what the smaller of its own
+// audience and the connected costs.
 void notify_sight(const sight_ask& sight, const std::shared_ptr<data_notify>& notify, bool store);
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store);
