@@ -176,8 +176,8 @@ struct notice
     // Which of the connected users may see the news, asked in the fan-out task from the smaller
     // side (connected_audience::asking): the users the object's own rows admit when they are no
     // more than half the connected devices, else the connected a walk finds (administrators
-    // aside, who see anyway). A secret channel's news so costs the smaller of its own audience
-    // and the connected (notify_sight).
+    // aside, who see anyway while the object lives; news of one gone goes to nobody). A secret
+    // channel's news so costs the smaller of its own audience and the connected (notify_sight).
     static notice computed_sight(std::shared_ptr<data_notify> notify, sight_ask sight)
     {
         notice made{std::move(notify), audience::sight};

@@ -127,18 +127,24 @@ connected_audience::connected_audience(const std::set<std::uint64_t>* admitted, 
 
 connected_audience connected_audience::asking(const sight_ask& admitted)
 {
+    // Nobody, administrators included, once a read admitting nobody finds the object gone.
+    const auto gone = [&](const sight& seen) { return seen && seen->empty() && admitted.gone && admitted.gone(); };
     if (admitted.within) {
         auto read = admitted.within(own_rows_bound());
         if (!read.more) {
             // A public channel's news goes to every connected device: the walk is its audience.
             if (!read.users)
                 return connected_audience(nullptr, true);
+            if (gone(read.users))
+                return {};
             return looked_up(*read.users);
         }
     }
     connected_audience made;
     auto found = connected_by_user();
     const auto seen = admitted.among(to_ask(found));
+    if (gone(seen))
+        return made;
     made.devices_.reserve(found.size());
     const auto admit = [&](const auto&, const auto& profile, auto from, auto to) {
         if (!profile)

@@ -45,6 +45,7 @@ public:
     // The devices of the connected users the sight admits, asked from the smaller side: the
     // devices of the users its own rows admit, looked up by user, when those rows name no more
     // users than own_rows_bound; else the connected users a walk finds, asked of them alone.
+    // None once the object is gone (sight_ask::gone), administrators included.
     static connected_audience asking(const sight_ask& admitted);
     // The devices of the connected users of the set alone, administrators included only when
     // the set names them.

@@ -30,6 +30,7 @@ using device_list = std::vector<std::shared_ptr<entity>>;
 
 test_hook<std::uint64_t> fanout_user_hook;
 test_hook<const data_notify&> sight_read_hook;
+test_hook<const data_notify&> sight_ask_hook;
 
 void store_in(const std::shared_ptr<entity>& device, const std::shared_ptr<data_notify>& notify)
 {
@@ -135,6 +136,7 @@ void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<
 
 void notify_sight(const sight_ask& sight, const std::shared_ptr<data_notify>& notify, bool store)
 {
+    sight_ask_hook.run(*notify);
     // Read and sent under the channel's sight lock: a loss of sight told meanwhile goes after.
     read_sight_news(*notify, [&] {
         const auto audience = connected_audience::asking(sight);
@@ -184,6 +186,11 @@ void post_notify_sight(sight_ask sight, const std::shared_ptr<data_notify>& noti
 void set_sight_read_hook(std::function<void(const data_notify&)> hook)
 {
     sight_read_hook.set(std::move(hook));
+}
+
+void set_sight_ask_hook(std::function<void(const data_notify&)> hook)
+{
+    sight_ask_hook.set(std::move(hook));
 }
 
 void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook)

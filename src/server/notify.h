@@ -48,8 +48,9 @@ void notify_users(const std::set<std::uint64_t>& ids, const std::shared_ptr<data
 // its cost follows who is connected, never the size of the set.
 void notify_connected(const std::set<std::uint64_t>& ids, const std::shared_ptr<data_notify>& notify, bool store);
 // Every device of the users connected now whom `sight` admits (every user, or those of a set,
-// and the administrators), asked from the smaller side (connected_audience::asking): a secret
-// channel's news costs what the smaller of its own audience and the connected costs.
+// and the administrators; nobody once the object is gone), asked from the smaller side
+// (connected_audience::asking): a secret channel's news costs what the smaller of its own
+// audience and the connected costs.
 void notify_sight(const sight_ask& sight, const std::shared_ptr<data_notify>& notify, bool store);
 
 void post_notify_all(const std::shared_ptr<data_notify>& notify, bool store);
@@ -75,6 +76,10 @@ void set_fanout_user_hook(std::function<void(std::uint64_t user_id)> hook);
 // Runs, when set, in notify_sight asked of the connected, once who may see the news is read and
 // before it is sealed: lets a test land a loss of sight between the two. Any thread.
 void set_sight_read_hook(std::function<void(const data_notify&)> hook);
+// Runs, when set, in notify_sight before the channel's lock is taken and who may see the news
+// is read: lets a test land a change, told whole, between a change's commit and that read. Any
+// thread.
+void set_sight_ask_hook(std::function<void(const data_notify&)> hook);
 void run_fanout_user_hook(std::uint64_t user_id);
 
 } // namespace tav

@@ -3,7 +3,8 @@
 // the connected devices, when they name no more users; else the connected users a walk of the
 // devices finds, asked in statements restricted to their ids. So a secret channel of three members costs
 // three ids beside twenty thousand connected users, and one of fifty thousand holders costs what
-// its connected audience costs. Administrators see everything and are never asked. Copied into
+// its connected audience costs. Administrators see everything and are never asked, while the
+// object lives: news of one already gone when its audience is read goes to nobody. Copied into
 // fan-out tasks; called on any thread.
 #pragma once
 
@@ -30,6 +31,7 @@ struct sight_ask
     };
     using among_connected = std::function<admitted(const std::set<std::uint64_t>& connected)>;
     using within_limit = std::function<bounded(std::size_t limit)>;
+    using gone_now = std::function<bool()>;
 
     sight_ask() = default;
     // A sight asked only of the connected.
@@ -38,8 +40,8 @@ struct sight_ask
     sight_ask(Among among_them) : among(std::move(among_them))
     {
     }
-    sight_ask(among_connected among_them, within_limit within_rows)
-        : among(std::move(among_them)), within(std::move(within_rows))
+    sight_ask(among_connected among_them, within_limit within_rows, gone_now gone_yet = {})
+        : among(std::move(among_them)), within(std::move(within_rows)), gone(std::move(gone_yet))
     {
     }
 
@@ -54,6 +56,11 @@ struct sight_ask
     among_connected among;
     // The sight read from the object's own rows, bounded; unset when there is no such read.
     within_limit within;
+    // Whether the object is gone (its row removed), asked after a read that admits nobody: an
+    // object that lives and that nobody else sees is still the administrators', one gone is
+    // nobody's. Asked after the read, so a live answer holds for the read too (ids are never
+    // used again). Unset for a sight of nothing that goes.
+    gone_now gone;
 };
 
 } // namespace tav

@@ -1,13 +1,16 @@
 #include "server/sight_losses.h"
 
 #include "core/test_hook.h"
+#include "db/sql_failure_log.h"
 #include "message/channel/channel_notify.h"
 #include "message/data_notify.h"
 #include "message/room/room_notify.h"
+#include "server/notify.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <shared_mutex>
 
@@ -73,9 +76,17 @@ void tell_sight_loss(const data_notify& told, const std::function<void()>& read,
         read();
     loss_hook.run(told);
     // Both counts only grow, so their sum moved whenever a loss touching the channel was counted.
+    // A read again that fails leaves what the first one settled, which is sent: that read may
+    // have taken users out of the voice, who must hear of the loss and whose leaves follow it.
+    // The failure costs that one read and is logged with the fan-out's.
     const auto read_again = [&] {
-        if (read && sight_losses(channel_id) != read_at)
+        if (!read || sight_losses(channel_id) == read_at)
+            return;
+        try {
             read();
+        } catch (const std::exception& e) {
+            log_failure(e, fan_out_failures);
+        }
     };
     if (channel_id != 0) {
         auto& held = table[stripe_of(channel_id)];

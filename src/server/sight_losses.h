@@ -31,8 +31,10 @@ bool tells_sight_loss(const data_notify& told);
 void tell_sight_loss(const data_notify& told, const std::function<void()>& send);
 // The same for a loss whose audience is read by `read` before the lock is taken, so that the
 // channel's news waits for the send alone; when a loss touching the channel was counted between
-// that read and the lock, `read` runs again under the lock. `read` alone and then `send` when the
-// notify tells no loss.
+// that read and the lock, `read` runs again under the lock. A `read` that throws must leave what
+// it settled before: when the read again fails, its failure is logged (bounded as a fan-out's)
+// and the first read's audience is sent. `read` alone and then `send` when the notify tells no
+// loss.
 void tell_sight_loss(const data_notify& told, const std::function<void()>& read, const std::function<void()>& send);
 
 // Runs `read_and_send`, which reads who may see the notify's news and hands its datagrams to

@@ -341,8 +341,10 @@ protected:
     std::uint16_t port = 0;
     std::uint16_t udp_port = 0;
     bool stopped = false;
-    // Set before start_server to sweep more often than once a minute.
-    std::chrono::nanoseconds sweep_period{std::chrono::seconds(60)};
+    // Set before start_server for a test of the sweep. Longer than any test runs: a test that
+    // takes minutes on a loaded machine would otherwise see its clients, devices and voice
+    // swept as idle while it works with others.
+    std::chrono::nanoseconds sweep_period{std::chrono::minutes(10)};
     // Set before start_server for a test that holds more handshakes at once than this.
     unsigned worker_threads = 2;
     // Set before start_server to wait for another connection's lock less than the default.

@@ -57,10 +57,8 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     udp_peer peer(udp_port);
     const std::string from = "from [::ffff:127.0.0.1]:";
 
-    peer.send(seal(c, ping_frame()));
-    auto reply = peer.receive();
-    ASSERT_TRUE(reply);
-    const auto response = std::dynamic_pointer_cast<server_ping_response>(open(c, *reply));
+    std::shared_ptr<server_ping_response> response;
+    ASSERT_NO_FATAL_FAILURE(udp_ping_first(c, peer, 1, &response));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, data_status::none);
     EXPECT_EQ(response->id, 1u);
@@ -74,9 +72,7 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     const std::string largest = seal(c, full);
     ASSERT_EQ(largest.size(), 1472u);
     peer.send(largest);
-    reply = peer.receive();
-    ASSERT_TRUE(reply);
-    EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
+    ASSERT_NO_FATAL_FAILURE(answered_first(c, peer));
     EXPECT_EQ(log_text("error").find("(31 bytes)"), std::string::npos);
     EXPECT_EQ(log_text("error").find("(1473 bytes)"), std::string::npos);
 
@@ -84,7 +80,7 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     std::string stranger = seal(c, ping_frame());
     stranger[0] = static_cast<char>(stranger[0] ^ 0xff);
     peer.send(stranger);
-    reply = peer.receive();
+    auto reply = peer.receive();
     ASSERT_TRUE(reply);
     ASSERT_GE(reply->size(), 1u);
     ASSERT_LE(reply->size(), 27u);
@@ -113,9 +109,9 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     EXPECT_TRUE(logged("audit", "UDP Unauthorized, [::ffff:127.0.0.1]:"));
     EXPECT_EQ(session->activity_timer().get(), active);
 
-    // None of those answered: the next datagram that arrives is this ping's reply.
+    // None of those answered: the server sends nothing before this ping's reply.
     profile->set_blacklisted(false);
-    udp_ping(c, peer);
+    udp_ping_first(c, peer);
 }
 
 // Datagrams anyone can send, with a session id nobody holds or a seal that does not verify:
@@ -233,12 +229,12 @@ TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
             ++count;
         return count == 2;
     }));
-    // Nothing twice: the next datagram each peer hears is its ping's reply.
+    // Nothing twice: the server sends each peer nothing more before its ping's reply.
     test_client c;
     c.connect(port);
     ASSERT_EQ(c.handshake(), 0);
-    udp_ping(c, *peers.front());
-    udp_ping(c, *peers.back());
+    udp_ping_first(c, *peers.front());
+    udp_ping_first(c, *peers.back());
 
     // A closed machine's sends fail, logged; opened again, it delivers.
     std::promise<void> stopped, started;
@@ -285,7 +281,7 @@ TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping
     ASSERT_TRUE(collected);
     EXPECT_TRUE(collected->messages.empty());
     notify_user(user_of(c)->get<user_component>()->id, notify, false);
-    udp_ping(c, peer); // the first datagram back is the ping's reply, not the notify
+    udp_ping_first(c, peer); // the ping's reply, not the notify
 }
 
 // Whom the server no longer serves gets no change notify by any form of the fan-out, neither
@@ -400,7 +396,66 @@ TEST_F(udp_fixture, notifies_reach_only_the_users_and_clients_the_server_admits)
         ASSERT_TRUE(b.ping(marker->timestamp));
 
         set(false, false, false, false, false);
-        udp_ping(b, peer); // the TCP ping took the endpoint away
+        udp_ping_first(b, peer); // the TCP ping took the endpoint away
+    }
+}
+
+// A wait for a ping's answer reads up to it: news the server sent the device before the ping,
+// and a datagram sealed for another client (as a peer gets whose port a peer of another client
+// had before, that client's server still sending there), come first and are passed over.
+TEST_F(udp_fixture, a_wait_for_a_pings_answer_passes_over_what_comes_before_it)
+{
+    start_server();
+    test_client c, other;
+    for (auto* client : {&c, &other}) {
+        client->connect(port);
+        ASSERT_EQ(client->handshake(), 0);
+    }
+    udp_peer peer(udp_port);
+    udp_ping(c, peer);
+    give_key(c);
+    const auto c_id = user_of(c)->get<user_component>()->id;
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket elsewhere(io, {boost::asio::ip::address_v4::loopback(), 0});
+    const boost::asio::ip::udp::endpoint at(boost::asio::ip::address_v4::loopback(), peer.endpoint().port());
+    const std::string stray = seal(other, ping_frame());
+    const auto notice = [&] {
+        auto notify = std::make_shared<room_remove_voip_user_notify>();
+        notify->room_id = 7;
+        notify_user(c_id, notify, false);
+    };
+    const auto stray_one = [&] { elsewhere.send_to(boost::asio::buffer(stray), at); };
+    const struct
+    {
+        const char* name;
+        int notices, strays;
+    } cases[] = {
+        {"a notice", 1, 0},
+        {"a datagram sealed for another client", 0, 1},
+        {"two notices and a datagram sealed for another client", 2, 1},
+    };
+    const auto send_before = [&](const auto& row) {
+        for (int i = 0; i < row.notices; ++i)
+            notice();
+        for (int i = 0; i < row.strays; ++i)
+            stray_one();
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        send_before(row);
+        ASSERT_NO_FATAL_FAILURE(udp_ping(c, peer));
+        send_before(row);
+        std::vector<datagram> heard;
+        ASSERT_NO_FATAL_FAILURE(heard_until_ping(c, peer, heard));
+        int notices = 0, strays = 0;
+        for (const auto& one : heard) {
+            if (const auto told = std::dynamic_pointer_cast<room_remove_voip_user_notify>(one.message))
+                notices += told->room_id == 7 ? 1 : 0;
+            strays += !one.message && one.packet == stray ? 1 : 0;
+        }
+        EXPECT_EQ(heard.size(), static_cast<std::size_t>(row.notices + row.strays));
+        EXPECT_EQ(notices, row.notices);
+        EXPECT_EQ(strays, row.strays);
     }
 }
 

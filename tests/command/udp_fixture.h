@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -87,10 +88,26 @@ inline std::string seal(test_client& c, const std::string& frame)
     return c.socket->session_cipher().encrypt_with_header(frame, c.socket->session_id);
 }
 
+// The message the datagram holds, opened with the connection's key; none for one not sealed
+// with it: voice, sealed with a room's key, or a datagram sealed for another client whose peer
+// had this port before (its server, in another test, may still send there).
 inline std::shared_ptr<data> open(test_client& c, const std::string& packet)
 {
-    return make_data(c.socket->session_cipher().decrypt(packet));
+    std::string frame;
+    try {
+        frame = c.socket->session_cipher().decrypt(packet);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return make_data(frame);
 }
+
+// One datagram a client's peer received, and the message it opens to (none: see open).
+struct datagram
+{
+    std::string packet;
+    std::shared_ptr<data> message;
+};
 
 // Holds the first call it is handed (a test hook's, on a worker of the server) until opened,
 // 20 s at most: a test keeps one fan-out back while later changes go through. Shared with the
@@ -155,13 +172,67 @@ protected:
     {
         static_cast<aes&>(*device_of(c)->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
     }
-    // A UDP ping of the device answered by a ping response.
-    void udp_ping(test_client& c, udp_peer& peer, std::uint32_t device = 1)
+    // Appends to `heard` the datagrams at the peer up to the answer of a UDP ping of the device
+    // sent now, the answer left out (kept in `answer` when given): everything sent to the device
+    // before the ping comes first, whatever it is (news, voice, or a datagram sealed for another
+    // client).
+    void heard_until_ping(test_client& c, udp_peer& peer, std::vector<datagram>& heard, std::uint32_t device = 1,
+                          std::shared_ptr<server_ping_response>* answer = nullptr)
     {
         peer.send(seal(c, ping_frame(0, 0, device)));
-        const auto reply = peer.receive();
-        ASSERT_TRUE(reply);
-        EXPECT_TRUE(std::dynamic_pointer_cast<server_ping_response>(open(c, *reply)));
+        heard_until_answer(c, peer, heard, answer);
+    }
+    // The same for a ping the test sent already. Every wait for a ping's answer reads up to it
+    // here.
+    void heard_until_answer(test_client& c, udp_peer& peer, std::vector<datagram>& heard,
+                            std::shared_ptr<server_ping_response>* answer = nullptr)
+    {
+        for (std::size_t i = 0; i < max_datagrams_before_answer; ++i) {
+            const auto packet = peer.receive();
+            ASSERT_TRUE(packet) << "no answer to the ping";
+            auto message = open(c, *packet);
+            if (auto answered = std::dynamic_pointer_cast<server_ping_response>(message)) {
+                if (answer)
+                    *answer = std::move(answered);
+                return;
+            }
+            heard.push_back({*packet, std::move(message)});
+        }
+        FAIL() << "no answer to the ping among " << max_datagrams_before_answer << " datagrams";
+    }
+    // The messages alone, those not sealed for the connection left out.
+    void heard_until_ping(test_client& c, udp_peer& peer, std::vector<std::shared_ptr<data>>& heard,
+                          std::uint32_t device = 1)
+    {
+        std::vector<datagram> all;
+        heard_until_ping(c, peer, all, device);
+        for (auto& one : all)
+            if (one.message)
+                heard.push_back(std::move(one.message));
+    }
+    // A UDP ping of the device, answered: its endpoint is the peer's from then on.
+    void udp_ping(test_client& c, udp_peer& peer, std::uint32_t device = 1)
+    {
+        std::vector<datagram> passed;
+        heard_until_ping(c, peer, passed, device);
+    }
+    // The same, where the server sends the device nothing before the answer: what comes first
+    // can only be a datagram sealed for another client (too long for an error packet, not
+    // opened by the connection's key).
+    void udp_ping_first(test_client& c, udp_peer& peer, std::uint32_t device = 1,
+                        std::shared_ptr<server_ping_response>* answer = nullptr)
+    {
+        peer.send(seal(c, ping_frame(0, 0, device)));
+        answered_first(c, peer, answer);
+    }
+    // The same for a ping the test sent already.
+    void answered_first(test_client& c, udp_peer& peer, std::shared_ptr<server_ping_response>* answer = nullptr)
+    {
+        std::vector<datagram> before;
+        ASSERT_NO_FATAL_FAILURE(heard_until_answer(c, peer, before, answer));
+        for (const auto& one : before)
+            EXPECT_TRUE(!one.message && one.packet.size() > shortest_sealed_bytes)
+                << "the server sent the device " << one.packet.size() << " bytes before the ping's answer";
     }
     // Device `device` of the client's user, made by a ping over the client's connection, hears
     // notifies at the peer: its key is the connection's, its endpoint the peer's, as a server
@@ -176,6 +247,11 @@ protected:
         static_cast<aes&>(*made->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
         udp_ping(c, peer, device);
     }
+
+    // Far more than any test sends one device between two pings.
+    static constexpr std::size_t max_datagrams_before_answer = 100'000;
+    // A sealed datagram's session id, IV and tag: an error packet is shorter.
+    static constexpr std::size_t shortest_sealed_bytes = 4 + 12 + 16;
 
     std::map<test_client*, std::uint64_t> ids;
 };

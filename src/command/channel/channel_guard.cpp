@@ -84,6 +84,10 @@ sight_ask channel_sight(std::uint64_t channel_id)
             [channel_id](std::size_t limit) {
                 sql_connection_proxy lease;
                 return as_bounded(channel_get_sight_within(lease.get(), channel_id, limit));
+            },
+            [channel_id] {
+                sql_connection_proxy lease;
+                return !channel_exists(lease.get(), channel_id);
             }};
 }
 

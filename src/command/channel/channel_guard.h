@@ -87,7 +87,8 @@ std::set<std::uint64_t> without_administrators(std::set<std::uint64_t> ids);
 // Who sees the channel now, asked on a lease of its own from the smaller side: its own rows
 // (owner, members, linked roles' holders) while they name no more users than the bound, else
 // the users it is given (the connected a fan-out found, the talkers) by statements restricted
-// to their ids; no value for a public channel (every user). Never the channel's whole audience.
+// to their ids; no value for a public channel (every user); nobody once it is gone,
+// administrators included. Never the channel's whole audience.
 sight_ask channel_sight(std::uint64_t channel_id);
 // A bounded read of a channel's sight as a fan-out asks it.
 sight_ask::bounded as_bounded(const channel_sight_within& read);

@@ -44,6 +44,10 @@ sight_ask room_sight(std::uint64_t room_id)
             [room_id](std::size_t limit) {
                 sql_connection_proxy lease;
                 return as_bounded(room_get_sight_within(lease.get(), room_id, limit));
+            },
+            [room_id] {
+                sql_connection_proxy lease;
+                return !room_exists(lease.get(), room_id);
             }};
 }
 

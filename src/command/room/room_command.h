@@ -44,7 +44,8 @@ verdict room_manage(Context& call)
 verdict require_room(command_call& call, std::uint64_t room_id);
 
 // Who may see the room now, asked on a lease of its own from the smaller side, as channel_sight
-// asks of its channel (room_get_sight_within, room_get_sight_among).
+// asks of its channel (room_get_sight_within, room_get_sight_among); nobody once it is gone,
+// administrators included.
 sight_ask room_sight(std::uint64_t room_id);
 // The connected users who may see the room (room_sight), asked in the fan-out task, and the
 // administrators, who see every room; kept in their devices' rings unless `store` is false.

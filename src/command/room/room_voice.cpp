@@ -134,6 +134,12 @@ notice presence_notice(const room_voice& voice, std::uint64_t channel_id, std::v
                         sight_ask::bounded seen{false, std::set<std::uint64_t>()};
                         read_ahead([&] { seen = source->within(limit); });
                         return seen;
+                    },
+                    [source, read_ahead] {
+                        bool gone = false;
+                        if (source->gone)
+                            read_ahead([&] { gone = source->gone(); });
+                        return gone;
                     }};
     notice told = notice::computed_sight(std::move(first), std::move(asked));
     told.store = false;

@@ -359,20 +359,6 @@ protected:
         return told;
     }
 
-    // A UDP ping of the client's device, its datagrams read up to the answer: what was sent to
-    // it before is passed over.
-    void udp_ping_past(test_client& client, udp_peer& peer, std::uint32_t device = 1)
-    {
-        peer.send(seal(client, ping_frame(0, 0, device)));
-        for (int i = 0; i < 256; ++i) {
-            const auto packet = peer.receive();
-            ASSERT_TRUE(packet);
-            if (std::dynamic_pointer_cast<server_ping_response>(open(client, *packet)))
-                return;
-        }
-        FAIL() << "no answer to the ping";
-    }
-
     // What a device heard of channel k and its room k.
     struct heard_of
     {
@@ -393,39 +379,43 @@ protected:
     void listen(test_client& client, udp_peer& peer, std::uint32_t device, std::uint64_t k, heard_of& heard,
                 bool until_removed = false)
     {
-        if (!until_removed)
-            peer.send(seal(client, ping_frame(0, 0, device)));
-        for (int i = 0; i < 64; ++i) {
-            if (until_removed && heard.removed)
-                return;
+        if (!until_removed) {
+            std::vector<datagram> before;
+            ASSERT_NO_FATAL_FAILURE(heard_until_ping(client, peer, before, device));
+            for (const auto& one : before)
+                note(one, k, heard);
+            return;
+        }
+        for (int i = 0; i < 64 && !heard.removed; ++i) {
             const auto packet = peer.receive();
             ASSERT_TRUE(packet);
-            std::shared_ptr<data> message;
-            try {
-                message = open(client, *packet);
-            } catch (const std::exception&) {
-                // Not sealed with the connection's key: voice, sealed with the room's.
-            }
-            if (!message) {
-                heard.voice = heard.voice || is_room_voice(*packet);
-                continue;
-            }
-            if (std::dynamic_pointer_cast<server_ping_response>(message) && !until_removed)
-                return;
-            const auto channel_gone = std::dynamic_pointer_cast<channel_remove_notify>(message);
-            const auto room_gone = std::dynamic_pointer_cast<room_remove_notify>(message);
-            if (channel_gone && channel_gone->channel_id == k)
-                heard.channel_removed = heard.removed = true;
-            if (room_gone && room_gone->room_id == k)
-                heard.removed = true;
-            const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
-            const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message);
-            if ((joined && joined->room_id == k) || (left && left->room_id == k)) {
-                heard.news_after_removal = heard.news_after_removal || heard.removed;
-                heard.b_left = heard.b_left || (left && left->user_id == ids[&b]);
-            }
+            note({*packet, open(client, *packet)}, k, heard);
         }
-        FAIL() << "no end to the datagrams";
+        EXPECT_TRUE(heard.removed) << "no removal among the datagrams";
+    }
+
+    // Notes in `heard` what the datagram tells of channel k and its room k.
+    void note(const datagram& one, std::uint64_t k, heard_of& heard)
+    {
+        const auto& message = one.message;
+        // Not sealed with the connection's key: voice, sealed with the room's, or a datagram
+        // sealed for another client.
+        if (!message) {
+            heard.voice = heard.voice || is_room_voice(one.packet);
+            return;
+        }
+        const auto channel_gone = std::dynamic_pointer_cast<channel_remove_notify>(message);
+        const auto room_gone = std::dynamic_pointer_cast<room_remove_notify>(message);
+        if (channel_gone && channel_gone->channel_id == k)
+            heard.channel_removed = heard.removed = true;
+        if (room_gone && room_gone->room_id == k)
+            heard.removed = true;
+        const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
+        const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message);
+        if ((joined && joined->room_id == k) || (left && left->room_id == k)) {
+            heard.news_after_removal = heard.news_after_removal || heard.removed;
+            heard.b_left = heard.b_left || (left && left->user_id == ids[&b]);
+        }
     }
 
     // Whether the device's ring, collected by a ping over the client's connection, holds the
@@ -843,7 +833,7 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
         ASSERT_TRUE(heard(pa_other));
         ASSERT_EQ(others_in(other_room), std::set<std::uint64_t>{ids[&b]});
         // What the listener heard so far is read, so that only the change's leaves follow.
-        ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+        ASSERT_NO_FATAL_FAILURE(udp_ping(listener, *heard_by));
 
         ASSERT_NO_FATAL_FAILURE(row.change());
         settle();
@@ -983,7 +973,7 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
         }
         ASSERT_NO_FATAL_FAILURE(all_talk(open_room, pa, pd, pc, &d, 0));
         keys[open_room] = key;
-        ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+        ASSERT_NO_FATAL_FAILURE(udp_ping(listener, *heard_by));
 
         // Whose voice at stake was still there when each channel was asked about.
         struct asked
@@ -1206,7 +1196,7 @@ TEST_F(channel_voice_test, a_handshake_that_finds_its_access_narrowed_ends_the_v
     };
     ASSERT_NO_FATAL_FAILURE(by_admin(on_hash(user_add_whitelist_request{})));
     console_lists("ban", "b.txt", "09000000");
-    ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+    ASSERT_NO_FATAL_FAILURE(udp_ping(listener, *heard_by));
 
     std::atomic<bool> unlisted{false}, served{false};
     std::uint64_t e = 0;
@@ -1345,7 +1335,7 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
         ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, pb, pc));
         ASSERT_NO_FATAL_FAILURE(listening(b, pb));
         ASSERT_NO_FATAL_FAILURE(listening(b2, pb2, 2));
-        ASSERT_NO_FATAL_FAILURE(udp_ping_past(listener, *heard_by));
+        ASSERT_NO_FATAL_FAILURE(udp_ping(listener, *heard_by));
         // Nothing of the set-up is left to reach a hook.
         settle();
 
@@ -1455,7 +1445,7 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
             udp_peer pa(udp_port), pb(udp_port), pc(udp_port);
             ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, pb, pc));
             ASSERT_NO_FATAL_FAILURE(listening(b, pb));
-            ASSERT_NO_FATAL_FAILURE(udp_ping_past(b, pb));
+            ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
             std::atomic<bool> talking{true};
             std::thread talker([&, k] {
                 for (std::uint32_t sequence = 10; talking; ++sequence) {
@@ -1474,11 +1464,7 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
                 const auto packet = pb.receive(removed ? 50ms : 20s);
                 if (!packet)
                     break;
-                std::shared_ptr<data> message;
-                try {
-                    message = open(b, *packet);
-                } catch (const std::exception&) {
-                }
+                const auto message = open(b, *packet);
                 if (!message) {
                     if (removed && is_room_voice(*packet))
                         ++voice_after;
@@ -1731,16 +1717,11 @@ TEST_F(channel_voice_test, a_demoted_administrator_hears_of_each_channel_removed
          {std::tuple<test_client*, udp_peer*, std::uint32_t>{&b, &pb, 1}, {&b2, &pb2, 2}}) {
         SCOPED_TRACE(device);
         std::set<std::uint64_t> removed;
-        peer->send(seal(*client, ping_frame(0, 0, device)));
-        for (;;) {
-            const auto packet = peer->receive();
-            ASSERT_TRUE(packet);
-            const auto message = open(*client, *packet);
-            if (std::dynamic_pointer_cast<server_ping_response>(message))
-                break;
+        std::vector<std::shared_ptr<data>> heard;
+        ASSERT_NO_FATAL_FAILURE(heard_until_ping(*client, *peer, heard, device));
+        for (const auto& message : heard)
             if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
                 removed.insert(notify->channel_id);
-        }
         EXPECT_EQ(removed, (std::set<std::uint64_t>{1, 2, 3}));
     }
 }

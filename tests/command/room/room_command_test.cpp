@@ -81,16 +81,19 @@ TEST_F(room_command_test, objects_lie_in_the_named_room_even_for_an_administrato
 TEST_F(room_command_test, the_notice_asks_for_the_room_audience_when_delivered)
 {
     // Who of the users asked (1, 2 and 3) sees the secret room's channel; no value (every user)
-    // for a room of the public one; nobody for a room that is not there.
+    // for a room of the public one; nobody for a room that is not there, which is gone: the
+    // administrators do not hear of it either.
     const struct
     {
         std::uint64_t room;
         std::optional<std::set<std::uint64_t>> sight;
-    } cases[] = {{2, std::set<std::uint64_t>{1, 2}}, {1, std::nullopt}, {99, std::set<std::uint64_t>{}}};
+        bool gone;
+    } cases[] = {{2, std::set<std::uint64_t>{1, 2}, false}, {1, std::nullopt, false}, {99, std::set<std::uint64_t>{}, true}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.room);
         const notice told = room_notice(nullptr, row.room);
-        ASSERT_TRUE(told.compute_sight.among && told.compute_sight.within);
+        ASSERT_TRUE(told.compute_sight.among && told.compute_sight.within && told.compute_sight.gone);
+        EXPECT_EQ(told.compute_sight.gone(), row.gone);
         EXPECT_EQ(told.to, notice::audience::sight);
         EXPECT_EQ(told.compute_sight.among({1, 2, 3}), row.sight);
         // From the channel's own rows, the same while they are within the bound.

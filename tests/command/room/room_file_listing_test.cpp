@@ -142,6 +142,9 @@ TEST_F(room_file_listing, files_whole_paged_and_searched)
 TEST_F(room_file_listing, whole_listings_fit_one_frame_and_pages_go_on)
 {
     constexpr int rows = 6'000;
+    // A listing of thousands of rows, read and packed in a sanitized build beside other tests,
+    // may take longer than a client's usual wait.
+    a.socket->time_limit = std::chrono::seconds(60);
     const std::uint64_t folder = add_folder(room_id, "big", a_id);
     const auto fill = [&](const char* table, const char* extra_columns, const char* extra_values) {
         run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +

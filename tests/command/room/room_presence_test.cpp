@@ -129,10 +129,7 @@ protected:
         udp_ping(client, peer);
     }
 
-    // Reads the client's next datagram, keeping in `last` b's voice presence in the room if it
-    // is one (true for a join, false for a leave, or for the removal of the room or of its
-    // channel, which tells the voice's end: nothing of the room may follow it); true when it is
-    // the answer of a ping. Room 1 lies in channel 1, the others in channel 2.
+    // Reads the client's next datagram, noted as below; true when it is the answer of a ping.
     bool read_one(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
     {
         const auto packet = peers[&client]->receive();
@@ -140,6 +137,17 @@ protected:
         if (!packet)
             return true;
         const auto message = open(client, *packet);
+        note(client, room_id, message, last);
+        return std::dynamic_pointer_cast<server_ping_response>(message) != nullptr;
+    }
+
+    // Keeps in `last` b's voice presence in the room if the message the client heard is one
+    // (true for a join, false for a leave, or for the removal of the room or of its channel,
+    // which tells the voice's end: nothing of the room may follow it). Room 1 lies in channel
+    // 1, the others in channel 2.
+    void note(test_client& client, std::uint64_t room_id, const std::shared_ptr<data>& message,
+              std::optional<bool>& last)
+    {
         const bool gone = removed[&client].contains(room_id);
         if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(message))
             if (joined->room_id == room_id && joined->user_id == ids[&b]) {
@@ -158,7 +166,6 @@ protected:
             removed[&client].insert(room_id);
             last = false;
         }
-        return std::dynamic_pointer_cast<server_ping_response>(message) != nullptr;
     }
 
     // Reads the client's datagrams until b's presence in the room is `wanted`.
@@ -174,9 +181,10 @@ protected:
     // sent to it before comes first.
     void presence_until_ping(test_client& client, std::uint64_t room_id, std::optional<bool>& last)
     {
-        peers[&client]->send(seal(client, ping_frame()));
-        while (!read_one(client, room_id, last)) {
-        }
+        std::vector<std::shared_ptr<data>> heard;
+        ASSERT_NO_FATAL_FAILURE(heard_until_ping(client, *peers[&client], heard));
+        for (const auto& message : heard)
+            note(client, room_id, message, last);
     }
 
     test_client a, b, c, listener, outsider, shut, gone;

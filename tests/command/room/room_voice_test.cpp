@@ -166,6 +166,27 @@ protected:
         return removal;
     }
 
+    // Straight on the database: the member sees the voice channel through the role alone, made
+    // with that id and name.
+    std::string sees_through_role(test_client& member, int role, const std::string& name)
+    {
+        const std::string id = std::to_string(ids[&member]), role_id = std::to_string(role);
+        return "DELETE FROM channel_user WHERE user_id = " + id +
+               "; INSERT INTO role(id, created, name, permissions) VALUES (" + role_id + ", 1, '" + name + "', 0);"
+               "INSERT INTO user_role(user_id, role_id, created) VALUES (" + id + ", " + role_id + ", 1);"
+               "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, " + role_id + ", 1)";
+    }
+
+    // The role revoked from the voice channel.
+    void revoke(std::uint64_t role_id)
+    {
+        channel_remove_role_request revoke;
+        revoke.id = 1;
+        revoke.channel_id = 1;
+        revoke.role_id = role_id;
+        done_by(a, revoke);
+    }
+
     // Role 1, which lets b and c talk, loses the voice bit: their voice ends in one change.
     static std::shared_ptr<server_edit_role_request> voice_bit_taken()
     {
@@ -272,20 +293,6 @@ protected:
         EXPECT_EQ(left->data_notify::user_id, user_id);
         EXPECT_EQ(left->channel_id, 1u);
         EXPECT_EQ(left->room_id, 1u);
-    }
-
-    // Appends to `heard` the client's datagrams up to the answer of a UDP ping it sends now,
-    // the answer included: everything sent to the client before the ping comes first.
-    void heard_until_ping(test_client& client, udp_peer& peer, std::vector<std::shared_ptr<data>>& heard)
-    {
-        peer.send(seal(client, ping_frame()));
-        for (;;) {
-            const auto packet = peer.receive();
-            ASSERT_TRUE(packet);
-            heard.push_back(open(client, *packet));
-            if (std::dynamic_pointer_cast<server_ping_response>(heard.back()))
-                return;
-        }
     }
 
     // Reads the listener's datagrams up to the answer of a UDP ping it sends now, and keeps in
@@ -600,15 +607,8 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
         }
         settle();
         // What the devices heard so far is read, up to the answer of a ping.
-        for (const auto& device : devices) {
-            device.peer.send(seal(device.client, ping_frame(0, 0, device.device)));
-            for (;;) {
-                const auto packet = device.peer.receive();
-                ASSERT_TRUE(packet);
-                if (std::dynamic_pointer_cast<server_ping_response>(open(device.client, *packet)))
-                    break;
-            }
-        }
+        for (const auto& device : devices)
+            ASSERT_NO_FATAL_FAILURE(udp_ping(device.client, device.peer, device.device));
 
         const auto gate = std::make_shared<first_held>();
         set_presence_send_hook([gate, room_id](const data_notify& notify) {
@@ -643,13 +643,9 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
         settle();
         for (const auto& device : devices) {
             SCOPED_TRACE(device.device);
-            device.peer.send(seal(device.client, ping_frame(0, 0, device.device)));
-            for (;;) {
-                const auto packet = device.peer.receive();
-                ASSERT_TRUE(packet);
-                const auto message = open(device.client, *packet);
-                if (std::dynamic_pointer_cast<server_ping_response>(message))
-                    break;
+            std::vector<std::shared_ptr<data>> heard;
+            ASSERT_NO_FATAL_FAILURE(heard_until_ping(device.client, device.peer, heard, device.device));
+            for (const auto& message : heard) {
                 const auto news = std::dynamic_pointer_cast<room_user_notify>(message);
                 EXPECT_FALSE(news && news->room_id == room_id) << "news of the room after its removal";
             }
@@ -795,24 +791,10 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
     } cases[] = {
         {"the listener's membership is removed", "",
          [&] { done_by(a, membership_removal(listener)); }},
-        {"the role that let the listener see is revoked from the channel",
-         "DELETE FROM channel_user WHERE user_id = " + listener_id +
-             "; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Seer', 0);"
-             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + listener_id + ", 7, 1);"
-             "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 7, 1)",
-         [&] {
-             channel_remove_role_request revoke;
-             revoke.id = 1;
-             revoke.channel_id = 1;
-             revoke.role_id = 7;
-             done_by(a, revoke);
-         }},
+        {"the role that let the listener see is revoked from the channel", sees_through_role(listener, 7, "Seer"),
+         [&] { revoke(7); }},
         // The losses below are told by a change's follow-ups, not by its first notify.
-        {"the role that let the listener see is taken from the listener",
-         "DELETE FROM channel_user WHERE user_id = " + listener_id +
-             "; INSERT INTO role(id, created, name, permissions) VALUES (8, 1, 'Held', 0);"
-             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + listener_id + ", 8, 1);"
-             "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 8, 1)",
+        {"the role that let the listener see is taken from the listener", sees_through_role(listener, 8, "Held"),
          [&] {
              user_remove_role_request taken;
              taken.id = 1;
@@ -820,11 +802,7 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
              taken.role_id = 8;
              done_by(a, taken);
          }},
-        {"the role that let the listener see is removed",
-         "DELETE FROM channel_user WHERE user_id = " + listener_id +
-             "; INSERT INTO role(id, created, name, permissions) VALUES (9, 1, 'Gone', 0);"
-             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + listener_id + ", 9, 1);"
-             "INSERT INTO channel_role(channel_id, role_id, created) VALUES (1, 9, 1)",
+        {"the role that let the listener see is removed", sees_through_role(listener, 9, "Gone"),
          [&] {
              server_remove_role_request removal;
              removal.id = 1;
@@ -2114,6 +2092,109 @@ TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
         EXPECT_TRUE(find_room_voice(1).has_participant(ids[row.stays]));
         for (auto* client : row.left)
             EXPECT_FALSE(find_room_voice(1).has_participant(ids[client]));
+    }
+}
+
+// A loss whose audience is read again under its channel's lock (another loss of the same stripe,
+// in channel 257, was counted after its first read), and that read fails: what the first read
+// settled is sent. That read took b out of the voice (a member's removal or a revoke asks who
+// lost sight, a room's removal ends its voice), so b hears of the loss and the listener of b's
+// leave; the failure costs that one read and is logged.
+TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_took)
+{
+    udp_peer heard_by(udp_port), pb(udp_port);
+    reachable(listener, heard_by);
+    reachable(b, pb);
+    const std::string b_text = std::to_string(ids[&b]);
+    const auto execute = [](const std::string& sql) {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    };
+    struct unhooked
+    {
+        ~unhooked()
+        {
+            set_sight_loss_hook({});
+            set_channel_sight_hook({});
+            set_channel_audience_hook({});
+        }
+    } unhook;
+    // Armed by the loss's hook, after its first read: the next read of who sees the channel fails.
+    std::atomic<bool> failing{false};
+    std::atomic<int> failed{0};
+    const auto fail = [&] {
+        if (failing.exchange(false)) {
+            ++failed;
+            throw std::runtime_error("read again failed");
+        }
+    };
+    set_channel_sight_hook([&](std::uint64_t) { fail(); });
+    set_channel_audience_hook([&](std::uint64_t, const std::set<std::uint64_t>*) { fail(); });
+    const auto channel_gone = [](const data& told) {
+        const auto* gone = dynamic_cast<const channel_remove_notify*>(&told);
+        return gone && gone->channel_id == 1;
+    };
+    const auto room_gone = [](const data& told) {
+        const auto* gone = dynamic_cast<const room_remove_notify*>(&told);
+        return gone && gone->room_id == 1;
+    };
+    const struct
+    {
+        const char* name;
+        // Straight on the database before b joins: how b sees the channel.
+        std::string sees;
+        std::function<void()> take;
+        // b's leave is told after the loss (a room's removal tells the voice's end itself).
+        bool leaves;
+        std::function<bool(const data&)> is_loss;
+    } cases[] = {
+        {"b's membership is removed", "", [&] { done_by(a, membership_removal(b)); }, true, channel_gone},
+        {"the role that let b see is revoked from the channel", sees_through_role(b, 7, "Seer"), [&] { revoke(7); },
+         true, channel_gone},
+        {"the room b talks in is removed", "", [&] { done_by(a, in_room<room_remove_request>()); }, false, room_gone},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
+        if (!row.sees.empty())
+            execute(row.sees);
+        std::optional<bool> seen;
+        EXPECT_FALSE(joined_key(b).empty());
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, seen));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+
+        std::atomic<int> taken{0};
+        set_sight_loss_hook([&](const data_notify&) {
+            if (taken++ != 0)
+                return;
+            channel_remove_notify elsewhere;
+            elsewhere.channel_id = 1 + 256;
+            tell_sight_loss(elsewhere, [] {});
+            failing = true;
+        });
+        failed = 0;
+        row.take();
+        bool told = false;
+        for (int i = 0; i < 16 && !told; ++i) {
+            const auto packet = pb.receive();
+            if (!packet)
+                break;
+            const auto message = open(b, *packet);
+            told = message && row.is_loss(*message);
+        }
+        EXPECT_TRUE(told) << "b was never told";
+        if (row.leaves)
+            EXPECT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
+        settle();
+        set_sight_loss_hook({});
+        EXPECT_EQ(failed, 1);
+        EXPECT_FALSE(failing);
+        EXPECT_FALSE(find_room_voice(1) && find_room_voice(1).has_participant(ids[&b]));
+        EXPECT_TRUE(logged("error", "read again failed"));
+        ASSERT_NO_FATAL_FAILURE(udp_ping(listener, heard_by));
+        execute("DELETE FROM channel_role WHERE role_id = 7; DELETE FROM user_role WHERE role_id = 7;"
+                "DELETE FROM role WHERE id = 7");
     }
 }
 
