@@ -28,6 +28,7 @@
 #include "message/data_response.h"
 #include "message/data_status.h"
 #include "message/room/room_add_voip_user_data_request.h"
+#include "message/room/room_add_text_request.h"
 #include "message/room/room_add_voip_user_request.h"
 #include "message/room/room_add_voip_user_response.h"
 #include "message/room/room_fieldless_messages.h"
@@ -43,6 +44,7 @@
 #include "message/user/user_fieldless_messages.h"
 #include "message/voip_data.h"
 #include "server/arrival_watch.h"
+#include "server/data_notify_list_component.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
 #include "server/presence_queue.h"
@@ -1503,6 +1505,7 @@ protected:
     {
         set_room_voice_join_hook({});
         arrival_watch::set_asked_hook({});
+        set_sight_ask_hook({});
         channel_voice_test::TearDown();
     }
 };
@@ -1683,6 +1686,78 @@ TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_conn
             if (change.role_one_bit)
                 execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
         }
+    }
+}
+
+// A device made after a wide change's walk by a ping over UDP, which passes no request loop:
+// b, connected with no device, pings while the change is held after its walk. A text of the
+// channel's room, committed before the change and read once the device is there, lands in its
+// ring before the commit; once the change is answered b's device holds the channel's removal too.
+TEST_F(channel_arrival_test, a_device_made_by_a_udp_ping_during_a_change_that_walks_the_connected_is_told)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
+            "user WHERE id > 1000000");
+    const struct
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t k)> change;
+    } changes[] = {
+        {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
+        {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
+        {"b's role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
+        {"the channel removed", sight::role, channel_removed},
+    };
+    udp_peer pb(udp_port);
+    std::uint64_t k = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        ++k;
+        seed(k, change.way);
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(k * 100) +
+                ", 1 FROM user WHERE id > 1000000");
+        sweep_devices_of(b);
+        settle();
+
+        const auto read_held = std::make_shared<first_held>();
+        set_sight_ask_hook([read_held, k](const data_notify& news) {
+            if (const auto* text = dynamic_cast<const room_add_text_notify*>(&news); text && text->room_id == k)
+                read_held->hold();
+        });
+        auto text = in_room<room_add_text_request>(k);
+        text.timestamp = 1000 + k;
+        text.text = "before the change";
+        const auto posted = ask<data_response>(a, text);
+        ASSERT_TRUE(posted);
+        ASSERT_EQ(posted->status, data_status::none);
+        ASSERT_TRUE(test::eventually([&] { return read_held->held(); }));
+
+        const auto walked = std::make_shared<first_held>();
+        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+            if (strands->get_strand().running_in_this_thread())
+                walked->hold();
+        });
+        admin.socket->write(change.change(k));
+        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+        read_held->open();
+        set_sight_ask_hook({});
+        // The text is b's before the commit.
+        ASSERT_TRUE(test::eventually([&] {
+            const auto ring = device_of(b)->get<data_notify_list_component>();
+            auto lock = ring->read_lock();
+            return !ring->empty();
+        }));
+        walked->open();
+        set_fanout_user_hook({});
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        settle();
+        EXPECT_TRUE(told_of_removal(b, k));
     }
 }
 
