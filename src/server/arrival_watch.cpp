@@ -23,7 +23,7 @@ std::mutex registry_mutex;
 std::vector<registered> registry; // guarded by registry_mutex
 // The registry's size. A request that finds 0 takes no lock. Raised before a change walks; a
 // device that enters the maps after the walk is ordered after that by the device maps' locks,
-// so its user's next request sees it.
+// so the entry sees it.
 std::atomic<std::size_t> watching{0};
 
 test_hook<std::uint64_t> asked_hook;
@@ -69,6 +69,10 @@ std::set<std::uint64_t> arrival_watch::close()
         const std::lock_guard held(mutex_);
         closed_ = true;
         found = std::exchange(found_, {});
+        // Their news may have been read before the commit, and an ask ending from now on reads
+        // after it: taken as candidates, each told if it no longer sees what the change took.
+        found.merge(appeared_);
+        appeared_.clear();
         walked_.clear();
         answered_.clear();
     }
@@ -77,19 +81,34 @@ std::set<std::uint64_t> arrival_watch::close()
     return found;
 }
 
+std::vector<std::shared_ptr<arrival_watch>> arrival_watch::open_watches()
+{
+    // Released outside the registry's lock: the last owner of a watch runs its destructor.
+    std::vector<std::shared_ptr<arrival_watch>> open;
+    const std::lock_guard held(registry_mutex);
+    for (const auto& entry : registry)
+        if (auto watch = entry.watch.lock())
+            open.push_back(std::move(watch));
+    return open;
+}
+
 void arrival_watch::arriving(std::uint64_t user_id)
 {
     if (watching.load() == 0)
         return;
-    std::vector<std::shared_ptr<arrival_watch>> open;
-    {
-        const std::lock_guard held(registry_mutex);
-        for (const auto& entry : registry)
-            if (auto watch = entry.watch.lock())
-                open.push_back(std::move(watch));
-    }
-    for (const auto& watch : open)
+    for (const auto& watch : open_watches())
         watch->ask_about(user_id);
+}
+
+void arrival_watch::appearing(std::uint64_t user_id)
+{
+    if (watching.load() == 0)
+        return;
+    for (const auto& watch : open_watches()) {
+        const std::lock_guard held(watch->mutex_);
+        if (!watch->closed_ && !watch->walked_.contains(user_id) && !watch->answered_.contains(user_id))
+            watch->appeared_.insert(user_id);
+    }
 }
 
 void arrival_watch::set_asked_hook(std::function<void(std::uint64_t user_id)> hook)
@@ -112,6 +131,7 @@ void arrival_watch::ask_about(std::uint64_t user_id)
     if (closed_)
         return;
     answered_.insert(user_id);
+    appeared_.erase(user_id);
     if (counts)
         found_.insert(user_id);
 }

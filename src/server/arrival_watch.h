@@ -5,7 +5,11 @@
 // until one ask of it has answered, whether it counts among the change's candidates. The ask
 // reads on a lease of its own, and its request reads after it: a request that reads the rows as
 // they were follows an ask that read them so too, which the change takes once committed (close);
-// one whose ask ends after that reads what the change left. No arrival waits for the change.
+// one whose ask ends after that reads what the change left. A device that enters the maps after
+// the walk hears news read before the commit whatever its requests do (a ping over UDP makes
+// one, a join's may enter after the walk its request passed before): its user is noted as it
+// enters, asked at once, and taken by the change at its close when that ask has not answered
+// by then. No arrival waits for the change.
 //
 // A change keeps its watch while it needs it; the watch leaves the open ones when closed or when
 // it goes. Any thread.
@@ -16,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace tav {
 
@@ -42,6 +47,11 @@ public:
     // Before a request of the user is served: asks about the user for each open watch that
     // neither walked it nor has an answer for it. One atomic load while no watch is open.
     static void arriving(std::uint64_t user_id);
+    // While a device of the user enters the maps, under their write lock (a walk reads them under
+    // theirs, after its watch opened): each open watch that neither walked the user nor has an
+    // answer for it counts the user until an ask of it answers. Asks nothing: call `arriving`
+    // once the device is in.
+    static void appearing(std::uint64_t user_id);
     // Runs, when set, once a user was asked and before its answer is kept, on the arriving
     // request's thread: lets a test hold an ask while another request of the user comes. An
     // empty hook removes it.
@@ -49,6 +59,7 @@ public:
 
 private:
     explicit arrival_watch(asking ask);
+    static std::vector<std::shared_ptr<arrival_watch>> open_watches();
     void ask_about(std::uint64_t user_id);
 
     const asking ask_;
@@ -58,6 +69,8 @@ private:
     // Users with an answer: asked again until one ask of them has ended.
     std::set<std::uint64_t> answered_; // guarded by mutex_
     std::set<std::uint64_t> found_;    // guarded by mutex_
+    // Users whose device entered the maps after the walk, until an ask of them answers.
+    std::set<std::uint64_t> appeared_; // guarded by mutex_
 };
 
 } // namespace tav

@@ -3,10 +3,12 @@
 #include "core/exception.h"
 #include "core/time_component.h"
 #include "crypto/aes_gcm_component.h"
+#include "server/arrival_watch.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_component.h"
 #include "server/device_map_component.h"
 #include "server/device_multimap_component.h"
+#include "server/user_component.h"
 
 namespace tav {
 
@@ -45,13 +47,21 @@ std::shared_ptr<entity> find_or_make_device_entity(const std::shared_ptr<entity>
     identity->global_id = global_id;
     device->get<time_component>()->update();
 
+    // A change in flight that walked the connected without this user takes it as it enters:
+    // the device hears news from then on, some of it read before the change commits.
+    const auto profile = user->get<user_component>();
     if (const auto all = user->find<device_multimap_component>()) {
         auto lock = all->write_lock();
+        if (profile)
+            arrival_watch::appearing(profile->id);
         all->emplace(device_id, device);
     }
-
-    auto lock = devices->write_lock();
-    (*devices)[device_id] = device;
+    {
+        auto lock = devices->write_lock();
+        (*devices)[device_id] = device;
+    }
+    if (profile)
+        arrival_watch::arriving(profile->id);
     return device;
 }
 

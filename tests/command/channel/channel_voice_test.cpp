@@ -45,6 +45,7 @@
 #include "message/voip_data.h"
 #include "server/arrival_watch.h"
 #include "server/data_notify_list_component.h"
+#include "server/device_multimap_component.h"
 #include "server/find_room_entity.h"
 #include "server/notify.h"
 #include "server/presence_queue.h"
@@ -63,6 +64,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1689,11 +1691,14 @@ TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_conn
     }
 }
 
-// A device made after a wide change's walk by a ping over UDP, which passes no request loop:
-// b, connected with no device, pings while the change is held after its walk. A text of the
+// A device that enters the maps after a wide change's walk, which no request of its user asks
+// about once there: one made by a ping over UDP, whose ask at its entry answers before the
+// commit or is held past the change's answer, and one whose join passed the request loop before
+// the change opened its watch and entered the maps after the walk (held on the device maps, as
+// a worker preempted there would). b is connected with no device. A text of the
 // channel's room, committed before the change and read once the device is there, lands in its
 // ring before the commit; once the change is answered b's device holds the channel's removal too.
-TEST_F(channel_arrival_test, a_device_made_by_a_udp_ping_during_a_change_that_walks_the_connected_is_told)
+TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
 {
     execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
             "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
@@ -1711,54 +1716,99 @@ TEST_F(channel_arrival_test, a_device_made_by_a_udp_ping_during_a_change_that_wa
         {"b's role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
         {"the channel removed", sight::role, channel_removed},
     };
+    enum class arrival
+    {
+        udp_ping,
+        join_across_the_walk,
+        udp_ping_asked_past_the_answer,
+    };
     udp_peer pb(udp_port);
     std::uint64_t k = 0;
-    for (const auto& change : changes) {
-        SCOPED_TRACE(change.name);
-        ++k;
-        seed(k, change.way);
-        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(k * 100) +
-                ", 1 FROM user WHERE id > 1000000");
-        sweep_devices_of(b);
-        settle();
+    for (const auto how : {arrival::udp_ping, arrival::join_across_the_walk, arrival::udp_ping_asked_past_the_answer})
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(change.name) + (how == arrival::udp_ping                 ? ", a ping"
+                                                     : how == arrival::join_across_the_walk ? ", a join"
+                                                                                            : ", a ping asked late"));
+            ++k;
+            seed(k, change.way);
+            execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(k * 100) +
+                    ", 1 FROM user WHERE id > 1000000");
+            sweep_devices_of(b);
+            settle();
 
-        const auto read_held = std::make_shared<first_held>();
-        set_sight_ask_hook([read_held, k](const data_notify& news) {
-            if (const auto* text = dynamic_cast<const room_add_text_notify*>(&news); text && text->room_id == k)
-                read_held->hold();
-        });
-        auto text = in_room<room_add_text_request>(k);
-        text.timestamp = 1000 + k;
-        text.text = "before the change";
-        const auto posted = ask<data_response>(a, text);
-        ASSERT_TRUE(posted);
-        ASSERT_EQ(posted->status, data_status::none);
-        ASSERT_TRUE(test::eventually([&] { return read_held->held(); }));
+            const auto read_held = std::make_shared<first_held>();
+            set_sight_ask_hook([read_held, k](const data_notify& news) {
+                if (const auto* text = dynamic_cast<const room_add_text_notify*>(&news); text && text->room_id == k)
+                    read_held->hold();
+            });
+            auto text = in_room<room_add_text_request>(k);
+            text.timestamp = 1000 + k;
+            text.text = "before the change";
+            const auto posted = ask<data_response>(a, text);
+            ASSERT_TRUE(posted);
+            ASSERT_EQ(posted->status, data_status::none);
+            ASSERT_TRUE(test::eventually([&] { return read_held->held(); }));
 
-        const auto walked = std::make_shared<first_held>();
-        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-            if (strands->get_strand().running_in_this_thread())
-                walked->hold();
-        });
-        admin.socket->write(change.change(k));
-        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
-        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
-        read_held->open();
-        set_sight_ask_hook({});
-        // The text is b's before the commit.
-        ASSERT_TRUE(test::eventually([&] {
-            const auto ring = device_of(b)->get<data_notify_list_component>();
-            auto lock = ring->read_lock();
-            return !ring->empty();
-        }));
-        walked->open();
-        set_fanout_user_hook({});
-        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
-        settle();
-        EXPECT_TRUE(told_of_removal(b, k));
-    }
+            // The join passes the request loop while no watch is open, then waits for the device
+            // maps, which the walk reads beside this hold.
+            std::optional<std::shared_lock<std::shared_mutex>> maps_held;
+            const std::string joining = "b joining " + std::to_string(k);
+            const auto ask_held = std::make_shared<first_held>();
+            if (how == arrival::udp_ping_asked_past_the_answer)
+                arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
+                    if (user_id == id)
+                        ask_held->hold();
+                });
+            if (how == arrival::join_across_the_walk) {
+                maps_held.emplace(owner->get<device_multimap_component>()->read_lock());
+                server_join_request join;
+                join.id = 1;
+                join.name = joining;
+                b.socket->write(join.serialize());
+                const auto profile = user_of(b)->get<user_component>();
+                ASSERT_TRUE(test::eventually([&] { return profile->get_name() == joining; }));
+            }
+            const auto walked = std::make_shared<first_held>();
+            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+                if (strands->get_strand().running_in_this_thread())
+                    walked->hold();
+            });
+            admin.socket->write(change.change(k));
+            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+            if (how == arrival::udp_ping) {
+                ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+            } else if (how == arrival::join_across_the_walk) {
+                maps_held.reset();
+                ASSERT_TRUE(std::dynamic_pointer_cast<server_join_response>(make_data(b.socket->read())));
+            } else {
+                pb.send(seal(b, ping_frame(0, 0, 1)));
+                ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
+            }
+            read_held->open();
+            set_sight_ask_hook({});
+            // The text is b's before the commit.
+            ASSERT_TRUE(test::eventually([&] {
+                const auto device = device_of(b);
+                const auto ring = device ? device->get<data_notify_list_component>() : nullptr;
+                if (!ring)
+                    return false;
+                auto lock = ring->read_lock();
+                return !ring->empty();
+            }));
+            walked->open();
+            set_fanout_user_hook({});
+            const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, data_status::none);
+            if (how == arrival::udp_ping_asked_past_the_answer) {
+                ask_held->open();
+                arrival_watch::set_asked_hook({});
+                std::vector<datagram> heard;
+                ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+            }
+            settle();
+            EXPECT_TRUE(told_of_removal(b, k));
+        }
 }
 
 // An administrator demoted by the console's reload while channels it saw as one alone are
