@@ -63,9 +63,6 @@ enum class command_work
     read,
     // On the server strand with a fresh lease, answered after it (0, or 2 on failure).
     change,
-    // `read` on the calling thread, answered (status 0), then the change on the server
-    // strand, which only logs its failures.
-    reply_first,
 };
 
 // What a command changes of the frame's defaults. Every command declares its own
@@ -356,7 +353,7 @@ private:
     // Answers once: the response, or a fresh one with status 7 when it would not fit.
     static void answer(context& call);
     static void refuse(context& call, data_status status, bool clients_conflict = false);
-    void change_task(const std::shared_ptr<context>& call, bool answer_after) const;
+    void change_task(const std::shared_ptr<context>& call) const;
     void finish(const std::shared_ptr<context>& call) const;
 };
 

@@ -68,26 +68,18 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             call->release_lease();
             answer(*call);
             finish(call);
-        } else if constexpr (settings.work == command_work::reply_first) {
-            in_database([&] { self().read(*call); });
-            call->release_lease();
-            answer(*call);
-            // The task holds the context, never the frame object: the dispatcher's command
-            // lives on its stack for one call, so the task uses a frame of its own.
-            frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call, false); }, settings.dispatch);
         } else {
             call->release_lease();
             frame::run_checked_hook(name);
             if (takes_over(*call)) {
                 take_over(call, [user, call] {
                     frame::run_on_server_strand(
-                        user, [call] { Derived().change_task(call, true); }, settings.dispatch);
+                        user, [call] { Derived().change_task(call); }, settings.dispatch);
                 });
                 return;
             }
             frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call, true); }, settings.dispatch);
+                user, [call] { Derived().change_task(call); }, settings.dispatch);
         }
     } catch (const std::exception& e) {
         const bounded_lines failing(frame::is_database_failure(e) ? std::string_view(failures) : std::string_view());
@@ -125,8 +117,7 @@ void command_frame<Derived, Request, Response, State>::take_over(
 }
 
 template <class Derived, class Request, class Response, class State>
-void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call,
-                                                                   bool answer_after) const
+void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call) const
 {
     static const std::string failures = frame::database_failure_kind(name);
     bool committed = false;
@@ -153,8 +144,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         broken_key = frame::broken_key(e);
         if (!broke.refused()) {
             log_failure(e, failures);
-            if (answer_after)
-                call->response->status = data_status::exception;
+            call->response->status = data_status::exception;
         }
     }
     if (broke.refused()) {
@@ -162,8 +152,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         // have refused it, with nothing of the change kept. The response, not a fresh one from
         // the request, which `apply` may have filled with ids the rollback took back.
         refuse_change(*call, broke, broken_key);
-        if (answer_after)
-            answer(*call);
+        answer(*call);
         return;
     }
     // Files stored for a change that wrote no row go when the call ends.
@@ -181,8 +170,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             }
         }
     }
-    if (answer_after)
-        answer(*call);
+    answer(*call);
     if (committed)
         finish(call);
 }

@@ -1,5 +1,6 @@
 #include "server/presence_queue.h"
 
+#include "core/arm_retry.h"
 #include "core/bounded_lines.h"
 #include "core/context_component.h"
 #include "core/entity.h"
@@ -11,7 +12,6 @@
 #include "server/sight_losses.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -47,53 +47,13 @@ bool run_later(Task task)
     }
 }
 
-// A retry's wait, which a stop ends at once: armed and ended under one lock, so that an end
-// that comes first leaves it unarmed.
-struct retry_wait
-{
-    retry_wait(boost::asio::io_context& loop, std::chrono::milliseconds delay) : timer(loop, delay) {}
-
-    void end()
-    {
-        const std::lock_guard held(mutex);
-        ended = true;
-        timer.cancel();
-    }
-
-    std::mutex mutex;
-    boost::asio::steady_timer timer; // guarded by mutex
-    bool ended = false;              // guarded by mutex
-};
-
-// Runs `task` on the event loop once `delay` has passed (a room with no further news would
-// otherwise keep a last word unsaid for good), with true; with false when a stop ends the wait
-// first, since the loop would run on until it fired and hold the stop up for as long as the
-// reads fail. False, `task` never run, when there is no event loop or a stop has begun.
-bool arm_retry(std::function<void(bool fired)> task, std::chrono::milliseconds delay)
+// Runs `task` once `delay` has passed (a room with no further news would otherwise keep a last
+// word unsaid for good), with false when a stop ends the wait first. False, `task` never run,
+// when there is no event loop or a stop has begun.
+bool retry_later_on_loop(std::function<void(bool fired)> task, std::chrono::milliseconds delay)
 {
     const auto owner = global_entity;
-    const auto context = owner ? owner->find<context_component>() : nullptr;
-    if (!context)
-        return false;
-    try {
-        auto wait = std::make_shared<retry_wait>(context->get_io_context(), delay);
-        const auto key = context->at_stop([weak = std::weak_ptr<retry_wait>(wait)] {
-            if (const auto waiting = weak.lock())
-                waiting->end();
-        });
-        const std::lock_guard held(wait->mutex);
-        if (wait->ended)
-            return false;
-        wait->timer.async_wait([wait, key, stopper = std::weak_ptr<context_component>(context),
-                                task = std::move(task)](const boost::system::error_code& error) {
-            if (const auto stopping = stopper.lock())
-                stopping->forget(key);
-            task(!error);
-        });
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return owner && arm_retry(owner->find<context_component>(), std::move(task), delay);
 }
 
 // The line of a read that failed, counted with the database's own lines of it.
@@ -284,7 +244,7 @@ void presence_queue::retry_later(const std::shared_ptr<state>& queue, const std:
         if (fired)
             resume(queue);
     };
-    const bool armed = arm_retry(retry, wait);
+    const bool armed = retry_later_on_loop(retry, wait);
     if (!armed) {
         const std::lock_guard held(queue->mutex);
         queue->retrying = false;

@@ -5,6 +5,7 @@
 #include "crypto/kyber_encrypter_component.h"
 #include "message/user/user_data.h"
 #include "server/device_map_component.h"
+#include "server/join_write_component.h"
 #include "server/user_component.h"
 
 namespace tav {
@@ -25,6 +26,7 @@ std::shared_ptr<user_entity> make_user_entity(const std::shared_ptr<entity>& par
     user->add<ed25519_verifier_component>();
     user->add<kyber_encrypter_component>();
     user->add<user_component>();
+    user->add<join_write_component>();
     return user;
 }
 

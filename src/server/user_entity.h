@@ -1,8 +1,9 @@
 // One user known to the running server: a child of the owner entity holding, in this order,
 // the user's devices (device_map_component), its Dilithium5 and Ed25519 verifiers, its
-// Kyber-1024 encrypter and its row data and flags (user_component). Shared by all of the
-// user's sessions; kept in the user map until the server stops. Filled by its maker and load
-// before it is shared. Always held by a shared pointer.
+// Kyber-1024 encrypter, its row data and flags (user_component) and what its joins leave to
+// write (join_write_component). Shared by all of the user's sessions; kept in the user map
+// until the server stops. Filled by its maker and load before it is shared. Always held by a
+// shared pointer.
 #pragma once
 
 #include "core/shared_entity.h"
@@ -24,7 +25,7 @@ public:
     void load(const user_data& user);
 };
 
-// A new user entity under the parent (the owner entity) with its five empty components.
+// A new user entity under the parent (the owner entity) with its six empty components.
 std::shared_ptr<user_entity> make_user_entity(const std::shared_ptr<entity>& parent);
 
 } // namespace tav

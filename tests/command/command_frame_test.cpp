@@ -1,5 +1,5 @@
 // The command frame against the real server: every path of a command (refusal, early answer,
-// read, change on the server strand, reply-first, failures in each phase, an answer too large
+// read, change on the server strand, failures in each phase, an answer too large
 // for a frame) answers exactly once and re-arms exactly one read, which the ping that
 // follows each request proves: it gets its own answer, not a second one of the request.
 #include "command/attachment_exchange.h"
@@ -123,7 +123,6 @@ enum probe : std::uint64_t
     probe_change_throws = 2002,
     probe_change_rolls_back = 2003,
     probe_change_database_fails = 2004,
-    probe_reply_first_ok = 3001,
     probe_claims_committed = 4001,
 };
 
@@ -193,16 +192,6 @@ public:
     notice notify(context&) const { return probe_notice(); }
 };
 
-class probe_reply_first_command final
-    : public command_frame<probe_reply_first_command, server_ping_request, server_ping_response>
-{
-public:
-    static constexpr command_settings settings{.work = command_work::reply_first};
-
-    void apply(context&, sql_connection&) const {}
-    notice notify(context&) const { return probe_notice(); }
-};
-
 // The attachments a probe accepted, shared as the attachment exchange shares them with its
 // change: a copy that outlives the change stands for the exchange's last handler, which may be
 // let go on an I/O thread well after the answer.
@@ -247,7 +236,6 @@ public:
 template class command_frame<probe_read_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_guarded_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_change_command, server_ping_request, server_ping_response>;
-template class command_frame<probe_reply_first_command, server_ping_request, server_ping_response>;
 template class command_frame<probe_claims_command, server_ping_request, server_ping_response, probe_attachments>;
 
 namespace {
@@ -266,8 +254,6 @@ public:
             probe_guarded_command().execute(user, socket, request);
         else if (code > 4000)
             probe_claims_command().execute(user, socket, request);
-        else if (code > 3000)
-            probe_reply_first_command().execute(user, socket, request);
         else if (code > 2000)
             probe_change_command().execute(user, socket, request);
         else if (code > 1000)
@@ -358,7 +344,6 @@ TEST_F(command_frame_fixture, every_path_answers_once_and_reads_again)
         {"after-answer step throws", probe_after_throws, data_status::none, 0},
         {"change", probe_change_ok, data_status::none, 1},
         {"change throws", probe_change_throws, data_status::exception, 1},
-        {"reply first", probe_reply_first_ok, data_status::none, 2},
     };
     // The answer over one frame is megabytes, built and packed in a sanitized build beside
     // other tests: it may take longer than a client's usual wait.

@@ -1,16 +1,26 @@
 // The server beside another connection that holds the database's write lock, as a backup or an
 // operator's shell on the live file would: the work that can wait or be dropped (a new user's
-// row, a user's activity) holds neither a worker nor the server strand for the busy timeout,
-// and a new user whose row cannot be written is told Exception, not Invalid Access.
+// row, a user's activity, a join's row and push token) holds neither a worker nor the server
+// strand for the busy timeout, and a new user whose row cannot be written is told Exception,
+// not Invalid Access. What can wait is not lost: a join's write lands once the lock ends.
+#include "command/command_frame.h"
 #include "command/server_fixture.h"
 #include "command/write_lock.h"
+#include "core/eventually.h"
 #include "core/paths_component.h"
+#include "db/sql_column.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_query.h"
 #include "db/table/sql_util_component.h"
 #include "message/data_response.h"
 #include "message/data_status.h"
 #include "message/server/server_get_users_request.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
+#include "message/user/user_data.h"
 #include "message/user/user_edit_request.h"
+#include "message/user/user_fieldless_messages.h"
 #include "server/server_tcp_machine_component.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +32,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +41,7 @@ namespace tav {
 namespace {
 
 using std::chrono::steady_clock;
+using test::eventually;
 using test::server_fixture;
 using test::test_client;
 using test::write_lock;
@@ -53,6 +65,41 @@ protected:
             ADD_FAILURE() << "no answer within the client's time limit: " << e.what();
             return 255;
         }
+    }
+
+    // The user's id once the client joined with that name, avatar and push token (platform 2);
+    // 0, the failure added, when the join was not answered 0.
+    static std::uint64_t join(test_client& client, const std::string& name, const std::string& token,
+                              std::uint8_t avatar = 0)
+    {
+        server_join_request request;
+        request.id = 1;
+        request.name = name;
+        request.avatar = avatar;
+        request.token = token;
+        request.platform = 2;
+        try {
+            const auto answer = std::dynamic_pointer_cast<server_join_response>(
+                make_data(client.socket->write_read(request.serialize())));
+            EXPECT_TRUE(answer && answer->status == data_status::none && answer->user);
+            return answer && answer->status == data_status::none && answer->user ? answer->user->id : 0;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "no answer within the client's time limit: " << e.what();
+            return 0;
+        }
+    }
+
+    // The user's row as "name:avatar:active:push tokens".
+    static std::string row_of(std::uint64_t user_id)
+    {
+        const std::string id = std::to_string(user_id);
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        return query->next_sql("SELECT name || ':' || avatar || ':' || active || ':' || (SELECT COUNT(*) FROM "
+                               "fcm_token WHERE platform = 2 AND user_id = " +
+                               id + ") FROM user WHERE id = " + id)
+                   ? query->column(0)->get_string()
+                   : std::string();
     }
 
     // Clients connected and keyed, each a new user.
@@ -246,6 +293,137 @@ TEST_F(held_lock, a_change_waits_one_busy_timeout_whatever_the_number_of_active_
         EXPECT_LT(steady_clock::now() - began, wait * 5 / 2);
         lock.end();
     }
+}
+
+// A join is answered at once beside a lock held past the busy timeout, and its user's row and
+// push token wait for no lock on the server strand: another user's change behind four such
+// joins waits one busy timeout, not one more a join. Nothing of them is lost: once the lock
+// ends each row holds its join's name and avatar, active, with the token, and a device already
+// in hears of each join.
+TEST_F(held_lock, joins_beside_a_held_lock_hold_no_change_and_land_once_it_ends)
+{
+    busy_timeout_ms = 1000;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    const auto users = connected(5);
+    auto& watcher = *users.front();
+    ASSERT_NE(join(watcher, "Watcher", {}), 0u);
+
+    write_lock lock(root());
+    std::vector<std::uint64_t> joined;
+    for (std::size_t i = 1; i < users.size(); ++i) {
+        const auto began = steady_clock::now();
+        joined.push_back(join(*users[i], "Late " + std::to_string(i), "token-" + std::to_string(i),
+                              static_cast<std::uint8_t>(i)));
+        EXPECT_LT(steady_clock::now() - began, wait);
+    }
+    user_edit_request edit;
+    edit.mask = 0x80;
+    edit.name = "held";
+    const auto began = steady_clock::now();
+    EXPECT_EQ(status_of(watcher, edit), static_cast<int>(data_status::exception));
+    // One busy timeout, with room for a loaded machine.
+    EXPECT_LT(steady_clock::now() - began, wait * 5 / 2);
+    lock.end();
+
+    std::set<std::uint64_t> unheard(joined.begin(), joined.end());
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        const std::string landed = "Late " + std::to_string(i + 1) + ":" + std::to_string(i + 1) + ":1:1";
+        EXPECT_TRUE(eventually([&] { return row_of(joined[i]) == landed; })) << row_of(joined[i]);
+    }
+    EXPECT_TRUE(eventually([&] {
+        const auto pinged = watcher.ping();
+        for (const auto& message : pinged ? pinged->messages : decltype(pinged->messages){})
+            if (const auto added = std::dynamic_pointer_cast<user_add_notify>(message))
+                unheard.erase(added->user_id);
+        return unheard.empty();
+    })) << unheard.size() << " joins unheard";
+}
+
+// A change of the joined user that runs on the server strand while the join's write waits, the
+// lock ending as it waits for it: the join's late write takes the user as that change left it.
+// An edit of the name stays; after the user's removal the row keeps it removed and no token
+// the join left waiting is stored.
+TEST_F(held_lock, a_joins_late_write_keeps_what_a_change_made_meanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server(/*admin_mode=*/true));
+    const auto admin = connected(1);
+    ASSERT_NE(join(*admin.front(), "Admin", {}), 0u);
+    const struct
+    {
+        const char* name;
+        const char* command;
+        bool by_admin;
+        std::function<std::shared_ptr<data>(std::uint64_t user_id)> change;
+        std::string landed; // name:avatar:active:push tokens
+    } rows[] = {
+        {"an edit of the name", "user_edit_command", false,
+         [](std::uint64_t) {
+             auto edit = std::make_shared<user_edit_request>();
+             edit->mask = 0x80;
+             edit->name = "Edited";
+             return edit;
+         },
+         "Edited:7:1:1"},
+        {"the user's removal", "user_remove_command", true,
+         [](std::uint64_t user_id) {
+             auto removal = std::make_shared<user_remove_request>();
+             removal->user_id = user_id;
+             return removal;
+         },
+         "Joined:7:0:0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto users = connected(1);
+        auto& user = *users.front();
+        auto& sender = row.by_admin ? *admin.front() : user;
+        std::promise<void> reached;
+        std::atomic<bool> told{false};
+        frame::set_change_hook([&, command = std::string(row.command)](const char* name) {
+            if (command == name && !told.exchange(true))
+                reached.set_value();
+        });
+        // Removed whatever ends the row: it holds the locals above.
+        const struct hook_guard
+        {
+            ~hook_guard() { frame::set_change_hook({}); }
+        } unhook;
+
+        write_lock lock(root());
+        const auto user_id = join(user, "Joined", "waiting", 7);
+        ASSERT_NE(user_id, 0u);
+        const auto change = row.change(user_id);
+        auto changed = std::async(std::launch::async, [&] { return status_of(sender, *change); });
+        ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        lock.end();
+        EXPECT_EQ(changed.get(), static_cast<int>(data_status::none));
+
+        EXPECT_TRUE(eventually([&] { return row_of(user_id) == row.landed; })) << row_of(user_id);
+        // The row passes through that state as a write lands: the whole write is done by now.
+        ASSERT_NO_FATAL_FAILURE(drain_server_strand());
+        EXPECT_EQ(row_of(user_id), row.landed);
+    }
+}
+
+// A stop waits for no one else's lock: a join's write that waits for it ends at once, with one
+// last try, and says that it was left unwritten.
+TEST_F(held_lock, a_stop_ends_the_wait_of_a_joins_write)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    const auto users = connected(1);
+    write_lock lock(root());
+    const auto user_id = join(*users.front(), "Joined", "waiting");
+    ASSERT_NE(user_id, 0u);
+
+    const auto began = steady_clock::now();
+    stop_server();
+    EXPECT_LT(steady_clock::now() - began, wait / 2);
+    EXPECT_EQ(test::count_of(log_text("error"),
+                             "Join of user " + std::to_string(user_id) + " left unwritten: the server stops"),
+              1u)
+        << log_text("error");
 }
 
 } // namespace

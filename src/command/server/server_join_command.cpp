@@ -6,16 +6,12 @@
 #include "core/entity.h"
 #include "core/clock.h"
 #include "core/exception.h"
-#include "core/log.h"
-#include "core/log_format.h"
 #include "crypto/aes_gcm_component.h"
 #include "crypto/ed25519_keys.h"
 #include "crypto/pqc/dilithium.h"
 #include "crypto/pqc/kyber.h"
-#include "db/table/fcm_token_table.h"
 #include "db/table/role_table.h"
 #include "db/table/server_table.h"
-#include "db/table/user_table.h"
 #include "db/table/user_with_roles_table.h"
 #include "message/role_data.h"
 #include "message/server/server_data.h"
@@ -23,11 +19,11 @@
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "message/user/user_data.h"
-#include "message/user/user_fieldless_messages.h"
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
 #include "server/data_notify_list_component.h"
 #include "server/device_entity.h"
+#include "server/join_write_component.h"
 #include "server/user_admin_set_component.h"
 #include "server/user_component.h"
 
@@ -99,28 +95,10 @@ void server_join_command::read(context& call) const
     }
 }
 
-void server_join_command::apply(context& call, sql_connection& connection) const
+void server_join_command::after(context& call) const
 {
-    const auto& requester = call.requester();
-    call.set_changed(user_update_join(&connection, requester.id, requester.is_active(), requester.avatar,
-                                          requester.modified, requester.get_name()) != 0);
-    if (call.request->token.empty())
-        return;
-    // The user row is written: a token that cannot be stored costs the device its pushes,
-    // never the other devices the news of the join.
-    try {
-        fcm_token_upsert(&connection, call.request->token, requester.id, call.request->id, call.request->platform);
-    } catch (const std::exception& e) {
-        log_message(log_level::error, format_text("Push token not stored in %s: %s", name, e.what()));
-    }
-}
-
-notice server_join_command::notify(context& call) const
-{
-    auto added = std::make_shared<user_add_notify>();
-    added->id = call.request->id;
-    added->user_id = call.requester_id(); // the user joined; the frame sets the acting user
-    return notice::every_device(added);
+    const auto& request = *call.request;
+    entity::require<join_write_component>(call.user())->write(request.id, request.token, request.platform);
 }
 
 template class command_frame<server_join_command, server_join_request, server_join_response>;

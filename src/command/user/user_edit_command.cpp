@@ -3,6 +3,7 @@
 #include "command/command_frame.ipp"
 #include "command/user/user_target.h"
 #include "core/clock.h"
+#include "core/entity.h"
 #include "core/permissions.h"
 #include "db/table/user_table.h"
 #include "message/server/server_join_request.h"
@@ -10,6 +11,8 @@
 #include "message/user/user_edit_request.h"
 #include "message/user/user_fieldless_messages.h"
 #include "server/content_store.h"
+#include "server/user_component.h"
+#include "server/user_map_component.h"
 
 namespace tav {
 
@@ -32,6 +35,31 @@ bool shows_a_change(const user_data& before, const user_edit_request& request, b
         return !before.image_hash.empty();
     return image_now != before.image_hash || request.image_height != before.image_height ||
            request.image_size != before.image_size || request.image_width != before.image_width;
+}
+
+// The user's copy in memory follows its row once the row is committed, on the server strand where
+// both change: a join's write that waits takes the user's values from it, and must write back
+// neither what this edit replaced nor what an edit that failed would have written.
+void follow_row(const command_call& call, const user_edit_request& request, bool image, std::uint64_t modified)
+{
+    const auto users = call.user() ? call.user()->find<user_map_component>() : nullptr;
+    const auto user = users ? users->get_by_id(request.user_id) : nullptr;
+    const auto profile = user ? user->get<user_component>() : nullptr;
+    if (!profile)
+        return;
+    profile->set_active(true);
+    profile->modified.store(modified);
+    if (request.has_avatar())
+        profile->avatar.store(request.avatar);
+    if (request.has_name())
+        profile->set_name(request.name);
+    if (image) {
+        const bool cleared = request.image.empty();
+        profile->set_image_hash(cleared ? std::string() : request.image_hash);
+        profile->image_height.store(cleared ? 0 : request.image_height);
+        profile->image_size.store(cleared ? 0 : request.image_size);
+        profile->image_width.store(cleared ? 0 : request.image_width);
+    }
 }
 
 } // namespace
@@ -72,8 +100,10 @@ void user_edit_command::apply(context& call, sql_connection& connection) const
     }
     const std::string before = image ? row->image_hash : std::string();
 
-    const bool written =
-        user_update(&connection, request, image, static_cast<std::uint64_t>(system_milliseconds())) > 0;
+    const auto modified = static_cast<std::uint64_t>(system_milliseconds());
+    const bool written = user_update(&connection, request, image, modified) > 0;
+    if (written)
+        call.state.modified = modified;
     call.set_changed(written && shows_a_change(*row, request, image, image_now));
     if (written && image && before != image_now)
         call.state.replaced = before;
@@ -86,6 +116,9 @@ notice user_edit_command::notify(context& call) const
 
 void user_edit_command::after(context& call) const
 {
+    const auto& request = *call.request;
+    if (call.state.modified != 0)
+        follow_row(call, request, request.has_image() && call.state.may_set, call.state.modified);
     // The new image's row is written: its file needs no claim any more.
     call.state.claim = {};
     if (!call.state.replaced.empty())

@@ -3,14 +3,17 @@
 // another user's profile needs bit 12 or the admin flag. Setting the image needs bit 20 or
 // bit 12 or the admin flag, decided once in `check`; without it the image fields are ignored.
 // A new image is verified and stored in `check`, before anything is written; the row is
-// written on the server strand, every device hears of a change to what clients see (the avatar,
-// image or name taking a new value, or an inactive row made active; a stamp alone is none),
-// and the replaced image's file goes after the answer unless a row still names it.
+// written on the server strand, and once it is committed the user's copy in memory
+// (user_component) follows it when the user is known to the server; every device hears of a
+// change to what clients see (the avatar, image or name taking a new value, or an inactive row
+// made active; a stamp alone is none), and the replaced image's file goes after the answer
+// unless a row still names it.
 #pragma once
 
 #include "command/command_frame.h"
 #include "core/file_write_claim.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tav {
@@ -26,6 +29,8 @@ struct user_edit_image
     file_write_claim claim;
     // The image the row named before, when the edit replaced or cleared it.
     std::string replaced;
+    // The stamp the edit wrote; 0 when it wrote no row.
+    std::uint64_t modified = 0;
 };
 
 class user_edit_command final

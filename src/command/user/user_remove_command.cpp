@@ -8,6 +8,7 @@
 #include "db/table/user_table.h"
 #include "message/user/user_fieldless_messages.h"
 #include "server/content_store.h"
+#include "server/join_write_component.h"
 #include "server/user_component.h"
 #include "server/user_map_component.h"
 
@@ -47,6 +48,9 @@ void user_remove_command::after(context& call) const
     const auto user = users ? users->get_by_id(call.request->user_id) : nullptr;
     if (const auto component = user ? user->get<user_component>() : nullptr)
         component->set_active(false);
+    // Its tokens are gone: none a join left waiting is stored after them.
+    if (const auto joins = user ? user->get<join_write_component>() : nullptr)
+        joins->forget_tokens();
     if (!call.state.digest.empty())
         call.store().remove(call.state.digest);
 }

@@ -4,8 +4,8 @@
 // the same transaction (a device registers again); the user's sessions stay open,
 // and its next request (or join) makes it active again. After a change every device hears of
 // it, the user leaves every voice session (each room's users hear of the leave), the
-// connected user's live flag is cleared and the image's file goes unless a row still names
-// it (the user's own row does, so it stays).
+// connected user's live flag is cleared, the tokens its joins left waiting are dropped, and the
+// image's file goes unless a row still names it (the user's own row does, so it stays).
 #pragma once
 
 #include "command/command_frame.h"

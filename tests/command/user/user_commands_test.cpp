@@ -266,11 +266,12 @@ TEST_F(user_commands, target_resolution)
         EXPECT_EQ(answer_of(*client, *row.request), (std::pair<std::uint8_t, std::uint64_t>{row.status, row.user_id}));
         EXPECT_EQ(one_value(row.check), row.expected);
     }
-    // Each refusal is one line at its status's level, naming the command and the caller.
+    // Each refusal is one line at its status's level, naming the command and the caller by the
+    // name it has then (Bob's own edit renamed him).
     EXPECT_TRUE(eventually([&] {
         return count_of(log_text("error"), "Invalid SQL in user_get_command (Ada)") == 1 &&
                count_of(log_text("error"), "Invalid SQL in user_add_role_command (Ada)") == 1 &&
-               count_of(log_text("audit"), "Invalid Access in user_edit_command (Bob)") == 1 &&
+               count_of(log_text("audit"), "Invalid Access in user_edit_command (Bobby)") == 1 &&
                count_of(log_text("warning"), "Invalid Object in user_add_whitelist_command (Ada)") == 1;
     }));
 }

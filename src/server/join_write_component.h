@@ -1,0 +1,75 @@
+// The write a join asks for once it is answered: its user's row (active, avatar, name,
+// modified) and its device's push token. It waits for no lock another connection holds, and
+// what cannot be written now (another connection's lock, the database out of reach) is not
+// lost: it waits here and is tried again from a timer, after first_retry and then after twice
+// the last wait up to last_retry, one timer per user at most, until it is written; a stop ends
+// the wait with one last try. The row takes the user's values as they are when it is written
+// (its user_component, which every change of them updates on the server strand), so a change
+// made after the join is never undone by the join's late write; of the tokens, each device's
+// latest waits, for the fcm_devices_per_user devices heard of last. Each write of the row of
+// a user still active tells every device of the user (user_add_notify). A failure other than
+// another's lock is logged as one bounded kind; one of ours is written whole and not tried
+// again. One per user entity; `write` from any thread, the rest on the server strand.
+#pragma once
+
+#include "core/component.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+class sql_connection;
+
+class join_write_component : public component, public std::enable_shared_from_this<join_write_component>
+{
+public:
+    static constexpr std::chrono::milliseconds first_retry{250};
+    // The longest wait between two tries: the write follows the end of a long lock within it,
+    // and an outage costs each waiting user one failed try per wait.
+    static constexpr std::chrono::milliseconds last_retry{2000};
+    static constexpr std::string_view unwritten_kind = "Join unwritten";
+
+    using component::component;
+
+    // Once the join has set the user's values: the row is to be written, and the device's
+    // token unless it is empty. Runs on the server strand, at once when it is free. Throws
+    // tav::exception when the user entity or the server strand is gone.
+    void write(std::uint32_t device_id, std::string token, std::uint8_t platform);
+    // The user's push tokens are gone (its removal): no token that waits is stored after it.
+    // On the server strand.
+    void forget_tokens();
+
+private:
+    struct waiting_token
+    {
+        std::uint32_t device_id = 0;
+        std::string token;
+        std::uint8_t platform = 0;
+    };
+
+    bool waits() const { return row_waits_ || !tokens_.empty(); }
+    // Writes what waits, without waiting for a lock; tries again later what it could not.
+    void write_now();
+    // Answers whether the row was written for a user still active.
+    bool write_row(sql_connection& connection);
+    void unwritten(const std::exception& failure, bool row);
+    void retry_later();
+    void retried();
+    void dropped(std::string_view why);
+    void tell() const;
+
+    // All on the server strand.
+    bool row_waits_ = false;
+    std::vector<waiting_token> tokens_; // the device heard of last at the back
+    std::uint32_t device_id_ = 0;       // of the last join, for its news
+    bool armed_ = false;
+    std::chrono::milliseconds next_wait_ = first_retry;
+};
+
+} // namespace tav
