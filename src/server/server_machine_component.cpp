@@ -2,6 +2,7 @@
 
 #include "db/table/config_component.h"
 #include "core/entity.h"
+#include "core/exception.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_admitted.h"
 #include "server/user_ban_set_component.h"
@@ -39,6 +40,14 @@ std::shared_ptr<socket_session> server_machine_component::get_session(std::strin
     auto lock = sessions->read_lock();
     const auto it = sessions->find(id);
     return it == sessions->end() ? nullptr : it->second;
+}
+
+void server_machine_component::check_open_step(const boost::system::error_code& error, std::string_view endpoint,
+                                               std::string_view step, std::uint16_t port)
+{
+    if (error)
+        throw exception("The " + std::string(endpoint) + " could not " + std::string(step) + " port " +
+                        std::to_string(port) + " (" + error.message() + ")");
 }
 
 } // namespace tav

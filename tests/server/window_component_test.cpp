@@ -43,6 +43,7 @@
 
 
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -449,6 +450,12 @@ TEST_F(window_component_test, a_failing_command_fails_alone)
         << out;
     EXPECT_EQ(count(out, "(Press '?' for help)"), 2u) << "the next key is read";
     EXPECT_EQ(config->get_hash(), hash);
+
+    const auto tmp = owner->get<paths_component>()->tmp_folder;
+    std::filesystem::remove_all(tmp);
+    EXPECT_EQ(count(console("p\nx\n"),
+                    "\nThe cache could not be purged: Could not read " + tmp + " (No such file or directory)\n" + prompt),
+              1u);
 
     owner->start_failure = std::make_exception_ptr(fatal_exception("no thread"));
     std::istringstream in("r\ni\n");
