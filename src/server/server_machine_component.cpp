@@ -42,12 +42,17 @@ std::shared_ptr<socket_session> server_machine_component::get_session(std::strin
     return it == sessions->end() ? nullptr : it->second;
 }
 
+std::string server_machine_component::any_address(std::uint16_t port)
+{
+    return "[::]:" + std::to_string(port);
+}
+
 void server_machine_component::check_open_step(const boost::system::error_code& error, std::string_view endpoint,
-                                               std::string_view step, std::uint16_t port)
+                                               std::string_view step, std::string_view address)
 {
     if (error)
-        throw exception("The " + std::string(endpoint) + " could not " + std::string(step) + " port " +
-                        std::to_string(port) + " (" + error.message() + ")");
+        throw exception("The " + std::string(endpoint) + " could not " + std::string(step) + " " +
+                        std::string(address) + " (" + error.message() + ")");
 }
 
 } // namespace tav

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <boost/system/error_code.hpp>
@@ -41,10 +42,13 @@ public:
     std::exception_ptr open_failure() const { return open_failure_; }
 
 protected:
-    // Throws tav::exception "The <endpoint> could not <step> port <port> (<reason>)" when the
+    // The address both machines open on, as their failures name it: every address of both
+    // stacks, at the port ("[::]:4000").
+    static std::string any_address(std::uint16_t port);
+    // Throws tav::exception "The <endpoint> could not <step> <address> (<reason>)" when the
     // step of an open failed.
     static void check_open_step(const boost::system::error_code& error, std::string_view endpoint,
-                                std::string_view step, std::uint16_t port);
+                                std::string_view step, std::string_view address);
 
     std::exception_ptr open_failure_;
 };

@@ -163,20 +163,21 @@ void server_tcp_machine_component::open()
         const auto owner = get_entity();
         const auto config = entity::require<config_component>(owner);
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
+        const std::string address = any_address(config->port);
         take_in_leftovers();
         constexpr std::string_view listener = "TCP listener";
         boost::system::error_code error;
         acceptor.open(endpoint.protocol(), error);
-        check_open_step(error, listener, "open a socket for", config->port);
+        check_open_step(error, listener, "open a socket for", address);
         acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
-        check_open_step(error, listener, "set up its socket for", config->port);
+        check_open_step(error, listener, "set up its socket for", address);
         // Dual stack: IPv4 clients reach the same socket as mapped addresses.
         acceptor.set_option(boost::asio::ip::v6_only(false), error);
-        check_open_step(error, listener, "set up its socket for", config->port);
+        check_open_step(error, listener, "set up its socket for", address);
         acceptor.bind(endpoint, error);
-        check_open_step(error, listener, "bind", config->port);
+        check_open_step(error, listener, "bind", address);
         acceptor.listen(listen_backlog, error);
-        check_open_step(error, listener, "listen on", config->port);
+        check_open_step(error, listener, "listen on", address);
         accept();
         async_wait();
     } catch (const std::exception&) {

@@ -123,17 +123,18 @@ void server_udp_machine_component::open()
         if (!config)
             throw exception("Missing config_component");
         const boost::asio::ip::udp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
+        const std::string address = any_address(config->port);
         constexpr std::string_view udp_socket = "UDP socket";
         boost::system::error_code error;
         socket.open(endpoint.protocol(), error);
-        check_open_step(error, udp_socket, "open for", config->port);
+        check_open_step(error, udp_socket, "open for", address);
         socket.set_option(boost::asio::socket_base::reuse_address(true), error);
-        check_open_step(error, udp_socket, "be set up for", config->port);
+        check_open_step(error, udp_socket, "be set up for", address);
         // Dual stack: IPv4 clients arrive as mapped addresses on the same socket.
         socket.set_option(boost::asio::ip::v6_only(false), error);
-        check_open_step(error, udp_socket, "be set up for", config->port);
+        check_open_step(error, udp_socket, "be set up for", address);
         socket.bind(endpoint, error);
-        check_open_step(error, udp_socket, "bind", config->port);
+        check_open_step(error, udp_socket, "bind", address);
         {
             std::unique_lock lock(socket_->send_mutex);
             socket_->descriptor = socket.native_handle();

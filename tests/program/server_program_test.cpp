@@ -700,14 +700,14 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
                 listener.bind({boost::asio::ip::tcp::v4(), port});
                 listener.listen();
             });
-            why = "The TCP listener could not bind port " + port_text + " (Address already in use)";
+            why = "The TCP listener could not bind [::]:" + port_text + " (Address already in use)";
             break;
         case taken::udp_port:
             set_restart_stopped_hook([&] {
                 datagrams.open(boost::asio::ip::udp::v4());
                 datagrams.bind({boost::asio::ip::udp::v4(), port});
             });
-            why = "The UDP socket could not bind port " + port_text + " (Address already in use)";
+            why = "The UDP socket could not bind [::]:" + port_text + " (Address already in use)";
             break;
         }
         try {
@@ -750,7 +750,7 @@ TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
         ::close(error);
         EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
         EXPECT_NE(read_text(said).find(std::string(udp ? "The UDP socket" : "The TCP listener") +
-                                       " could not bind port " + std::to_string(port) + " (Address already in use)"),
+                                       " could not bind [::]:" + std::to_string(port) + " (Address already in use)"),
                   std::string::npos)
             << read_text(said);
     }

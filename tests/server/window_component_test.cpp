@@ -47,6 +47,7 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <regex>
 #include <sstream>
 #include <streambuf>
@@ -456,6 +457,10 @@ TEST_F(window_component_test, a_failing_command_fails_alone)
     EXPECT_EQ(count(console("p\nx\n"),
                     "\nThe cache could not be purged: Could not read " + tmp + " (No such file or directory)\n" + prompt),
               1u);
+
+    // An exception without a text still leaves the line that says which action failed.
+    owner->start_failure = std::make_exception_ptr(std::runtime_error(""));
+    EXPECT_EQ(count(console("r\nx\n"), "\nThe server was not restarted, it serves on as it was\n" + prompt), 1u);
 
     owner->start_failure = std::make_exception_ptr(fatal_exception("no thread"));
     std::istringstream in("r\ni\n");

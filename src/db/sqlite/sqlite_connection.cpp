@@ -236,7 +236,8 @@ void sqlite_connection::close()
 {
     if (!handle_)
         return;
-    sqlite_check(sqlite3_close(handle_));
+    // A refused close leaves the handle open, its message readable.
+    sqlite_check(handle_, sqlite3_close(handle_));
     handle_ = nullptr;
 }
 
