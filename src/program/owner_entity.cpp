@@ -31,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,7 @@ namespace tav {
 namespace {
 
 test_hook<> restart_hook;
+test_hook<> restart_stopped_hook;
 
 // How long a stop lets the loop drain before the database refuses work: what was handed over
 // before the stop (a join answered before its write, a file's removal, a fan-out) takes
@@ -87,6 +89,19 @@ private:
     bool ended_ = false;
     std::thread waiter_;
 };
+
+// Starts the machine and waits for its open: a server that cannot listen or bind ends its
+// start there, saying what failed and why, rather than run on serving nothing.
+void open_now(server_machine_component& machine)
+{
+    if (machine.started())
+        return;
+    std::promise<void> opened;
+    machine.async_start_with([&opened] { opened.set_value(); });
+    opened.get_future().wait();
+    if (const auto failure = machine.open_failure())
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -153,8 +168,8 @@ void owner_entity::start()
     if (config->is_admin() && admins->size() != 0)
         config->flags.fetch_and(~config_flags::admin);
 
-    require<server_tcp_machine_component>(self)->async_start();
-    require<server_udp_machine_component>(self)->async_start();
+    open_now(*require<server_tcp_machine_component>(self));
+    open_now(*require<server_udp_machine_component>(self));
 }
 
 void owner_entity::stop()
@@ -236,6 +251,7 @@ void owner_entity::restart()
     restart_hook.run();
     try {
         stop();
+        restart_stopped_hook.run();
         start();
     } catch (const std::exception& e) {
         throw fatal_exception(std::string("The restart failed once the server had begun to stop: ") + e.what());
@@ -245,6 +261,11 @@ void owner_entity::restart()
 void set_restart_hook(std::function<void()> hook)
 {
     restart_hook.set(std::move(hook));
+}
+
+void set_restart_stopped_hook(std::function<void()> hook)
+{
+    restart_stopped_hook.set(std::move(hook));
 }
 
 } // namespace tav

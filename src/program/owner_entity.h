@@ -22,7 +22,8 @@ public:
     ~owner_entity() override;
 
     // Gateway (when enabled), worker threads, access sets, the admin-mode rule, then the
-    // TCP machine and the UDP machine.
+    // TCP machine and the UDP machine, each waited for: a listener or socket that cannot be
+    // opened (the port taken) throws what its open could not do and why.
     void start() override;
     // Machines closed (UDP, then TCP, which drops the sessions), worker threads joined (after
     // two seconds the database refuses every statement, so a long fan-out ends at its next
@@ -46,5 +47,8 @@ std::shared_ptr<owner_entity> make_owner_entity();
 // Runs, when set, in a restart once what the start reads was read and before anything stops:
 // lets a test take a folder away between the two. An empty hook removes it. Any thread.
 void set_restart_hook(std::function<void()> hook);
+// Runs, when set, in a restart once the stop has ended and before the start: lets a test take
+// the port meanwhile. An empty hook removes it. Any thread.
+void set_restart_stopped_hook(std::function<void()> hook);
 
 } // namespace tav

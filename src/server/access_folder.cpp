@@ -4,20 +4,31 @@
 #include "core/exception.h"
 #include "core/log.h"
 #include "core/paths_component.h"
+#include "core/test_hook.h"
 #include "crypto/base58.h"
 
-#include <boost/filesystem/directory.hpp>
-#include <boost/filesystem/operations.hpp>
-
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <stdexcept>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tav {
 namespace {
+
+test_hook<> listing_hook;
+
+// The start of a skipped line that its warning shows; the rest is told by its length.
+constexpr std::size_t shown_line_bytes = 32;
+constexpr std::size_t read_chunk_bytes = 64 * 1024;
 
 bool is_blank(char c)
 {
@@ -26,41 +37,203 @@ bool is_blank(char c)
 
 // What could not be read and what the file system said. The name is escaped: anyone who may
 // write in the folder chooses it.
-exception unreadable(const boost::filesystem::path& what, const boost::system::error_code& why)
+exception unreadable(const std::string& what, int error)
 {
-    return exception("Could not read " + log_escaped(what.string()) + " (" + why.message() + ")");
+    return exception("Could not read " + log_escaped(what) + " (" + std::system_category().message(error) + ")");
 }
 
-exception unreadable(const boost::filesystem::path& what, int error)
+// The open folder, closed with it.
+class open_folder
 {
-    return unreadable(what, boost::system::error_code(error, boost::system::system_category()));
-}
-
-// The whole content of the file, or a throw naming it: an unreadable file of bans is no empty
-// one.
-std::string read_whole(const boost::filesystem::path& file)
-{
-    // Non-blocking: should a pipe have taken the file's place since its status was read, its
-    // open must not wait for a writer.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
-        throw unreadable(file, errno);
-    struct closer
+public:
+    // Follows a link that names the folder, as any other path is followed.
+    explicit open_folder(const std::string& path)
     {
-        int descriptor;
-        ~closer() { ::close(descriptor); }
-    } const closing{descriptor};
-    std::string content;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-        if (count > 0)
-            content.append(chunk, static_cast<std::size_t>(count));
-        else if (count == 0)
-            return content;
-        else if (errno != EINTR)
-            throw unreadable(file, errno);
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            throw unreadable(path, errno);
+        folder_ = ::fdopendir(descriptor);
+        if (!folder_) {
+            const int error = errno;
+            ::close(descriptor);
+            throw unreadable(path, error);
+        }
     }
+    open_folder(const open_folder&) = delete;
+    open_folder& operator=(const open_folder&) = delete;
+    ~open_folder() { ::closedir(folder_); }
+
+    // What the entries are looked up and opened through.
+    int descriptor() const { return ::dirfd(folder_); }
+
+    // The names of the entries, "." and ".." left out.
+    std::vector<std::string> names(const std::string& path) const
+    {
+        std::vector<std::string> found;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(folder_);
+            if (!entry) {
+                if (errno != 0)
+                    throw unreadable(path, errno);
+                return found;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                found.emplace_back(name);
+        }
+    }
+
+private:
+    DIR* folder_ = nullptr;
+};
+
+// An open file, closed with it.
+struct open_file
+{
+    explicit open_file(int descriptor) : descriptor(descriptor) {}
+    open_file(const open_file&) = delete;
+    open_file& operator=(const open_file&) = delete;
+    ~open_file() { ::close(descriptor); }
+
+    int descriptor;
+};
+
+// The listed entry is no longer in the folder: removed since the listing, its lines with it.
+// A link that names nothing is still there, and hides a file of the list.
+bool gone_since_listed(int folder, const std::string& name)
+{
+    struct stat own {};
+    return ::fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(own.st_mode);
+}
+
+// Where the content ends once its trailing white space is cut: the offset just past its last
+// byte that is not blank, 0 for a file of blanks alone. Read backwards from the end, so a
+// file's usual few blanks cost one read.
+off_t content_end(int file, off_t size, const std::string& path)
+{
+    std::vector<char> chunk(read_chunk_bytes);
+    while (size > 0) {
+        const auto want = std::min<off_t>(size, static_cast<off_t>(chunk.size()));
+        const off_t at = size - want;
+        const ssize_t count = ::pread(file, chunk.data(), static_cast<std::size_t>(want), at);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw unreadable(path, errno);
+        }
+        for (auto i = count; i > 0; --i)
+            if (!is_blank(chunk[static_cast<std::size_t>(i - 1)]))
+                return at + i;
+        size = at;
+    }
+    return 0;
+}
+
+// Where the first CR or LF of the bytes lies; npos when there is none.
+std::size_t line_end(std::string_view bytes)
+{
+    const auto* feed = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    const std::size_t before = feed ? static_cast<std::size_t>(feed - bytes.data()) : bytes.size();
+    if (const auto* carriage = static_cast<const char*>(std::memchr(bytes.data(), '\r', before)))
+        return static_cast<std::size_t>(carriage - bytes.data());
+    return feed ? before : std::string_view::npos;
+}
+
+// Cuts a file's content, given piece by piece from its first byte to content_end, into lines
+// and hands each to the visitor, holding no more of a line than an entry can be.
+class line_cutter
+{
+public:
+    line_cutter(std::string_view what, std::string file, const access_line_visitor& fn)
+        : what_(what), file_(std::move(file)), fn_(fn)
+    {
+    }
+
+    void feed(std::string_view bytes)
+    {
+        if (!begun_) {
+            // The content's leading white space, line ends included, is no line.
+            const auto text = std::find_if_not(bytes.begin(), bytes.end(), is_blank);
+            bytes.remove_prefix(static_cast<std::size_t>(text - bytes.begin()));
+            begun_ = !bytes.empty();
+        }
+        while (!bytes.empty()) {
+            const auto end = line_end(bytes);
+            const auto part = bytes.substr(0, end);
+            length_ += part.size();
+            line_.append(part.substr(0, max_access_line_bytes - line_.size()));
+            if (end == std::string_view::npos)
+                return;
+            take();
+            bytes.remove_prefix(end + 1);
+        }
+    }
+
+    // At the end of the content: its last line, then the count of the skipped lines not told.
+    void finish()
+    {
+        take();
+        if (skipped_ > max_skipped_line_warnings)
+            log_message(log_level::warning, "Skipped " + std::to_string(skipped_ - max_skipped_line_warnings) +
+                                                " more " + std::string(what_) + " lines in " + log_escaped(file_));
+    }
+
+private:
+    void take()
+    {
+        if (length_ == 0)
+            return;
+        if (length_ > max_access_line_bytes || !fn_(line_))
+            skip();
+        line_.clear();
+        length_ = 0;
+    }
+
+    void skip()
+    {
+        if (++skipped_ > max_skipped_line_warnings)
+            return;
+        // Whatever the file holds, a NUL or a terminal's escape included, is shown, not acted on.
+        std::string text = "Skipped the " + std::string(what_) + " line \"" +
+                           log_escaped(std::string_view(line_).substr(0, shown_line_bytes)) + "\"";
+        if (length_ > shown_line_bytes)
+            text += " (" + std::to_string(length_) + " bytes, the first " + std::to_string(shown_line_bytes) +
+                    " shown)";
+        log_message(log_level::warning, text + " in " + log_escaped(file_));
+    }
+
+    std::string_view what_;
+    std::string file_;
+    const access_line_visitor& fn_;
+    // Past the content's leading white space.
+    bool begun_ = false;
+    // The line's first bytes, up to the longest entry, and its whole length.
+    std::string line_;
+    std::uint64_t length_ = 0;
+    std::uint64_t skipped_ = 0;
+};
+
+// Hands the lines of the open file, of the size given, to the visitor; a throw names the file.
+void read_lines(int file, off_t size, const std::string& path, std::string_view what, const access_line_visitor& fn)
+{
+    // A file written meanwhile is read as far as its content reached when the read began.
+    auto left = static_cast<std::uint64_t>(content_end(file, size, path));
+    line_cutter lines(what, path, fn);
+    std::vector<char> chunk(read_chunk_bytes);
+    while (left > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        const ssize_t count = ::read(file, chunk.data(), want);
+        if (count > 0) {
+            lines.feed({chunk.data(), static_cast<std::size_t>(count)});
+            left -= static_cast<std::uint64_t>(count);
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            throw unreadable(path, errno);
+        }
+    }
+    lines.finish();
 }
 
 } // namespace
@@ -73,62 +246,54 @@ std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& ow
     return paths;
 }
 
-void for_each_access_line(const std::string& folder, const access_line_visitor& fn)
+void for_each_access_line(const std::string& folder, std::string_view what, const access_line_visitor& fn)
 {
-    namespace fs = boost::filesystem;
-    boost::system::error_code error;
-    for (fs::directory_iterator entry(folder, error), done;; entry.increment(error)) {
-        if (error)
-            throw unreadable(folder, error);
-        if (entry == done)
-            break;
-        const fs::path& name = entry->path();
+    const open_folder opened(folder);
+    const int at = opened.descriptor();
+    const auto names = opened.names(folder);
+    listing_hook.run();
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    for (const auto& name : names) {
+        const std::string path = prefix + name;
         // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
         // that ends nowhere (a loop, a target gone or out of reach) hides a file of the list.
-        const auto status = entry->status(error);
-        if (error && status.type() == fs::file_not_found) {
-            // Unless a link names nothing: an entry removed since the listing, its lines with it.
-            boost::system::error_code own;
-            if (!fs::is_symlink(entry->symlink_status(own)) || own) {
-                error.clear();
+        struct stat status {};
+        if (::fstatat(at, name.c_str(), &status, 0) != 0) {
+            const int error = errno;
+            if (error == ENOENT && gone_since_listed(at, name))
                 continue;
-            }
+            throw unreadable(path, error);
         }
-        if (error)
-            throw unreadable(name, error);
-        if (!fs::is_regular_file(status))
+        if (!S_ISREG(status.st_mode))
             continue;
-
-        const std::string file = name.string();
-        const std::string content = read_whole(name);
-        std::string_view text = content;
-        while (!text.empty() && is_blank(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && is_blank(text.back()))
-            text.remove_suffix(1);
-
-        while (!text.empty()) {
-            const auto end = text.find_first_of("\r\n");
-            const auto line = text.substr(0, end);
-            if (!line.empty())
-                fn(line, file);
-            if (end == std::string_view::npos)
-                break;
-            text.remove_prefix(end + 1);
+        // Non-blocking: should a pipe have taken the file's place since its status was read,
+        // its open must not wait for a writer.
+        const int descriptor = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0) {
+            const int error = errno;
+            if (error == ENOENT && gone_since_listed(at, name))
+                continue;
+            throw unreadable(path, error);
         }
+        const open_file file{descriptor};
+        // What was opened is what is read, whatever took the name since its status was read.
+        if (::fstat(file.descriptor, &status) != 0)
+            throw unreadable(path, errno);
+        if (S_ISREG(status.st_mode))
+            read_lines(file.descriptor, status.st_size, path, what, fn);
     }
 }
 
 std::optional<std::uint32_t> parse_ban_line(std::string_view line)
 {
-    unsigned long long number = 0;
-    try {
-        number = std::stoull(std::string(line), nullptr, 16);
-    } catch (const std::invalid_argument&) {
+    // strtoull itself rather than stoull: a file of junk is many lines that name nothing, and
+    // an exception for each would cost a reload seconds.
+    const std::string text(line);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(text.c_str(), &end, 16);
+    if (end == text.c_str() || errno == ERANGE)
         return std::nullopt;
-    } catch (const std::out_of_range&) {
-        return std::nullopt;
-    }
 
     // The line shows the id's bytes in memory order, least significant first.
     const auto low = static_cast<std::uint32_t>(number);
@@ -144,12 +309,9 @@ std::optional<std::string> parse_admin_line(std::string_view line)
     return hash;
 }
 
-void warn_skipped_line(std::string_view what, std::string_view line, const std::string& file)
+void set_access_listing_hook(std::function<void()> hook)
 {
-    // Whatever the file holds, a NUL or a terminal's escape included, is shown, not acted on.
-    std::string text = "Skipped the ";
-    text.append(what).append(" line \"").append(log_escaped(line)).append("\" in ").append(log_escaped(file));
-    log_message(log_level::warning, text);
+    listing_hook.set(std::move(hook));
 }
 
 } // namespace tav

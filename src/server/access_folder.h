@@ -2,12 +2,17 @@
 // hashes) and banned clients (the ban folder: global ids in hexadecimal). Every regular file
 // directly in the folder counts, whatever its name; the content is trimmed of white space at
 // both ends and cut into lines at every CR and LF, empty lines dropped, each line one entry.
-// Whatever cannot be read (the folder missing or no folder, an entry whose status or content
-// cannot be had, a link that names nothing) throws tav::exception naming it: a list read only
-// in part would quietly drop administrators or bans. Runs on the main thread (start-up and the
-// console's reload and restart).
+// A line that names no entry is skipped with a warning, and so is a line longer than any
+// entry, which is never held whole: an enormous or binary file costs its reading, not its size
+// in memory or in the log. Whatever cannot be read (the folder missing or no folder, an entry
+// whose status or content cannot be had, a link that names nothing) throws tav::exception
+// naming it: a list read only in part would quietly drop administrators or bans. One read sees
+// one folder: it is opened once, and its entries are listed, checked and opened through it, so
+// a folder swapped meanwhile (a link moved to another) is read whole as it was or not at all.
+// Runs on the main thread (start-up and the console's reload and restart).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,14 +25,22 @@ namespace tav {
 class entity;
 class paths_component;
 
+// The longest line read as an entry: a user hash is 88 characters of base 58, and an id with
+// a remark fits many times over.
+constexpr std::size_t max_access_line_bytes = 1024;
+// The skipped lines of one file told one by one; the rest are counted in one line.
+constexpr std::size_t max_skipped_line_warnings = 5;
+
 // The paths component found from the owner up; throws tav::exception when there is none.
 std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& owner);
 
-using access_line_visitor = std::function<void(std::string_view line, const std::string& file)>;
+// Whether the line names an entry (and takes it).
+using access_line_visitor = std::function<bool(std::string_view line)>;
 
-// Calls fn for every entry line of every regular file in the folder; throws as above, the
-// lines of the files before the failure already seen.
-void for_each_access_line(const std::string& folder, const access_line_visitor& fn);
+// Calls fn for every entry line of every regular file in the folder; a line fn refuses is
+// skipped with a warning that calls it a `what` line. Throws as above, the lines of the files
+// before the failure already seen.
+void for_each_access_line(const std::string& folder, std::string_view what, const access_line_visitor& fn);
 
 // The global id a ban line names: read as an unsigned hexadecimal number the way strtoul
 // does (leading blanks, a sign and "0x" allowed, reading stops at the first non-digit),
@@ -39,7 +52,8 @@ std::optional<std::uint32_t> parse_ban_line(std::string_view line);
 // character outside the alphabet, a blank included.
 std::optional<std::string> parse_admin_line(std::string_view line);
 
-// Logs at warning level that a line was skipped, the line and the file name escaped.
-void warn_skipped_line(std::string_view what, std::string_view line, const std::string& file);
+// Runs, when set, in each read once the folder is listed and before its entries are looked
+// at: lets a test swap the folder between the two. An empty hook removes it. Any thread.
+void set_access_listing_hook(std::function<void()> hook);
 
 } // namespace tav

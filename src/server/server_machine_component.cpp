@@ -2,6 +2,7 @@
 
 #include "db/table/config_component.h"
 #include "core/entity.h"
+#include "core/exception.h"
 #include "server/socket_session_map_component.h"
 #include "server/user_admitted.h"
 #include "server/user_ban_set_component.h"
@@ -39,6 +40,19 @@ std::shared_ptr<socket_session> server_machine_component::get_session(std::strin
     auto lock = sessions->read_lock();
     const auto it = sessions->find(id);
     return it == sessions->end() ? nullptr : it->second;
+}
+
+std::string server_machine_component::any_address(std::uint16_t port)
+{
+    return "[::]:" + std::to_string(port);
+}
+
+void server_machine_component::check_open_step(const boost::system::error_code& error, std::string_view endpoint,
+                                               std::string_view step, std::string_view address)
+{
+    if (error)
+        throw exception("The " + std::string(endpoint) + " could not " + std::string(step) + " " +
+                        std::string(address) + " (" + error.message() + ")");
 }
 
 } // namespace tav

@@ -1,15 +1,20 @@
 // The checks that both network machines (TCP and UDP) apply to traffic: whether a global id
 // is banned, whether a user may be served, and which session a session id names. They read
 // the owner entity's ban set, configuration and session map under those components' own
-// locks, so any worker thread may call them; a lock failure throws std::system_error.
+// locks, so any worker thread may call them; a lock failure throws std::system_error. Also
+// what the machine's last open could not do, for whoever started it.
 #pragma once
 
 #include "core/machine_component.h"
 #include "net/net_fwd.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include <boost/system/error_code.hpp>
 
 namespace tav {
 
@@ -31,6 +36,21 @@ public:
     bool authorized(const std::shared_ptr<entity>& user) const;
     // The session under the id; empty when there is none.
     std::shared_ptr<socket_session> get_session(std::string_view id) const;
+
+    // Why the last open failed, empty when it succeeded. Set by open before it runs the start
+    // handler: read it once that handler has run.
+    std::exception_ptr open_failure() const { return open_failure_; }
+
+protected:
+    // The address both machines open on, as their failures name it: every address of both
+    // stacks, at the port ("[::]:4000").
+    static std::string any_address(std::uint16_t port);
+    // Throws tav::exception "The <endpoint> could not <step> <address> (<reason>)" when the
+    // step of an open failed.
+    static void check_open_step(const boost::system::error_code& error, std::string_view endpoint,
+                                std::string_view step, std::string_view address);
+
+    std::exception_ptr open_failure_;
 };
 
 } // namespace tav

@@ -158,21 +158,31 @@ std::shared_ptr<const server_tcp_machine_component> server_tcp_machine_component
 void server_tcp_machine_component::open()
 {
     auto& acceptor = acceptor_->acceptor;
+    open_failure_ = nullptr;
     try {
         const auto owner = get_entity();
         const auto config = entity::require<config_component>(owner);
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
+        const std::string address = any_address(config->port);
         take_in_leftovers();
-        acceptor.open(endpoint.protocol());
-        acceptor.set_option(boost::asio::socket_base::reuse_address(true));
+        constexpr std::string_view listener = "TCP listener";
+        boost::system::error_code error;
+        acceptor.open(endpoint.protocol(), error);
+        check_open_step(error, listener, "open a socket for", address);
+        acceptor.set_option(boost::asio::socket_base::reuse_address(true), error);
+        check_open_step(error, listener, "set up its socket for", address);
         // Dual stack: IPv4 clients reach the same socket as mapped addresses.
-        acceptor.set_option(boost::asio::ip::v6_only(false));
-        acceptor.bind(endpoint);
-        acceptor.listen(listen_backlog);
+        acceptor.set_option(boost::asio::ip::v6_only(false), error);
+        check_open_step(error, listener, "set up its socket for", address);
+        acceptor.bind(endpoint, error);
+        check_open_step(error, listener, "bind", address);
+        acceptor.listen(listen_backlog, error);
+        check_open_step(error, listener, "listen on", address);
         accept();
         async_wait();
-    } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+    } catch (const std::exception&) {
+        // Whoever started the machine tells it: a server that cannot listen must not run on.
+        open_failure_ = std::current_exception();
         boost::system::error_code ignored;
         acceptor.close(ignored);
     }

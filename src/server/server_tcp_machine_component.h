@@ -46,8 +46,9 @@ public:
     ~server_tcp_machine_component() override;
 
     // Takes in what an earlier run left of uploads (content_store::take_in_leftovers), then
-    // listens on the configured port (0: any free port) and starts accepting. A failure is
-    // logged at error level and leaves nothing listening.
+    // listens on the configured port (0: any free port) and starts accepting. A failure leaves
+    // nothing listening and is kept in open_failure, saying what could not be done and why:
+    // the owner's start throws it.
     void open() override;
     // Stops accepting, closes the acceptor, then runs the stored stop completion.
     void close() override;

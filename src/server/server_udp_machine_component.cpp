@@ -116,24 +116,39 @@ std::shared_ptr<const server_udp_machine_component> server_udp_machine_component
 void server_udp_machine_component::open()
 {
     auto& socket = socket_->socket;
+    open_failure_ = nullptr;
     try {
         const auto owner = get_entity();
         const auto config = owner ? owner->get<config_component>() : nullptr;
         if (!config)
             throw exception("Missing config_component");
         const boost::asio::ip::udp::endpoint endpoint(boost::asio::ip::address_v6::any(), config->port);
-        socket.open(endpoint.protocol());
-        socket.set_option(boost::asio::socket_base::reuse_address(true));
+        const std::string address = any_address(config->port);
+        constexpr std::string_view udp_socket = "UDP socket";
+        boost::system::error_code error;
+        socket.open(endpoint.protocol(), error);
+        check_open_step(error, udp_socket, "open for", address);
+        socket.set_option(boost::asio::socket_base::reuse_address(true), error);
+        check_open_step(error, udp_socket, "be set up for", address);
         // Dual stack: IPv4 clients arrive as mapped addresses on the same socket.
-        socket.set_option(boost::asio::ip::v6_only(false));
-        socket.bind(endpoint);
+        socket.set_option(boost::asio::ip::v6_only(false), error);
+        check_open_step(error, udp_socket, "be set up for", address);
+        socket.bind(endpoint, error);
+        check_open_step(error, udp_socket, "bind", address);
         {
             std::unique_lock lock(socket_->send_mutex);
             socket_->descriptor = socket.native_handle();
         }
         async_receive();
-    } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+    } catch (const std::exception&) {
+        // Whoever started the machine tells it: a server without its voice must not run on.
+        open_failure_ = std::current_exception();
+        {
+            std::unique_lock lock(socket_->send_mutex);
+            socket_->descriptor = -1;
+        }
+        boost::system::error_code ignored;
+        socket.close(ignored);
     }
     // Whoever asked to be told hears that the socket is bound now, or never will be.
     run_start_handler();

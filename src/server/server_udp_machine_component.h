@@ -12,7 +12,7 @@
 // packet to a room is then one call, not a task per receiver); only what the socket cannot
 // take at once waits on the strand for the socket to drain. Each received datagram is
 // processed as its own task on any worker thread. Nothing here throws to its caller;
-// failures are logged.
+// failures are logged, but open's, which its starter is told.
 #pragma once
 
 #include "net/socket_error.h"
@@ -46,7 +46,8 @@ public:
     ~server_udp_machine_component() override;
 
     // Binds [::]:port (the configured port; 0: any free port) and starts receiving. A failure
-    // is logged at error level and leaves nothing received until the machine is opened again.
+    // leaves the socket closed and is kept in open_failure, saying what could not be done and
+    // why: the owner's start throws it.
     void open() override;
     // Closes the socket (the outstanding receive ends quietly), then runs the stored stop
     // completion.

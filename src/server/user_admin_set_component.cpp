@@ -54,11 +54,11 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
 user_admin_set_component::set_type user_admin_set_component::read() const
 {
     set_type fresh;
-    for_each_access_line(require_paths(get_entity())->admin_folder, [&](std::string_view line, const std::string& file) {
-        if (auto hash = parse_admin_line(line))
+    for_each_access_line(require_paths(get_entity())->admin_folder, admin_line, [&](std::string_view line) {
+        auto hash = parse_admin_line(line);
+        if (hash)
             fresh.insert(std::move(*hash));
-        else
-            warn_skipped_line(admin_line, line, file);
+        return hash.has_value();
     });
     return fresh;
 }

@@ -25,11 +25,11 @@ void user_ban_set_component::update()
 user_ban_set_component::set_type user_ban_set_component::read() const
 {
     set_type fresh;
-    for_each_access_line(require_paths(get_entity())->ban_folder, [&](std::string_view line, const std::string& file) {
-        if (const auto id = parse_ban_line(line))
+    for_each_access_line(require_paths(get_entity())->ban_folder, ban_line, [&](std::string_view line) {
+        const auto id = parse_ban_line(line);
+        if (id)
             fresh.insert(*id);
-        else
-            warn_skipped_line(ban_line, line, file);
+        return id.has_value();
     });
     return fresh;
 }

@@ -219,7 +219,9 @@ void window_component::act(char key)
         // The action fails alone: the console reads the next key and the server serves on. A
         // status of 0 would tell a service manager that the operator asked for a stop.
         std::string text(failed);
-        text.append(": ").append(e.what());
+        // An exception without a text still leaves the line that says which action failed.
+        if (const std::string_view why = e.what(); !why.empty())
+            text.append(": ").append(why);
         log_message(log_level::error, text);
         out_ << '\n' << text << std::endl;
     }

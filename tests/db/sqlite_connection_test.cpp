@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav {
 namespace {
@@ -65,15 +66,40 @@ TEST_F(sqlite_connection_test, set_wal_runs_its_pragmas_only_on_a_change)
     EXPECT_EQ(pragma(c, "PRAGMA journal_mode"), "delete");
 }
 
-TEST_F(sqlite_connection_test, opening_in_a_missing_folder_throws_the_code_alone)
+// A file that cannot be opened is named with why: the folder that would hold it missing, a
+// link to nothing or to itself, a folder in its place, a file kept from this process.
+TEST_F(sqlite_connection_test, a_file_that_cannot_be_opened_is_named_with_why)
 {
-    sqlite_connection c;
-    try {
-        c.open(path("missing/test.db"));
-        FAIL() << "opened";
-    } catch (const sqlite_exception& e) {
-        EXPECT_EQ(e.code(), 14);
-        EXPECT_STREQ(e.what(), "");
+    const struct
+    {
+        const char* name;
+        std::string file;
+        std::string why;
+    } rows[] = {
+        {"in a missing folder", path("missing/test.db"), path("missing") + ": No such file or directory"},
+        {"a link to nothing", path("to-nothing.db"), path("gone") + ": No such file or directory"},
+        {"a link to itself", path("loop.db"), path("loop.db") + ": Too many levels of symbolic links"},
+        {"a folder", path("folder.db"), path("folder.db") + ": Is a directory"},
+        {"kept from this process", path("kept.db"), path("kept.db") + ": Permission denied"},
+    };
+    ASSERT_EQ(::symlink(path("gone/test.db").c_str(), path("to-nothing.db").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.db", path("loop.db").c_str()), 0);
+    ASSERT_EQ(::mkdir(path("folder.db").c_str(), 0755), 0);
+    write_file(path("kept.db"), "");
+    ASSERT_EQ(::chmod(path("kept.db").c_str(), 0), 0);
+    for (const auto& row : rows) {
+        // Root may open any file.
+        if (row.file == path("kept.db") && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(row.name);
+        sqlite_connection c;
+        try {
+            c.open(row.file);
+            ADD_FAILURE() << "opened";
+        } catch (const sqlite_exception& e) {
+            EXPECT_EQ(e.code(), 14);
+            EXPECT_EQ(std::string(e.what()), "The database " + row.file + " cannot be opened (" + row.why + ")");
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
 
 #include <chrono>
 #include <csignal>
@@ -343,7 +344,8 @@ TEST(server_program, exit_statuses_of_the_command_line)
 }
 
 // A start on a database its user cannot write ends with status 1 and a line that says so and
-// why, the files unchanged: the file itself, the files of its write-ahead log that a run as
+// why, the files unchanged: the file itself (readable, or kept private, which cannot even be
+// opened), the files of its write-ahead log that a run as
 // another user left behind (readable or not), or the folder that must hold those files, which
 // for a database named by a link is the folder of the file it names. As root
 // (as the tests run in CI) the server runs as nobody beside what root keeps; as any other user
@@ -368,8 +370,10 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         // The data folder holds a link to the file, which lies in a folder of its own: the
         // names refused are there.
         bool linked = false;
+        const char* said = "cannot be written by this process";
     } rows[] = {
         {"the database file", {"tavrine_server.db"}, true, false},
+        {"the database file, kept private", {"tavrine_server.db"}, false, false, false, "cannot be opened"},
         {"its write-ahead files, left readable", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, true, true},
         {"its write-ahead files, left private", {"tavrine_server.db-wal", "tavrine_server.db-shm"}, false, true},
         {"its folder", {""}, true, false},
@@ -416,8 +420,8 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
                        launcher);
         ::close(error);
         EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
-        EXPECT_NE(read_text(said).find("The database " + file + " cannot be written by this process (" +
-                                       path(row.refused.front()) + ": Permission denied)"),
+        EXPECT_NE(read_text(said).find("The database " + file + " " + row.said + " (" + path(row.refused.front()) +
+                                       ": Permission denied)"),
                   std::string::npos)
             << read_text(said);
         EXPECT_EQ(read_text(file), file_before);
@@ -661,31 +665,95 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
     ::close(test_end);
 }
 
-// A restart whose start fails once the stop has begun (a folder taken away after the restart
-// read it) cannot leave a serving server: its failure is fatal, which the program ends on with
-// status 1 rather than 0.
+// A restart whose start fails once the stop has begun cannot leave a server that serves
+// nothing: its failure is fatal, which the program ends on with status 1 rather than 0, and
+// says what failed. A folder taken away after the restart read it, or the port taken by
+// another process while the server was stopped, for its listener or its UDP socket.
 TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
 {
-    test::temp_folder root;
-    const auto owner = make_owner_entity();
-    global_entity = owner;
-    const std::string folder = root.path().string();
-    const std::string port = std::to_string(free_port());
-    const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port.c_str(), "--threads", "2"};
-    std::ostringstream out, err;
-    ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
-    owner->start();
-    set_restart_hook([&] { std::filesystem::remove_all(root / "ban"); });
-    try {
-        owner->restart();
-        ADD_FAILURE() << "the restart went through";
-    } catch (const fatal_exception& e) {
-        EXPECT_EQ(std::string(e.what()), "The restart failed once the server had begun to stop: Could not read " +
-                                             (root / "ban") + " (No such file or directory)");
+    enum class taken { ban_folder, tcp_port, udp_port };
+    for (const auto what : {taken::ban_folder, taken::tcp_port, taken::udp_port}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        test::temp_folder root;
+        const auto owner = make_owner_entity();
+        global_entity = owner;
+        const std::string folder = root.path().string();
+        const std::uint16_t port = free_port();
+        const std::string port_text = std::to_string(port);
+        const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(), "--threads", "2"};
+        std::ostringstream out, err;
+        ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
+        owner->start();
+
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor listener(io);
+        boost::asio::ip::udp::socket datagrams(io);
+        std::string why;
+        switch (what) {
+        case taken::ban_folder:
+            set_restart_hook([&] { std::filesystem::remove_all(root / "ban"); });
+            why = "Could not read " + (root / "ban") + " (No such file or directory)";
+            break;
+        case taken::tcp_port:
+            set_restart_stopped_hook([&] {
+                listener.open(boost::asio::ip::tcp::v4());
+                listener.bind({boost::asio::ip::tcp::v4(), port});
+                listener.listen();
+            });
+            why = "The TCP listener could not bind [::]:" + port_text + " (Address already in use)";
+            break;
+        case taken::udp_port:
+            set_restart_stopped_hook([&] {
+                datagrams.open(boost::asio::ip::udp::v4());
+                datagrams.bind({boost::asio::ip::udp::v4(), port});
+            });
+            why = "The UDP socket could not bind [::]:" + port_text + " (Address already in use)";
+            break;
+        }
+        try {
+            owner->restart();
+            ADD_FAILURE() << "the restart went through";
+        } catch (const fatal_exception& e) {
+            EXPECT_EQ(std::string(e.what()), "The restart failed once the server had begun to stop: " + why);
+        }
+        set_restart_hook({});
+        set_restart_stopped_hook({});
+        owner->stop();
+        global_entity.reset();
     }
-    set_restart_hook({});
-    owner->stop();
-    global_entity.reset();
+}
+
+// A start whose port another process holds ends with status 1 and a line that says what could
+// not be bound and why, rather than run on serving nothing: the port of its listener, or the
+// same port of its UDP socket.
+TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
+{
+    for (const bool udp : {false, true}) {
+        SCOPED_TRACE(udp ? "UDP" : "TCP");
+        test::temp_folder root;
+        const std::uint16_t port = free_port();
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor listener(io);
+        boost::asio::ip::udp::socket datagrams(io);
+        if (udp) {
+            datagrams.open(boost::asio::ip::udp::v4());
+            datagrams.bind({boost::asio::ip::udp::v4(), port});
+        } else {
+            listener.open(boost::asio::ip::tcp::v4());
+            listener.bind({boost::asio::ip::tcp::v4(), port});
+            listener.listen();
+        }
+        const auto said = root / "stderr.txt";
+        const int error = lifted(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_GE(error, 0);
+        program server({"--folder", root / "data", "--port", std::to_string(port), "--threads", "2"}, {-1, -1, error});
+        ::close(error);
+        EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
+        EXPECT_NE(read_text(said).find(std::string(udp ? "The UDP socket" : "The TCP listener") +
+                                       " could not bind [::]:" + std::to_string(port) + " (Address already in use)"),
+                  std::string::npos)
+            << read_text(said);
+    }
 }
 
 // The version is a whole line, so a shell prompt or a script reading it gets "1.2" alone.

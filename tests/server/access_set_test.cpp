@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tav {
@@ -130,6 +131,68 @@ TEST_F(access_set_test, ban_start_skips_a_bad_line_with_a_warning)
     std::sort(log->warnings.begin(), log->warnings.end());
     EXPECT_NE(log->warnings[0].find("\"z\\x00\\xff\\x1b\" in "), std::string::npos) << log->warnings[0];
     EXPECT_NE(log->warnings[1].find("\"zz\""), std::string::npos);
+}
+
+// A skipped line is told by its first bytes, escaped, and its length, and a file's skipped lines
+// by a few warnings and then their count: an enormous or binary file neither floods the log
+// nor is held whole. A line longer than any entry is skipped whatever it begins with, and a
+// line that runs across many reads ends where its line end is.
+TEST_F(access_set_test, skipped_lines_are_told_clipped_and_a_few_per_file)
+{
+    const std::string padded = "0a000000" + std::string(max_access_line_bytes, ' ') + "x";
+    write_ban("long.txt", padded + "\n0b000000");
+    write_ban("binary.bin", std::string(100 * 1024, '\0') + "\n0c000000");
+    std::string many;
+    for (std::size_t i = 0; i < max_skipped_line_warnings + 7; ++i)
+        many += "zz\n";
+    write_ban("many.txt", many);
+
+    bans->start();
+    EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{11, 12}));
+    const std::string in = " in " + paths->ban_folder + "/";
+    std::vector<std::string> expected{
+        "Skipped the ban line \"0a000000" + std::string(24, ' ') + "\" (" + std::to_string(padded.size()) +
+            " bytes, the first 32 shown)" + in + "long.txt",
+        "Skipped the ban line \"" + std::string(32 * 4, ' ') + "\" (102400 bytes, the first 32 shown)" + in +
+            "binary.bin",
+        "Skipped 7 more ban lines" + in + "many.txt",
+    };
+    std::string nuls;
+    for (int i = 0; i < 32; ++i)
+        nuls += "\\x00";
+    expected[1].replace(expected[1].find('"') + 1, 32 * 4, nuls);
+    for (std::size_t i = 0; i < max_skipped_line_warnings; ++i)
+        expected.push_back("Skipped the ban line \"zz\"" + in + "many.txt");
+    std::sort(expected.begin(), expected.end());
+    std::sort(log->warnings.begin(), log->warnings.end());
+    EXPECT_EQ(log->warnings, expected);
+}
+
+// One read sees one folder: a ban folder that is a link, moved to another folder between the
+// listing and the reads, is read whole as the folder listed; the next read sees the other.
+TEST_F(access_set_test, a_folder_swapped_during_a_read_is_read_as_listed)
+{
+    const auto first = folder / "first";
+    const auto second = folder / "second";
+    boost::filesystem::create_directory(first);
+    boost::filesystem::create_directory(second);
+    write_file(path(first) / "old.txt", "0a000000");
+    write_file(path(second) / "new.txt", "0a000000\n0b000000");
+    boost::filesystem::remove_all(paths->ban_folder);
+    boost::filesystem::create_directory_symlink(first, paths->ban_folder);
+    bool swapped = false;
+    set_access_listing_hook([&] {
+        if (std::exchange(swapped, true))
+            return;
+        // As `ln -sfn` does it: a new link renamed over the old one.
+        boost::filesystem::create_directory_symlink(second, paths->ban_folder + ".next");
+        boost::filesystem::rename(paths->ban_folder + ".next", paths->ban_folder);
+    });
+    const auto listed = bans->read();
+    set_access_listing_hook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(listed, (std::unordered_set<std::uint32_t>{10}));
+    EXPECT_EQ(bans->read(), (std::unordered_set<std::uint32_t>{10, 11}));
 }
 
 TEST_F(access_set_test, ban_update_adds_new_ids_and_drops_unlisted_ones)

@@ -43,9 +43,11 @@
 
 
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <regex>
 #include <sstream>
 #include <streambuf>
@@ -449,6 +451,16 @@ TEST_F(window_component_test, a_failing_command_fails_alone)
         << out;
     EXPECT_EQ(count(out, "(Press '?' for help)"), 2u) << "the next key is read";
     EXPECT_EQ(config->get_hash(), hash);
+
+    const auto tmp = owner->get<paths_component>()->tmp_folder;
+    std::filesystem::remove_all(tmp);
+    EXPECT_EQ(count(console("p\nx\n"),
+                    "\nThe cache could not be purged: Could not read " + tmp + " (No such file or directory)\n" + prompt),
+              1u);
+
+    // An exception without a text still leaves the line that says which action failed.
+    owner->start_failure = std::make_exception_ptr(std::runtime_error(""));
+    EXPECT_EQ(count(console("r\nx\n"), "\nThe server was not restarted, it serves on as it was\n" + prompt), 1u);
 
     owner->start_failure = std::make_exception_ptr(fatal_exception("no thread"));
     std::istringstream in("r\ni\n");

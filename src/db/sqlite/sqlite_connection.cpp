@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,7 +117,8 @@ void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_
     busy_timeout_ms_ = busy_timeout_ms;
     // On failure SQLite may still hand back a handle; it stays here and close() or the
     // destructor releases it.
-    sqlite_check(result);
+    if (result != SQLITE_OK)
+        throw unopened(result);
     // SQLite opens a file it may not write for reading alone, and says nothing until the
     // first write fails ("attempt to write a readonly database").
     if ((flags & SQLITE_OPEN_READWRITE) != 0 && sqlite3_db_readonly(handle_, "main") == 1)
@@ -207,6 +209,24 @@ sqlite_exception sqlite_connection::unwritable(int code, std::string_view sqlite
                                       (why.empty() ? std::string{sqlite_said} : why) + ")");
 }
 
+sqlite_exception sqlite_connection::unopened(int code) const
+{
+    // A folder in the file's place is told as one; else what the file system refuses this
+    // process names the file or folder at fault (SQLite's own system error is the last one its
+    // file layer met, which need not be the cause); else that error, else SQLite's word.
+    std::string why;
+    struct stat status {};
+    if (::stat(path_.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        why = path_ + ": " + std::generic_category().message(EISDIR);
+    if (why.empty())
+        why = refused();
+    if (const int error = handle_ ? sqlite3_system_errno(handle_) : 0; why.empty() && error != 0)
+        why = link_end(path_) + ": " + std::generic_category().message(error);
+    if (why.empty())
+        why = sqlite3_errstr(code);
+    return sqlite_exception(code, "The database " + path_ + " cannot be opened (" + why + ")");
+}
+
 int sqlite_connection::extended_error_code() const
 {
     return sqlite3_extended_errcode(handle_);
@@ -216,7 +236,8 @@ void sqlite_connection::close()
 {
     if (!handle_)
         return;
-    sqlite_check(sqlite3_close(handle_));
+    // A refused close leaves the handle open, its message readable.
+    sqlite_check(handle_, sqlite3_close(handle_));
     handle_ = nullptr;
 }
 

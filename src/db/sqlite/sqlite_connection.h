@@ -31,8 +31,8 @@ public:
 
     // Closes an open handle first. A file that this call creates is readable and writable by
     // its owner only (SQLite gives its journal and WAL files the same mode). A failing open
-    // throws with the result code alone (empty text); a file asked for writing (the flags hold
-    // SQLITE_OPEN_READWRITE) that SQLite could open only for reading throws unwritable().
+    // throws unopened(); a file asked for writing (the flags hold SQLITE_OPEN_READWRITE) that
+    // SQLite could open only for reading throws unwritable().
     void open(std::string_view path, int flags = default_flags, int busy_timeout_ms = default_busy_timeout_ms);
     // Selects the "sqlcipher" scheme and applies the key (any bytes) with sqlite3_key, so the
     // key never appears in SQL text. Call right after open, before anything reads the file.
@@ -47,6 +47,10 @@ public:
     // unwritable() when SQLite refuses it as read-only (a WAL or shared-memory file this
     // process cannot write); another connection's write lock tells nothing, and passes.
     void check_writable();
+    // The code with a text that says the file cannot be opened and why: a folder in its place,
+    // the file (or the folder that would hold it) the file system refuses this process or
+    // does not have, or else what the system or SQLite said.
+    sqlite_exception unopened(int code) const;
     // The code with a text that says the file cannot be written by this process and why: the
     // file (or its WAL file, its shared-memory file, its folder) the file system refuses this
     // process, or else what SQLite said.

@@ -22,40 +22,40 @@ namespace {
 std::vector<path> entries(const std::string& folder)
 {
     std::vector<path> found;
-    for (const auto& entry : boost::filesystem::directory_iterator(folder))
-        found.push_back(entry.path());
-    return found;
+    boost::system::error_code error;
+    for (boost::filesystem::directory_iterator entry(folder, error), end;; entry.increment(error)) {
+        if (error)
+            throw exception("Could not read " + log_escaped(folder) + " (" + error.message() + ")");
+        if (entry == end)
+            return found;
+        found.push_back(entry->path());
+    }
 }
 
 } // namespace
 
 std::uint64_t purge_cache(std::ostream& out)
 {
+    const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
+    if (!paths)
+        throw exception("No paths component");
+
     std::uint64_t count = 0;
-    try {
-        const auto paths = global_entity ? global_entity->get<paths_component>() : nullptr;
-        if (!paths)
-            throw exception("No paths component");
+    for (const auto& file : entries(paths->tmp_folder))
+        if (remove_unclaimed_file(file))
+            ++count;
 
-        for (const auto& file : entries(paths->tmp_folder))
-            if (remove_unclaimed_file(file))
-                ++count;
-
-        // A stored file is named by the base-58 text of its hash; a name that is not base 58
-        // decodes to nothing, which no row names.
-        sql_connection_proxy lease;
-        for (const auto& file : entries(paths->obj_folder)) {
-            const auto hash = base58_decode(file.filename().string());
-            // An upload that claims the file while its rows are asked keeps it, so a row it
-            // commits never names a file removed on an older answer.
-            if (remove_unclaimed_file(file, [&] { return digest_is_named(lease.get(), hash); }))
-                ++count;
-        }
-        out << count << " file(s) purged\n";
-    } catch (const std::exception& e) {
-        log_exception(log_level::error, e);
+    // A stored file is named by the base-58 text of its hash; a name that is not base 58
+    // decodes to nothing, which no row names.
+    sql_connection_proxy lease;
+    for (const auto& file : entries(paths->obj_folder)) {
+        const auto hash = base58_decode(file.filename().string());
+        // An upload that claims the file while its rows are asked keeps it, so a row it
+        // commits never names a file removed on an older answer.
+        if (remove_unclaimed_file(file, [&] { return digest_is_named(lease.get(), hash); }))
+            ++count;
     }
-    out << std::endl;
+    out << count << " file(s) purged\n" << std::endl;
     return count;
 }
 

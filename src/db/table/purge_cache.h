@@ -11,9 +11,9 @@ namespace tav {
 
 // Writes "<n> file(s) purged", then a flushed line end, and answers n: the files actually
 // removed (a removal that fails is logged by remove_file and not counted). A failure on the
-// way (a folder that cannot be listed, a database error) is logged at error level and ends
-// the purge without the count line; what was removed before it stays removed. Never throws
-// but allocation.
+// way ends the purge there, writing nothing, and throws what says why: tav::exception
+// "Could not read <folder> (<reason>)" for a folder that cannot be listed, the database's
+// exception for a database error. What was removed before it stays removed.
 std::uint64_t purge_cache(std::ostream& out);
 
 } // namespace tav

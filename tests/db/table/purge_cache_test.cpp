@@ -11,6 +11,8 @@
 
 #include <sstream>
 
+#include <unistd.h>
+
 namespace tav {
 namespace {
 
@@ -84,14 +86,72 @@ TEST_F(purge_cache_test, removes_temporary_and_unnamed_stored_files_only)
     EXPECT_EQ(purge(), "1 file(s) purged\n\n") << "the finished upload no row names";
 }
 
-TEST_F(purge_cache_test, a_failure_ends_the_purge_without_a_count)
+// A failure ends the purge where it happens, writes no count and says why: a folder missing, a
+// plain file, a link that names itself or kept from the server, or a table out of reach. What
+// was removed before it stays removed.
+TEST_F(purge_cache_test, a_failure_ends_the_purge_saying_why)
 {
-    write_file(paths->tmp_folder + "/a", "x");
-    write_file(stored("\xe1"), "orphan");
-    db->execute("DROP TABLE note_file");
-    EXPECT_EQ(purge(), "\n");
-    EXPECT_FALSE(file_exists(paths->tmp_folder + "/a")) << "removed before the failure";
-    EXPECT_TRUE(file_exists(stored("\xe1"))) << "no reference check, no removal";
+    enum class broken { missing, plain_file, self_link, kept, table };
+    const struct
+    {
+        const char* name;
+        bool tmp;
+        broken how;
+        const char* why;
+    } rows[] = {
+        {"tmp missing", true, broken::missing, "No such file or directory"},
+        {"tmp a plain file", true, broken::plain_file, "Not a directory"},
+        {"tmp a link to itself", true, broken::self_link, "Too many levels of symbolic links"},
+        {"tmp kept from the server", true, broken::kept, "Permission denied"},
+        {"obj missing", false, broken::missing, "No such file or directory"},
+        {"a table gone", false, broken::table, nullptr},
+    };
+    for (const auto& row : rows) {
+        // Root may read any folder.
+        if (row.how == broken::kept && ::geteuid() == 0)
+            continue;
+        SCOPED_TRACE(row.name);
+        write_file(paths->tmp_folder + "/a", "x");
+        write_file(stored("\xe1"), "orphan");
+        const std::string& broken_folder = row.tmp ? paths->tmp_folder : paths->obj_folder;
+        const std::string aside = broken_folder + ".aside";
+        switch (row.how) {
+        case broken::missing:
+        case broken::plain_file:
+        case broken::self_link:
+            boost::filesystem::rename(broken_folder, aside);
+            if (row.how == broken::plain_file)
+                write_file(broken_folder, "");
+            if (row.how == broken::self_link)
+                boost::filesystem::create_symlink(boost::filesystem::path(broken_folder).filename(), broken_folder);
+            break;
+        case broken::kept:
+            boost::filesystem::permissions(broken_folder, boost::filesystem::no_perms);
+            break;
+        case broken::table:
+            db->execute("DROP TABLE note_file");
+            break;
+        }
+
+        std::ostringstream out;
+        try {
+            purge_cache(out);
+            ADD_FAILURE() << "the purge went through";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), row.why ? "Could not read " + broken_folder + " (" + row.why + ")"
+                                                     : std::string("no such table: note_file"));
+        }
+        EXPECT_EQ(out.str(), "");
+
+        if (row.how == broken::kept)
+            boost::filesystem::permissions(broken_folder, boost::filesystem::owner_all);
+        if (boost::filesystem::exists(aside)) {
+            boost::filesystem::remove(broken_folder);
+            boost::filesystem::rename(aside, broken_folder);
+        }
+        EXPECT_EQ(file_exists(paths->tmp_folder + "/a"), row.tmp) << "removed before the failure, and only then";
+        EXPECT_TRUE(file_exists(stored("\xe1"))) << "no reference check, no removal";
+    }
 }
 
 } // namespace
