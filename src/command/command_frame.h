@@ -37,6 +37,7 @@
 #include "message/data_status.h"
 #include "server/sight_ask.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -353,7 +354,8 @@ private:
     // Answers once: the response, or a fresh one with status 7 when it would not fit.
     static void answer(context& call);
     static void refuse(context& call, data_status status, bool clients_conflict = false);
-    void change_task(const std::shared_ptr<context>& call) const;
+    // The change on the server strand, queued there at `queued`.
+    void change_task(const std::shared_ptr<context>& call, std::chrono::steady_clock::time_point queued) const;
     void finish(const std::shared_ptr<context>& call) const;
 };
 

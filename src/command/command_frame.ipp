@@ -8,9 +8,11 @@
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_failure_log.h"
+#include "db/sql_lock_wait_left.h"
 #include "db/sql_transaction.h"
 #include "message/data_notify.h"
 
+#include <chrono>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -74,12 +76,14 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             if (takes_over(*call)) {
                 take_over(call, [user, call] {
                     frame::run_on_server_strand(
-                        user, [call] { Derived().change_task(call); }, settings.dispatch);
+                        user, [call, queued = std::chrono::steady_clock::now()] { Derived().change_task(call, queued); },
+                        settings.dispatch);
                 });
                 return;
             }
             frame::run_on_server_strand(
-                user, [call] { Derived().change_task(call); }, settings.dispatch);
+                user, [call, queued = std::chrono::steady_clock::now()] { Derived().change_task(call, queued); },
+                settings.dispatch);
         }
     } catch (const std::exception& e) {
         const bounded_lines failing(frame::is_database_failure(e) ? std::string_view(failures) : std::string_view());
@@ -117,7 +121,8 @@ void command_frame<Derived, Request, Response, State>::take_over(
 }
 
 template <class Derived, class Request, class Response, class State>
-void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call) const
+void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call,
+                                                                  std::chrono::steady_clock::time_point queued) const
 {
     static const std::string failures = frame::database_failure_kind(name);
     bool committed = false;
@@ -127,6 +132,10 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
+        // The time queued behind other changes counts: while another process holds the lock,
+        // each change is refused one wait after it came, not one more for each ahead of it.
+        const sql_lock_wait_left waits(lease.get(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - queued));
         std::shared_ptr<sql_transaction> open;
         if constexpr (Derived::settings.transaction) {
             // Begun holding the write lock: the change waits here for another writer, up to the

@@ -8,6 +8,7 @@
 #include "db/sql_type.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ public:
     // someone else's lock for it. Turning it off throws the backend's exception; turning it on
     // never throws: a connection that could not is unfit for another lease (has_error).
     virtual void set_lock_wait(bool wait) = 0;
+    // Work that already waited `spent` for its turn (a change queued behind others) waits for
+    // another connection's lock only what is left of the backend's wait, and once it is spent
+    // no longer than a brief write of the server's own takes, until set_lock_wait(true) gives the
+    // whole wait back. Throws as set_lock_wait(false). A backend that cannot count a wait shorter
+    // than its own keeps it.
+    virtual void spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent) {}
     virtual std::uint64_t last_insert_id() const = 0;
     virtual int error_code() const = 0;
     virtual std::string error_message() const = 0;

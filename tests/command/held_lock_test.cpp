@@ -426,5 +426,34 @@ TEST_F(held_lock, a_stop_ends_the_wait_of_a_joins_write)
         << log_text("error");
 }
 
+// Changes of several users sent at once while the lock is held past the busy timeout: each is
+// refused once the busy timeout has passed since it came, not once every change queued ahead
+// of it on the server strand has waited a busy timeout of its own.
+TEST_F(held_lock, changes_sent_together_each_wait_one_busy_timeout)
+{
+    busy_timeout_ms = 1000;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    const auto users = connected(4);
+    write_lock lock(root());
+    std::vector<std::future<steady_clock::duration>> answered;
+    for (std::size_t i = 0; i < users.size(); ++i)
+        answered.push_back(std::async(std::launch::async, [&user = *users[i], i] {
+            user.socket->time_limit = std::chrono::seconds(60);
+            user_edit_request edit;
+            edit.mask = 0x80;
+            edit.name = "held" + std::to_string(i);
+            const auto began = steady_clock::now();
+            EXPECT_EQ(status_of(user, edit), static_cast<int>(data_status::exception));
+            return steady_clock::now() - began;
+        }));
+    for (std::size_t i = 0; i < answered.size(); ++i) {
+        SCOPED_TRACE("change " + std::to_string(i));
+        // One busy timeout, with room for a loaded machine.
+        EXPECT_LT(answered[i].get(), wait * 5 / 2);
+    }
+    lock.end();
+}
+
 } // namespace
 } // namespace tav
