@@ -27,6 +27,8 @@ std::vector<registered> registry; // guarded by registry_mutex
 std::atomic<std::size_t> watching{0};
 
 test_hook<std::uint64_t> asked_hook;
+test_hook<std::uint64_t> asking_hook;
+test_hook<> closing_hook;
 
 // Drops `leaving` and the watches gone; under registry_mutex. Locks none of them: the last
 // owner of one would run its destructor here, which takes the registry's lock.
@@ -64,6 +66,7 @@ void arrival_watch::walked(std::set<std::uint64_t> users)
 
 std::set<std::uint64_t> arrival_watch::close()
 {
+    closing_hook.run();
     std::set<std::uint64_t> found;
     {
         const std::lock_guard held(mutex_);
@@ -100,6 +103,16 @@ void arrival_watch::arriving(std::uint64_t user_id)
         watch->ask_about(user_id);
 }
 
+void arrival_watch::committing()
+{
+    if (watching.load() == 0)
+        return;
+    for (const auto& watch : open_watches()) {
+        const std::lock_guard held(watch->mutex_);
+        watch->committing_ = true;
+    }
+}
+
 void arrival_watch::appearing(std::uint64_t user_id)
 {
     if (watching.load() == 0)
@@ -116,6 +129,16 @@ void arrival_watch::set_asked_hook(std::function<void(std::uint64_t user_id)> ho
     asked_hook.set(std::move(hook));
 }
 
+void arrival_watch::set_asking_hook(std::function<void(std::uint64_t user_id)> hook)
+{
+    asking_hook.set(std::move(hook));
+}
+
+void arrival_watch::set_closing_hook(std::function<void()> hook)
+{
+    closing_hook.set(std::move(hook));
+}
+
 void arrival_watch::ask_about(std::uint64_t user_id)
 {
     {
@@ -125,13 +148,16 @@ void arrival_watch::ask_about(std::uint64_t user_id)
     }
     // Another request of the user may be asking too: each request reads after an ask of its own
     // or after an answer kept, never while the answer is still to come.
+    asking_hook.run(user_id);
     const bool counts = ask_(user_id);
     asked_hook.run(user_id);
     const std::lock_guard held(mutex_);
     if (closed_)
         return;
     answered_.insert(user_id);
-    appeared_.erase(user_id);
+    // A no read after the commit began says nothing of what the device heard before it.
+    if (counts || !committing_)
+        appeared_.erase(user_id);
     if (counts)
         found_.insert(user_id);
 }

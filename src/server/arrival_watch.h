@@ -8,8 +8,9 @@
 // one whose ask ends after that reads what the change left. A device that enters the maps after
 // the walk hears news read before the commit whatever its requests do (a ping over UDP makes
 // one, a join's may enter after the walk its request passed before): its user is noted as it
-// enters, asked at once, and taken by the change at its close when that ask has not answered
-// by then. No arrival waits for the change.
+// enters, asked at once, and taken by the change at its close unless that ask answered before
+// the change began to commit (one that answers after may have read what the commit left). No
+// arrival waits for the change.
 //
 // A change keeps its watch while it needs it; the watch leaves the open ones when closed or when
 // it goes. Any thread.
@@ -44,6 +45,11 @@ public:
     // the commit, and arrivals from now on are not asked.
     std::set<std::uint64_t> close();
 
+    // Just before a change that opened a watch writes what it takes, on the server strand, where
+    // every such change runs: an ask answering from now on may read what the change left, and a
+    // user whose device entered after the walk then stays counted, whatever the answer. One
+    // atomic load while no watch is open.
+    static void committing();
     // Before a request of the user is served: asks about the user for each open watch that
     // neither walked it nor has an answer for it. One atomic load while no watch is open.
     static void arriving(std::uint64_t user_id);
@@ -56,6 +62,11 @@ public:
     // request's thread: lets a test hold an ask while another request of the user comes. An
     // empty hook removes it.
     static void set_asked_hook(std::function<void(std::uint64_t user_id)> hook);
+    // The same, run before the ask reads: lets a test hold the read past a change's commit.
+    static void set_asking_hook(std::function<void(std::uint64_t user_id)> hook);
+    // Runs, when set, as a change begins to close its watch, on the server strand: lets a test
+    // hold the change between its commit and the close.
+    static void set_closing_hook(std::function<void()> hook);
 
 private:
     explicit arrival_watch(asking ask);
@@ -65,6 +76,7 @@ private:
     const asking ask_;
     std::mutex mutex_;
     bool closed_ = false;            // guarded by mutex_
+    bool committing_ = false;        // guarded by mutex_
     std::set<std::uint64_t> walked_; // guarded by mutex_
     // Users with an answer: asked again until one ask of them has ended.
     std::set<std::uint64_t> answered_; // guarded by mutex_

@@ -1507,6 +1507,8 @@ protected:
     {
         set_room_voice_join_hook({});
         arrival_watch::set_asked_hook({});
+        arrival_watch::set_asking_hook({});
+        arrival_watch::set_closing_hook({});
         set_sight_ask_hook({});
         channel_voice_test::TearDown();
     }
@@ -1693,9 +1695,10 @@ TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_conn
 
 // A device that enters the maps after a wide change's walk, which no request of its user asks
 // about once there: one made by a ping over UDP, whose ask at its entry answers before the
-// commit or is held past the change's answer, and one whose join passed the request loop before
-// the change opened its watch and entered the maps after the walk (held on the device maps, as
-// a worker preempted there would). b is connected with no device. A text of the
+// commit, is held past the change's answer, or reads after the commit and answers before the
+// change closes its watch; and one whose join passed the request loop before the change opened
+// its watch and entered the maps after the walk (held on the device maps, as a worker preempted
+// there would). b is connected with no device. A text of the
 // channel's room, committed before the change and read once the device is there, lands in its
 // ring before the commit; once the change is answered b's device holds the channel's removal too.
 TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
@@ -1721,14 +1724,17 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
         udp_ping,
         join_across_the_walk,
         udp_ping_asked_past_the_answer,
+        udp_ping_asked_after_the_commit,
     };
     udp_peer pb(udp_port);
     std::uint64_t k = 0;
-    for (const auto how : {arrival::udp_ping, arrival::join_across_the_walk, arrival::udp_ping_asked_past_the_answer})
+    const std::map<arrival, std::string> named{{arrival::udp_ping, "a ping"},
+                                               {arrival::join_across_the_walk, "a join"},
+                                               {arrival::udp_ping_asked_past_the_answer, "a ping asked late"},
+                                               {arrival::udp_ping_asked_after_the_commit, "a ping read after the commit"}};
+    for (const auto& [how, way] : named)
         for (const auto& change : changes) {
-            SCOPED_TRACE(std::string(change.name) + (how == arrival::udp_ping                 ? ", a ping"
-                                                     : how == arrival::join_across_the_walk ? ", a join"
-                                                                                            : ", a ping asked late"));
+            SCOPED_TRACE(std::string(change.name) + ", " + way);
             ++k;
             seed(k, change.way);
             execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(k * 100) +
@@ -1754,11 +1760,14 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
             std::optional<std::shared_lock<std::shared_mutex>> maps_held;
             const std::string joining = "b joining " + std::to_string(k);
             const auto ask_held = std::make_shared<first_held>();
+            const auto hold_ask = [ask_held, id = ids[&b]](std::uint64_t user_id) {
+                if (user_id == id)
+                    ask_held->hold();
+            };
             if (how == arrival::udp_ping_asked_past_the_answer)
-                arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
-                    if (user_id == id)
-                        ask_held->hold();
-                });
+                arrival_watch::set_asked_hook(hold_ask);
+            if (how == arrival::udp_ping_asked_after_the_commit)
+                arrival_watch::set_asking_hook(hold_ask);
             if (how == arrival::join_across_the_walk) {
                 maps_held.emplace(owner->get<device_multimap_component>()->read_lock());
                 server_join_request join;
@@ -1783,6 +1792,8 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
             } else {
                 pb.send(seal(b, ping_frame(0, 0, 1)));
                 ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
+                // Entered: the ping's ask waits.
+                ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
             }
             read_held->open();
             set_sight_ask_hook({});
@@ -1795,8 +1806,22 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
                 auto lock = ring->read_lock();
                 return !ring->empty();
             }));
+            // Committed, the change is held before it closes its watch while the ask reads what
+            // the commit left and answers.
+            const auto closing = std::make_shared<first_held>();
+            if (how == arrival::udp_ping_asked_after_the_commit)
+                arrival_watch::set_closing_hook([closing] { closing->hold(); });
             walked->open();
             set_fanout_user_hook({});
+            if (how == arrival::udp_ping_asked_after_the_commit) {
+                ASSERT_TRUE(test::eventually([&] { return closing->held(); }));
+                ask_held->open();
+                arrival_watch::set_asking_hook({});
+                std::vector<datagram> heard;
+                ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+                closing->open();
+                arrival_watch::set_closing_hook({});
+            }
             const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
             ASSERT_TRUE(answer);
             EXPECT_EQ(answer->status, data_status::none);
