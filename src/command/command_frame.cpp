@@ -22,6 +22,9 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <sstream>
 
@@ -305,10 +308,26 @@ std::string broken_key(const std::exception& failure)
 
 namespace {
 
+// When the last change on the strand ended that was not refused for another's lock.
+std::atomic<std::chrono::steady_clock::rep> lock_last_free{
+    std::chrono::steady_clock::time_point::min().time_since_epoch().count()};
+
 test_hook<const char*> change_hook;
 test_hook<const char*> checked_hook;
 
 } // namespace
+
+std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued)
+{
+    using clock = std::chrono::steady_clock;
+    const clock::time_point free_at{clock::duration{lock_last_free.load(std::memory_order_relaxed)}};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - std::max(queued, free_at));
+}
+
+void lock_wait_ended()
+{
+    lock_last_free.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
 
 void set_change_hook(std::function<void(const char* command_name)> hook)
 {

@@ -6,6 +6,7 @@
 #include "core/bounded_lines.h"
 #include "core/log.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_exception.h"
 #include "db/sql_factory.h"
 #include "db/sql_failure_log.h"
 #include "db/sql_lock_wait_left.h"
@@ -132,10 +133,10 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
-        // The time queued behind other changes counts: while another process holds the lock,
-        // each change is refused one wait after it came, not one more for each ahead of it.
-        const sql_lock_wait_left waits(lease.get(), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                        std::chrono::steady_clock::now() - queued));
+        // The time queued behind changes refused for another connection's lock counts: while
+        // another process holds it, each change is refused one wait after it came, not one more
+        // for each ahead of it.
+        const sql_lock_wait_left waits(lease.get(), frame::lock_wait_spent(queued));
         std::shared_ptr<sql_transaction> open;
         if constexpr (Derived::settings.transaction) {
             // Begun holding the write lock: the change waits here for another writer, up to the
@@ -147,7 +148,10 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         if (open)
             open->commit();
         committed = true;
+        frame::lock_wait_ended();
     } catch (const std::exception& e) {
+        if (!sql_busy(e))
+            frame::lock_wait_ended();
         // The transaction is rolled back by now, whatever the failure.
         broke = frame::broken_rule(e);
         broken_key = frame::broken_key(e);

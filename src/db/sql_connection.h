@@ -43,9 +43,9 @@ public:
     // Work that already waited `spent` for its turn (a change queued behind others) waits for
     // another connection's lock only what is left of the backend's wait, and once it is spent
     // no longer than a brief write of the server's own takes, until set_lock_wait(true) gives the
-    // whole wait back. Throws as set_lock_wait(false). A backend that cannot count a wait shorter
-    // than its own keeps it.
-    virtual void spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent) {}
+    // whole wait back. Answers whether the wait changed. Throws as set_lock_wait(false). A
+    // backend that cannot count a wait shorter than its own keeps it.
+    virtual bool spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent) { return false; }
     virtual std::uint64_t last_insert_id() const = 0;
     virtual int error_code() const = 0;
     virtual std::string error_message() const = 0;

@@ -5,14 +5,14 @@
 namespace tav {
 
 sql_lock_wait_left::sql_lock_wait_left(sql_connection* connection, std::chrono::milliseconds spent)
-    : connection_(connection)
+    : connection_(connection), shortened_(connection->spend_lock_wait(spent))
 {
-    connection_->spend_lock_wait(spent);
 }
 
 sql_lock_wait_left::~sql_lock_wait_left()
 {
-    connection_->set_lock_wait(true);
+    if (shortened_)
+        connection_->set_lock_wait(true);
 }
 
 } // namespace tav

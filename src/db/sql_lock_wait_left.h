@@ -22,6 +22,7 @@ public:
 
 private:
     sql_connection* const connection_;
+    const bool shortened_;
 };
 
 } // namespace tav

@@ -72,7 +72,7 @@ public:
     void set_lock_wait(bool wait) override;
     // The busy timeout of open less `spent`, least_busy_timeout_ms at the least (never more
     // than the busy timeout of open).
-    void spend_lock_wait(std::chrono::milliseconds spent) override;
+    bool spend_lock_wait(std::chrono::milliseconds spent) override;
     // What a change whose wait is spent still waits: a new user's row or a join's, written
     // beside it by the server itself, takes a few milliseconds.
     static constexpr int least_busy_timeout_ms = 20;
