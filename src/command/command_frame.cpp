@@ -15,6 +15,7 @@
 #include "net/pqc_socket.h"
 #include "net/tcp_async_socket.h"
 #include "message/data_notify.h"
+#include "server/arrival_watch.h"
 #include "server/connected_audience.h"
 #include "server/notify.h"
 #include "server/sight_losses.h"
@@ -314,6 +315,7 @@ std::atomic<std::chrono::steady_clock::rep> lock_last_free{
 
 test_hook<const char*> change_hook;
 test_hook<const char*> checked_hook;
+test_hook<const char*> committing_hook;
 
 } // namespace
 
@@ -347,6 +349,17 @@ void set_checked_hook(std::function<void(const char* command_name)> hook)
 void run_checked_hook(const char* command_name)
 {
     checked_hook.run(command_name);
+}
+
+void committing(const char* command_name)
+{
+    committing_hook.run(command_name);
+    arrival_watch::committing();
+}
+
+void set_committing_hook(std::function<void(const char* command_name)> hook)
+{
+    committing_hook.set(std::move(hook));
 }
 
 } // namespace tav::frame

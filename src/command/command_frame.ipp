@@ -145,8 +145,10 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             open->begin();
         }
         self().apply(*call, *lease.get());
-        if (open)
+        if (open) {
+            frame::committing(name);
             open->commit();
+        }
         committed = true;
         frame::lock_wait_ended();
     } catch (const std::exception& e) {

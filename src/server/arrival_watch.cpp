@@ -155,7 +155,8 @@ void arrival_watch::ask_about(std::uint64_t user_id)
     if (closed_)
         return;
     answered_.insert(user_id);
-    // A no read after the commit began says nothing of what the device heard before it.
+    // A no that ends once the commit began may have read what it left: it says nothing of what
+    // the device heard before it.
     if (counts || !committing_)
         appeared_.erase(user_id);
     if (counts)

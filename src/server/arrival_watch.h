@@ -45,10 +45,11 @@ public:
     // the commit, and arrivals from now on are not asked.
     std::set<std::uint64_t> close();
 
-    // Just before a change that opened a watch writes what it takes, on the server strand, where
-    // every such change runs: an ask answering from now on may read what the change left, and a
-    // user whose device entered after the walk then stays counted, whatever the answer. One
-    // atomic load while no watch is open.
+    // Just before a change that opened a watch commits what it takes, on the server strand, where
+    // every such change runs in one transaction: until then no other connection reads what it
+    // wrote, so a no that ends before this is exact; an ask answering from now on may read what
+    // the change left, and a user whose device entered after the walk then stays counted,
+    // whatever the answer. One atomic load while no watch is open.
     static void committing();
     // Before a request of the user is served: asks about the user for each open watch that
     // neither walked it nor has an answer for it. One atomic load while no watch is open.

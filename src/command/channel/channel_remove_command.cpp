@@ -59,7 +59,6 @@ void channel_remove_command::apply(context& call, sql_connection& connection) co
                 call.state.audience.insert(id);
     }
     call.state.rooms = channel_get_room_ids(&connection, channel_id);
-    arrival_watch::committing();
     call.set_changed(channel_remove(&connection, channel_id) > 0);
 }
 

@@ -29,7 +29,6 @@ void channel_remove_role_command::apply(context& call, sql_connection& connectio
         call.state.saw = std::move(fixed.ids);
         call.state.arrivals = std::move(fixed.arrivals);
     }
-    arrival_watch::committing();
     stamp_membership_change(call, connection, request.channel_id,
                             channel_role_remove(&connection, request.channel_id, role_id), call.state);
 }

@@ -6,7 +6,6 @@
 #include "db/table/role_table.h"
 #include "message/server/server_edit_role_request.h"
 #include "message/server/server_fieldless_messages.h"
-#include "server/arrival_watch.h"
 
 namespace tav {
 
@@ -37,7 +36,6 @@ void server_edit_role_command::apply(context& call, sql_connection& connection) 
     call.state.voice = clears(permissions::room_voice);
     call.state.modified = static_cast<std::uint64_t>(system_milliseconds());
     // A limit is written as sent: 0 here stores 0, unlike a creation.
-    arrival_watch::committing();
     call.set_changed(role_update(&connection, request, call.state.modified) > 0);
 }
 

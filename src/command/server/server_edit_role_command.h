@@ -22,8 +22,10 @@ class server_edit_role_command final
                            role_sight_state>
 {
 public:
+    // One transaction: whoever arrives during the change is asked as the rows stood until its
+    // commit (arrival_watch::committing).
     static constexpr command_settings settings{
-        .work = command_work::change, .required_permission = permissions::server_roles};
+        .work = command_work::change, .required_permission = permissions::server_roles, .transaction = true};
 
     // 7 for a value past its bound.
     verdict check(context& call) const;

@@ -5,7 +5,6 @@
 #include "db/table/role_table.h"
 #include "message/server/server_fieldless_messages.h"
 #include "message/server/server_remove_role_request.h"
-#include "server/arrival_watch.h"
 
 namespace tav {
 
@@ -25,7 +24,6 @@ void server_remove_role_command::apply(context& call, sql_connection& connection
         fix_owner_viewers(connection, role_id, state);
     state.voice = role_has_permission(&connection, role_id, permissions::room_voice);
     state.modified = static_cast<std::uint64_t>(system_milliseconds());
-    arrival_watch::committing();
     call.set_changed(role_remove(&connection, role_id) > 0);
 }
 

@@ -22,8 +22,10 @@ class server_remove_role_command final
                            role_sight_state>
 {
 public:
+    // One transaction: whoever arrives during the change is asked as the rows stood until its
+    // commit (arrival_watch::committing).
     static constexpr command_settings settings{
-        .work = command_work::change, .required_permission = permissions::server_roles};
+        .work = command_work::change, .required_permission = permissions::server_roles, .transaction = true};
 
     void apply(context& call, sql_connection& connection) const;
     notice notify(context& call) const;

@@ -8,6 +8,7 @@
 // and the listener see every channel as members; the administrator owns them all, but for
 // the one b owns.
 #include "command/channel/channel_guard.h"
+#include "command/command_frame.h"
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
 #include "command/user/user_access_reload.h"
@@ -1509,6 +1510,7 @@ protected:
         arrival_watch::set_asked_hook({});
         arrival_watch::set_asking_hook({});
         arrival_watch::set_closing_hook({});
+        frame::set_committing_hook({});
         set_sight_ask_hook({});
         channel_voice_test::TearDown();
     }
@@ -1834,6 +1836,77 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
             settle();
             EXPECT_TRUE(told_of_removal(b, k));
         }
+}
+
+// A device of b, who never saw the channel, enters after a wide change's walk (a ping over UDP)
+// and its ask reads before the commit, answering once the change wrote what it takes and before
+// it commits (as during the delete of a large role's holdings): b is not told of a loss it did
+// not have.
+TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_told)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
+            "user WHERE id > 1000000");
+    const struct
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t k)> change;
+    } changes[] = {
+        {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
+        {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
+        {"the role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
+        {"the channel removed", sight::role, channel_removed},
+    };
+    udp_peer pb(udp_port);
+    std::uint64_t k = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        ++k;
+        seed(k, change.way);
+        const auto role = std::to_string(k * 100);
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                ", 1 FROM user WHERE id > 1000000");
+        // b holds no role that shows it the channel: it never saw it.
+        execute("DELETE FROM user_role WHERE role_id = " + role + " AND user_id = " + id_of(b));
+        sweep_devices_of(b);
+        settle();
+
+        const auto ask_held = std::make_shared<first_held>();
+        arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
+            if (user_id == id)
+                ask_held->hold();
+        });
+        const auto walked = std::make_shared<first_held>();
+        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+            if (strands->get_strand().running_in_this_thread())
+                walked->hold();
+        });
+        admin.socket->write(change.change(k));
+        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+        pb.send(seal(b, ping_frame(0, 0, 1)));
+        ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
+        ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
+        // Written, not yet committed: the ask's answer comes now.
+        const auto committing = std::make_shared<first_held>();
+        frame::set_committing_hook([committing](const char*) { committing->hold(); });
+        walked->open();
+        set_fanout_user_hook({});
+        ASSERT_TRUE(test::eventually([&] { return committing->held(); }));
+        ask_held->open();
+        arrival_watch::set_asked_hook({});
+        std::vector<datagram> heard;
+        ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+        committing->open();
+        frame::set_committing_hook({});
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        settle();
+        EXPECT_FALSE(told_of_removal(b, k));
+    }
 }
 
 // An administrator demoted by the console's reload while channels it saw as one alone are
