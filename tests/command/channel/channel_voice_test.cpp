@@ -1512,6 +1512,7 @@ protected:
         arrival_watch::set_closing_hook({});
         frame::set_committing_hook({});
         set_sight_ask_hook({});
+        set_sight_read_hook({});
         channel_voice_test::TearDown();
     }
 };
@@ -1946,6 +1947,122 @@ TEST_F(channel_voice_test, a_demoted_administrator_hears_of_each_channel_removed
             if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
                 removed.insert(notify->channel_id);
         EXPECT_EQ(removed, (std::set<std::uint64_t>{1, 2, 3}));
+    }
+}
+
+// A text's news reaches only who sees its room when its audience is read, whatever device enters
+// meanwhile: d, connected with no device and never shown channel k, makes one by a ping over UDP
+// while a's text of room k is held before its audience is read or between that read and the
+// send, with or without a wide role removal walking the connected at the same time, and with the
+// audience walked among the connected (the role is linked to k and held by many) or read from
+// k's own rows (a alone and its owner). a's device holds the text; d's holds nothing of room k.
+TEST_F(channel_arrival_test, a_device_made_during_a_texts_fan_out_hears_it_only_when_it_sees_the_room)
+{
+    // Before the holders, whose ids d's would follow.
+    test_client d;
+    ASSERT_NO_FATAL_FAILURE(join_all({{&d, "d"}}));
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    udp_peer pd(udp_port);
+    const auto holds_text_of = [this](test_client& client, std::uint64_t room) {
+        const auto device = device_of(client);
+        const auto ring = device ? device->get<data_notify_list_component>() : nullptr;
+        if (!ring)
+            return false;
+        auto lock = ring->read_lock();
+        return std::any_of(ring->begin(), ring->end(), [room](const std::shared_ptr<data_notify>& news) {
+            const auto* text = dynamic_cast<const room_add_text_notify*>(news.get());
+            return text && text->room_id == room;
+        });
+    };
+    enum class held
+    {
+        before_the_read,
+        between_the_read_and_the_send,
+    };
+    const struct
+    {
+        const char* name;
+        held where;
+        bool wide_change;
+        bool walked;
+    } cases[] = {
+        {"held before the read, walked", held::before_the_read, false, true},
+        {"held before the read, walked, a wide change in flight", held::before_the_read, true, true},
+        {"held before the read, from the rows", held::before_the_read, false, false},
+        {"held before the read, from the rows, a wide change in flight", held::before_the_read, true, false},
+        {"held after the read, walked", held::between_the_read_and_the_send, false, true},
+        {"held after the read, walked, a wide change in flight", held::between_the_read_and_the_send, true, true},
+        {"held after the read, from the rows", held::between_the_read_and_the_send, false, false},
+        {"held after the read, from the rows, a wide change in flight", held::between_the_read_and_the_send, true,
+         false},
+    };
+    std::uint64_t k = 0;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        ++k;
+        const std::string id = std::to_string(k);
+        const std::string role = std::to_string(k * 100);
+        execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + id + ", " + id_of(admin) +
+                ", 1, 'c" + id + "', 1)");
+        execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (" + id + ", " + id + ", " +
+                id_of(admin) + ", 1, 'r" + id + "', 1)");
+        execute("INSERT INTO channel_user(channel_id, user_id, created) VALUES (" + id + ", " + id_of(a) + ", 1)");
+        execute("INSERT INTO role(id, created, name, permissions) VALUES (" + role + ", 1, 'r" + role + "', 0)");
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                ", 1 FROM user WHERE id > 1000000");
+        // Linked to k, or else to another secret channel, so that its removal walks the connected
+        // either way.
+        const std::string linked = one.walked ? id : std::to_string(500 + k);
+        if (!one.walked)
+            execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + linked + ", " +
+                    id_of(admin) + ", 1, 'c" + linked + "', 1)");
+        execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + linked + ", " + role + ", 1)");
+        sweep_devices_of(d);
+        settle();
+
+        const auto text_held = std::make_shared<first_held>();
+        const auto hold_text = [text_held, k](const data_notify& news) {
+            if (const auto* text = dynamic_cast<const room_add_text_notify*>(&news); text && text->room_id == k)
+                text_held->hold();
+        };
+        if (one.where == held::before_the_read)
+            set_sight_ask_hook(hold_text);
+        else
+            set_sight_read_hook(hold_text);
+        auto text = in_room<room_add_text_request>(k);
+        text.timestamp = 2000 + k;
+        text.text = "seen by a";
+        const auto posted = ask<data_response>(a, text);
+        ASSERT_TRUE(posted);
+        ASSERT_EQ(posted->status, data_status::none);
+        ASSERT_TRUE(test::eventually([&] { return text_held->held(); }));
+
+        const auto walked = std::make_shared<first_held>();
+        if (one.wide_change) {
+            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+                if (strands->get_strand().running_in_this_thread())
+                    walked->hold();
+            });
+            admin.socket->write(role_removed(k * 100));
+            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(udp_ping(d, pd));
+        ASSERT_TRUE(device_of(d));
+        text_held->open();
+        set_sight_ask_hook({});
+        set_sight_read_hook({});
+        ASSERT_TRUE(test::eventually([&] { return holds_text_of(a, k); }));
+        if (one.wide_change) {
+            walked->open();
+            set_fanout_user_hook({});
+            const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, data_status::none);
+        }
+        settle();
+        EXPECT_FALSE(holds_text_of(d, k));
     }
 }
 
