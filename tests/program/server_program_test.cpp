@@ -718,18 +718,30 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
 
 // A start whose port another process holds ends with status 1 and a line that says what could
 // not be bound and why, rather than run on serving nothing: the port of its listener, or the
-// same port of its UDP socket.
+// same port of its UDP socket, also when the holder lets the port be shared (SO_REUSEADDR):
+// a server sharing it would lose datagrams to the holder.
 TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
 {
-    for (const bool udp : {false, true}) {
-        SCOPED_TRACE(udp ? "UDP" : "TCP");
+    const struct
+    {
+        const char* name;
+        bool udp;
+        bool shared;
+    } rows[] = {
+        {"TCP listener", false, false},
+        {"UDP socket", true, false},
+        {"UDP socket that lets the port be shared", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         test::temp_folder root;
         const std::uint16_t port = test::free_port();
         boost::asio::io_context io;
         boost::asio::ip::tcp::acceptor listener(io);
         boost::asio::ip::udp::socket datagrams(io);
-        if (udp) {
+        if (row.udp) {
             datagrams.open(boost::asio::ip::udp::v4());
+            datagrams.set_option(boost::asio::socket_base::reuse_address(row.shared));
             datagrams.bind({boost::asio::ip::udp::v4(), port});
         } else {
             listener.open(boost::asio::ip::tcp::v4());
@@ -742,7 +754,7 @@ TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
         program server({"--folder", root / "data", "--port", std::to_string(port), "--threads", "2"}, {-1, -1, error});
         ::close(error);
         EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
-        EXPECT_NE(read_text(said).find(std::string(udp ? "The UDP socket" : "The TCP listener") +
+        EXPECT_NE(read_text(said).find(std::string(row.udp ? "The UDP socket" : "The TCP listener") +
                                        " could not bind [::]:" + std::to_string(port) + " (Address already in use)"),
                   std::string::npos)
             << read_text(said);
