@@ -41,6 +41,7 @@
 #include "crypto/random.h"
 #include "net/handshake_request.h"
 #include "net/handshake_request_view.h"
+#include "net/free_port.h"
 #include "net/handshake_response.h"
 #include "message/server/server_ping_request.h"
 #include "net/socket_session.h"
@@ -307,20 +308,6 @@ int open_socket(std::uint16_t port)
     return fd;
 }
 
-std::uint16_t free_port()
-{
-    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    socklen_t size = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(fd);
-    return ntohs(address.sin6_port);
-}
-
 bool send_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -340,7 +327,7 @@ public:
     // private when created), and starts it again.
     explicit server_process(const settings& options)
         : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-load-%%%%-%%%%")),
-          port(free_port())
+          port(test::free_port())
     {
         boost::filesystem::create_directories(folder_);
         start(options);
@@ -356,7 +343,7 @@ public:
     };
     server_process(const settings& options, echo_tag)
         : folder_(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("tav-echo-%%%%-%%%%")),
-          port(free_port())
+          port(test::free_port())
     {
         boost::filesystem::create_directories(folder_);
         start_program(with_threads({options.echo, "--port", std::to_string(port)}, options));

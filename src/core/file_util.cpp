@@ -65,10 +65,12 @@ bool is_empty(const path& p)
     return !ec && empty;
 }
 
-bool remove_file(const path& p)
+bool remove_file(const path& p, bool* failure)
 {
     error_code ec;
     bool removed = fs::remove(p, ec);
+    if (ec && failure)
+        *failure = true;
     return ec ? failed(ec) : removed;
 }
 

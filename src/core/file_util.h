@@ -18,7 +18,8 @@ bool folder_exists(const path& p);
 std::uint64_t file_size(const path& p);
 bool is_empty(const path& p);
 
-bool remove_file(const path& p);
+// Sets `failed`, when given, when there was a file and it could not be removed.
+bool remove_file(const path& p, bool* failed = nullptr);
 bool rename_file(const path& from, const path& to);
 bool copy_file(const path& from, const path& to);
 // Copies, then removes the source; answers whether the copy succeeded.

@@ -88,7 +88,7 @@ bool is_file_claimed(const path& file)
     return c.counts.contains(key(file));
 }
 
-bool remove_unclaimed_file(const path& file)
+bool remove_unclaimed_file(const path& file, bool* failed)
 {
     auto& c = all_claims();
     // Held across the removal: a writer that claims the path meanwhile waits, then finds
@@ -96,10 +96,10 @@ bool remove_unclaimed_file(const path& file)
     std::lock_guard hold(c.mutex);
     if (c.counts.contains(key(file)))
         return false;
-    return remove_file(file);
+    return remove_file(file, failed);
 }
 
-bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use)
+bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use, bool* failed)
 {
     auto& c = all_claims();
     const std::string name = key(file);
@@ -132,7 +132,7 @@ bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use
     const bool claimed_meanwhile = unmark();
     if (named || claimed_meanwhile || c.counts.contains(name))
         return false;
-    return remove_file(file);
+    return remove_file(file, failed);
 }
 
 } // namespace tav

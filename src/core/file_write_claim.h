@@ -34,8 +34,9 @@ private:
 
 bool is_file_claimed(const path& file);
 
-// remove_file unless a writer holds a claim on the path; answers whether a file was removed.
-bool remove_unclaimed_file(const path& file);
+// remove_file unless a writer holds a claim on the path; answers whether a file was removed,
+// and sets `failed`, when given, when the removal was tried and failed.
+bool remove_unclaimed_file(const path& file, bool* failed = nullptr);
 // As above, and also unless `in_use` answers true or a writer claimed the path while it
 // ran. `in_use` runs outside the claims' lock (it may read a database for as long as it
 // takes; claims go on meanwhile) and must read what is committed when it runs, no older
@@ -44,6 +45,6 @@ bool remove_unclaimed_file(const path& file);
 // commits a row naming it, or hands the file back to a removal of its own); one that claims
 // it after the unlink finds it gone and writes it anew. What `in_use` throws leaves the file
 // in place and goes to the caller.
-bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use);
+bool remove_unclaimed_file(const path& file, const std::function<bool()>& in_use, bool* failed = nullptr);
 
 } // namespace tav

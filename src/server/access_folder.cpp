@@ -140,13 +140,49 @@ std::size_t line_end(std::string_view bytes)
     return feed ? before : std::string_view::npos;
 }
 
+// The skipped lines of one folder read: the first few told one by one, the rest counted in
+// one line at the end, so that a folder of many files, each with a bad line, writes no more
+// than a file of many bad lines does.
+class skipped_lines
+{
+public:
+    skipped_lines(std::string_view what, const std::string& folder) : what_(what), folder_(folder) {}
+
+    // The line's first bytes and its whole length.
+    void skip(const std::string& file, std::string_view line, std::uint64_t length)
+    {
+        if (++count_ > max_skipped_line_warnings)
+            return;
+        // Whatever the file holds, a NUL or a terminal's escape included, is shown, not acted on.
+        std::string text = "Skipped the " + std::string(what_) + " line \"" +
+                           log_escaped(line.substr(0, shown_line_bytes)) + "\"";
+        if (length > shown_line_bytes)
+            text += " (" + std::to_string(length) + " bytes, the first " + std::to_string(shown_line_bytes) +
+                    " shown)";
+        log_message(log_level::warning, text + " in " + log_escaped(file));
+    }
+
+    // The count of the skipped lines not told.
+    void finish()
+    {
+        if (count_ > max_skipped_line_warnings)
+            log_message(log_level::warning, "Skipped " + std::to_string(count_ - max_skipped_line_warnings) +
+                                                " more " + std::string(what_) + " lines in " + log_escaped(folder_));
+    }
+
+private:
+    std::string_view what_;
+    const std::string& folder_;
+    std::uint64_t count_ = 0;
+};
+
 // Cuts a file's content, given piece by piece from its first byte to content_end, into lines
 // and hands each to the visitor, holding no more of a line than an entry can be.
 class line_cutter
 {
 public:
-    line_cutter(std::string_view what, std::string file, const access_line_visitor& fn)
-        : what_(what), file_(std::move(file)), fn_(fn)
+    line_cutter(std::string file, const access_line_visitor& fn, skipped_lines& skipped)
+        : file_(std::move(file)), fn_(fn), skipped_(skipped)
     {
     }
 
@@ -170,14 +206,8 @@ public:
         }
     }
 
-    // At the end of the content: its last line, then the count of the skipped lines not told.
-    void finish()
-    {
-        take();
-        if (skipped_ > max_skipped_line_warnings)
-            log_message(log_level::warning, "Skipped " + std::to_string(skipped_ - max_skipped_line_warnings) +
-                                                " more " + std::string(what_) + " lines in " + log_escaped(file_));
-    }
+    // At the end of the content: its last line.
+    void finish() { take(); }
 
 private:
     void take()
@@ -185,41 +215,27 @@ private:
         if (length_ == 0)
             return;
         if (length_ > max_access_line_bytes || !fn_(line_))
-            skip();
+            skipped_.skip(file_, line_, length_);
         line_.clear();
         length_ = 0;
     }
 
-    void skip()
-    {
-        if (++skipped_ > max_skipped_line_warnings)
-            return;
-        // Whatever the file holds, a NUL or a terminal's escape included, is shown, not acted on.
-        std::string text = "Skipped the " + std::string(what_) + " line \"" +
-                           log_escaped(std::string_view(line_).substr(0, shown_line_bytes)) + "\"";
-        if (length_ > shown_line_bytes)
-            text += " (" + std::to_string(length_) + " bytes, the first " + std::to_string(shown_line_bytes) +
-                    " shown)";
-        log_message(log_level::warning, text + " in " + log_escaped(file_));
-    }
-
-    std::string_view what_;
     std::string file_;
     const access_line_visitor& fn_;
+    skipped_lines& skipped_;
     // Past the content's leading white space.
     bool begun_ = false;
     // The line's first bytes, up to the longest entry, and its whole length.
     std::string line_;
     std::uint64_t length_ = 0;
-    std::uint64_t skipped_ = 0;
 };
 
 // Hands the lines of the open file, of the size given, to the visitor; a throw names the file.
-void read_lines(int file, off_t size, const std::string& path, std::string_view what, const access_line_visitor& fn)
+void read_lines(int file, off_t size, const std::string& path, const access_line_visitor& fn, skipped_lines& skipped)
 {
     // A file written meanwhile is read as far as its content reached when the read began.
     auto left = static_cast<std::uint64_t>(content_end(file, size, path));
-    line_cutter lines(what, path, fn);
+    line_cutter lines(path, fn, skipped);
     std::vector<char> chunk(read_chunk_bytes);
     while (left > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
@@ -250,9 +266,12 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
 {
     const open_folder opened(folder);
     const int at = opened.descriptor();
-    const auto names = opened.names(folder);
+    auto names = opened.names(folder);
+    // In the order of their names, not the file system's: each read tells the same skipped lines.
+    std::sort(names.begin(), names.end());
     listing_hook.run();
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    skipped_lines skipped(what, folder);
     for (const auto& name : names) {
         const std::string path = prefix + name;
         // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
@@ -280,8 +299,9 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
         if (::fstat(file.descriptor, &status) != 0)
             throw unreadable(path, errno);
         if (S_ISREG(status.st_mode))
-            read_lines(file.descriptor, status.st_size, path, what, fn);
+            read_lines(file.descriptor, status.st_size, path, fn, skipped);
     }
+    skipped.finish();
 }
 
 std::optional<std::uint32_t> parse_ban_line(std::string_view line)

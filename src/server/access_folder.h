@@ -28,7 +28,8 @@ class paths_component;
 // The longest line read as an entry: a user hash is 88 characters of base 58, and an id with
 // a remark fits many times over.
 constexpr std::size_t max_access_line_bytes = 1024;
-// The skipped lines of one file told one by one; the rest are counted in one line.
+// The skipped lines of one read of a folder told one by one, whichever files they are in; the
+// rest are counted in one line at the end of the read.
 constexpr std::size_t max_skipped_line_warnings = 5;
 
 // The paths component found from the owner up; throws tav::exception when there is none.
@@ -37,9 +38,9 @@ std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& ow
 // Whether the line names an entry (and takes it).
 using access_line_visitor = std::function<bool(std::string_view line)>;
 
-// Calls fn for every entry line of every regular file in the folder; a line fn refuses is
-// skipped with a warning that calls it a `what` line. Throws as above, the lines of the files
-// before the failure already seen.
+// Calls fn for every entry line of every regular file in the folder, the files in the order of
+// their names; a line fn refuses is skipped with a warning that calls it a `what` line. Throws
+// as above, the lines of the files before the failure already seen.
 void for_each_access_line(const std::string& folder, std::string_view what, const access_line_visitor& fn);
 
 // The global id a ban line names: read as an unsigned hexadecimal number the way strtoul

@@ -114,8 +114,8 @@ public:
     // True while digests handed to `remove` wait or are being removed.
     bool removing() const;
     // The console's purge: every unclaimed file of "tmp", then every stored file no row names
-    // and no writer claims. Writes "<n> file(s) purged" and answers n; a failure ends it
-    // there and throws, saying why (purge_cache).
+    // and no writer claims. Writes "<n> file(s) purged", and how many could not be removed
+    // when any, and answers n; a failure ends it there and throws, saying why (purge_cache).
     std::uint64_t purge(std::ostream& out);
     // Before the listener opens: takes in what an earlier run left in "tmp" (one listing).
     // Its partials join the ledger at their files' modification times (at `now`, in

@@ -128,8 +128,8 @@ void server_udp_machine_component::open()
         boost::system::error_code error;
         socket.open(endpoint.protocol(), error);
         check_open_step(error, udp_socket, "open for", address);
-        socket.set_option(boost::asio::socket_base::reuse_address(true), error);
-        check_open_step(error, udp_socket, "be set up for", address);
+        // No SO_REUSEADDR: on UDP it would let the server share a port another process
+        // holds, each taking some of the other's datagrams, where a start must fail instead.
         // Dual stack: IPv4 clients arrive as mapped addresses on the same socket.
         socket.set_option(boost::asio::ip::v6_only(false), error);
         check_open_step(error, udp_socket, "be set up for", address);

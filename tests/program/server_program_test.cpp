@@ -9,6 +9,7 @@
 #include "core/temp_folder.h"
 #include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_schema.h"
+#include "net/free_port.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,6 @@ namespace {
 #ifndef TAV_SERVER_PROGRAM
 #error "the tests need the path of the server program"
 #endif
-
-// A port nobody listens on right now.
-std::uint16_t free_port()
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::tcp::v4(), 0});
-    return acceptor.local_endpoint().port();
-}
 
 // Standard input, output and error of the program: descriptors of the test's, or /dev/null
 // (-1).
@@ -230,7 +223,7 @@ bool connect_once_listening(test::test_client& client, std::uint16_t port)
 // its write-ahead log beside it.
 void made_by_a_run(const std::string& folder)
 {
-    const std::uint16_t port = free_port();
+    const std::uint16_t port = test::free_port();
     program server({"--folder", folder, "--port", std::to_string(port), "--threads", "2"});
     const bool listening = test::eventually([&] {
         boost::asio::io_context io;
@@ -246,7 +239,7 @@ void made_by_a_run(const std::string& folder)
 TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
 {
     test::temp_folder root;
-    const std::uint16_t port = free_port();
+    const std::uint16_t port = test::free_port();
     program server({"--folder", root.path().string(), "--port", std::to_string(port), "--admin", "--threads", "2"});
 
     test::test_client first;
@@ -299,7 +292,7 @@ TEST(server_program, a_stop_signal_ends_the_server_while_the_console_waits_for_a
             output = input;
 
         test::temp_folder root;
-        const std::uint16_t port = free_port();
+        const std::uint16_t port = test::free_port();
         program server({"--folder", root.path().string(), "--port", std::to_string(port), "--threads", "2"},
                        {input, output});
         std::string shown;
@@ -416,8 +409,8 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         const auto said = folder / "stderr.txt";
         const int error = lifted(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         ASSERT_GE(error, 0);
-        program server({"--folder", data, "--port", std::to_string(free_port()), "--threads", "2"}, {-1, -1, error},
-                       launcher);
+        program server({"--folder", data, "--port", std::to_string(test::free_port()), "--threads", "2"},
+                       {-1, -1, error}, launcher);
         ::close(error);
         EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
         EXPECT_NE(read_text(said).find("The database " + file + " " + row.said + " (" + path(row.refused.front()) +
@@ -497,7 +490,7 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
         ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
         give_to(data, nobody, nobody);
     }
-    const std::uint16_t port = free_port();
+    const std::uint16_t port = test::free_port();
     program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"}, {input, output},
                    refusing.value_or(std::vector<std::string>{}));
     ::close(input);
@@ -678,7 +671,7 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
         const auto owner = make_owner_entity();
         global_entity = owner;
         const std::string folder = root.path().string();
-        const std::uint16_t port = free_port();
+        const std::uint16_t port = test::free_port();
         const std::string port_text = std::to_string(port);
         const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(), "--threads", "2"};
         std::ostringstream out, err;
@@ -725,18 +718,30 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
 
 // A start whose port another process holds ends with status 1 and a line that says what could
 // not be bound and why, rather than run on serving nothing: the port of its listener, or the
-// same port of its UDP socket.
+// same port of its UDP socket, also when the holder lets the port be shared (SO_REUSEADDR):
+// a server sharing it would lose datagrams to the holder.
 TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
 {
-    for (const bool udp : {false, true}) {
-        SCOPED_TRACE(udp ? "UDP" : "TCP");
+    const struct
+    {
+        const char* name;
+        bool udp;
+        bool shared;
+    } rows[] = {
+        {"TCP listener", false, false},
+        {"UDP socket", true, false},
+        {"UDP socket that lets the port be shared", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         test::temp_folder root;
-        const std::uint16_t port = free_port();
+        const std::uint16_t port = test::free_port();
         boost::asio::io_context io;
         boost::asio::ip::tcp::acceptor listener(io);
         boost::asio::ip::udp::socket datagrams(io);
-        if (udp) {
+        if (row.udp) {
             datagrams.open(boost::asio::ip::udp::v4());
+            datagrams.set_option(boost::asio::socket_base::reuse_address(row.shared));
             datagrams.bind({boost::asio::ip::udp::v4(), port});
         } else {
             listener.open(boost::asio::ip::tcp::v4());
@@ -749,7 +754,7 @@ TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
         program server({"--folder", root / "data", "--port", std::to_string(port), "--threads", "2"}, {-1, -1, error});
         ::close(error);
         EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
-        EXPECT_NE(read_text(said).find(std::string(udp ? "The UDP socket" : "The TCP listener") +
+        EXPECT_NE(read_text(said).find(std::string(row.udp ? "The UDP socket" : "The TCP listener") +
                                        " could not bind [::]:" + std::to_string(port) + " (Address already in use)"),
                   std::string::npos)
             << read_text(said);

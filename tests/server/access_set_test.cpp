@@ -133,11 +133,12 @@ TEST_F(access_set_test, ban_start_skips_a_bad_line_with_a_warning)
     EXPECT_NE(log->warnings[1].find("\"zz\""), std::string::npos);
 }
 
-// A skipped line is told by its first bytes, escaped, and its length, and a file's skipped lines
-// by a few warnings and then their count: an enormous or binary file neither floods the log
-// nor is held whole. A line longer than any entry is skipped whatever it begins with, and a
-// line that runs across many reads ends where its line end is.
-TEST_F(access_set_test, skipped_lines_are_told_clipped_and_a_few_per_file)
+// A skipped line is told by its first bytes, escaped, and its length, and a read's skipped
+// lines by a few warnings, the files taken in the order of their names, and then their count:
+// an enormous or binary file neither floods the log nor is held whole. A line longer than any
+// entry is skipped whatever it begins with, and a line that runs across many reads ends where
+// its line end is.
+TEST_F(access_set_test, skipped_lines_are_told_clipped_and_a_few_per_read)
 {
     const std::string padded = "0a000000" + std::string(max_access_line_bytes, ' ') + "x";
     write_ban("long.txt", padded + "\n0b000000");
@@ -155,17 +156,51 @@ TEST_F(access_set_test, skipped_lines_are_told_clipped_and_a_few_per_file)
             " bytes, the first 32 shown)" + in + "long.txt",
         "Skipped the ban line \"" + std::string(32 * 4, ' ') + "\" (102400 bytes, the first 32 shown)" + in +
             "binary.bin",
-        "Skipped 7 more ban lines" + in + "many.txt",
+        "Skipped 9 more ban lines in " + paths->ban_folder,
     };
     std::string nuls;
     for (int i = 0; i < 32; ++i)
         nuls += "\\x00";
     expected[1].replace(expected[1].find('"') + 1, 32 * 4, nuls);
-    for (std::size_t i = 0; i < max_skipped_line_warnings; ++i)
+    // After binary.bin's line and long.txt's.
+    for (std::size_t i = 2; i < max_skipped_line_warnings; ++i)
         expected.push_back("Skipped the ban line \"zz\"" + in + "many.txt");
     std::sort(expected.begin(), expected.end());
     std::sort(log->warnings.begin(), log->warnings.end());
     EXPECT_EQ(log->warnings, expected);
+}
+
+// The bound is the read's, not each file's: a folder of many files with bad lines writes the
+// same few warnings and one count as a file of as many bad lines would.
+TEST_F(access_set_test, a_folder_of_many_files_with_bad_lines_is_told_in_a_few_lines)
+{
+    const struct
+    {
+        const char* name;
+        std::size_t files;
+        std::size_t bad_lines_each;
+    } rows[] = {
+        {"one bad line each", 4 * max_skipped_line_warnings, 1},
+        {"many bad lines each", 3, 2 * max_skipped_line_warnings},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        boost::filesystem::remove_all(paths->ban_folder);
+        boost::filesystem::create_directory(paths->ban_folder);
+        log->warnings.clear();
+        std::string content = "0a000000\n";
+        for (std::size_t i = 0; i < row.bad_lines_each; ++i)
+            content += "zz\n";
+        for (std::size_t i = 0; i < row.files; ++i)
+            write_ban("f" + std::to_string(100 + i) + ".txt", content);
+
+        EXPECT_EQ(bans->read(), (std::unordered_set<std::uint32_t>{10}));
+        ASSERT_EQ(log->warnings.size(), max_skipped_line_warnings + 1);
+        EXPECT_EQ(log->warnings.front(), "Skipped the ban line \"zz\" in " + paths->ban_folder + "/f100.txt");
+        EXPECT_EQ(log->warnings.back(),
+                  "Skipped " + std::to_string(row.files * row.bad_lines_each - max_skipped_line_warnings) +
+                      " more ban lines in " + paths->ban_folder);
+    }
 }
 
 // One read sees one folder: a ban folder that is a link, moved to another folder between the

@@ -6,9 +6,11 @@
 #include "core/context_component.h"
 #include "core/eventually.h"
 #include "core/fatal_exception.h"
+#include "core/file_util.h"
 #include "core/global_entity.h"
 #include "core/hex.h"
 #include "core/hidden_names.h"
+#include "core/log_bounds.h"
 #include "core/paths_component.h"
 #include "core/pipe_ends.h"
 #include "core/shared_entity.h"
@@ -35,6 +37,8 @@
 #include "server/user_component.h"
 #include "server/user_entity.h"
 #include "server/user_whitelist_component.h"
+
+#include "recording_log.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -427,6 +431,28 @@ TEST_F(window_component_test, client_texts_reach_the_terminal_escaped)
         devices->clear();
         sessions->clear();
     }
+}
+
+// Files the purge cannot remove are counted on the console, their reasons logged in a bounded
+// number of lines however many fail, and the console reads the next key. A folder with
+// something in it stands in for such a file: nobody, root included, may unlink it.
+TEST_F(window_component_test, a_purge_says_how_many_files_it_could_not_remove)
+{
+    const auto log = std::static_pointer_cast<test::recording_log>(owner->add<log_component, test::recording_log>());
+    const auto tmp = owner->get<paths_component>()->tmp_folder;
+    write_file(tmp + "/removable", "x");
+    const std::size_t stuck = 3 * log_bounds::lines_per_period;
+    for (std::size_t i = 0; i < stuck; ++i)
+        std::filesystem::create_directories(tmp + "/stuck" + std::to_string(i) + "/inside");
+
+    const auto out = console("p\ni\nx\n");
+    EXPECT_EQ(count(out, prompt + "1 file(s) purged\n" + std::to_string(stuck) + " file(s) could not be removed\n\n" +
+                             prompt),
+              1u)
+        << out;
+    EXPECT_EQ(count(out, "(Press '?' for help)"), 2u) << "the next key is read";
+    EXPECT_GE(log->count(log_level::error), 1u) << "the reason is logged";
+    EXPECT_LE(log->count(log_level::error), log_bounds::lines_per_period) << log->text();
 }
 
 TEST_F(window_component_test, generate_key_gives_the_server_a_new_hash)

@@ -48,7 +48,7 @@ TEST_F(purge_cache_test, removes_temporary_and_unnamed_stored_files_only)
     write_file(paths->tmp_folder + "/a", "x");
     write_file(paths->tmp_folder + "/b", "x");
     boost::filesystem::create_directory(paths->tmp_folder + "/empty");
-    // A folder with something in it cannot be removed: not counted.
+    // A folder with something in it cannot be removed: counted apart.
     boost::filesystem::create_directory(paths->tmp_folder + "/full");
     write_file(paths->tmp_folder + "/full/c", "x");
     write_file(paths->tmp_folder + "/uploading", "x");
@@ -71,7 +71,7 @@ TEST_F(purge_cache_test, removes_temporary_and_unnamed_stored_files_only)
     write_file(stored("\xe2"), "being written");
     file_write_claim upload(stored("\xe2"));
 
-    EXPECT_EQ(purge(), "5 file(s) purged\n\n");
+    EXPECT_EQ(purge(), "5 file(s) purged\n1 file(s) could not be removed\n\n");
     EXPECT_EQ(count, 5u);
     for (const auto* kept : {"\xf1", "\xf2", "\xf3", "\xf4", "\xe2"})
         EXPECT_TRUE(file_exists(stored(kept))) << base58_encode(kept);
@@ -83,7 +83,7 @@ TEST_F(purge_cache_test, removes_temporary_and_unnamed_stored_files_only)
     EXPECT_FALSE(folder_exists(paths->tmp_folder + "/empty"));
 
     upload = file_write_claim();
-    EXPECT_EQ(purge(), "1 file(s) purged\n\n") << "the finished upload no row names";
+    EXPECT_EQ(purge(), "1 file(s) purged\n1 file(s) could not be removed\n\n") << "the finished upload no row names";
 }
 
 // A failure ends the purge where it happens, writes no count and says why: a folder missing, a
