@@ -588,7 +588,13 @@ TEST_F(channel_commands, news_reach_the_connected_who_may_see_beside_20000_user_
     server_join_request join;
     join.id = 1;
     join.name = gone.name;
-    ASSERT_TRUE(ask<server_join_response>(gone, join));
+    const auto joined = ask<server_join_response>(gone, join);
+    ASSERT_TRUE(joined && joined->user);
+    // The join's row lands after its answer, and its news goes to every device then: over
+    // before the rows' cases look at whom their fan-outs touch.
+    const auto gone_row = "SELECT name FROM user WHERE id = " + std::to_string(joined->user->id);
+    ASSERT_TRUE(test::eventually([&] { return value(gone_row) == gone.name; }));
+    ASSERT_NO_FATAL_FAILURE(settle());
     sweep_devices_of(gone.client);
 
     const auto removal = [] {
