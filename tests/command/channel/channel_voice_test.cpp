@@ -1504,6 +1504,38 @@ protected:
     // A held change, a held join or ask, and the arrival's requests at once.
     channel_arrival_test() { worker_threads = 4; }
 
+    // 20 users no client is, 1000001 to 1000020 (a client that handshakes later gets a higher
+    // id): enough holders of a role that a change of it walks the connected. With `channels`,
+    // each owns a secret channel of its own, 10001 to 10020: enough owners too.
+    static void seed_holders(bool channels)
+    {
+        execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
+                "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) "
+                "SELECT 1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+        if (channels)
+            execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, "
+                    "1 FROM user WHERE id BETWEEN 1000001 AND 1000020");
+    }
+
+    // The changes that walk the connected when the holders of role k00 are the 20 and b, each
+    // taking b's sight of channel k, seeded as `way`.
+    struct wide_change
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t k)> change;
+    };
+    static std::vector<wide_change> wide_changes()
+    {
+        return {
+            {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
+            {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
+            {"the role loses the secret-channel bit", sight::owner,
+             [](std::uint64_t k) { return role_bits(k * 100, 0); }},
+            {"the channel removed", sight::role, channel_removed},
+        };
+    }
+
     void TearDown() override
     {
         set_room_voice_join_hook({});
@@ -1521,11 +1553,7 @@ TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_conn
 {
     constexpr std::uint64_t role_one = 483359;
     execute("UPDATE role SET permissions = " + std::to_string(role_one) + " WHERE id = 1");
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
-            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
-            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
-    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
-            "user WHERE id > 1000000");
+    seed_holders(/*channels=*/true);
     test_client b2;
     b2.keys = b.keys;
     b2.connect(port);
@@ -1706,22 +1734,7 @@ TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_conn
 // ring before the commit; once the change is answered b's device holds the channel's removal too.
 TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
 {
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
-            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
-            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
-    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
-            "user WHERE id > 1000000");
-    const struct
-    {
-        const char* name;
-        sight way;
-        std::function<std::string(std::uint64_t k)> change;
-    } changes[] = {
-        {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
-        {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
-        {"b's role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
-        {"the channel removed", sight::role, channel_removed},
-    };
+    seed_holders(/*channels=*/true);
     enum class arrival
     {
         udp_ping,
@@ -1736,7 +1749,7 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
                                                {arrival::udp_ping_asked_past_the_answer, "a ping asked late"},
                                                {arrival::udp_ping_asked_after_the_commit, "a ping read after the commit"}};
     for (const auto& [how, way] : named)
-        for (const auto& change : changes) {
+        for (const auto& change : wide_changes()) {
             SCOPED_TRACE(std::string(change.name) + ", " + way);
             ++k;
             seed(k, change.way);
@@ -1845,25 +1858,10 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
 // not have.
 TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_told)
 {
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
-            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
-            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
-    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
-            "user WHERE id > 1000000");
-    const struct
-    {
-        const char* name;
-        sight way;
-        std::function<std::string(std::uint64_t k)> change;
-    } changes[] = {
-        {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
-        {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
-        {"the role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
-        {"the channel removed", sight::role, channel_removed},
-    };
+    seed_holders(/*channels=*/true);
     udp_peer pb(udp_port);
     std::uint64_t k = 0;
-    for (const auto& change : changes) {
+    for (const auto& change : wide_changes()) {
         SCOPED_TRACE(change.name);
         ++k;
         seed(k, change.way);
@@ -1961,9 +1959,7 @@ TEST_F(channel_arrival_test, a_device_made_during_a_texts_fan_out_hears_it_only_
     // Before the holders, whose ids d's would follow.
     test_client d;
     ASSERT_NO_FATAL_FAILURE(join_all({{&d, "d"}}));
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
-            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
-            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    seed_holders(/*channels=*/false);
     udp_peer pd(udp_port);
     const auto holds_text_of = [this](test_client& client, std::uint64_t room) {
         const auto device = device_of(client);
