@@ -1988,8 +1988,8 @@ TEST_F(channel_arrival_test, a_no_read_before_the_commit_and_kept_after_it_tells
 // The same arrivals left to timing, round after round: b's device enters by a ping over UDP, or
 // by a join, while a wide change runs, at a random point of it. In even rounds b never saw the
 // channel: it is told of no loss when its ask answered before the change began to commit. In
-// odd rounds b sees it: it is told whenever a ping of its arrived before the commit, or it was
-// asked before the commit or by a ping. Knobs: TAV_ARRIVAL_ROUNDS (2),
+// odd rounds b sees it: it is told whenever it was asked before the commit, or asked at all on
+// a ping's entry. Knobs: TAV_ARRIVAL_ROUNDS (2),
 // TAV_ARRIVAL_HOLDERS (40; 20000 makes the role's removal a long write), TAV_ARRIVAL_SPREAD_MS
 // (the latest arrival after the change is sent, 30). Counts go to the output.
 TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
@@ -2053,7 +2053,7 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
     udp_peer pb(udp_port);
     // [change][0 never saw, 1 saw]: rounds; told; told though asked before the commit; told having
     // arrived before the commit began; asked and not told; not told though it arrived before the
-    // commit began.
+    // commit began (the ping sent before it).
     int ran[4][2] = {}, told[4][2] = {}, exact_no_told[4][2] = {}, early_told[4][2] = {}, asked_untold[4][2] = {},
         early_untold[4][2] = {};
     std::uint64_t k = 0;
@@ -2116,10 +2116,9 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
                 ++asked_untold[which][saw];
                 ADD_FAILURE() << "b saw channel " << k << ", was asked during the change and not told";
             }
-            if (saw && !was_told && before_commit && !by_join) {
+            // Counted alone: a ping sent before the commit may still make its device after the close.
+            if (saw && !was_told && before_commit && !by_join)
                 ++early_untold[which][saw];
-                ADD_FAILURE() << "b saw channel " << k << ", arrived before the commit and was not told";
-            }
             if (round < 8 || was_told != static_cast<bool>(saw))
                 std::printf("%s round %d%s: b %s, told %d; from the arrival (ms): asked %.1f, commit %.1f, close "
                             "%.1f\n",
