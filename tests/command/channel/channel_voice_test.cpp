@@ -58,15 +58,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -1906,6 +1910,229 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
         settle();
         EXPECT_FALSE(told_of_removal(b, k));
     }
+}
+
+// As above, but the ask of b's device, which read before the commit (the change held at its
+// walk), keeps its answer only once the change committed (held before it closes its watch): the
+// no was read before the commit, exact as one kept before it, and b, who never saw the channel,
+// is not told of its loss.
+TEST_F(channel_arrival_test, a_no_read_before_the_commit_and_kept_after_it_tells_nothing)
+{
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
+            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
+            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
+            "user WHERE id > 1000000");
+    const struct
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t k)> change;
+    } changes[] = {
+        {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
+        {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
+        {"the role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
+        {"the channel removed", sight::role, channel_removed},
+    };
+    udp_peer pb(udp_port);
+    std::uint64_t k = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        ++k;
+        seed(k, change.way);
+        const auto role = std::to_string(k * 100);
+        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                ", 1 FROM user WHERE id > 1000000");
+        // b holds no role that shows it the channel: it never saw it.
+        execute("DELETE FROM user_role WHERE role_id = " + role + " AND user_id = " + id_of(b));
+        sweep_devices_of(b);
+        settle();
+
+        const auto ask_held = std::make_shared<first_held>();
+        arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
+            if (user_id == id)
+                ask_held->hold();
+        });
+        const auto walked = std::make_shared<first_held>();
+        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+            if (strands->get_strand().running_in_this_thread())
+                walked->hold();
+        });
+        admin.socket->write(change.change(k));
+        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+        pb.send(seal(b, ping_frame(0, 0, 1)));
+        // Read before the commit: the change waits at its walk.
+        ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
+        ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
+        const auto closing = std::make_shared<first_held>();
+        arrival_watch::set_closing_hook([closing] { closing->hold(); });
+        walked->open();
+        set_fanout_user_hook({});
+        // Committed; the answer read before it is kept now.
+        ASSERT_TRUE(test::eventually([&] { return closing->held(); }));
+        ask_held->open();
+        arrival_watch::set_asked_hook({});
+        std::vector<datagram> heard;
+        ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+        closing->open();
+        arrival_watch::set_closing_hook({});
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        settle();
+        EXPECT_FALSE(told_of_removal(b, k));
+    }
+}
+
+// The same arrivals left to timing, round after round: b's device enters by a ping over UDP, or
+// by a join, while a wide change runs, at a random point of it. In even rounds b never saw the
+// channel: it is told of no loss when its ask answered before the change began to commit. In
+// odd rounds b sees it: it is told whenever it was asked before the commit, or asked at all on
+// a ping's entry. Knobs: TAV_ARRIVAL_ROUNDS (2),
+// TAV_ARRIVAL_HOLDERS (40; 20000 makes the role's removal a long write), TAV_ARRIVAL_SPREAD_MS
+// (the latest arrival after the change is sent, 30). Counts go to the output.
+TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
+{
+    const auto knob = [](const char* name, int otherwise) {
+        const char* const set = std::getenv(name);
+        return set ? std::max(1, std::atoi(set)) : otherwise;
+    };
+    const int rounds = knob("TAV_ARRIVAL_ROUNDS", 2);
+    const int holders = knob("TAV_ARRIVAL_HOLDERS", 40);
+    const int spread = knob("TAV_ARRIVAL_SPREAD_MS", 30);
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(holders) +
+            ") INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
+            "kyber_public_key, name) SELECT 1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, "
+            "'holder ' || i FROM n");
+    // Each holder owns a secret channel: the secret-channel bit's loss walks the connected too.
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
+            "user WHERE id > 1000000");
+    const struct
+    {
+        const char* name;
+        const char* command;
+        sight way;
+        std::function<std::string(std::uint64_t k)> change;
+    } changes[] = {
+        {"the role removed", "server_remove_role_command", sight::role,
+         [](std::uint64_t k) { return role_removed(k * 100); }},
+        {"the role revoked", "channel_remove_role_command", sight::role,
+         [](std::uint64_t k) { return revoke(k, k * 100); }},
+        {"the role loses the secret-channel bit", "server_edit_role_command", sight::owner,
+         [](std::uint64_t k) { return role_bits(k * 100, 0); }},
+        {"the channel removed", "channel_remove_command", sight::role, channel_removed},
+    };
+    using clock = std::chrono::steady_clock;
+    std::atomic<clock::rep> committed_at{0}, asked_at{0}, closing_at{0};
+    std::atomic<const char*> watched{nullptr};
+    frame::set_committing_hook([&](const char* name) {
+        const char* const command = watched.load();
+        if (command && std::string_view(name) == command && committed_at.load() == 0)
+            committed_at = clock::now().time_since_epoch().count();
+    });
+    arrival_watch::set_asked_hook([&, id = ids[&b]](std::uint64_t user_id) {
+        if (user_id == id && asked_at.load() == 0)
+            asked_at = clock::now().time_since_epoch().count();
+    });
+    arrival_watch::set_closing_hook([&] {
+        if (watched.load() && closing_at.load() == 0)
+            closing_at = clock::now().time_since_epoch().count();
+    });
+    // Gone before the counters they write.
+    const struct unhook
+    {
+        ~unhook()
+        {
+            frame::set_committing_hook({});
+            arrival_watch::set_asked_hook({});
+            arrival_watch::set_closing_hook({});
+        }
+    } unhooked;
+    std::mt19937 random(20261215);
+    udp_peer pb(udp_port);
+    // [change][0 never saw, 1 saw]: rounds; told; told though asked before the commit; told having
+    // arrived before the commit began; asked and not told; not told though it arrived before the
+    // commit began (the ping sent before it).
+    int ran[4][2] = {}, told[4][2] = {}, exact_no_told[4][2] = {}, early_told[4][2] = {}, asked_untold[4][2] = {},
+        early_untold[4][2] = {};
+    std::uint64_t k = 0;
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t which = 0; which < std::size(changes); ++which) {
+            const auto& change = changes[which];
+            const int saw = round % 2;
+            const bool by_join = (round / 2) % 2 == 1;
+            SCOPED_TRACE(std::string(change.name) + ", round " + std::to_string(round));
+            ++k;
+            seed(k, change.way);
+            const auto role = std::to_string(k * 100);
+            execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                    ", 1 FROM user WHERE id > 1000000");
+            if (!saw)
+                execute("DELETE FROM user_role WHERE role_id = " + role + " AND user_id = " + id_of(b));
+            sweep_devices_of(b);
+            settle();
+            committed_at = 0;
+            asked_at = 0;
+            closing_at = 0;
+            watched = change.command;
+            const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, spread * 1000)(random));
+            admin.socket->write(change.change(k));
+            std::this_thread::sleep_for(delay);
+            const auto arrived = clock::now().time_since_epoch().count();
+            if (by_join) {
+                server_join_request join;
+                join.id = 1;
+                join.name = "b";
+                b.socket->write(join.serialize());
+            } else {
+                pb.send(seal(b, ping_frame(0, 0, 1)));
+            }
+            const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, data_status::none);
+            if (by_join) {
+                ASSERT_TRUE(std::dynamic_pointer_cast<server_join_response>(make_data(b.socket->read())));
+            } else {
+                std::vector<datagram> heard;
+                ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+            }
+            settle();
+            watched = nullptr;
+            const bool was_told = told_of_removal(b, k);
+            const auto asked = asked_at.load(), commit = committed_at.load();
+            ++ran[which][saw];
+            told[which][saw] += was_told;
+            const bool before_commit = commit != 0 && arrived < commit;
+            if (!saw && was_told && asked != 0 && commit != 0 && asked < commit) {
+                ++exact_no_told[which][saw];
+                ADD_FAILURE() << "b never saw channel " << k << ", was asked before the commit and told";
+            }
+            if (!saw && was_told && before_commit)
+                ++early_told[which][saw];
+            // A join asked after the commit began reads after its ask, as its device enters: it
+            // finds what the change left and needs no word of it.
+            if (saw && !was_told && asked != 0 && (!by_join || (commit != 0 && asked < commit))) {
+                ++asked_untold[which][saw];
+                ADD_FAILURE() << "b saw channel " << k << ", was asked during the change and not told";
+            }
+            // Counted alone: a ping sent before the commit may still make its device after the close.
+            if (saw && !was_told && before_commit && !by_join)
+                ++early_untold[which][saw];
+            if (round < 8 || was_told != static_cast<bool>(saw))
+                std::printf("%s round %d%s: b %s, told %d; from the arrival (ms): asked %.1f, commit %.1f, close "
+                            "%.1f\n",
+                            change.name, round, by_join ? " (join)" : " (ping)", saw ? "saw" : "never saw",
+                            was_told, asked ? (asked - arrived) / 1e6 : -1.0, commit ? (commit - arrived) / 1e6 : -1.0,
+                            closing_at.load() ? (closing_at.load() - arrived) / 1e6 : -1.0);
+        }
+    for (std::size_t which = 0; which < std::size(changes); ++which)
+        for (int saw = 0; saw < 2; ++saw)
+            std::printf("%s, b %s: rounds %d, told %d, told though its no came before the commit %d, told having "
+                        "arrived before the commit %d, asked and not told %d, not told though it arrived before the "
+                        "commit %d\n",
+                        changes[which].name, saw ? "saw it" : "never saw it", ran[which][saw], told[which][saw],
+                        exact_no_told[which][saw], early_told[which][saw], asked_untold[which][saw],
+                        early_untold[which][saw]);
 }
 
 // An administrator demoted by the console's reload while channels it saw as one alone are
