@@ -309,7 +309,7 @@ std::string broken_key(const std::exception& failure)
 
 namespace {
 
-// When the last change on the strand ended that was not refused for another's lock.
+// When the last change on the strand that had the write lock ended.
 std::atomic<std::chrono::steady_clock::rep> lock_last_free{
     std::chrono::steady_clock::time_point::min().time_since_epoch().count()};
 

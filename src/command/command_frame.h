@@ -282,11 +282,11 @@ verdict broken_rule(const std::exception& failure);
 // The key that failure broke, as its refusal line names it; empty when it is no database's.
 std::string broken_key(const std::exception& failure);
 // How long a change queued on the server strand at `queued` has waited for another connection's
-// lock: since it came, or since the last change before it that was not refused for that lock,
-// whichever is later. Work ahead of it that went through (a long clearing) had the lock, and
-// its time is no wait for someone else's. On the server strand.
+// lock: since it came, or since the last change before it that took the write lock, whichever is
+// later. Work ahead of it that had the lock (a long clearing) is no wait for someone else's. On
+// the server strand.
 std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued);
-// A change on the server strand ended, not refused for another connection's lock.
+// A change on the server strand had the write lock (it began its transaction, or wrote).
 void lock_wait_ended();
 // Runs on the server strand before each change's `apply`, with the command's name: lets a test
 // land another user's change between a request's checks and its change. An empty hook removes

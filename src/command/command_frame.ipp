@@ -6,7 +6,6 @@
 #include "core/bounded_lines.h"
 #include "core/log.h"
 #include "db/sql_connection_proxy.h"
-#include "db/sql_exception.h"
 #include "db/sql_factory.h"
 #include "db/sql_failure_log.h"
 #include "db/sql_lock_wait_left.h"
@@ -127,15 +126,18 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
 {
     static const std::string failures = frame::database_failure_kind(name);
     bool committed = false;
+    // The change took the write lock: until then, whoever queued behind it waited for no one
+    // else's. One that wrote nothing (refused after its reads) shows nothing of the lock.
+    bool held_lock = false;
     verdict broke = verdict::proceed();
     std::string broken_key;
     try {
         const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
-        // The time queued behind changes refused for another connection's lock counts: while
-        // another process holds it, each change is refused one wait after it came, not one more
-        // for each ahead of it.
+        // The time queued behind changes that never had the lock counts: while another process
+        // holds it, each change is refused one wait after it came, not one more for each ahead
+        // of it.
         const sql_lock_wait_left waits(lease.get(), frame::lock_wait_spent(queued));
         std::shared_ptr<sql_transaction> open;
         if constexpr (Derived::settings.transaction) {
@@ -143,6 +145,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             // busy timeout, where a read before its first write would have lost that write at once.
             open = sql_create_transaction(lease.get());
             open->begin();
+            held_lock = true;
         }
         self().apply(*call, *lease.get());
         if (open) {
@@ -150,9 +153,10 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             open->commit();
         }
         committed = true;
-        frame::lock_wait_ended();
+        if (held_lock || call->changed())
+            frame::lock_wait_ended();
     } catch (const std::exception& e) {
-        if (!sql_busy(e))
+        if (held_lock)
             frame::lock_wait_ended();
         // The transaction is rolled back by now, whatever the failure.
         broke = frame::broken_rule(e);
