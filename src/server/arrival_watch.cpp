@@ -150,14 +150,20 @@ void arrival_watch::ask_about(std::uint64_t user_id)
     // or after an answer kept, never while the answer is still to come.
     asking_hook.run(user_id);
     const bool counts = ask_(user_id);
+    // A no whose read ended before the commit began is exact, whenever it is kept; one that
+    // ends later may have read what the commit left: it says nothing of what the device heard
+    // before it.
+    bool exact = counts;
+    {
+        const std::lock_guard held(mutex_);
+        exact = exact || !committing_;
+    }
     asked_hook.run(user_id);
     const std::lock_guard held(mutex_);
     if (closed_)
         return;
     answered_.insert(user_id);
-    // A no that ends once the commit began may have read what it left: it says nothing of what
-    // the device heard before it.
-    if (counts || !committing_)
+    if (exact)
         appeared_.erase(user_id);
     if (counts)
         found_.insert(user_id);
