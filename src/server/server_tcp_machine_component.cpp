@@ -688,12 +688,14 @@ void server_tcp_machine_component::on_request(const boost::system::error_code& e
         // the request reads what the change may take.
         if (profile)
             arrival_watch::arriving(profile->id);
+        // A removal of the user that comes while the request is served is not undone by it.
+        const auto removals = profile ? profile->removals() : 0;
         // Nothing routes it: no command answers, so the connection would read no further.
         if (!entity::require<command_component>(get_entity())->execute_tcp(user, socket, message)) {
             socket->close();
             return;
         }
-        profile->update();
+        profile->update_since(removals);
         if (const auto session = get_session(socket->session_id))
             session->update();
     } catch (const std::exception& e) {

@@ -56,6 +56,21 @@ void user_component::clear()
 
 void user_component::update()
 {
+    update_since(removals_.load());
+}
+
+void user_component::removed()
+{
+    // Counted first: a write that finds the bit cleared finds the count raised too.
+    removals_.fetch_add(1);
+    set_active(false);
+}
+
+void user_component::update_since(std::uint64_t removals)
+{
+    // The newest request's count stands for every call the pending write stands for.
+    for (auto seen = removals_seen_.load(); seen < removals && !removals_seen_.compare_exchange_weak(seen, removals);)
+        ;
     const auto called = static_cast<std::uint64_t>(clock());
     // A clock set back by more than the window is outside it too.
     const auto within_window = [called](std::uint64_t at) {
@@ -78,6 +93,9 @@ void user_component::update()
         // database's lines and its failure are one bounded kind; a fault of ours is written.
         constexpr std::string_view unwritten = "User activity unwritten";
         const bounded_lines bounded(unwritten);
+        // Removed since the newest request it stands for began: the removal stands.
+        if (!self->is_active() && self->removals_.load() != self->removals_seen_.load())
+            return;
         const auto now = static_cast<std::uint64_t>(self->clock());
         try {
             sql_connection_proxy lease;

@@ -56,7 +56,16 @@ public:
     // The write is best effort, and every change waits for the strand it runs on: it waits for
     // no lock another connection holds (one held drops it, with no line), and after a write
     // that failed no call within `shared_write_window` of it asks again, active user or not.
+    //
+    // A request that began before a removal of the user marks it active no more: `removals` is
+    // what removals() said as the request began (update() takes it now). The user's requests
+    // from the removal on make it active again.
     void update() override;
+    void update_since(std::uint64_t removals);
+    std::uint64_t removals() const { return removals_.load(); }
+    // The user's removal committed, on the server strand: the active bit is cleared, and no write
+    // of a request that began before it sets it again.
+    void removed();
     static constexpr std::uint64_t shared_write_window = 1000; // milliseconds
     // Where update reads the time, in milliseconds since the Unix epoch; set before the
     // entity is shared (a test sets its own to step through the window without waiting).
@@ -127,6 +136,9 @@ private:
     std::atomic<std::uint64_t> written_{0};
     // When update's last write failed, in the same time; 0 for none.
     std::atomic<std::uint64_t> unwritten_{0};
+    // The removals of the user so far, and the most recent count a call of update_since saw.
+    std::atomic<std::uint64_t> removals_{0};
+    std::atomic<std::uint64_t> removals_seen_{0};
     mutable std::mutex text_mutex_;
     std::string image_hash_; // guarded by text_mutex_
     std::string name_;       // guarded by text_mutex_

@@ -47,7 +47,7 @@ void user_remove_command::after(context& call) const
     const auto users = call.user() ? call.user()->find<user_map_component>() : nullptr;
     const auto user = users ? users->get_by_id(call.request->user_id) : nullptr;
     if (const auto component = user ? user->get<user_component>() : nullptr)
-        component->set_active(false);
+        component->removed();
     // Its tokens are gone: none a join left waiting is stored after them.
     if (const auto joins = user ? user->get<join_write_component>() : nullptr)
         joins->forget_tokens();

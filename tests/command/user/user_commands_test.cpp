@@ -1,6 +1,7 @@
 // The user area's commands end to end: the in-process server in admin mode (its first client
 // is the administrator), the project's own client, real SQLite files; the other clients'
 // devices collect the notifies with the TCP ping.
+#include "command/command_frame.h"
 #include "command/server_fixture.h"
 #include "core/eventually.h"
 #include "crypto/content_hash.h"
@@ -30,8 +31,12 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tav::test {
@@ -533,6 +538,43 @@ TEST_F(user_commands, removal)
     for (auto* device : {&ada_client, &bob_client, &cy_client}) {
         EXPECT_EQ(news(*device, 1), std::vector<std::string>{"remove Cy by Ada"});
     }
+    EXPECT_TRUE(eventually([&] {
+        return live(cy.id)->is_active() &&
+               one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
+    }));
+}
+
+// Cy's requests served while its removal waits on the server strand, past the window in which
+// their activity would share the last write: their write, queued behind the removal, does not
+// make Cy active again, in the row or in memory. Cy's next request does.
+TEST_F(user_commands, a_request_served_before_a_removal_does_not_undo_it)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(user_component::shared_write_window + 100));
+    std::promise<void> reached;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    frame::set_change_hook([&, released](const char* name) {
+        if (std::string_view(name) == "user_remove_command") {
+            reached.set_value();
+            released.wait();
+        }
+    });
+    const struct hook_guard
+    {
+        ~hook_guard() { frame::set_change_hook({}); }
+    } unhook;
+    auto removal =
+        std::async(std::launch::async, [&] { return status_of(ada_client, *naming<user_remove_request>(cy.id)); });
+    ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // The second ping is read once the first's activity is handed to the strand.
+    EXPECT_TRUE(cy_client.ping());
+    EXPECT_TRUE(cy_client.ping());
+    release.set_value();
+    EXPECT_EQ(removal.get(), 0);
+    settle();
+    EXPECT_EQ(one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)), "0");
+    EXPECT_FALSE(live(cy.id)->is_active());
+    EXPECT_TRUE(cy_client.ping());
     EXPECT_TRUE(eventually([&] {
         return live(cy.id)->is_active() &&
                one_value("SELECT active FROM user WHERE id = " + std::to_string(cy.id)) == "1";
