@@ -1508,17 +1508,19 @@ protected:
     // A held change, a held join or ask, and the arrival's requests at once.
     channel_arrival_test() { worker_threads = 4; }
 
-    // 20 users no client is, 1000001 to 1000020 (a client that handshakes later gets a higher
-    // id): enough holders of a role that a change of it walks the connected. With `channels`,
-    // each owns a secret channel of its own, 10001 to 10020: enough owners too.
-    static void seed_holders(bool channels)
+    // `count` users no client is, from 1000001 (a client that handshakes later gets a higher id):
+    // enough holders of a role that a change of it walks the connected. With `channels`, each
+    // owns a secret channel of its own, from 10001: enough owners too.
+    static void seed_holders(bool channels, int count = 20)
     {
-        execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
-                "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) "
-                "SELECT 1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
+        const auto last = std::to_string(1000000 + count);
+        execute("WITH RECURSIVE n(i) AS (SELECT 1000001 UNION ALL SELECT i + 1 FROM n WHERE i < " + last +
+                ") INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
+                "kyber_public_key, name) SELECT i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' "
+                "|| i FROM n");
         if (channels)
             execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, "
-                    "1 FROM user WHERE id BETWEEN 1000001 AND 1000020");
+                    "1 FROM user WHERE id BETWEEN 1000001 AND " + last);
     }
 
     // The changes that walk the connected when the holders of role k00 are the 20 and b, each
@@ -1526,17 +1528,20 @@ protected:
     struct wide_change
     {
         const char* name;
+        const char* command;
         sight way;
         std::function<std::string(std::uint64_t k)> change;
     };
     static std::vector<wide_change> wide_changes()
     {
         return {
-            {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
-            {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
-            {"the role loses the secret-channel bit", sight::owner,
+            {"the role removed", "server_remove_role_command", sight::role,
+             [](std::uint64_t k) { return role_removed(k * 100); }},
+            {"the role revoked", "channel_remove_role_command", sight::role,
+             [](std::uint64_t k) { return revoke(k, k * 100); }},
+            {"the role loses the secret-channel bit", "server_edit_role_command", sight::owner,
              [](std::uint64_t k) { return role_bits(k * 100, 0); }},
-            {"the channel removed", sight::role, channel_removed},
+            {"the channel removed", "channel_remove_command", sight::role, channel_removed},
         };
     }
 
@@ -1857,131 +1862,72 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
 }
 
 // A device of b, who never saw the channel, enters after a wide change's walk (a ping over UDP)
-// and its ask reads before the commit, answering once the change wrote what it takes and before
-// it commits (as during the delete of a large role's holdings): b is not told of a loss it did
-// not have.
+// and its ask reads before the commit; its answer comes once the change wrote what it takes and
+// before it commits (as during the delete of a large role's holdings), or is kept only once the
+// change committed: a no read before the commit is exact, and b is not told of a loss it did not
+// have.
 TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_told)
 {
     seed_holders(/*channels=*/true);
-    udp_peer pb(udp_port);
-    std::uint64_t k = 0;
-    for (const auto& change : wide_changes()) {
-        SCOPED_TRACE(change.name);
-        ++k;
-        seed(k, change.way);
-        const auto role = std::to_string(k * 100);
-        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
-                ", 1 FROM user WHERE id > 1000000");
-        // b holds no role that shows it the channel: it never saw it.
-        execute("DELETE FROM user_role WHERE role_id = " + role + " AND user_id = " + id_of(b));
-        sweep_devices_of(b);
-        settle();
-
-        const auto ask_held = std::make_shared<first_held>();
-        arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
-            if (user_id == id)
-                ask_held->hold();
-        });
-        const auto walked = std::make_shared<first_held>();
-        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-            if (strands->get_strand().running_in_this_thread())
-                walked->hold();
-        });
-        admin.socket->write(change.change(k));
-        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
-        pb.send(seal(b, ping_frame(0, 0, 1)));
-        ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
-        ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
-        // Written, not yet committed: the ask's answer comes now.
-        const auto committing = std::make_shared<first_held>();
-        frame::set_committing_hook([committing](const char*) { committing->hold(); });
-        walked->open();
-        set_fanout_user_hook({});
-        ASSERT_TRUE(test::eventually([&] { return committing->held(); }));
-        ask_held->open();
-        arrival_watch::set_asked_hook({});
-        std::vector<datagram> heard;
-        ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
-        committing->open();
-        frame::set_committing_hook({});
-        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
-        settle();
-        EXPECT_FALSE(told_of_removal(b, k));
-    }
-}
-
-// As above, but the ask of b's device, which read before the commit (the change held at its
-// walk), keeps its answer only once the change committed (held before it closes its watch): the
-// no was read before the commit, exact as one kept before it, and b, who never saw the channel,
-// is not told of its loss.
-TEST_F(channel_arrival_test, a_no_read_before_the_commit_and_kept_after_it_tells_nothing)
-{
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO user(id, "
-            "created, dilithium_public_key, ed25519_public_key, hash, hash_base58, kyber_public_key, name) SELECT "
-            "1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, 'holder ' || i FROM n");
-    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
-            "user WHERE id > 1000000");
-    const struct
+    enum class kept
     {
-        const char* name;
-        sight way;
-        std::function<std::string(std::uint64_t k)> change;
-    } changes[] = {
-        {"the role removed", sight::role, [](std::uint64_t k) { return role_removed(k * 100); }},
-        {"the role revoked", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); }},
-        {"the role loses the secret-channel bit", sight::owner, [](std::uint64_t k) { return role_bits(k * 100, 0); }},
-        {"the channel removed", sight::role, channel_removed},
+        written_not_committed,
+        once_committed,
     };
+    const std::map<kept, std::string> named{{kept::written_not_committed, "answered while written, not committed"},
+                                            {kept::once_committed, "read before the commit, kept once committed"}};
     udp_peer pb(udp_port);
     std::uint64_t k = 0;
-    for (const auto& change : changes) {
-        SCOPED_TRACE(change.name);
-        ++k;
-        seed(k, change.way);
-        const auto role = std::to_string(k * 100);
-        execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
-                ", 1 FROM user WHERE id > 1000000");
-        // b holds no role that shows it the channel: it never saw it.
-        execute("DELETE FROM user_role WHERE role_id = " + role + " AND user_id = " + id_of(b));
-        sweep_devices_of(b);
-        settle();
+    for (const auto& [when, way] : named)
+        for (const auto& change : wide_changes()) {
+            SCOPED_TRACE(std::string(change.name) + ", " + way);
+            ++k;
+            seed(k, change.way);
+            const auto role = std::to_string(k * 100);
+            execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                    ", 1 FROM user WHERE id > 1000000");
+            // b holds no role that shows it the channel: it never saw it.
+            execute("DELETE FROM user_role WHERE role_id = " + role + " AND user_id = " + id_of(b));
+            sweep_devices_of(b);
+            settle();
 
-        const auto ask_held = std::make_shared<first_held>();
-        arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
-            if (user_id == id)
-                ask_held->hold();
-        });
-        const auto walked = std::make_shared<first_held>();
-        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-            if (strands->get_strand().running_in_this_thread())
-                walked->hold();
-        });
-        admin.socket->write(change.change(k));
-        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
-        pb.send(seal(b, ping_frame(0, 0, 1)));
-        // Read before the commit: the change waits at its walk.
-        ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
-        ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
-        const auto closing = std::make_shared<first_held>();
-        arrival_watch::set_closing_hook([closing] { closing->hold(); });
-        walked->open();
-        set_fanout_user_hook({});
-        // Committed; the answer read before it is kept now.
-        ASSERT_TRUE(test::eventually([&] { return closing->held(); }));
-        ask_held->open();
-        arrival_watch::set_asked_hook({});
-        std::vector<datagram> heard;
-        ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
-        closing->open();
-        arrival_watch::set_closing_hook({});
-        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, data_status::none);
-        settle();
-        EXPECT_FALSE(told_of_removal(b, k));
-    }
+            const auto ask_held = std::make_shared<first_held>();
+            arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
+                if (user_id == id)
+                    ask_held->hold();
+            });
+            const auto walked = std::make_shared<first_held>();
+            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+                if (strands->get_strand().running_in_this_thread())
+                    walked->hold();
+            });
+            admin.socket->write(change.change(k));
+            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+            pb.send(seal(b, ping_frame(0, 0, 1)));
+            // Read before the commit: the change waits at its walk.
+            ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
+            ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
+            const auto change_held = std::make_shared<first_held>();
+            if (when == kept::written_not_committed)
+                frame::set_committing_hook([change_held](const char*) { change_held->hold(); });
+            else
+                arrival_watch::set_closing_hook([change_held] { change_held->hold(); });
+            walked->open();
+            set_fanout_user_hook({});
+            ASSERT_TRUE(test::eventually([&] { return change_held->held(); }));
+            ask_held->open();
+            arrival_watch::set_asked_hook({});
+            std::vector<datagram> heard;
+            ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+            change_held->open();
+            frame::set_committing_hook({});
+            arrival_watch::set_closing_hook({});
+            const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, data_status::none);
+            settle();
+            EXPECT_FALSE(told_of_removal(b, k));
+        }
 }
 
 // The same arrivals left to timing, round after round: b's device enters by a ping over UDP, or
@@ -2000,28 +1946,9 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
     const int rounds = knob("TAV_ARRIVAL_ROUNDS", 2);
     const int holders = knob("TAV_ARRIVAL_HOLDERS", 40);
     const int spread = knob("TAV_ARRIVAL_SPREAD_MS", 30);
-    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(holders) +
-            ") INSERT INTO user(id, created, dilithium_public_key, ed25519_public_key, hash, hash_base58, "
-            "kyber_public_key, name) SELECT 1000000 + i, 1, 'd' || i, 'e' || i, 'h' || i, 'H' || i, 'k' || i, "
-            "'holder ' || i FROM n");
     // Each holder owns a secret channel: the secret-channel bit's loss walks the connected too.
-    execute("INSERT INTO channel(id, owner_id, created, name, secret) SELECT id - 990000, id, 1, 'o' || id, 1 FROM "
-            "user WHERE id > 1000000");
-    const struct
-    {
-        const char* name;
-        const char* command;
-        sight way;
-        std::function<std::string(std::uint64_t k)> change;
-    } changes[] = {
-        {"the role removed", "server_remove_role_command", sight::role,
-         [](std::uint64_t k) { return role_removed(k * 100); }},
-        {"the role revoked", "channel_remove_role_command", sight::role,
-         [](std::uint64_t k) { return revoke(k, k * 100); }},
-        {"the role loses the secret-channel bit", "server_edit_role_command", sight::owner,
-         [](std::uint64_t k) { return role_bits(k * 100, 0); }},
-        {"the channel removed", "channel_remove_command", sight::role, channel_removed},
-    };
+    seed_holders(/*channels=*/true, holders);
+    const auto changes = wide_changes();
     using clock = std::chrono::steady_clock;
     std::atomic<clock::rep> committed_at{0}, asked_at{0}, closing_at{0};
     std::atomic<const char*> watched{nullptr};
@@ -2057,7 +1984,7 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
         early_untold[4][2] = {};
     std::uint64_t k = 0;
     for (int round = 0; round < rounds; ++round)
-        for (std::size_t which = 0; which < std::size(changes); ++which) {
+        for (std::size_t which = 0; which < changes.size(); ++which) {
             const auto& change = changes[which];
             const int saw = round % 2;
             const bool by_join = (round / 2) % 2 == 1;
@@ -2125,7 +2052,7 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
                             was_told, asked ? (asked - arrived) / 1e6 : -1.0, commit ? (commit - arrived) / 1e6 : -1.0,
                             closing_at.load() ? (closing_at.load() - arrived) / 1e6 : -1.0);
         }
-    for (std::size_t which = 0; which < std::size(changes); ++which)
+    for (std::size_t which = 0; which < changes.size(); ++which)
         for (int saw = 0; saw < 2; ++saw)
             std::printf("%s, b %s: rounds %d, told %d, told though its no came before the commit %d, told having "
                         "arrived before the commit %d, asked and not told %d, not told though it arrived before the "
