@@ -5,6 +5,7 @@
 #include "command/command_frame.h"
 #include "core/bounded_lines.h"
 #include "core/log.h"
+#include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
 #include "db/sql_failure_log.h"
@@ -126,8 +127,9 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
 {
     static const std::string failures = frame::database_failure_kind(name);
     bool committed = false;
-    // The change took the write lock: until then, whoever queued behind it waited for no one
-    // else's. One that wrote nothing (refused after its reads) shows nothing of the lock.
+    // The change took the write lock (it began its transaction, or a statement wrote): until
+    // then, whoever queued behind it waited for no one else's. One that wrote nothing (refused
+    // after its reads) shows nothing of the lock.
     bool held_lock = false;
     verdict broke = verdict::proceed();
     std::string broken_key;
@@ -135,6 +137,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
+        const auto written_before = lease->total_changes();
         // The time queued behind changes that never had the lock counts: while another process
         // holds it, each change is refused one wait after it came, not one more for each ahead
         // of it.
@@ -148,12 +151,13 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             held_lock = true;
         }
         self().apply(*call, *lease.get());
+        held_lock = held_lock || lease->total_changes() != written_before;
         if (open) {
             frame::committing(name);
             open->commit();
         }
         committed = true;
-        if (held_lock || call->changed())
+        if (held_lock)
             frame::lock_wait_ended();
     } catch (const std::exception& e) {
         if (held_lock)

@@ -46,6 +46,9 @@ public:
     // whole wait back. Answers whether the wait changed. Throws as set_lock_wait(false). A
     // backend that cannot count a wait shorter than its own keeps it.
     virtual bool spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent) { return false; }
+    // Rows written on this connection since it opened, or 0 where the backend does not count them:
+    // a difference says a statement wrote, and so held the write lock.
+    virtual std::uint64_t total_changes() const { return 0; }
     virtual std::uint64_t last_insert_id() const = 0;
     virtual int error_code() const = 0;
     virtual std::string error_message() const = 0;

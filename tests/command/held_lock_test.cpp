@@ -456,58 +456,13 @@ TEST_F(held_lock, changes_sent_together_each_wait_one_busy_timeout)
     lock.end();
 }
 
-// A change queued behind a long one that went through (a large clearing) has waited for no
-// one's lock: when another process then holds the lock briefly, it waits its whole busy
-// timeout and goes through. The first change is held on the server strand past the busy
+// A change queued behind a long one that had the write lock (a large clearing) has waited for no
+// one's lock: when another process then holds the lock briefly, it waits its whole busy timeout
+// and goes through, also behind a change that wrote the row but shows no one anything (a rename
+// to the name the user has). The first change is held on the server strand past the busy
 // timeout while the second queues behind it; the lock is taken for 200 ms as the second comes
 // to its turn.
 TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout)
-{
-    busy_timeout_ms = 1000;
-    ASSERT_NO_FATAL_FAILURE(start_server());
-    const auto wait = owner->get<sql_util_component>()->lock_wait();
-    const auto users = connected(2);
-    std::promise<void> first_came;
-    std::future<void> brief_lock;
-    int turns = 0;
-    frame::set_change_hook([&](const char*) {
-        if (++turns == 1) {
-            first_came.set_value();
-            std::this_thread::sleep_for(wait * 3 / 2);
-            return;
-        }
-        std::promise<void> taken;
-        auto held = taken.get_future();
-        brief_lock = std::async(std::launch::async, [this, &taken] {
-            write_lock lock(root());
-            taken.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        });
-        held.wait();
-    });
-    struct hook_guard
-    {
-        ~hook_guard() { frame::set_change_hook({}); }
-    } unhook;
-    const auto renamed = [](test_client& user, const std::string& name) {
-        user_edit_request edit;
-        edit.mask = 0x80;
-        edit.name = name;
-        return status_of(user, edit);
-    };
-    auto first = std::async(std::launch::async, [&] { return renamed(*users[0], "long"); });
-    first_came.get_future().wait();
-    EXPECT_EQ(renamed(*users[1], "behind"), static_cast<int>(data_status::none));
-    EXPECT_EQ(first.get(), static_cast<int>(data_status::none));
-    EXPECT_EQ(turns, 2);
-    if (brief_lock.valid())
-        brief_lock.get();
-}
-
-// The same, where the long change ahead writes the row but shows no one anything (a rename to
-// the name the user has): it held the write lock as much as a rename, and the change behind it
-// still waits its whole busy timeout for a brief lock.
-TEST_F(held_lock, a_change_queued_behind_a_long_edit_that_shows_nothing_waits_its_whole_busy_timeout)
 {
     busy_timeout_ms = 1000;
     ASSERT_NO_FATAL_FAILURE(start_server());
