@@ -107,10 +107,29 @@ void arrival_watch::committing()
 {
     if (watching.load() == 0)
         return;
-    for (const auto& watch : open_watches()) {
-        const std::lock_guard held(watch->mutex_);
-        watch->committing_ = true;
+    for (const auto& watch : open_watches())
+        watch->ask_unanswered();
+}
+
+void arrival_watch::ask_unanswered()
+{
+    std::set<std::uint64_t> unanswered;
+    {
+        const std::lock_guard held(mutex_);
+        if (closed_)
+            return;
+        unanswered = appeared_;
     }
+    // Read before the commit: exact, and bounded by the users who arrived during the change.
+    const auto counting = unanswered.empty() ? unanswered : ask_(unanswered);
+    const std::lock_guard held(mutex_);
+    for (const auto id : unanswered) {
+        answered_.insert(id);
+        appeared_.erase(id);
+        if (counting.contains(id))
+            found_.insert(id);
+    }
+    committing_ = true;
 }
 
 void arrival_watch::appearing(std::uint64_t user_id)
@@ -149,7 +168,7 @@ void arrival_watch::ask_about(std::uint64_t user_id)
     // Another request of the user may be asking too: each request reads after an ask of its own
     // or after an answer kept, never while the answer is still to come.
     asking_hook.run(user_id);
-    const bool counts = ask_(user_id);
+    const bool counts = ask_({user_id}).contains(user_id);
     // A no whose read ended before the commit began is exact, whenever it is kept; one that
     // ends later may have read what the commit left: it says nothing of what the device heard
     // before it.

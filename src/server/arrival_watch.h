@@ -8,9 +8,10 @@
 // one whose ask ends after that reads what the change left. A device that enters the maps after
 // the walk hears news read before the commit whatever its requests do (a ping over UDP makes
 // one, a join's may enter after the walk its request passed before): its user is noted as it
-// enters, asked at once, and taken by the change at its close unless that ask answered before
-// the change began to commit (one that answers after may have read what the commit left). No
-// arrival waits for the change.
+// enters and asked at once; one whose ask has not answered as the change commits is asked then,
+// before the commit, by the change; one that enters after that is taken by the change at its
+// close unless its ask read before the commit (one read after may have read what the commit
+// left). No arrival waits for the change.
 //
 // A change keeps its watch while it needs it; the watch leaves the open ones when closed or when
 // it goes. Any thread.
@@ -28,10 +29,11 @@ namespace tav {
 class arrival_watch
 {
 public:
-    // Whether the user counts among the change's candidates, as the rows stand when asked; on the
-    // arriving request's thread. Never throws: a failed read counts the user, who is then asked
-    // after the commit like any candidate.
-    using asking = std::function<bool(std::uint64_t user_id)>;
+    // Those of the users who count among the change's candidates, as the rows stand when asked;
+    // on the arriving request's thread, or on the server strand for those still unanswered as the
+    // change commits. Never throws: a failed read counts every user asked, each then asked after
+    // the commit like any candidate.
+    using asking = std::function<std::set<std::uint64_t>(const std::set<std::uint64_t>& user_ids)>;
 
     // Open from now on: opened before the walk, so that whoever arrives after it is asked.
     static std::shared_ptr<arrival_watch> open(asking ask);
@@ -47,9 +49,10 @@ public:
 
     // Just before a change that opened a watch commits what it takes, on the server strand, where
     // every such change runs in one transaction: until then no other connection reads what it
-    // wrote, so a no that ends before this is exact; an ask answering from now on may read what
-    // the change left, and a user whose device entered after the walk then stays counted,
-    // whatever the answer. One atomic load while no watch is open.
+    // wrote, so an answer read before this is exact. The users whose device entered after the
+    // walk and whose ask has not answered are asked here, in one read on a lease of its own;
+    // from then on an ask may read what the change left, and a user whose device enters now
+    // stays counted, whatever its answer. One atomic load while no watch is open.
     static void committing();
     // Before a request of the user is served: asks about the user for each open watch that
     // neither walked it nor has an answer for it. One atomic load while no watch is open.
@@ -73,6 +76,7 @@ private:
     explicit arrival_watch(asking ask);
     static std::vector<std::shared_ptr<arrival_watch>> open_watches();
     void ask_about(std::uint64_t user_id);
+    void ask_unanswered();
 
     const asking ask_;
     std::mutex mutex_;

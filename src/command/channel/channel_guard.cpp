@@ -114,17 +114,17 @@ fixed_users fixed_candidates(sql_connection& connection, const ids_within& withi
 
 std::shared_ptr<arrival_watch> watch_arrivals(ids_among among)
 {
-    return arrival_watch::open([among = std::move(among)](std::uint64_t user_id) {
+    return arrival_watch::open([among = std::move(among)](const std::set<std::uint64_t>& user_ids) {
         // Any client can arrive again while the database is out of reach.
         static constexpr std::string_view failures = "Arrivals unasked during a change";
         const bounded_lines failing(failures);
         try {
             sql_connection_proxy lease;
-            return !among(*lease.get(), {user_id}).empty();
+            return among(*lease.get(), user_ids);
         } catch (const std::exception& e) {
-            // Asked after the commit as a candidate: told if it no longer sees what the change took.
+            // Asked after the commit as candidates: told if they no longer see what the change took.
             log_failure(e, failures);
-            return true;
+            return user_ids;
         }
     });
 }

@@ -1861,21 +1861,23 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
         }
 }
 
-// A device of b, who never saw the channel, enters after a wide change's walk (a ping over UDP)
-// and its ask reads before the commit; its answer comes once the change wrote what it takes and
-// before it commits (as during the delete of a large role's holdings), or is kept only once the
-// change committed: a no read before the commit is exact, and b is not told of a loss it did not
-// have.
+// A device of b, who never saw the channel, enters after a wide change's walk (a ping over UDP).
+// Its ask reads before the commit and answers once the change wrote what it takes, before it
+// commits (as during the delete of a large role's holdings), or its answer is kept only once the
+// change committed; or its ask reads only once the change closed its watch, and the change asks
+// about b itself before it commits. b is not told of a loss it did not have.
 TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_told)
 {
     seed_holders(/*channels=*/true);
-    enum class kept
+    enum class asked
     {
-        written_not_committed,
-        once_committed,
+        answered_while_written,
+        kept_once_committed,
+        only_once_closed,
     };
-    const std::map<kept, std::string> named{{kept::written_not_committed, "answered while written, not committed"},
-                                            {kept::once_committed, "read before the commit, kept once committed"}};
+    const std::map<asked, std::string> named{{asked::answered_while_written, "answered while written, not committed"},
+                                             {asked::kept_once_committed, "read before the commit, kept once committed"},
+                                             {asked::only_once_closed, "read once the change closed"}};
     udp_peer pb(udp_port);
     std::uint64_t k = 0;
     for (const auto& [when, way] : named)
@@ -1892,10 +1894,14 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
             settle();
 
             const auto ask_held = std::make_shared<first_held>();
-            arrival_watch::set_asked_hook([ask_held, id = ids[&b]](std::uint64_t user_id) {
+            const auto hold_ask = [ask_held, id = ids[&b]](std::uint64_t user_id) {
                 if (user_id == id)
                     ask_held->hold();
-            });
+            };
+            if (when == asked::only_once_closed)
+                arrival_watch::set_asking_hook(hold_ask);
+            else
+                arrival_watch::set_asked_hook(hold_ask);
             const auto walked = std::make_shared<first_held>();
             set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
                 if (strands->get_strand().running_in_this_thread())
@@ -1904,27 +1910,35 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
             admin.socket->write(change.change(k));
             ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
             pb.send(seal(b, ping_frame(0, 0, 1)));
-            // Read before the commit: the change waits at its walk.
             ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
             ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
             const auto change_held = std::make_shared<first_held>();
-            if (when == kept::written_not_committed)
+            if (when == asked::answered_while_written)
                 frame::set_committing_hook([change_held](const char*) { change_held->hold(); });
-            else
+            if (when == asked::kept_once_committed)
                 arrival_watch::set_closing_hook([change_held] { change_held->hold(); });
             walked->open();
             set_fanout_user_hook({});
-            ASSERT_TRUE(test::eventually([&] { return change_held->held(); }));
+            if (when != asked::only_once_closed)
+                ASSERT_TRUE(test::eventually([&] { return change_held->held(); }));
+            else {
+                const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(answer->status, data_status::none);
+            }
             ask_held->open();
             arrival_watch::set_asked_hook({});
+            arrival_watch::set_asking_hook({});
             std::vector<datagram> heard;
             ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
-            change_held->open();
-            frame::set_committing_hook({});
-            arrival_watch::set_closing_hook({});
-            const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
-            ASSERT_TRUE(answer);
-            EXPECT_EQ(answer->status, data_status::none);
+            if (when != asked::only_once_closed) {
+                change_held->open();
+                frame::set_committing_hook({});
+                arrival_watch::set_closing_hook({});
+                const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(answer->status, data_status::none);
+            }
             settle();
             EXPECT_FALSE(told_of_removal(b, k));
         }
