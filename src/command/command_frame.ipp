@@ -137,7 +137,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
-        const auto written_before = lease->total_changes();
+        const auto written_before = lease->writes();
         // The time queued behind changes that never had the lock counts: while another process
         // holds it, each change is refused one wait after it came, not one more for each ahead
         // of it.
@@ -151,7 +151,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             held_lock = true;
         }
         self().apply(*call, *lease.get());
-        held_lock = held_lock || lease->total_changes() != written_before;
+        held_lock = held_lock || lease->writes() != written_before;
         if (open) {
             frame::committing(name);
             open->commit();

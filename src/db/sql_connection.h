@@ -46,9 +46,11 @@ public:
     // whole wait back. Answers whether the wait changed. Throws as set_lock_wait(false). A
     // backend that cannot count a wait shorter than its own keeps it.
     virtual bool spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent) { return false; }
-    // Rows written on this connection since it opened, or 0 where the backend does not count them:
-    // a difference says a statement wrote, and so held the write lock.
-    virtual std::uint64_t total_changes() const { return 0; }
+    // Statements that wrote on this connection since it opened (a delete of no row included: it
+    // took the write lock all the same), or 0 where the backend does not count them.
+    std::uint64_t writes() const { return writes_; }
+    // A statement that writes ran to its end; by the backend's statements.
+    void wrote() { ++writes_; }
     virtual std::uint64_t last_insert_id() const = 0;
     virtual int error_code() const = 0;
     virtual std::string error_message() const = 0;
@@ -67,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<const std::atomic<bool>> stopping_;
+    std::uint64_t writes_ = 0; // one lease at a time
 };
 
 } // namespace tav

@@ -459,27 +459,41 @@ TEST_F(held_lock, changes_sent_together_each_wait_one_busy_timeout)
 // A change queued behind a long one that had the write lock (a large clearing) has waited for no
 // one's lock: when another process then holds the lock briefly, it waits its whole busy timeout
 // and goes through, also behind a change that wrote the row but shows no one anything (a rename
-// to the name the user has). The first change is held on the server strand past the busy
-// timeout while the second queues behind it; the lock is taken for 200 ms as the second comes
-// to its turn.
+// to the name the user has), or whose delete found no row (a removal of a role the user does not
+// hold: the delete took the write lock all the same). The first change is held on the server
+// strand past the busy timeout while the second queues behind it; the lock is taken for 200 ms
+// as the second comes to its turn.
 TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout)
 {
     busy_timeout_ms = 1000;
-    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_NO_FATAL_FAILURE(start_server(/*admin_mode=*/true));
     const auto wait = owner->get<sql_util_component>()->lock_wait();
+    const auto admins = connected(1);
+    auto& admin = *admins.front();
+    const auto admin_id = join(admin, "Admin", {});
+    ASSERT_NE(admin_id, 0u);
     const auto renamed = [](test_client& user, const std::string& name) {
         user_edit_request edit;
         edit.mask = 0x80;
         edit.name = name;
         return status_of(user, edit);
     };
+    const auto renamed_long = [&](test_client& user) { return renamed(user, "long"); };
     const struct
     {
         const char* name;
-        const char* named; // the first user's name as its long edit, to "long", comes
+        const char* named; // the first user's name as the long change comes
+        std::function<int(test_client& first_user)> long_change;
     } rows[] = {
-        {"a rename", "before"},
-        {"a rename to the name it has", "long"},
+        {"a rename", "before", renamed_long},
+        {"a rename to the name it has", "long", renamed_long},
+        {"a removal of a role the user does not hold", "before",
+         [&](test_client&) {
+             user_remove_role_request removal;
+             removal.user_id = admin_id;
+             removal.role_id = 999999;
+             return status_of(admin, removal);
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -509,7 +523,7 @@ TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout
         {
             ~hook_guard() { frame::set_change_hook({}); }
         } unhook;
-        auto first = std::async(std::launch::async, [&] { return renamed(*users[0], "long"); });
+        auto first = std::async(std::launch::async, [&] { return row.long_change(*users[0]); });
         first_came.get_future().wait();
         EXPECT_EQ(renamed(*users[1], "behind"), static_cast<int>(data_status::none));
         EXPECT_EQ(first.get(), static_cast<int>(data_status::none));

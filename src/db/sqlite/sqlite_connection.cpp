@@ -298,11 +298,6 @@ bool sqlite_connection::spend_lock_wait(std::chrono::milliseconds spent)
     return true;
 }
 
-std::uint64_t sqlite_connection::total_changes() const
-{
-    return handle_ ? static_cast<std::uint64_t>(sqlite3_total_changes64(handle_)) : 0;
-}
-
 std::uint64_t sqlite_connection::last_insert_id() const
 {
     return handle_ ? static_cast<std::uint64_t>(sqlite3_last_insert_rowid(handle_)) : 0;

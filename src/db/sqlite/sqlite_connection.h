@@ -76,7 +76,6 @@ public:
     // What a change whose wait is spent still waits: a new user's row or a join's, written
     // beside it by the server itself, takes a few milliseconds.
     static constexpr int least_busy_timeout_ms = 20;
-    std::uint64_t total_changes() const override;
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
     std::string error_message() const override;

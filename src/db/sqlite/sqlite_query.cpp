@@ -71,6 +71,12 @@ void sqlite_query::prepare_native(std::string_view sql)
     sqlite_check_sql(sql, db, sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr));
 }
 
+void sqlite_query::counted_write()
+{
+    if (connection_ && !sqlite3_stmt_readonly(statement_))
+        connection_->wrote();
+}
+
 int sqlite_query::reset()
 {
     return sqlite3_reset(statement_);
@@ -81,8 +87,10 @@ int sqlite_query::execute()
     sqlite3* db = sqlite_handle(connection_);
     sqlite_check_not_stopping(connection_);
     int result = sqlite3_step(statement_);
-    if (result == SQLITE_DONE)
+    if (result == SQLITE_DONE) {
+        counted_write();
         return sqlite3_changes(db);
+    }
     throw sqlite_exception(db, result, statement_text(statement_));
 }
 
@@ -101,6 +109,8 @@ bool sqlite_query::next()
 {
     sqlite_check_not_stopping(connection_);
     int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW || result == SQLITE_DONE)
+        counted_write();
     if (result == SQLITE_ROW)
         return true;
     if (result == SQLITE_DONE)

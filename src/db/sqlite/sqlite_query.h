@@ -67,6 +67,9 @@ protected:
 
     // Prepares the text without closing first; the caller has closed.
     void prepare_native(std::string_view sql);
+    // A step of a statement that writes ended well: the connection counts a write (it held the
+    // write lock, whether or not a row changed).
+    void counted_write();
 
     sqlite3_stmt* statement_ = nullptr;
 };
