@@ -157,11 +157,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             open->commit();
         }
         committed = true;
-        if (held_lock)
-            frame::lock_wait_ended();
     } catch (const std::exception& e) {
-        if (held_lock)
-            frame::lock_wait_ended();
         // The transaction is rolled back by now, whatever the failure.
         broke = frame::broken_rule(e);
         broken_key = frame::broken_key(e);
@@ -170,6 +166,8 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             call->response->status = data_status::exception;
         }
     }
+    if (held_lock)
+        frame::lock_wait_ended();
     if (broke.refused()) {
         // What the checks found went, or was taken, before the write: refused as they would
         // have refused it, with nothing of the change kept. The response, not a fresh one from

@@ -1508,6 +1508,29 @@ protected:
     // A held change, a held join or ask, and the arrival's requests at once.
     channel_arrival_test() { worker_threads = 4; }
 
+    // Sends the administrator's change and returns once it is held on the server strand at the
+    // first user its walk of the connected looks at: `walked` opened lets it go on.
+    void send_held_at_its_walk(const std::string& change, const std::shared_ptr<first_held>& walked)
+    {
+        set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
+            if (strands->get_strand().running_in_this_thread())
+                walked->hold();
+        });
+        admin.socket->write(change);
+        ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+    }
+
+    // a's text in room k, answered 0.
+    void post_text(std::uint64_t k, std::uint64_t timestamp, const std::string& body)
+    {
+        auto text = in_room<room_add_text_request>(k);
+        text.timestamp = timestamp;
+        text.text = body;
+        const auto posted = ask<data_response>(a, text);
+        ASSERT_TRUE(posted);
+        ASSERT_EQ(posted->status, data_status::none);
+    }
+
     // `count` users no client is, from 1000001 (a client that handshakes later gets a higher id):
     // enough holders of a role that a change of it walks the connected. With `channels`, each
     // owns a secret channel of its own, from 10001: enough owners too.
@@ -1657,12 +1680,7 @@ TEST_F(channel_arrival_test, whoever_arrives_during_a_change_that_walks_the_conn
                 ASSERT_TRUE(test::eventually([&] { return joining->held(); }));
             }
             const auto walked = std::make_shared<first_held>();
-            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-                if (strands->get_strand().running_in_this_thread())
-                    walked->hold();
-            });
-            admin.socket->write(change.change(k));
-            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+            ASSERT_NO_FATAL_FAILURE(send_held_at_its_walk(change.change(k), walked));
 
             const auto asked = std::make_shared<first_held>();
             switch (how) {
@@ -1772,12 +1790,7 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
                 if (const auto* text = dynamic_cast<const room_add_text_notify*>(&news); text && text->room_id == k)
                     read_held->hold();
             });
-            auto text = in_room<room_add_text_request>(k);
-            text.timestamp = 1000 + k;
-            text.text = "before the change";
-            const auto posted = ask<data_response>(a, text);
-            ASSERT_TRUE(posted);
-            ASSERT_EQ(posted->status, data_status::none);
+            ASSERT_NO_FATAL_FAILURE(post_text(k, 1000 + k, "before the change"));
             ASSERT_TRUE(test::eventually([&] { return read_held->held(); }));
 
             // The join passes the request loop while no watch is open, then waits for the device
@@ -1803,12 +1816,7 @@ TEST_F(channel_arrival_test, a_device_that_enters_after_a_changes_walk_is_told)
                 ASSERT_TRUE(test::eventually([&] { return profile->get_name() == joining; }));
             }
             const auto walked = std::make_shared<first_held>();
-            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-                if (strands->get_strand().running_in_this_thread())
-                    walked->hold();
-            });
-            admin.socket->write(change.change(k));
-            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+            ASSERT_NO_FATAL_FAILURE(send_held_at_its_walk(change.change(k), walked));
             if (how == arrival::udp_ping) {
                 ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
             } else if (how == arrival::join_across_the_walk) {
@@ -1903,12 +1911,7 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
             else
                 arrival_watch::set_asked_hook(hold_ask);
             const auto walked = std::make_shared<first_held>();
-            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-                if (strands->get_strand().running_in_this_thread())
-                    walked->hold();
-            });
-            admin.socket->write(change.change(k));
-            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+            ASSERT_NO_FATAL_FAILURE(send_held_at_its_walk(change.change(k), walked));
             pb.send(seal(b, ping_frame(0, 0, 1)));
             ASSERT_TRUE(test::eventually([&] { return ask_held->held(); }));
             ASSERT_TRUE(test::eventually([&] { return device_of(b) != nullptr; }));
@@ -2195,22 +2198,12 @@ TEST_F(channel_arrival_test, a_device_made_during_a_texts_fan_out_hears_it_only_
             set_sight_ask_hook(hold_text);
         else
             set_sight_read_hook(hold_text);
-        auto text = in_room<room_add_text_request>(k);
-        text.timestamp = 2000 + k;
-        text.text = "seen by a";
-        const auto posted = ask<data_response>(a, text);
-        ASSERT_TRUE(posted);
-        ASSERT_EQ(posted->status, data_status::none);
+        ASSERT_NO_FATAL_FAILURE(post_text(k, 2000 + k, "seen by a"));
         ASSERT_TRUE(test::eventually([&] { return text_held->held(); }));
 
         const auto walked = std::make_shared<first_held>();
         if (one.wide_change) {
-            set_fanout_user_hook([walked, strands = owner->get<strand_component>()](std::uint64_t) {
-                if (strands->get_strand().running_in_this_thread())
-                    walked->hold();
-            });
-            admin.socket->write(role_removed(k * 100));
-            ASSERT_TRUE(test::eventually([&] { return walked->held(); }));
+            ASSERT_NO_FATAL_FAILURE(send_held_at_its_walk(role_removed(k * 100), walked));
         }
         ASSERT_NO_FATAL_FAILURE(udp_ping(d, pd));
         ASSERT_TRUE(device_of(d));
