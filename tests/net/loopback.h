@@ -14,6 +14,8 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include <poll.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
@@ -50,6 +52,21 @@ T wait(std::future<T>& future)
         return T{};
     }
     return future.get();
+}
+
+// Takes the connection a client opened, or fails the test once the patience is spent: a
+// client that reached another address (a name that resolves elsewhere) never comes, and a
+// plain accept would wait for it forever.
+inline bool accept_within(tcp::acceptor& acceptor, tcp::socket& peer)
+{
+    pollfd pending{acceptor.native_handle(), POLLIN, 0};
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(patience);
+    if (::poll(&pending, 1, static_cast<int>(limit.count())) != 1) {
+        ADD_FAILURE() << "no connection came";
+        return false;
+    }
+    acceptor.accept(peer);
+    return true;
 }
 
 // The owner's side of an operation: the callback holds the connection until it has run,

@@ -455,24 +455,31 @@ std::future<error_code> start_open(const std::shared_ptr<pqc_socket>& socket, co
 TEST(pqc_socket, open_connects_by_address_or_name)
 {
     event_loop loop;
-    tcp::acceptor acceptor(loop.io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    const std::uint16_t port = acceptor.local_endpoint().port();
-    for (const char* host : {"127.0.0.1", "localhost"}) {
+    // Each listens where its host leads first: "localhost" may name ::1 alone.
+    const std::pair<const char*, boost::asio::ip::address> rows[] = {
+        {"127.0.0.1", boost::asio::ip::address_v4::loopback()},
+        {"localhost", tcp::resolver(loop.io).resolve("localhost", "0").begin()->endpoint().address()},
+    };
+    std::uint16_t port = 0; // the last one listened on at 127.0.0.1
+    for (const auto& [host, listen] : rows) {
         SCOPED_TRACE(host);
+        tcp::acceptor acceptor(loop.io, tcp::endpoint(listen, 0));
+        const std::uint16_t listened = acceptor.local_endpoint().port();
+        if (listen == boost::asio::ip::address_v4::loopback())
+            port = listened;
         auto socket = std::make_shared<pqc_socket>(loop.io);
-        auto opened = start_open(socket, host, port);
-        tcp::socket peer(loop.io);
-        acceptor.accept(peer);
+        auto opened = start_open(socket, host, listened);
         EXPECT_FALSE(wait(opened));
+        tcp::socket peer(loop.io);
+        ASSERT_TRUE(accept_within(acceptor, peer));
         EXPECT_TRUE(socket->is_open());
-        EXPECT_EQ(socket->address().to_string(), "127.0.0.1");
-        EXPECT_EQ(socket->port(), port);
+        EXPECT_EQ(socket->address(), listen);
+        EXPECT_EQ(socket->port(), listened);
         auto closed = start(socket, &tcp_async_socket::close);
         EXPECT_FALSE(wait(closed));
     }
 
     // Nobody listens: the attempted endpoint stays recorded.
-    acceptor.close();
     auto socket = std::make_shared<pqc_socket>(loop.io);
     auto refused = start_open(socket, "127.0.0.1", port);
     EXPECT_EQ(wait(refused), boost::asio::error::connection_refused);

@@ -246,7 +246,7 @@ TEST(client_socket, opens_numeric_addresses_and_names)
         auto blocking = std::make_shared<tcp_socket>(loop.io);
         EXPECT_TRUE(blocking->open(host, port));
         tcp::socket first(peer_io);
-        acceptor.accept(first);
+        ASSERT_TRUE(accept_within(acceptor, first));
         EXPECT_EQ(blocking->address(), listen);
 
         auto async = std::make_shared<tcp_socket>(loop.io);
@@ -257,7 +257,7 @@ TEST(client_socket, opens_numeric_addresses_and_names)
         text.assign(text.size(), '?'); // the socket has its own copy
         EXPECT_FALSE(wait(opened));
         tcp::socket second(peer_io);
-        acceptor.accept(second);
+        ASSERT_TRUE(accept_within(acceptor, second));
         EXPECT_EQ(async->address(), listen);
         EXPECT_EQ(async->port(), port);
 
@@ -310,7 +310,7 @@ TEST(client_socket, asynchronous_operations_started_elsewhere_start_on_the_stran
         open(acceptor.local_endpoint().port(), [promise](const error_code& ec) { promise->set_value(ec); });
         EXPECT_FALSE(wait(opened));
         tcp::socket peer(peer_io);
-        acceptor.accept(peer);
+        EXPECT_TRUE(accept_within(acceptor, peer));
         return peer;
     };
 

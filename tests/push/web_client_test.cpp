@@ -87,6 +87,13 @@ std::string response_bytes(const std::string& body)
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// Where the client's first try at the host goes: "localhost" may name ::1 alone.
+boost::asio::ip::address resolved(const std::string& host)
+{
+    boost::asio::io_context io;
+    return boost::asio::ip::tcp::resolver(io).resolve(host, "0").begin()->endpoint().address();
+}
+
 class cert_store_variable_guard
 {
 public:
@@ -137,7 +144,7 @@ TEST(https_socket, trusts_only_a_valid_chain_for_the_name_it_asked_for)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const cert_store_variable_guard variable(r.store);
-        web_server server({response_bytes("ok"), ending::close}, r.leaf);
+        web_server server({response_bytes("ok"), ending::close, resolved(r.host)}, r.leaf);
         event_loop loop;
         auto socket = std::make_shared<https_socket>(loop.io);
         const error_code opened = open(socket, r.host, server.port());

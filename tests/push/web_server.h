@@ -32,6 +32,9 @@ struct script
 {
     std::string reply;
     ending end = ending::close;
+    // Where the server listens: where the name the client opens resolves, which for
+    // "localhost" may be ::1 alone.
+    boost::asio::ip::address listen = boost::asio::ip::address_v4::loopback();
 };
 
 class web_server
@@ -56,11 +59,12 @@ public:
     ~web_server()
     {
         if (!accepted_) {
+            // Closed before the join: the server takes it for its client and must see it end
+            // rather than wait for a request (or a TLS handshake) that never comes.
             boost::system::error_code ignored;
             tcp::socket poke(io_);
             poke.connect(acceptor_.local_endpoint(), ignored);
-            thread_.join();
-            return;
+            poke.close(ignored);
         }
         thread_.join();
     }
@@ -114,7 +118,7 @@ private:
     script script_;
     std::optional<boost::asio::ssl::context> tls_;
     boost::asio::io_context io_;
-    tcp::acceptor acceptor_{io_, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0)};
+    tcp::acceptor acceptor_{io_, tcp::endpoint(script_.listen, 0)};
     std::uint16_t port_ = acceptor_.local_endpoint().port();
     std::atomic<bool> accepted_{false};
     std::thread thread_;
