@@ -304,6 +304,53 @@ private:
     std::size_t seen_ = 0;
 };
 
+// The server program on a data folder in admin mode with its console on pipes, and the first
+// client, which admin mode makes the administrator of the server (private, so the only user).
+struct admin_mode_server
+{
+    // Call through ASSERT_NO_FATAL_FAILURE. The launcher runs the program, as in program.
+    void start(const std::string& data, std::vector<std::string> launcher = {})
+    {
+        port = test::free_port();
+        server.emplace(std::vector<std::string>{"--folder", data, "--port", std::to_string(port), "--admin",
+                                                "--threads", "2"},
+                       console.streams(), std::move(launcher));
+        console.close_program_ends();
+        console.until_prompt();
+        ASSERT_TRUE(connect_once_listening(first, port));
+        ASSERT_EQ(first.handshake(), 0);
+        administrator = read_text(data + "/admin/admin.txt");
+        ASSERT_FALSE(administrator.empty());
+    }
+
+    // What the console's access screen shows: the administrator, and 0a000000 banned.
+    std::string lists() const
+    {
+        const std::string rule(100, '-');
+        return "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule + "\n0a000000\n\nBlacklisted\n" +
+               rule + "\nNone\n\nWhitelisted\n" + rule + "\nNone\n\n";
+    }
+
+    // The administrator connects again (after a restart dropped the first connection) and
+    // is served.
+    void serves_again() const
+    {
+        test::test_client again;
+        again.keys = first.keys;
+        ASSERT_TRUE(connect_once_listening(again, port));
+        ASSERT_EQ(again.handshake(), 0);
+        const auto answer = again.ping();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    }
+
+    piped_console console;
+    std::uint16_t port = 0;
+    std::optional<program> server;
+    test::test_client first;
+    std::string administrator;
+};
+
 // A data folder with a database this version made, left as a stop leaves it: the files of
 // its write-ahead log beside it.
 void made_by_a_run(const std::string& folder)
@@ -542,7 +589,6 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
         {'r', "The server was not restarted, it serves on as it was: "},
     };
 
-    piped_console console;
     test::temp_folder folder;
     const auto data = folder / "data";
     const auto admin = data + "/admin";
@@ -554,23 +600,14 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
         ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
         give_to(data, nobody, nobody);
     }
-    const std::uint16_t port = test::free_port();
-    program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"}, console.streams(),
-                   refusing.value_or(std::vector<std::string>{}));
-    console.close_program_ends();
-    const auto press = [&](char key) { return console.press(key); };
-    console.until_prompt();
-
     // The administrator, made so by admin mode; the server is private.
-    test::test_client first;
-    ASSERT_TRUE(connect_once_listening(first, port));
-    ASSERT_EQ(first.handshake(), 0);
+    admin_mode_server running;
+    ASSERT_NO_FATAL_FAILURE(running.start(data, refusing.value_or(std::vector<std::string>{})));
+    auto& first = running.first;
+    const auto press = [&](char key) { return running.console.press(key); };
     const std::string admin_file = admin + "/admin.txt";
-    const std::string administrator = read_text(admin_file);
-    ASSERT_FALSE(administrator.empty());
-    const std::string rule(100, '-');
-    const std::string lists = "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule +
-                              "\n0a000000\n\nBlacklisted\n" + rule + "\nNone\n\nWhitelisted\n" + rule + "\nNone\n\n";
+    const std::string administrator = running.administrator;
+    const std::string lists = running.lists();
     ASSERT_EQ(press('a'), lists);
 
     // Keeps the path from the server's user, or gives it back.
@@ -683,15 +720,10 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
     // With every folder and table whole again, a restart goes through; the administrator
     // connects again.
     EXPECT_EQ(press('r'), "");
-    test::test_client again;
-    again.keys = first.keys;
-    ASSERT_TRUE(connect_once_listening(again, port));
-    ASSERT_EQ(again.handshake(), 0);
-    const auto answer = again.ping();
-    ASSERT_TRUE(answer);
+    ASSERT_NO_FATAL_FAILURE(running.serves_again());
     EXPECT_EQ(press('a'), lists);
 
-    EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // A link in either folder that names nothing hides no list: the server starts, and the
@@ -702,7 +734,6 @@ TEST(server_program, a_link_that_names_nothing_is_skipped_by_the_start_and_the_c
     // A row that fails leaves the next to run.
     const auto row = [](const char* linked) {
         SCOPED_TRACE(linked);
-        piped_console console;
         test::temp_folder folder;
         const auto data = folder / "data";
         ASSERT_TRUE(std::filesystem::create_directories(data + "/admin"));
@@ -710,34 +741,19 @@ TEST(server_program, a_link_that_names_nothing_is_skipped_by_the_start_and_the_c
         write_file(path(data + "/ban/banned.txt"), "0a000000");
         const auto link = data + "/" + linked + "/gone";
         ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
-        const std::uint16_t port = test::free_port();
-        program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"},
-                       console.streams());
-        console.close_program_ends();
-        console.until_prompt();
-
         // Admin mode makes the first user the administrator: the link listed nobody.
-        test::test_client first;
-        ASSERT_TRUE(connect_once_listening(first, port));
-        ASSERT_EQ(first.handshake(), 0);
-        const std::string administrator = read_text(data + "/admin/admin.txt");
-        ASSERT_FALSE(administrator.empty());
-        const std::string rule(100, '-');
-        const std::string lists = "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule +
-                                  "\n0a000000\n\nBlacklisted\n" + rule + "\nNone\n\nWhitelisted\n" + rule +
-                                  "\nNone\n\n";
-        EXPECT_EQ(console.press('u'), "");
-        EXPECT_EQ(console.press('a'), lists);
-        ASSERT_TRUE(first.ping());
-        EXPECT_EQ(console.press('r'), "");
-        EXPECT_EQ(console.press('a'), lists);
-        test::test_client again;
-        again.keys = first.keys;
-        ASSERT_TRUE(connect_once_listening(again, port));
-        ASSERT_EQ(again.handshake(), 0);
-        EXPECT_TRUE(again.ping());
+        admin_mode_server running;
+        ASSERT_NO_FATAL_FAILURE(running.start(data));
+        auto& console = running.console;
 
-        EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(console.press('u'), "");
+        EXPECT_EQ(console.press('a'), running.lists());
+        ASSERT_TRUE(running.first.ping());
+        EXPECT_EQ(console.press('r'), "");
+        EXPECT_EQ(console.press('a'), running.lists());
+        ASSERT_NO_FATAL_FAILURE(running.serves_again());
+
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
         EXPECT_EQ(test::count_of(read_text(data + "/log/warning.log"), "Skipped " + link + ", a link that names nothing"),
                   3u)
             << "the start, the reload and the restart";
@@ -757,25 +773,13 @@ TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
     // A row that fails leaves the next to run.
     const auto row = [](const char* swapped) {
         SCOPED_TRACE(swapped);
-        piped_console console;
         test::temp_folder folder;
         const auto data = folder / "data";
         ASSERT_TRUE(std::filesystem::create_directories(data + "/ban"));
         write_file(path(data + "/ban/banned.txt"), "0a000000");
-        const std::uint16_t port = test::free_port();
-        program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"},
-                       console.streams());
-        console.close_program_ends();
-        console.until_prompt();
-        test::test_client first;
-        ASSERT_TRUE(connect_once_listening(first, port));
-        ASSERT_EQ(first.handshake(), 0);
-        const std::string administrator = read_text(data + "/admin/admin.txt");
-        ASSERT_FALSE(administrator.empty());
-        const std::string rule(100, '-');
-        const std::string lists = "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule +
-                                  "\n0a000000\n\nBlacklisted\n" + rule + "\nNone\n\nWhitelisted\n" + rule +
-                                  "\nNone\n\n";
+        admin_mode_server running;
+        ASSERT_NO_FATAL_FAILURE(running.start(data));
+        auto& console = running.console;
 
         // The folder and its copy, which takes its place at each swap.
         const auto live = data + "/" + swapped;
@@ -808,13 +812,9 @@ TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
         script.join();
         EXPECT_GT(restarted, 0);
 
-        EXPECT_EQ(console.press('a'), lists);
-        test::test_client again;
-        again.keys = first.keys;
-        ASSERT_TRUE(connect_once_listening(again, port));
-        ASSERT_EQ(again.handshake(), 0);
-        EXPECT_TRUE(again.ping());
-        EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(console.press('a'), running.lists());
+        ASSERT_NO_FATAL_FAILURE(running.serves_again());
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
     };
     row("admin");
     row("ban");
@@ -828,19 +828,14 @@ TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
 TEST(server_program, a_console_stalled_on_its_output_holds_no_user)
 {
     constexpr std::uint32_t devices = 80;
-    piped_console console;
     test::temp_folder folder;
-    const auto data = folder / "data";
-    const std::uint16_t port = test::free_port();
-    program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"},
-                   console.streams());
-    console.close_program_ends();
-    console.until_prompt();
+    admin_mode_server running;
+    ASSERT_NO_FATAL_FAILURE(running.start(folder / "data"));
+    auto& console = running.console;
+    auto& first = running.first;
+    const auto port = running.port;
 
     // The administrator, on as many connections, each with a device of its own.
-    test::test_client first;
-    ASSERT_TRUE(connect_once_listening(first, port));
-    ASSERT_EQ(first.handshake(), 0);
     server_join_request join;
     join.id = 1;
     join.name = std::string(server_join_request::max_name_bytes, 'n');
@@ -932,7 +927,7 @@ TEST(server_program, a_console_stalled_on_its_output_holds_no_user)
         EXPECT_EQ(served.get(), "");
         EXPECT_NE(screen.find(row.heading), std::string::npos) << screen;
     }
-    EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // A restart whose start fails once the stop has begun cannot leave a server that serves

@@ -52,11 +52,13 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <regex>
 #include <sstream>
 #include <streambuf>
 #include <thread>
+#include <utility>
 
 namespace tav {
 namespace {
@@ -81,44 +83,20 @@ public:
     std::exception_ptr start_failure;
 };
 
-// What the console writes, read by the test while the console runs.
+// What the console writes, read by the test while the console runs. Given a text, it stalls
+// the writer once the output holds it, as a paused terminal or a pipe nobody reads does, until
+// let go.
 class shared_output : public std::streambuf
 {
 public:
+    shared_output() = default;
+    explicit shared_output(std::string stall_at) : stall_at_(std::move(stall_at)) {}
+
     std::string text() const
     {
         std::lock_guard hold(lock_);
         return text_;
     }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            std::lock_guard hold(lock_);
-            text_.push_back(traits_type::to_char_type(c));
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* bytes, std::streamsize n) override
-    {
-        std::lock_guard hold(lock_);
-        text_.append(bytes, static_cast<std::size_t>(n));
-        return n;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::string text_;
-};
-
-// Takes what the console writes until it holds the text given, then stalls the writer, as a
-// paused terminal or a pipe nobody reads does, until let go.
-class stalling_output : public std::streambuf
-{
-public:
-    explicit stalling_output(std::string at) : at_(std::move(at)) {}
-
     // Whether a write stalls now; false once the patience is spent.
     bool wait_stalled(std::chrono::seconds patience)
     {
@@ -132,11 +110,6 @@ public:
             let_go_ = true;
         }
         changed_.notify_all();
-    }
-    std::string text() const
-    {
-        std::lock_guard hold(lock_);
-        return text_;
     }
 
 protected:
@@ -159,14 +132,14 @@ private:
     {
         std::unique_lock hold(lock_);
         text_.append(bytes, n);
-        if (text_.find(at_) == std::string::npos)
+        if (!stall_at_ || text_.find(*stall_at_) == std::string::npos)
             return;
         stalled_ = true;
         changed_.notify_all();
         changed_.wait(hold, [this] { return let_go_; });
     }
 
-    const std::string at_;
+    const std::optional<std::string> stall_at_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::string text_;
@@ -426,11 +399,14 @@ TEST_F(window_component_test, lists_devices_and_sessions)
 // or request takes (the list's or the map's write lock) is had meanwhile.
 TEST_F(window_component_test, a_stalled_output_holds_no_lock)
 {
-    const std::string admin_hash("\x01\x02", 2);
+    // Hashes whose texts are found nowhere else on the screen.
+    const std::string admin_hash(64, 'a');
+    const std::string black_hash(64, 'b');
+    const std::string white_hash(64, 'w');
     admins->add(admin_hash);
     bans->add(1);
-    blacklist->add("\x03");
-    whitelist->add("\x04");
+    blacklist->add(black_hash);
+    whitelist->add(white_hash);
     const auto alice = add_user(7, "alice", "\xaa\xbb");
     const auto phone = make_device_entity(alice);
     phone->get<device_component>()->device_id = 0x0201;
@@ -452,15 +428,15 @@ TEST_F(window_component_test, a_stalled_output_holds_no_lock)
         std::function<void()> take;
     } rows[] = {
         {"access: admins", access, base58_encode(admin_hash), [&] { admins->add("\x05"); }},
-        {"access: banned", access, "01000000", [&] { bans->add(2); }},
-        {"access: blacklisted", access, base58_encode("\x03"), [&] { blacklist->add("\x06"); }},
-        {"access: whitelisted", access, base58_encode("\x04"), [&] { whitelist->add("\x07"); }},
+        {"access: banned", access, "\n01000000\n", [&] { bans->add(2); }},
+        {"access: blacklisted", access, base58_encode(black_hash), [&] { blacklist->add("\x06"); }},
+        {"access: whitelisted", access, base58_encode(white_hash), [&] { whitelist->add("\x07"); }},
         {"devices", [](window_component& w) { w.devices(); }, "01020000", [&] { auto hold = devices->write_lock(); }},
         {"sessions", [](window_component& w) { w.sessions(); }, "0a0b0c0d", [&] { auto hold = sessions->write_lock(); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        stalling_output written(row.at);
+        shared_output written(row.at);
         std::ostream out(&written);
         std::istringstream in;
         window_component window(owner, in, out);
