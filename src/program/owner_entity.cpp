@@ -146,7 +146,20 @@ std::shared_ptr<owner_entity> make_owner_entity()
     return owner;
 }
 
+// The admin and ban lists as their folders held them when read: what a start puts in place.
+struct owner_entity::folder_lists
+{
+    user_admin_set_component::set_type admins;
+    user_ban_set_component::set_type bans;
+};
+
 void owner_entity::start()
+{
+    const auto self = shared_from_this();
+    start_from({require<user_admin_set_component>(self)->read(), require<user_ban_set_component>(self)->read()});
+}
+
+void owner_entity::start_from(folder_lists lists)
 {
     const auto self = shared_from_this();
     const auto gateway = require<gateway_component>(self);
@@ -158,8 +171,8 @@ void owner_entity::start()
     require<log_component>(self)->start_summaries(context->get_io_context());
 
     const auto admins = require<user_admin_set_component>(self);
-    admins->start();
-    require<user_ban_set_component>(self)->start();
+    admins->start_with(std::move(lists.admins));
+    require<user_ban_set_component>(self)->replace(std::move(lists.bans));
     require<user_blacklist_component>(self)->start();
     require<user_whitelist_component>(self)->start();
 
@@ -242,17 +255,18 @@ void owner_entity::restart()
 {
     const auto self = shared_from_this();
     // What the start reads that may fail (the admin and ban folders, the blacklist and the
-    // whitelist) is read once before anything stops: a restart that cannot read it leaves the
-    // server serving as it was. The start reads it again: it may change meanwhile.
-    require<user_admin_set_component>(self)->read();
-    require<user_ban_set_component>(self)->read();
+    // whitelist) is read before anything stops: a restart that cannot read it leaves the server
+    // serving as it was. The start puts the folders' lists in place as read here, so a folder
+    // swapped or taken away meanwhile cannot fail it. The tables it reads again: until the stop
+    // has joined the workers a listing may change them, and what it answered must stand.
+    folder_lists lists{require<user_admin_set_component>(self)->read(), require<user_ban_set_component>(self)->read()};
     require<user_blacklist_component>(self)->read();
     require<user_whitelist_component>(self)->read();
     restart_hook.run();
     try {
         stop();
         restart_stopped_hook.run();
-        start();
+        start_from(std::move(lists));
     } catch (const std::exception& e) {
         throw fatal_exception(std::string("The restart failed once the server had begun to stop: ") + e.what());
     }

@@ -35,10 +35,17 @@ public:
     // connected users (command_component::access_reloaded); nothing else.
     void update() override;
     // stop, then start. What the start reads that may fail is read first: a failure there
-    // throws with the server serving as it was; a failure once the stop has begun throws
-    // fatal_exception, the server no longer serving.
+    // throws with the server serving as it was. The start takes the admin and ban lists read
+    // then, not the folders as they are after the stop; it reads the blacklist and whitelist
+    // again. A failure once the stop has begun throws fatal_exception, the server no longer
+    // serving.
     void restart() override;
     void shutdown() override { stop(); }
+
+private:
+    struct folder_lists;
+    // start, with the admin and ban sets put in place from the lists given.
+    void start_from(folder_lists lists);
 };
 
 // A new owner entity with its server-wide components, none of them started.

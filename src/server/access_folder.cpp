@@ -99,12 +99,18 @@ struct open_file
     int descriptor;
 };
 
-// The listed entry is no longer in the folder: removed since the listing, its lines with it.
-// A link that names nothing is still there, and hides a file of the list.
-bool gone_since_listed(int folder, const std::string& name)
+// What the file system says of a path that leads nowhere.
+bool names_nothing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// The entry, whose path led nowhere, is a link still in the folder: one that names nothing.
+// Otherwise it was removed since the listing, its lines with it.
+bool is_link(int folder, const std::string& name)
 {
     struct stat own {};
-    return ::fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(own.st_mode);
+    return ::fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
 }
 
 // Where the content ends once its trailing white space is cut: the offset just past its last
@@ -140,13 +146,14 @@ std::size_t line_end(std::string_view bytes)
     return feed ? before : std::string_view::npos;
 }
 
-// The skipped lines of one folder read: the first few told one by one, the rest counted in
-// one line at the end, so that a folder of many files, each with a bad line, writes no more
-// than a file of many bad lines does.
-class skipped_lines
+// What one folder read skipped, the lines that name no entry and the links that name nothing:
+// of each the first few told one by one, the rest counted in one line at the end, so that a
+// folder of many files, each with a bad line, writes no more than a file of many bad lines
+// does, and a folder of many dangling links no more than a few lines.
+class skipped_entries
 {
 public:
-    skipped_lines(std::string_view what, const std::string& folder) : what_(what), folder_(folder) {}
+    skipped_entries(std::string_view what, const std::string& folder) : what_(what), folder_(folder) {}
 
     // The line's first bytes and its whole length.
     void skip(const std::string& file, std::string_view line, std::uint64_t length)
@@ -162,18 +169,31 @@ public:
         log_message(log_level::warning, text + " in " + log_escaped(file));
     }
 
-    // The count of the skipped lines not told.
+    // A link in the folder that names nothing: its target gone, or never there. It hid no
+    // list the read could have had, so the read goes on without it.
+    void skip_link(const std::string& link)
+    {
+        if (++links_ > max_skipped_line_warnings)
+            return;
+        log_message(log_level::warning, "Skipped " + log_escaped(link) + ", a link that names nothing");
+    }
+
+    // The count of the skipped lines and links not told.
     void finish()
     {
         if (count_ > max_skipped_line_warnings)
             log_message(log_level::warning, "Skipped " + std::to_string(count_ - max_skipped_line_warnings) +
                                                 " more " + std::string(what_) + " lines in " + log_escaped(folder_));
+        if (links_ > max_skipped_line_warnings)
+            log_message(log_level::warning, "Skipped " + std::to_string(links_ - max_skipped_line_warnings) +
+                                                " more links that name nothing in " + log_escaped(folder_));
     }
 
 private:
     std::string_view what_;
     const std::string& folder_;
     std::uint64_t count_ = 0;
+    std::uint64_t links_ = 0;
 };
 
 // Cuts a file's content, given piece by piece from its first byte to content_end, into lines
@@ -181,7 +201,7 @@ private:
 class line_cutter
 {
 public:
-    line_cutter(std::string file, const access_line_visitor& fn, skipped_lines& skipped)
+    line_cutter(std::string file, const access_line_visitor& fn, skipped_entries& skipped)
         : file_(std::move(file)), fn_(fn), skipped_(skipped)
     {
     }
@@ -222,7 +242,7 @@ private:
 
     std::string file_;
     const access_line_visitor& fn_;
-    skipped_lines& skipped_;
+    skipped_entries& skipped_;
     // Past the content's leading white space.
     bool begun_ = false;
     // The line's first bytes, up to the longest entry, and its whole length.
@@ -231,7 +251,7 @@ private:
 };
 
 // Hands the lines of the open file, of the size given, to the visitor; a throw names the file.
-void read_lines(int file, off_t size, const std::string& path, const access_line_visitor& fn, skipped_lines& skipped)
+void read_lines(int file, off_t size, const std::string& path, const access_line_visitor& fn, skipped_entries& skipped)
 {
     // A file written meanwhile is read as far as its content reached when the read began.
     auto left = static_cast<std::uint64_t>(content_end(file, size, path));
@@ -271,17 +291,20 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
     std::sort(names.begin(), names.end());
     listing_hook.run();
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-    skipped_lines skipped(what, folder);
+    skipped_entries skipped(what, folder);
     for (const auto& name : names) {
         const std::string path = prefix + name;
         // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
-        // that ends nowhere (a loop, a target gone or out of reach) hides a file of the list.
+        // that names nothing is skipped, told; one that ends in a loop or out of reach may hide
+        // a file of the list, and fails the read.
         struct stat status {};
         if (::fstatat(at, name.c_str(), &status, 0) != 0) {
             const int error = errno;
-            if (error == ENOENT && gone_since_listed(at, name))
-                continue;
-            throw unreadable(path, error);
+            if (!names_nothing(error))
+                throw unreadable(path, error);
+            if (is_link(at, name))
+                skipped.skip_link(path);
+            continue;
         }
         if (!S_ISREG(status.st_mode))
             continue;
@@ -290,9 +313,11 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
         const int descriptor = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (descriptor < 0) {
             const int error = errno;
-            if (error == ENOENT && gone_since_listed(at, name))
-                continue;
-            throw unreadable(path, error);
+            if (!names_nothing(error))
+                throw unreadable(path, error);
+            if (is_link(at, name))
+                skipped.skip_link(path);
+            continue;
         }
         const open_file file{descriptor};
         // What was opened is what is read, whatever took the name since its status was read.

@@ -4,11 +4,13 @@
 // both ends and cut into lines at every CR and LF, empty lines dropped, each line one entry.
 // A line that names no entry is skipped with a warning, and so is a line longer than any
 // entry, which is never held whole: an enormous or binary file costs its reading, not its size
-// in memory or in the log. Whatever cannot be read (the folder missing or no folder, an entry
-// whose status or content cannot be had, a link that names nothing) throws tav::exception
-// naming it: a list read only in part would quietly drop administrators or bans. One read sees
-// one folder: it is opened once, and its entries are listed, checked and opened through it, so
-// a folder swapped meanwhile (a link moved to another) is read whole as it was or not at all.
+// in memory or in the log. A link that names nothing (its target gone) is skipped with a
+// warning naming it, bounded as the lines' are: it hides no list. Anything else that cannot be
+// read (the folder missing or no folder, an entry whose status or content cannot be had, a
+// link that ends in a loop) throws tav::exception naming it: a list read only in part would
+// quietly drop administrators or bans. One read sees one folder: it is opened once, and its
+// entries are listed, checked and opened through it, so a folder swapped meanwhile (a link
+// moved to another) is read whole as it was or not at all.
 // Runs on the main thread (start-up and the console's reload and restart).
 #pragma once
 
@@ -28,8 +30,9 @@ class paths_component;
 // The longest line read as an entry: a user hash is 88 characters of base 58, and an id with
 // a remark fits many times over.
 constexpr std::size_t max_access_line_bytes = 1024;
-// The skipped lines of one read of a folder told one by one, whichever files they are in; the
-// rest are counted in one line at the end of the read.
+// The skipped lines of one read of a folder told one by one, whichever files they are in, and
+// as many of its links that name nothing; the rest are counted in one line each at the end of
+// the read.
 constexpr std::size_t max_skipped_line_warnings = 5;
 
 // The paths component found from the owner up; throws tav::exception when there is none.

@@ -32,12 +32,15 @@ user_admin_set_component::~user_admin_set_component() = default;
 
 void user_admin_set_component::start()
 {
+    start_with(read());
+}
+
+void user_admin_set_component::start_with(set_type fresh)
+{
     role->id = std::numeric_limits<std::uint64_t>::max();
     role->bits.fetch_or(role_data::bit_admin);
     role->set_name("Server Admin");
     role->permissions = std::numeric_limits<std::uint64_t>::max();
-
-    auto fresh = read();
     swap(fresh);
 }
 

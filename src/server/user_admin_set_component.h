@@ -30,6 +30,8 @@ public:
 
     // Fills the role record, then puts what the admin folder lists in place of the set.
     void start() override;
+    // The same with a list read before (a restart's, read before it stopped anything).
+    void start_with(set_type fresh);
     // replace(read()), for a reload of this list alone.
     void update() override;
     // update, answering the connected users whose admin flag it cleared: what they saw only

@@ -33,6 +33,7 @@
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -99,16 +100,27 @@ std::string memory_hex(std::uint32_t value)
 template <class T>
 void list(std::ostream& out, std::string_view title, const std::shared_ptr<T>& set, auto&& text)
 {
+    // Copied under the set's lock and written after it: an output that stalls (a paused
+    // terminal, a pipe nobody reads) never holds the checks of the set.
+    const auto values = set ? set->to_vector() : std::vector<typename T::value_type>{};
     out << '\n' << title << '\n';
     rule(out, 100);
-    bool any = false;
-    if (set)
-        set->for_each([&](const auto& value) {
-            out << text(value) << '\n';
-            any = true;
-        });
-    if (!any)
+    for (const auto& value : values)
+        out << text(value) << '\n';
+    if (values.empty())
         out << "None\n";
+}
+
+// What the map holds, taken under its read lock; what it shows is read and written after.
+template <class Map>
+auto entries_of(const Map& map)
+{
+    std::vector<typename Map::mapped_type> taken;
+    const auto hold = map.read_lock();
+    taken.reserve(map.size());
+    for (const auto& [key, value] : map)
+        taken.push_back(value);
+    return taken;
 }
 
 } // namespace
@@ -363,26 +375,26 @@ void window_component::access() const
 void window_component::devices()
 {
     const auto devices = entity::require<device_multimap_component>(get_entity());
-    out_ << '\n' << "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time" << '\n';
-    rule(out_, 100);
-    {
-        const auto hold = devices->read_lock();
-        for (const auto& [id, device] : *devices) {
-            const auto user_entity = device ? device->get_entity() : nullptr;
-            const auto user = user_entity ? user_entity->get<user_component>() : nullptr;
-            const auto ids = device ? device->get<device_component>() : nullptr;
-            const auto time = device ? device->get<time_component>() : nullptr;
-            if (!user || !ids || !time)
-                continue;
-            std::ostringstream endpoint;
-            endpoint << ids->endpoint.get();
-            out_ << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
-                        user->get_hash_base58() % memory_hex(ids->global_id) % memory_hex(ids->device_id) %
-                        endpoint.str() % time->to_string()
-                 << '\n';
-        }
+    // The screen is made whole, and the entities let go, before a byte is written: an output
+    // that stalls holds neither the map's lock nor a device the sweep has dropped.
+    std::ostringstream screen;
+    screen << '\n' << "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time" << '\n';
+    rule(screen, 100);
+    for (const auto& device : entries_of(*devices)) {
+        const auto user_entity = device ? device->get_entity() : nullptr;
+        const auto user = user_entity ? user_entity->get<user_component>() : nullptr;
+        const auto ids = device ? device->get<device_component>() : nullptr;
+        const auto time = device ? device->get<time_component>() : nullptr;
+        if (!user || !ids || !time)
+            continue;
+        std::ostringstream endpoint;
+        endpoint << ids->endpoint.get();
+        screen << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
+                      user->get_hash_base58() % memory_hex(ids->global_id) % memory_hex(ids->device_id) %
+                      endpoint.str() % time->to_string()
+               << '\n';
     }
-    out_ << std::endl;
+    out_ << screen.str() << std::endl;
 }
 
 void window_component::purge()
@@ -394,22 +406,21 @@ void window_component::purge()
 void window_component::sessions()
 {
     const auto sessions = entity::require<socket_session_map_component>(get_entity());
-    out_ << '\n' << "User Id, User Name, User Hash, Session Id, Active Time" << '\n';
-    rule(out_, 100);
-    {
-        const auto hold = sessions->read_lock();
-        for (const auto& [key, session] : *sessions) {
-            if (!session || !session->valid())
-                continue;
-            const auto user = session->session_entity->find<user_component>();
-            if (!user)
-                continue;
-            out_ << boost::format("%lld, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
-                        user->get_hash_base58() % to_hex(session->session_id) % session->activity_timer().to_string()
-                 << '\n';
-        }
+    // As the devices: made whole, the sessions let go, before a byte is written.
+    std::ostringstream screen;
+    screen << '\n' << "User Id, User Name, User Hash, Session Id, Active Time" << '\n';
+    rule(screen, 100);
+    for (const auto& session : entries_of(*sessions)) {
+        if (!session || !session->valid())
+            continue;
+        const auto user = session->session_entity->find<user_component>();
+        if (!user)
+            continue;
+        screen << boost::format("%lld, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
+                      user->get_hash_base58() % to_hex(session->session_id) % session->activity_timer().to_string()
+               << '\n';
     }
-    out_ << std::endl;
+    out_ << screen.str() << std::endl;
 }
 
 void window_component::generate()

@@ -9,6 +9,8 @@
 #include "core/temp_folder.h"
 #include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_schema.h"
+#include "message/server/server_join_request.h"
+#include "message/server/server_join_response.h"
 #include "net/free_port.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -26,9 +29,14 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_set>
+#include <utility>
 
 extern char** environ;
 
@@ -218,6 +226,130 @@ bool connect_once_listening(test::test_client& client, std::uint16_t port)
         }
     });
 }
+
+// The console of a program on two pipes: keys written to its standard input, its standard
+// output read up to each prompt. While it lives a key written to a program that has ended
+// fails its row (SIGPIPE ignored), rather than end the tests.
+class piped_console
+{
+public:
+    piped_console()
+    {
+        int in_pipe[2];
+        int out_pipe[2];
+        EXPECT_EQ(::pipe(in_pipe), 0);
+        EXPECT_EQ(::pipe(out_pipe), 0);
+        input_ = lifted(in_pipe[0]);
+        writer_ = lifted(in_pipe[1]);
+        reader_ = lifted(out_pipe[0]);
+        output_ = lifted(out_pipe[1]);
+        struct sigaction ignored = {};
+        ignored.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignored, &before_);
+    }
+    ~piped_console()
+    {
+        close_program_ends();
+        ::close(writer_);
+        ::close(reader_);
+        ::sigaction(SIGPIPE, &before_, nullptr);
+    }
+    piped_console(const piped_console&) = delete;
+    piped_console& operator=(const piped_console&) = delete;
+
+    standard_streams streams() const { return {input_, output_}; }
+    // Once the program has started: only it holds them, so that its end ends the reads.
+    void close_program_ends()
+    {
+        for (int* end : {&input_, &output_})
+            if (*end >= 0)
+                ::close(std::exchange(*end, -1));
+    }
+    // The end the test reads the console's output from.
+    int reader() const { return reader_; }
+
+    // What the console writes until its next prompt.
+    std::string until_prompt()
+    {
+        const bool prompted = read_until(
+            reader_, shown_, [&](const std::string& text) { return text.find(prompt, seen_) != std::string::npos; },
+            std::chrono::seconds(60));
+        const auto at = prompted ? shown_.find(prompt, seen_) : shown_.size();
+        std::string reply = shown_.substr(seen_, at - seen_);
+        seen_ = prompted ? at + prompt.size() : shown_.size();
+        EXPECT_TRUE(prompted) << reply;
+        return reply;
+    }
+    // The key's line, not waiting for what it shows.
+    void send(char key)
+    {
+        const char line[] = {key, '\n'};
+        EXPECT_EQ(::write(writer_, line, sizeof line), static_cast<ssize_t>(sizeof line));
+    }
+    std::string press(char key)
+    {
+        send(key);
+        return until_prompt();
+    }
+
+    static constexpr std::string_view prompt = "Tavrine Server: ";
+
+private:
+    int input_ = -1;
+    int output_ = -1;
+    int writer_ = -1;
+    int reader_ = -1;
+    struct sigaction before_ = {};
+    std::string shown_;
+    std::size_t seen_ = 0;
+};
+
+// The server program on a data folder in admin mode with its console on pipes, and the first
+// client, which admin mode makes the administrator of the server (private, so the only user).
+struct admin_mode_server
+{
+    // Call through ASSERT_NO_FATAL_FAILURE. The launcher runs the program, as in program.
+    void start(const std::string& data, std::vector<std::string> launcher = {})
+    {
+        port = test::free_port();
+        server.emplace(std::vector<std::string>{"--folder", data, "--port", std::to_string(port), "--admin",
+                                                "--threads", "2"},
+                       console.streams(), std::move(launcher));
+        console.close_program_ends();
+        console.until_prompt();
+        ASSERT_TRUE(connect_once_listening(first, port));
+        ASSERT_EQ(first.handshake(), 0);
+        administrator = read_text(data + "/admin/admin.txt");
+        ASSERT_FALSE(administrator.empty());
+    }
+
+    // What the console's access screen shows: the administrator, and 0a000000 banned.
+    std::string lists() const
+    {
+        const std::string rule(100, '-');
+        return "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule + "\n0a000000\n\nBlacklisted\n" +
+               rule + "\nNone\n\nWhitelisted\n" + rule + "\nNone\n\n";
+    }
+
+    // The administrator connects again (after a restart dropped the first connection) and
+    // is served.
+    void serves_again() const
+    {
+        test::test_client again;
+        again.keys = first.keys;
+        ASSERT_TRUE(connect_once_listening(again, port));
+        ASSERT_EQ(again.handshake(), 0);
+        const auto answer = again.ping();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+    }
+
+    piped_console console;
+    std::uint16_t port = 0;
+    std::optional<program> server;
+    test::test_client first;
+    std::string administrator;
+};
 
 // A data folder with a database this version made, left as a stop leaves it: the files of
 // its write-ahead log beside it.
@@ -435,7 +567,7 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
 {
     const bool root = ::geteuid() == 0;
     const auto refusing = refusable_launcher();
-    enum class broken { missing, plain_file, self_link, entry_self_link, entry_to_nothing, file_kept, folder_kept };
+    enum class broken { missing, plain_file, self_link, entry_self_link, file_kept, folder_kept };
     const struct
     {
         const char* name;
@@ -445,7 +577,6 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
         {"a plain file", broken::plain_file},
         {"a link that names itself", broken::self_link},
         {"an entry that names itself", broken::entry_self_link},
-        {"an entry that names nothing", broken::entry_to_nothing},
         {"its list file kept from the server", broken::file_kept},
         {"kept from the server", broken::folder_kept},
     };
@@ -458,27 +589,6 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
         {'r', "The server was not restarted, it serves on as it was: "},
     };
 
-    int in_pipe[2];
-    int out_pipe[2];
-    ASSERT_EQ(::pipe(in_pipe), 0);
-    ASSERT_EQ(::pipe(out_pipe), 0);
-    const int input = lifted(in_pipe[0]);
-    const int writer = lifted(in_pipe[1]);
-    const int test_end = lifted(out_pipe[0]);
-    const int output = lifted(out_pipe[1]);
-    // A key written to a server that has ended fails its row, rather than end the tests.
-    struct pipe_signal_ignored
-    {
-        pipe_signal_ignored()
-        {
-            ignored.sa_handler = SIG_IGN;
-            ::sigaction(SIGPIPE, &ignored, &before);
-        }
-        ~pipe_signal_ignored() { ::sigaction(SIGPIPE, &before, nullptr); }
-        struct sigaction ignored = {};
-        struct sigaction before = {};
-    } const quiet_pipe;
-
     test::temp_folder folder;
     const auto data = folder / "data";
     const auto admin = data + "/admin";
@@ -490,43 +600,14 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
         ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
         give_to(data, nobody, nobody);
     }
-    const std::uint16_t port = test::free_port();
-    program server({"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"}, {input, output},
-                   refusing.value_or(std::vector<std::string>{}));
-    ::close(input);
-    ::close(output);
-
-    const std::string prompt = "Tavrine Server: ";
-    std::string shown;
-    std::size_t seen = 0;
-    // What the console writes until its next prompt.
-    const auto until_prompt = [&] {
-        const bool prompted = read_until(
-            test_end, shown, [&](const std::string& text) { return text.find(prompt, seen) != std::string::npos; },
-            std::chrono::seconds(60));
-        const auto at = prompted ? shown.find(prompt, seen) : shown.size();
-        std::string reply = shown.substr(seen, at - seen);
-        seen = prompted ? at + prompt.size() : shown.size();
-        EXPECT_TRUE(prompted) << reply;
-        return reply;
-    };
-    const auto press = [&](char key) {
-        const char line[] = {key, '\n'};
-        EXPECT_EQ(::write(writer, line, sizeof line), static_cast<ssize_t>(sizeof line));
-        return until_prompt();
-    };
-    until_prompt();
-
     // The administrator, made so by admin mode; the server is private.
-    test::test_client first;
-    ASSERT_TRUE(connect_once_listening(first, port));
-    ASSERT_EQ(first.handshake(), 0);
+    admin_mode_server running;
+    ASSERT_NO_FATAL_FAILURE(running.start(data, refusing.value_or(std::vector<std::string>{})));
+    auto& first = running.first;
+    const auto press = [&](char key) { return running.console.press(key); };
     const std::string admin_file = admin + "/admin.txt";
-    const std::string administrator = read_text(admin_file);
-    ASSERT_FALSE(administrator.empty());
-    const std::string rule(100, '-');
-    const std::string lists = "\nAdmins\n" + rule + "\n" + administrator + "\n\nBanned\n" + rule +
-                              "\n0a000000\n\nBlacklisted\n" + rule + "\nNone\n\nWhitelisted\n" + rule + "\nNone\n\n";
+    const std::string administrator = running.administrator;
+    const std::string lists = running.lists();
     ASSERT_EQ(press('a'), lists);
 
     // Keeps the path from the server's user, or gives it back.
@@ -578,11 +659,6 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
                     ASSERT_EQ(::symlink("loop", named.c_str()), 0);
                     why = "Too many levels of symbolic links";
                     break;
-                case broken::entry_to_nothing:
-                    named = broken_folder + "/gone";
-                    ASSERT_EQ(::symlink("nowhere", named.c_str()), 0);
-                    why = "No such file or directory";
-                    break;
                 case broken::file_kept:
                     named = list_file;
                     keep(named, false);
@@ -605,7 +681,6 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
                     ASSERT_EQ(::unlink(broken_folder.c_str()), 0);
                     break;
                 case broken::entry_self_link:
-                case broken::entry_to_nothing:
                     ASSERT_EQ(::unlink(named.c_str()), 0);
                     break;
                 case broken::file_kept:
@@ -645,27 +720,224 @@ TEST(server_program, a_console_command_that_cannot_read_a_folder_fails_alone)
     // With every folder and table whole again, a restart goes through; the administrator
     // connects again.
     EXPECT_EQ(press('r'), "");
-    test::test_client again;
-    again.keys = first.keys;
-    ASSERT_TRUE(connect_once_listening(again, port));
-    ASSERT_EQ(again.handshake(), 0);
-    const auto answer = again.ping();
-    ASSERT_TRUE(answer);
+    ASSERT_NO_FATAL_FAILURE(running.serves_again());
     EXPECT_EQ(press('a'), lists);
 
-    EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
-    ::close(writer);
-    ::close(test_end);
+    EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// A link in either folder that names nothing hides no list: the server starts, and the
+// console's reload and restart go through, each read telling the link by its name in the
+// warnings.
+TEST(server_program, a_link_that_names_nothing_is_skipped_by_the_start_and_the_console)
+{
+    // A row that fails leaves the next to run.
+    const auto row = [](const char* linked) {
+        SCOPED_TRACE(linked);
+        test::temp_folder folder;
+        const auto data = folder / "data";
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/admin"));
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/ban"));
+        write_file(path(data + "/ban/banned.txt"), "0a000000");
+        const auto link = data + "/" + linked + "/gone";
+        ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
+        // Admin mode makes the first user the administrator: the link listed nobody.
+        admin_mode_server running;
+        ASSERT_NO_FATAL_FAILURE(running.start(data));
+        auto& console = running.console;
+
+        EXPECT_EQ(console.press('u'), "");
+        EXPECT_EQ(console.press('a'), running.lists());
+        ASSERT_TRUE(running.first.ping());
+        EXPECT_EQ(console.press('r'), "");
+        EXPECT_EQ(console.press('a'), running.lists());
+        ASSERT_NO_FATAL_FAILURE(running.serves_again());
+
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(test::count_of(read_text(data + "/log/warning.log"), "Skipped " + link + ", a link that names nothing"),
+                  3u)
+            << "the start, the reload and the restart";
+        EXPECT_TRUE(read_text(data + "/log/error.log").empty()) << read_text(data + "/log/error.log");
+    };
+    row("admin");
+    row("ban");
+}
+
+// An operator's script swaps a folder into place by two renames, the old one aside and the
+// new one in, the folder missing in between: a restart pressed meanwhile either goes through
+// with the lists it read before it stopped anything or, when that read found no folder, fails
+// alone. It never ends the server.
+TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
+{
+    constexpr int presses = 25;
+    // A row that fails leaves the next to run.
+    const auto row = [](const char* swapped) {
+        SCOPED_TRACE(swapped);
+        test::temp_folder folder;
+        const auto data = folder / "data";
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/ban"));
+        write_file(path(data + "/ban/banned.txt"), "0a000000");
+        admin_mode_server running;
+        ASSERT_NO_FATAL_FAILURE(running.start(data));
+        auto& console = running.console;
+
+        // The folder and its copy, which takes its place at each swap.
+        const auto live = data + "/" + swapped;
+        const auto next = live + ".next";
+        const auto aside = live + ".old";
+        std::filesystem::copy(live, next);
+        std::atomic<bool> swapping{true};
+        std::thread script([&] {
+            while (swapping.load()) {
+                EXPECT_EQ(::rename(live.c_str(), aside.c_str()), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                EXPECT_EQ(::rename(next.c_str(), live.c_str()), 0);
+                EXPECT_EQ(::rename(aside.c_str(), next.c_str()), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        const std::string failed = "\nThe server was not restarted, it serves on as it was: Could not read " + live +
+                                   " (No such file or directory)\n";
+        int restarted = 0;
+        for (int i = 0; i < presses; ++i) {
+            const auto reply = console.press('r');
+            if (reply.empty()) {
+                ++restarted;
+            } else if (reply != failed) {
+                ADD_FAILURE() << "press " << i << ": " << reply;
+                break;
+            }
+        }
+        swapping.store(false);
+        script.join();
+        EXPECT_GT(restarted, 0);
+
+        EXPECT_EQ(console.press('a'), running.lists());
+        ASSERT_NO_FATAL_FAILURE(running.serves_again());
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+    };
+    row("admin");
+    row("ban");
+}
+
+// The console's device and session screens on a standard output that stalls (a paused
+// terminal, a pipe whose reader stalls): while the console waits to write, a connected
+// client's ping, a new client's handshake and join, and a ping from a new device are answered.
+// The screens are longer than the output's buffer, so a screen written under a lock would
+// stall with it.
+TEST(server_program, a_console_stalled_on_its_output_holds_no_user)
+{
+    constexpr std::uint32_t devices = 80;
+    test::temp_folder folder;
+    admin_mode_server running;
+    ASSERT_NO_FATAL_FAILURE(running.start(folder / "data"));
+    auto& console = running.console;
+    auto& first = running.first;
+    const auto port = running.port;
+
+    // The administrator, on as many connections, each with a device of its own.
+    server_join_request join;
+    join.id = 1;
+    join.name = std::string(server_join_request::max_name_bytes, 'n');
+    const auto joined =
+        std::dynamic_pointer_cast<server_join_response>(make_data(first.socket->write_read(join.serialize())));
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->status, data_status::none);
+    const auto ping_as = [](test::test_socket& socket, std::uint32_t device) {
+        server_ping_request request;
+        request.id = device;
+        const auto answer =
+            std::dynamic_pointer_cast<server_ping_response>(make_data(socket.write_read(request.serialize())));
+        return answer && answer->status == data_status::none;
+    };
+    std::vector<std::shared_ptr<test::test_socket>> sockets;
+    for (std::uint32_t device = 2; device <= devices; ++device) {
+        auto socket = std::make_shared<test::test_socket>(first.io());
+        ASSERT_TRUE(socket->open("127.0.0.1", port));
+        socket->handshake(first.keys);
+        ASSERT_TRUE(ping_as(*socket, device));
+        sockets.push_back(std::move(socket));
+    }
+
+    // What a user does while the console stalls: empty when all was answered, else what was
+    // not (a client gives up a read after some seconds).
+    std::uint32_t next_device = devices + 1;
+    const auto serve = [&]() -> std::string {
+        std::string step = "the connected client's ping";
+        try {
+            if (!first.ping())
+                return step;
+            step = "the new client's connection";
+            auto socket = std::make_shared<test::test_socket>(first.io());
+            if (!socket->open("127.0.0.1", port))
+                return step;
+            step = "the new client's handshake";
+            socket->handshake(first.keys);
+            step = "the new client's join";
+            server_join_request fresh;
+            fresh.id = next_device++;
+            const auto answer =
+                std::dynamic_pointer_cast<server_join_response>(make_data(socket->write_read(fresh.serialize())));
+            if (!answer || answer->status != data_status::none)
+                return step;
+            step = "a new device's ping";
+            if (!ping_as(*socket, next_device++))
+                return step;
+            sockets.push_back(std::move(socket));
+            return {};
+        } catch (const std::exception& e) {
+            return step + ": " + e.what();
+        }
+    };
+
+    const struct
+    {
+        char key;
+        const char* heading;
+    } rows[] = {
+        {'d', "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time\n"},
+        {'s', "User Id, User Name, User Hash, Session Id, Active Time\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(1, row.key));
+        // The output is filled but for one page: the screen's first write takes that page and
+        // stalls, which the test sees as a full pipe.
+        const int filler = ::open(("/proc/self/fd/" + std::to_string(console.reader())).c_str(),
+                                  O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(filler, 0);
+        const int capacity = ::fcntl(filler, F_GETPIPE_SZ);
+        const std::string page(4096, '.');
+        while (::write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+        }
+        ::close(filler);
+        char taken[4096];
+        ASSERT_EQ(::read(console.reader(), taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
+
+        console.send(row.key);
+        const bool stalled = test::eventually([&] {
+            int queued = 0;
+            return ::ioctl(console.reader(), FIONREAD, &queued) == 0 && queued == capacity;
+        });
+        EXPECT_TRUE(stalled);
+        auto served = std::async(std::launch::async, serve);
+        const bool in_time = served.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(in_time) << "a user waited for the console's output";
+        // Read, the console goes on, and so does whatever waited for it.
+        const auto screen = console.until_prompt();
+        EXPECT_EQ(served.get(), "");
+        EXPECT_NE(screen.find(row.heading), std::string::npos) << screen;
+    }
+    EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
 }
 
 // A restart whose start fails once the stop has begun cannot leave a server that serves
 // nothing: its failure is fatal, which the program ends on with status 1 rather than 0, and
-// says what failed. A folder taken away after the restart read it, or the port taken by
-// another process while the server was stopped, for its listener or its UDP socket.
+// says what failed: the port taken by another process while the server was stopped, for its
+// listener or its UDP socket.
 TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
 {
-    enum class taken { ban_folder, tcp_port, udp_port };
-    for (const auto what : {taken::ban_folder, taken::tcp_port, taken::udp_port}) {
+    enum class taken { tcp_port, udp_port };
+    for (const auto what : {taken::tcp_port, taken::udp_port}) {
         SCOPED_TRACE(static_cast<int>(what));
         test::temp_folder root;
         const auto owner = make_owner_entity();
@@ -683,10 +955,6 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
         boost::asio::ip::udp::socket datagrams(io);
         std::string why;
         switch (what) {
-        case taken::ban_folder:
-            set_restart_hook([&] { std::filesystem::remove_all(root / "ban"); });
-            why = "Could not read " + (root / "ban") + " (No such file or directory)";
-            break;
         case taken::tcp_port:
             set_restart_stopped_hook([&] {
                 listener.open(boost::asio::ip::tcp::v4());
@@ -709,8 +977,69 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
         } catch (const fatal_exception& e) {
             EXPECT_EQ(std::string(e.what()), "The restart failed once the server had begun to stop: " + why);
         }
+        set_restart_stopped_hook({});
+        owner->stop();
+        global_entity.reset();
+    }
+}
+
+// The restart's start takes the admin and ban lists read before anything stopped: a folder
+// taken away or swapped for another once they were read, before the stop or after it, neither
+// fails the restart nor changes what it puts in place.
+TEST(server_program, a_restart_starts_from_the_folders_it_read)
+{
+    const auto swap_for = [](const std::string& folder, const std::string& file, const std::string& content) {
+        std::filesystem::create_directory(folder + ".next");
+        write_file(path(folder + ".next") / file, content);
+        std::filesystem::rename(folder, folder + ".old");
+        std::filesystem::rename(folder + ".next", folder);
+    };
+    const std::string hash(64, '\x11');
+    const struct
+    {
+        const char* name;
+        bool stopped; // after the stop, else before it
+        const char* folder;
+        bool swapped; // for one listing another entry, else taken away
+    } rows[] = {
+        {"the ban folder taken away before the stop", false, "ban", false},
+        {"the ban folder taken away after the stop", true, "ban", false},
+        {"the ban folder swapped after the stop", true, "ban", true},
+        {"the admin folder taken away after the stop", true, "admin", false},
+        {"the admin folder swapped before the stop", false, "admin", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder root;
+        const auto owner = make_owner_entity();
+        global_entity = owner;
+        const std::string folder = root.path().string();
+        const std::string port = std::to_string(test::free_port());
+        const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port.c_str(), "--threads", "2"};
+        std::ostringstream out, err;
+        ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
+        write_file(path(root / "ban") / "banned.txt", "0a000000");
+        write_file(path(root / "admin") / "admins.txt", base58_encode(hash));
+        owner->start();
+
+        const auto changed = root / row.folder;
+        const auto change = [&] {
+            if (!row.swapped)
+                std::filesystem::remove_all(changed);
+            else if (std::string_view(row.folder) == "ban")
+                swap_for(changed, "banned.txt", "0b000000");
+            else
+                swap_for(changed, "admins.txt", base58_encode(std::string(64, '\x22')));
+        };
+        if (row.stopped)
+            set_restart_stopped_hook(change);
+        else
+            set_restart_hook(change);
+        EXPECT_NO_THROW(owner->restart());
         set_restart_hook({});
         set_restart_stopped_hook({});
+        EXPECT_EQ(owner->get<user_ban_set_component>()->get(), (std::unordered_set<std::uint32_t>{10}));
+        EXPECT_EQ(owner->get<user_admin_set_component>()->get(), (std::unordered_set<std::string>{hash}));
         owner->stop();
         global_entity.reset();
     }

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace tav {
 namespace {
 
@@ -306,6 +308,69 @@ TEST_F(access_set_test, admin_reload_never_shows_a_list_half_read)
     EXPECT_EQ(listed_meanwhile, std::vector<bool>{true});
     EXPECT_TRUE(admins->contains(kept->hash));
     EXPECT_TRUE(kept->is_admin());
+}
+
+// A link in either folder that names nothing (its target gone, or a path through a plain file)
+// hides no list: the start and the reload go on without it, with a warning that names it.
+TEST_F(access_set_test, a_link_that_names_nothing_is_skipped_and_named)
+{
+    const std::string hash(64, '\x11');
+    write_admin("admins", base58_encode(hash));
+    write_ban("bans", "0a000000");
+    write_file(path(folder / "plain"), "x");
+    const struct
+    {
+        const char* name;
+        std::string target;
+    } targets[] = {
+        {"its target gone", folder / "nowhere"},
+        {"a path through a plain file", folder / "plain/x"},
+    };
+    const struct
+    {
+        const char* name;
+        std::string folder;
+        std::function<void()> load;
+        std::function<bool()> loaded;
+    } loads[] = {
+        {"admin start", paths->admin_folder, [&] { admins->start(); },
+         [&] { return admins->get() == std::unordered_set<std::string>{hash}; }},
+        {"admin reload", paths->admin_folder, [&] { admins->update(); },
+         [&] { return admins->get() == std::unordered_set<std::string>{hash}; }},
+        {"ban start", paths->ban_folder, [&] { bans->start(); },
+         [&] { return bans->get() == std::unordered_set<std::uint32_t>{10}; }},
+        {"ban reload", paths->ban_folder, [&] { bans->update(); },
+         [&] { return bans->get() == std::unordered_set<std::uint32_t>{10}; }},
+    };
+    for (const auto& load : loads)
+        for (const auto& target : targets) {
+            SCOPED_TRACE(std::string(load.name) + ", " + target.name);
+            admins->clear();
+            bans->clear();
+            log->warnings.clear();
+            const auto link = load.folder + "/gone";
+            ASSERT_EQ(::symlink(target.target.c_str(), link.c_str()), 0);
+            EXPECT_NO_THROW(load.load());
+            EXPECT_TRUE(load.loaded());
+            EXPECT_EQ(log->warnings, std::vector<std::string>{"Skipped " + link + ", a link that names nothing"});
+            ASSERT_EQ(::unlink(link.c_str()), 0);
+        }
+}
+
+// Such links are told a few per read, then counted in one line: a folder of many costs the log
+// no more than a few lines.
+TEST_F(access_set_test, links_that_name_nothing_are_told_a_few_per_read)
+{
+    write_ban("bans", "0a000000");
+    const std::size_t links = max_skipped_line_warnings + 3;
+    for (std::size_t i = 0; i < links; ++i) {
+        const auto link = paths->ban_folder + "/gone" + std::to_string(i);
+        ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
+    }
+    EXPECT_EQ(bans->read(), (std::unordered_set<std::uint32_t>{10}));
+    ASSERT_EQ(log->warnings.size(), max_skipped_line_warnings + 1);
+    EXPECT_EQ(log->warnings.front(), "Skipped " + paths->ban_folder + "/gone0, a link that names nothing");
+    EXPECT_EQ(log->warnings.back(), "Skipped 3 more links that name nothing in " + paths->ban_folder);
 }
 
 TEST_F(access_set_test, missing_folder_stops_the_load)

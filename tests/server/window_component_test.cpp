@@ -46,16 +46,19 @@
 #include <gtest/gtest.h>
 
 
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <regex>
 #include <sstream>
 #include <streambuf>
 #include <thread>
+#include <utility>
 
 namespace tav {
 namespace {
@@ -80,35 +83,68 @@ public:
     std::exception_ptr start_failure;
 };
 
-// What the console writes, read by the test while the console runs.
+// What the console writes, read by the test while the console runs. Given a text, it stalls
+// the writer once the output holds it, as a paused terminal or a pipe nobody reads does, until
+// let go.
 class shared_output : public std::streambuf
 {
 public:
+    shared_output() = default;
+    explicit shared_output(std::string stall_at) : stall_at_(std::move(stall_at)) {}
+
     std::string text() const
     {
         std::lock_guard hold(lock_);
         return text_;
+    }
+    // Whether a write stalls now; false once the patience is spent.
+    bool wait_stalled(std::chrono::seconds patience)
+    {
+        std::unique_lock hold(lock_);
+        return changed_.wait_for(hold, patience, [this] { return stalled_; });
+    }
+    void let_go()
+    {
+        {
+            std::lock_guard hold(lock_);
+            let_go_ = true;
+        }
+        changed_.notify_all();
     }
 
 protected:
     int_type overflow(int_type c) override
     {
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            std::lock_guard hold(lock_);
-            text_.push_back(traits_type::to_char_type(c));
+            const char byte = traits_type::to_char_type(c);
+            take(&byte, 1);
         }
         return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char* bytes, std::streamsize n) override
     {
-        std::lock_guard hold(lock_);
-        text_.append(bytes, static_cast<std::size_t>(n));
+        take(bytes, static_cast<std::size_t>(n));
         return n;
     }
 
 private:
+    void take(const char* bytes, std::size_t n)
+    {
+        std::unique_lock hold(lock_);
+        text_.append(bytes, n);
+        if (!stall_at_ || text_.find(*stall_at_) == std::string::npos)
+            return;
+        stalled_ = true;
+        changed_.notify_all();
+        changed_.wait(hold, [this] { return let_go_; });
+    }
+
+    const std::optional<std::string> stall_at_;
     mutable std::mutex lock_;
+    std::condition_variable changed_;
     std::string text_;
+    bool stalled_ = false;
+    bool let_go_ = false;
 };
 
 class window_component_test : public ::testing::Test
@@ -355,6 +391,65 @@ TEST_F(window_component_test, lists_devices_and_sessions)
     EXPECT_EQ(session_list, "\nUser Id, User Name, User Hash, Session Id, Active Time\n" + rule100 + "9, bob, " +
                                 base58_encode("\xcc") + ", 0a0b0c0d, " + session->activity_timer().to_string() +
                                 "\n\n");
+    sessions->clear();
+}
+
+// A screen copies what it shows under each lock and writes once it is released: an output that
+// stalls in the middle of a screen holds the console alone, and what a user's handshake, join
+// or request takes (the list's or the map's write lock) is had meanwhile.
+TEST_F(window_component_test, a_stalled_output_holds_no_lock)
+{
+    // Hashes whose texts are found nowhere else on the screen.
+    const std::string admin_hash(64, 'a');
+    const std::string black_hash(64, 'b');
+    const std::string white_hash(64, 'w');
+    admins->add(admin_hash);
+    bans->add(1);
+    blacklist->add(black_hash);
+    whitelist->add(white_hash);
+    const auto alice = add_user(7, "alice", "\xaa\xbb");
+    const auto phone = make_device_entity(alice);
+    phone->get<device_component>()->device_id = 0x0201;
+    devices->emplace(0x0201, phone);
+    boost::asio::io_context io;
+    auto session = std::make_shared<socket_session>(alice, std::string(32, 'k').data(), 32);
+    session->set_session_id("\x0a\x0b\x0c\x0d");
+    session->connection = std::make_shared<pqc_socket>(io);
+    (*sessions)[session->session_id] = session;
+
+    const auto access = [](window_component& w) { w.access(); };
+    const struct
+    {
+        const char* name;
+        std::function<void(window_component&)> draw;
+        // What the screen has written when the output stalls.
+        std::string at;
+        // What a user's work takes meanwhile.
+        std::function<void()> take;
+    } rows[] = {
+        {"access: admins", access, base58_encode(admin_hash), [&] { admins->add("\x05"); }},
+        {"access: banned", access, "\n01000000\n", [&] { bans->add(2); }},
+        {"access: blacklisted", access, base58_encode(black_hash), [&] { blacklist->add("\x06"); }},
+        {"access: whitelisted", access, base58_encode(white_hash), [&] { whitelist->add("\x07"); }},
+        {"devices", [](window_component& w) { w.devices(); }, "01020000", [&] { auto hold = devices->write_lock(); }},
+        {"sessions", [](window_component& w) { w.sessions(); }, "0a0b0c0d", [&] { auto hold = sessions->write_lock(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        shared_output written(row.at);
+        std::ostream out(&written);
+        std::istringstream in;
+        window_component window(owner, in, out);
+        std::thread console([&] { row.draw(window); });
+        const bool stalled = written.wait_stalled(std::chrono::seconds(20));
+        auto taken = std::async(std::launch::async, row.take);
+        const bool had = stalled && taken.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        written.let_go();
+        taken.wait();
+        console.join();
+        EXPECT_TRUE(stalled) << written.text();
+        EXPECT_TRUE(had) << "the screen held the lock while its output stalled";
+    }
     sessions->clear();
 }
 
