@@ -5,8 +5,8 @@
 // written; a stop ends the wait with one last try. The first tries come a few milliseconds
 // apart (brief_retry, doubling while under brief_retries_end), which a write of the server's
 // own (a new user's row) takes; then first_retry, and twice the last wait up to last_retry.
-// The row takes the user's values as they are when it is written (its user_component, which
-// every change of them updates on the server strand before it is answered), so the row ends as
+// The row takes the user's values as they are when it is written (its user_component, which the
+// join and every change of the user update before they are answered), so the row ends as
 // the request answered last left the user: a change answered after the join is never undone by
 // the join's late write, and a join answered after a change sets its own values over it. Of
 // the tokens, each device's latest waits, for the fcm_devices_per_user devices heard of last,

@@ -425,6 +425,15 @@ TEST_F(held_lock, a_join_answered_after_a_change_of_its_user_stands)
     const auto admins = connected(1);
     auto& admin = *admins.front();
     ASSERT_NE(join(admin, "Admin", {}), 0u);
+    // The name and avatar of the user named, or of the caller for 0.
+    const auto renamed = [](std::uint64_t user_id) {
+        auto edit = std::make_shared<user_edit_request>();
+        edit->user_id = user_id;
+        edit->mask = 0x81;
+        edit->avatar = 5;
+        edit->name = "Renamed";
+        return edit;
+    };
     const struct
     {
         const char* name;
@@ -432,23 +441,8 @@ TEST_F(held_lock, a_join_answered_after_a_change_of_its_user_stands)
         bool by_admin;
         std::function<std::shared_ptr<data>(std::uint64_t user_id)> change;
     } rows[] = {
-        {"the user's rename", "user_edit_command", false,
-         [](std::uint64_t) {
-             auto edit = std::make_shared<user_edit_request>();
-             edit->mask = 0x81;
-             edit->avatar = 5;
-             edit->name = "Renamed";
-             return edit;
-         }},
-        {"an administrator's rename of the user", "user_edit_command", true,
-         [](std::uint64_t user_id) {
-             auto edit = std::make_shared<user_edit_request>();
-             edit->user_id = user_id;
-             edit->mask = 0x81;
-             edit->avatar = 5;
-             edit->name = "Renamed";
-             return edit;
-         }},
+        {"the user's rename", "user_edit_command", false, [&](std::uint64_t) { return renamed(0); }},
+        {"an administrator's rename of the user", "user_edit_command", true, renamed},
         {"the user's removal", "user_remove_command", true,
          [](std::uint64_t user_id) {
              auto removal = std::make_shared<user_remove_request>();
