@@ -59,12 +59,12 @@ class held_lock : public server_fixture
 protected:
     std::string root() const { return owner->get<paths_component>()->root; }
 
-    // The status of the answer to a request sent on the client's keyed connection; 255 when
-    // what came back is no answer, or nothing came.
+    // The status of the answer to a request sent on the client's keyed connection from the
+    // device; 255 when what came back is no answer, or nothing came.
     template <class Request>
-    static int status_of(test_client& client, Request& request)
+    static int status_of(test_client& client, Request& request, std::uint32_t device = 1)
     {
-        request.id = 1;
+        request.id = device;
         try {
             const auto answer =
                 std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
@@ -620,17 +620,9 @@ TEST_F(held_lock, a_token_added_and_refused_keeps_nothing)
         }
         const auto registered = [&](std::uint32_t device, const std::string& token) {
             server_add_token_request request;
-            request.id = device;
             request.token = token;
             request.platform = 2;
-            try {
-                const auto answer = std::dynamic_pointer_cast<data_response>(
-                    make_data(user.socket->write_read(request.serialize())));
-                return answer ? static_cast<int>(answer->status) : 255;
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << e.what();
-                return 255;
-            }
+            return status_of(user, request, device);
         };
         for (std::uint32_t device = 1; device <= row.devices; ++device)
             for (std::uint32_t n = 0; n < (device == row.device ? row.per_device : 1); ++n)
