@@ -316,6 +316,7 @@ std::atomic<std::chrono::steady_clock::rep> lock_last_free{
 test_hook<const char*> change_hook;
 test_hook<const char*> checked_hook;
 test_hook<const char*> committing_hook;
+test_hook<const char*> answered_hook;
 
 } // namespace
 
@@ -360,6 +361,16 @@ void committing(const char* command_name)
 void set_committing_hook(std::function<void(const char* command_name)> hook)
 {
     committing_hook.set(std::move(hook));
+}
+
+void set_answered_hook(std::function<void(const char* command_name)> hook)
+{
+    answered_hook.set(std::move(hook));
+}
+
+void run_answered_hook(const char* command_name)
+{
+    answered_hook.run(command_name);
 }
 
 } // namespace tav::frame

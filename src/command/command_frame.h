@@ -13,9 +13,10 @@
 // from the request, runs the checks (a refusal logs the line "%s in %s (%s)" with the class's
 // own name, then answers a fresh response that carries only its status), runs the work where
 // the settings' `work` says (on the calling thread, or as a change on the server strand with its own lease and
-// optional transaction), answers exactly once (re-arming the connection's read, or closing
-// it after a failed write; or handing the connection to a stream the command set with
-// `follow_answer`), then hands the notify to the fan-out and runs the after-answer steps,
+// optional transaction), copies what a committed change wrote into memory (`settle`), answers
+// exactly once (re-arming the connection's read, or closing it after a failed write; or
+// handing the connection to a stream the command set with `follow_answer`), then hands the
+// notify to the fan-out and runs the after-answer steps,
 // only after a change that committed (and, for the notify, changed a row:
 // `call.set_changed(false)` says not). Exceptions become status 2 and a log line; nothing
 // escapes `execute`. A change whose own write the database refuses for a rule of the schema
@@ -305,6 +306,11 @@ void run_checked_hook(const char* command_name);
 // name: lets a test hold a change whose rows are written and not yet committed.
 void committing(const char* command_name);
 void set_committing_hook(std::function<void(const char* command_name)> hook);
+// Runs on the server strand once a change that committed has handed its answer to the socket,
+// before its notify and after-answer steps, with the command's name: lets a test send another
+// request between a change's answer and what follows it. An empty hook removes it. Any thread.
+void set_answered_hook(std::function<void(const char* command_name)> hook);
+void run_answered_hook(const char* command_name);
 
 } // namespace frame
 
@@ -324,6 +330,11 @@ public:
     verdict check(context&) const { return verdict::proceed(); }
     void read(context&) const {}
     void apply(context&, sql_connection&) const {}
+    // On the server strand once a change is committed, before its answer leaves: the copies in
+    // memory (a user's name, flags, the access sets) follow what it wrote, so that whatever the
+    // caller does once answered, a join's late write included, meets them as the change left
+    // them. What it throws is logged; the answer still goes.
+    void settle(context&) const {}
     notice notify(context&) const { return {}; }
     void after(context&) const {}
     // A change that receives attachments declares the exchange that receives them:

@@ -191,9 +191,13 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             }
         }
     }
-    answer(*call);
     if (committed)
-        finish(call);
+        frame::guarded(name, [&] { self().settle(*call); });
+    answer(*call);
+    if (!committed)
+        return;
+    frame::run_answered_hook(name);
+    finish(call);
 }
 
 template <class Derived, class Request, class Response, class State>

@@ -8,6 +8,7 @@
 #include "core/exception.h"
 #include "core/log_format.h"
 #include "core/strand_component.h"
+#include "core/test_hook.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_exception.h"
 #include "db/sql_no_lock_wait.h"
@@ -25,16 +26,29 @@
 
 namespace tav {
 
-void join_write_component::write(std::uint32_t device_id, std::string token, std::uint8_t platform)
+namespace {
+
+test_hook<std::chrono::milliseconds> retry_hook;
+
+} // namespace
+
+void set_join_retry_hook(std::function<void(std::chrono::milliseconds wait)> hook)
+{
+    retry_hook.set(std::move(hook));
+}
+
+void join_write_component::write(std::uint32_t device_id, std::string token, std::uint8_t platform,
+                                 std::uint64_t registered)
 {
     auto& strand = find_strand(get_entity());
-    boost::asio::dispatch(strand, [self = shared_from_this(), device_id, token = std::move(token), platform]() mutable {
+    boost::asio::dispatch(strand, [self = shared_from_this(), device_id, token = std::move(token), platform,
+                                   registered]() mutable {
         self->row_waits_ = true;
         self->device_id_ = device_id;
         if (!token.empty()) {
             auto& tokens = self->tokens_;
             std::erase_if(tokens, [device_id](const waiting_token& waiting) { return waiting.device_id == device_id; });
-            tokens.push_back({device_id, std::move(token), platform});
+            tokens.push_back({device_id, std::move(token), platform, registered});
             if (tokens.size() > fcm_devices_per_user)
                 tokens.erase(tokens.begin());
         }
@@ -71,7 +85,8 @@ void join_write_component::write_now()
                 const auto profile = user ? user->get<user_component>() : nullptr;
                 if (!profile)
                     break;
-                fcm_token_upsert(lease.get(), waiting.token, profile->id, waiting.device_id, waiting.platform);
+                fcm_token_upsert(lease.get(), waiting.token, profile->id, waiting.device_id, waiting.platform,
+                                 waiting.registered);
                 tokens_.erase(tokens_.begin());
             }
         } catch (const std::exception& e) {
@@ -84,7 +99,7 @@ void join_write_component::write_now()
     if (waits())
         retry_later();
     else
-        next_wait_ = first_retry;
+        next_wait_ = brief_retry;
 }
 
 bool join_write_component::write_row(sql_connection& connection)
@@ -126,7 +141,9 @@ void join_write_component::retry_later()
     const auto context = user ? user->find<context_component>() : nullptr;
     const auto strand = user ? user->find<strand_component>() : nullptr;
     const auto wait = next_wait_;
-    next_wait_ = std::min(2 * wait, last_retry);
+    // A few brief tries see a write of the server's own out; a lock that outlasts them is
+    // another's, tried again at the longer waits.
+    next_wait_ = 2 * wait < brief_retries_end ? 2 * wait : std::clamp(2 * wait, first_retry, last_retry);
     armed_ = strand && arm_retry(
                            context,
                            [weak = weak_from_this(), on = std::weak_ptr<strand_component>(strand)](bool) {
@@ -139,6 +156,8 @@ void join_write_component::retry_later()
                            wait);
     if (!armed_)
         dropped("the server stops");
+    else
+        retry_hook.run(wait);
 }
 
 void join_write_component::retried()

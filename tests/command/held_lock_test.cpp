@@ -6,6 +6,7 @@
 #include "command/command_frame.h"
 #include "command/server_fixture.h"
 #include "command/write_lock.h"
+#include "core/clock.h"
 #include "core/eventually.h"
 #include "core/paths_component.h"
 #include "db/sql_column.h"
@@ -21,7 +22,11 @@
 #include "message/user/user_data.h"
 #include "message/user/user_edit_request.h"
 #include "message/user/user_fieldless_messages.h"
+#include "message/server/server_add_token_request.h"
+#include "server/join_write_component.h"
 #include "server/server_tcp_machine_component.h"
+#include "server/user_component.h"
+#include "server/user_map_component.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,8 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,12 +59,12 @@ class held_lock : public server_fixture
 protected:
     std::string root() const { return owner->get<paths_component>()->root; }
 
-    // The status of the answer to a request sent on the client's keyed connection; 255 when
-    // what came back is no answer, or nothing came.
+    // The status of the answer to a request sent on the client's keyed connection from the
+    // device; 255 when what came back is no answer, or nothing came.
     template <class Request>
-    static int status_of(test_client& client, Request& request)
+    static int status_of(test_client& client, Request& request, std::uint32_t device = 1)
     {
-        request.id = 1;
+        request.id = device;
         try {
             const auto answer =
                 std::dynamic_pointer_cast<data_response>(make_data(client.socket->write_read(request.serialize())));
@@ -405,6 +412,269 @@ TEST_F(held_lock, a_joins_late_write_keeps_what_a_change_made_meanwhile)
         ASSERT_NO_FATAL_FAILURE(drain_server_strand());
         EXPECT_EQ(row_of(user_id), row.landed);
     }
+}
+
+// A join sent the moment a change of its user, sent on another connection, is answered: the
+// server strand is held right after the change's answer, while the join is sent and answered. The later act stands: the row, the user's copy in memory and what another
+// device hears end as the join left them (its name and avatar, active, its token), after a
+// rename by the user or by an administrator and after the user's removal, which the join undoes
+// as the user's next request does.
+TEST_F(held_lock, a_join_answered_after_a_change_of_its_user_stands)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server(/*admin_mode=*/true));
+    const auto admins = connected(1);
+    auto& admin = *admins.front();
+    ASSERT_NE(join(admin, "Admin", {}), 0u);
+    // The name and avatar of the user named, or of the caller for 0.
+    const auto renamed = [](std::uint64_t user_id) {
+        auto edit = std::make_shared<user_edit_request>();
+        edit->user_id = user_id;
+        edit->mask = 0x81;
+        edit->avatar = 5;
+        edit->name = "Renamed";
+        return edit;
+    };
+    const struct
+    {
+        const char* name;
+        const char* command;
+        bool by_admin;
+        std::function<std::shared_ptr<data>(std::uint64_t user_id)> change;
+    } rows[] = {
+        {"the user's rename", "user_edit_command", false, [&](std::uint64_t) { return renamed(0); }},
+        {"an administrator's rename of the user", "user_edit_command", true, renamed},
+        {"the user's removal", "user_remove_command", true,
+         [](std::uint64_t user_id) {
+             auto removal = std::make_shared<user_remove_request>();
+             removal->user_id = user_id;
+             return removal;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto users = connected(1);
+        auto& user = *users.front();
+        // The user's other device: a connection's next request is read only once the task that
+        // answered the one before has ended.
+        test_client other;
+        other.keys = user.keys;
+        other.connect(port);
+        ASSERT_EQ(other.handshake(), 0);
+        const auto user_id = join(user, "First", {}, 3);
+        ASSERT_NE(user_id, 0u);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        // What the administrator's device stored so far goes.
+        ASSERT_TRUE(admin.ping(static_cast<std::uint64_t>(system_milliseconds())));
+
+        std::promise<void> released;
+        const auto release = released.get_future().share();
+        std::atomic<bool> held{false};
+        frame::set_answered_hook([&, command = std::string(row.command), release](const char* name) {
+            if (command == name && !held.exchange(true))
+                release.wait();
+        });
+        // Removed and released whatever ends the row: it holds the locals above.
+        const struct hook_guard
+        {
+            std::promise<void>& released;
+            ~hook_guard()
+            {
+                frame::set_answered_hook({});
+                try {
+                    released.set_value();
+                } catch (const std::future_error&) {
+                }
+            }
+        } unhook{released};
+
+        const auto change = row.change(user_id);
+        EXPECT_EQ(status_of(row.by_admin ? admin : other, *change), static_cast<int>(data_status::none));
+        EXPECT_EQ(join(user, "Joined", "token-" + std::to_string(user_id), 9), user_id);
+        released.set_value();
+
+        EXPECT_TRUE(eventually([&] { return row_of(user_id) == "Joined:9:1:1"; })) << row_of(user_id);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_EQ(row_of(user_id), "Joined:9:1:1");
+        const auto profile = owner->get<user_map_component>()->get_by_id(user_id)->get<user_component>();
+        EXPECT_EQ(profile->get_name(), "Joined");
+        EXPECT_EQ(profile->avatar.load(), 9);
+        EXPECT_TRUE(profile->is_active());
+        bool told = false;
+        const auto pinged = admin.ping();
+        ASSERT_TRUE(pinged);
+        for (const auto& message : pinged->messages)
+            if (const auto added = std::dynamic_pointer_cast<user_add_notify>(message))
+                told = told || added->user_id == user_id;
+        EXPECT_TRUE(told) << "the join is not told";
+    }
+}
+
+// Two accounts register one device's token (the device now signed in as the second), the first
+// by its join, whose write lands after the second's registration: the one answered last ranks
+// newest, so the device shows the alerts of the account signed in on it. The first join's write
+// waits out another process's lock while the second registration waits for the lock on the
+// server strand; or, with no lock, the database refuses the first join's token for a moment
+// (a trigger) while the second account's join lands.
+TEST_F(held_lock, a_token_registered_last_ranks_newest_whichever_write_lands_last)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto newest = [](const std::string& token) {
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        return query->next_sql("SELECT group_concat(user_id) FROM fcm_token WHERE token = '" + token +
+                               "' AND modified = (SELECT MAX(modified) FROM fcm_token WHERE token = '" + token + "')")
+                   ? query->column(0)->get_string()
+                   : std::string();
+    };
+    const auto newest_user = [] {
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        return query->next_sql("SELECT MAX(id) FROM user") ? query->column(0)->get_uint64() : 0;
+    };
+    const struct
+    {
+        const char* name;
+        bool held_lock; // else the trigger
+    } rows[] = {
+        {"another process's lock", true},
+        {"no lock: the first join's token refused for a moment", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string token = std::string("device-") + (row.held_lock ? "locked" : "refused");
+        // Each the newest user as it comes: its id names it before its join answers.
+        const auto second = connected(1);
+        const auto second_id = newest_user();
+        const auto first = connected(1);
+        const auto first_id = newest_user();
+        std::optional<write_lock> lock;
+        if (row.held_lock) {
+            lock.emplace(root());
+        } else {
+            sql_connection_proxy lease;
+            lease->execute("CREATE TRIGGER refuse_first BEFORE INSERT ON fcm_token WHEN NEW.user_id = " +
+                           std::to_string(first_id) + " BEGIN SELECT RAISE(ABORT, 'refused for a moment'); END");
+        }
+        ASSERT_EQ(join(*first.front(), "First", token), first_id);
+        // Stamped a millisecond apart at least: registrations of one millisecond rank alike.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (row.held_lock) {
+            std::promise<void> reached;
+            std::atomic<bool> told{false};
+            frame::set_change_hook([&](const char* name) {
+                if (std::string_view(name) == "server_add_token_command" && !told.exchange(true))
+                    reached.set_value();
+            });
+            const struct hook_guard
+            {
+                ~hook_guard() { frame::set_change_hook({}); }
+            } unhook;
+            server_add_token_request add;
+            add.token = token;
+            add.platform = 2;
+            auto added = std::async(std::launch::async, [&] { return status_of(*second.front(), add); });
+            ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            lock->end();
+            EXPECT_EQ(added.get(), static_cast<int>(data_status::none));
+        } else {
+            EXPECT_EQ(join(*second.front(), "Second", token), second_id);
+            EXPECT_TRUE(eventually([&] { return newest(token) == std::to_string(second_id); }));
+            sql_connection_proxy lease;
+            lease->execute("DROP TRIGGER refuse_first");
+        }
+        EXPECT_TRUE(eventually([&] { return row_of(first_id) == "First:0:1:1"; })) << row_of(first_id);
+        ASSERT_NO_FATAL_FAILURE(drain_server_strand());
+        EXPECT_EQ(newest(token), std::to_string(second_id));
+    }
+}
+
+// Adding a push token is one change: its registration and the trims of the device's and the
+// user's tokens past their bounds. One that the database refuses part way (a trim refused) is
+// answered 2 and keeps nothing: no token of it stays. The trims refused by a trigger, as a
+// statement that met another's lock past its wait would be.
+TEST_F(held_lock, a_token_added_and_refused_keeps_nothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto users = connected(1);
+    auto& user = *users.front();
+    const auto count = [](const std::string& where) {
+        sql_connection_proxy lease;
+        const auto query = sql_create_query(lease.get());
+        return query->next_sql("SELECT COUNT(*) FROM fcm_token WHERE " + where) ? query->column(0)->get_uint64() : 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::uint32_t device;     // of the refused token
+        std::uint32_t devices;    // each with one token already
+        std::uint32_t per_device; // tokens of the refused token's device already
+    } rows[] = {
+        {"a device's third token", 1, 1, 2},
+        {"a ninth device's token", 9, 8, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            sql_connection_proxy lease;
+            lease->execute("DELETE FROM fcm_token");
+        }
+        const auto registered = [&](std::uint32_t device, const std::string& token) {
+            server_add_token_request request;
+            request.token = token;
+            request.platform = 2;
+            return status_of(user, request, device);
+        };
+        for (std::uint32_t device = 1; device <= row.devices; ++device)
+            for (std::uint32_t n = 0; n < (device == row.device ? row.per_device : 1); ++n)
+                ASSERT_EQ(registered(device, "kept-" + std::to_string(device) + "-" + std::to_string(n)), 0);
+        const auto before = count("1");
+        {
+            sql_connection_proxy lease;
+            lease->execute("CREATE TRIGGER refuse_trims BEFORE DELETE ON fcm_token BEGIN SELECT RAISE(ABORT, "
+                           "'trim refused'); END");
+        }
+        EXPECT_EQ(registered(row.device, "refused"), static_cast<int>(data_status::exception));
+        {
+            sql_connection_proxy lease;
+            lease->execute("DROP TRIGGER refuse_trims");
+        }
+        EXPECT_EQ(count("token = 'refused'"), 0u);
+        EXPECT_EQ(count("1"), before);
+    }
+}
+
+// A join's write that meets a lock tries again within a few milliseconds, as a write of the
+// server's own (a new user's row) holds the lock no longer: its first tries come 5, 10 and 20 ms
+// apart, and only a lock that outlasts them is tried again at the longer waits. Once the lock
+// ends the row lands.
+TEST_F(held_lock, a_joins_write_beside_a_brief_lock_is_tried_again_within_milliseconds)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    std::mutex mutex;
+    std::vector<std::chrono::milliseconds> waits;
+    set_join_retry_hook([&](std::chrono::milliseconds wait) {
+        const std::lock_guard held(mutex);
+        waits.push_back(wait);
+    });
+    const struct hook_guard
+    {
+        ~hook_guard() { set_join_retry_hook({}); }
+    } unhook;
+    const auto seen = [&] {
+        const std::lock_guard held(mutex);
+        return waits;
+    };
+    const auto users = connected(1);
+    write_lock lock(root());
+    const auto user_id = join(*users.front(), "Joined", {});
+    ASSERT_NE(user_id, 0u);
+    using std::chrono::milliseconds;
+    ASSERT_TRUE(eventually([&] { return seen().size() >= 4; })) << seen().size();
+    lock.end();
+    const auto tried = seen();
+    EXPECT_EQ(std::vector<milliseconds>(tried.begin(), tried.begin() + 4),
+              (std::vector<milliseconds>{milliseconds(5), milliseconds(10), milliseconds(20), milliseconds(250)}));
+    EXPECT_TRUE(eventually([&] { return row_of(user_id) == "Joined:0:1:0"; })) << row_of(user_id);
 }
 
 // A stop waits for no one else's lock: a join's write that waits for it ends at once, with one

@@ -98,7 +98,9 @@ void server_join_command::read(context& call) const
 void server_join_command::after(context& call) const
 {
     const auto& request = *call.request;
-    entity::require<join_write_component>(call.user())->write(request.id, request.token, request.platform);
+    // The token counts as registered when the join was answered, however late it is written.
+    entity::require<join_write_component>(call.user())
+        ->write(request.id, request.token, request.platform, call.response->user->modified);
 }
 
 template class command_frame<server_join_command, server_join_request, server_join_response>;

@@ -3,9 +3,9 @@
 // They need permission bit 10 or the admin flag and act on the request's hash, else on the
 // hash of the user its id names (8 when none): a hash that names no user is listed all the
 // same, unless longer than a user's key hash. The table changes on the server strand; once
-// the caller has its answer, and only when the table changed, the in-memory set follows and
-// so does the flag of the user when connected, whose next request the access check then
-// judges. Nobody is notified, but what the change shuts out (the user, or a client of it
+// it is committed, before the caller has its answer, and only when the table changed, the
+// in-memory set follows and so does the flag of the user when connected, whose next request
+// the access check then judges. Nobody is notified, but what the change shuts out (the user, or a client of it
 // that the whitelisting spared from a ban) leaves every voice session at once, told to each
 // room's users.
 #pragma once
@@ -64,7 +64,7 @@ public:
     {
         call.set_changed(access_list::write(connection, List, Adds, call.request->user_hash));
     }
-    void after(context& call) const
+    void settle(context& call) const
     {
         if (call.changed())
             access_list::follow(call, List, Adds, call.request->user_hash);

@@ -38,8 +38,9 @@ bool shows_a_change(const user_data& before, const user_edit_request& request, b
 }
 
 // The user's copy in memory follows its row once the row is committed, on the server strand where
-// both change: a join's write that waits takes the user's values from it, and must write back
-// neither what this edit replaced nor what an edit that failed would have written.
+// both change, before the answer leaves: a join's write that waits takes the user's values from
+// it, and must write back neither what this edit replaced nor what an edit that failed would
+// have written, and a join answered after this edit sets its own values over these.
 void follow_row(const command_call& call, const user_edit_request& request, bool image, std::uint64_t modified)
 {
     const auto users = call.user() ? call.user()->find<user_map_component>() : nullptr;
@@ -114,11 +115,15 @@ notice user_edit_command::notify(context& call) const
     return notice::every_device(std::make_shared<user_edit_notify>(call.request));
 }
 
-void user_edit_command::after(context& call) const
+void user_edit_command::settle(context& call) const
 {
     const auto& request = *call.request;
     if (call.state.modified != 0)
         follow_row(call, request, request.has_image() && call.state.may_set, call.state.modified);
+}
+
+void user_edit_command::after(context& call) const
+{
     // The new image's row is written: its file needs no claim any more.
     call.state.claim = {};
     if (!call.state.replaced.empty())

@@ -3,8 +3,8 @@
 // another user's profile needs bit 12 or the admin flag. Setting the image needs bit 20 or
 // bit 12 or the admin flag, decided once in `check`; without it the image fields are ignored.
 // A new image is verified and stored in `check`, before anything is written; the row is
-// written on the server strand, and once it is committed the user's copy in memory
-// (user_component) follows it when the user is known to the server; every device hears of a
+// written on the server strand, and once it is committed, before the answer, the user's copy in
+// memory (user_component) follows it when the user is known to the server; every device hears of a
 // change to what clients see (the avatar, image or name taking a new value, or an inactive row
 // made active; a stamp alone is none), and the replaced image's file goes after the answer
 // unless a row still names it.
@@ -44,6 +44,7 @@ public:
     // the image cannot be stored.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
+    void settle(context& call) const;
     notice notify(context& call) const;
     void after(context& call) const;
 };

@@ -40,10 +40,12 @@ notice user_remove_command::notify(context& call) const
     return told;
 }
 
-void user_remove_command::after(context& call) const
+void user_remove_command::settle(context& call) const
 {
     if (!call.changed())
         return;
+    // Before the answer: a join answered after it makes the user active again, and a join's write
+    // still waiting from before it leaves the user removed.
     const auto users = call.user() ? call.user()->find<user_map_component>() : nullptr;
     const auto user = users ? users->get_by_id(call.request->user_id) : nullptr;
     if (const auto component = user ? user->get<user_component>() : nullptr)
@@ -51,6 +53,12 @@ void user_remove_command::after(context& call) const
     // Its tokens are gone: none a join left waiting is stored after them.
     if (const auto joins = user ? user->get<join_write_component>() : nullptr)
         joins->forget_tokens();
+}
+
+void user_remove_command::after(context& call) const
+{
+    if (!call.changed())
+        return;
     if (!call.state.digest.empty())
         call.store().remove(call.state.digest);
 }

@@ -2,10 +2,11 @@
 // permission bit 12 or the admin flag. Removal is a deactivation: the row stays, with its
 // keys, roles, texts and image, and drops out of the listings; its push tokens are deleted in
 // the same transaction (a device registers again); the user's sessions stay open,
-// and its next request (or join) makes it active again. After a change every device hears of
-// it, the user leaves every voice session (each room's users hear of the leave), the
-// connected user's live flag is cleared, the tokens its joins left waiting are dropped, and the
-// image's file goes unless a row still names it (the user's own row does, so it stays).
+// and its next request (or join) makes it active again. Once it is committed, before the
+// answer, the connected user's live flag is cleared and the tokens its joins left waiting are
+// dropped; after it every device hears of it, the user leaves every voice session (each room's
+// users hear of the leave), and the image's file goes unless a row still names it (the user's
+// own row does, so it stays).
 #pragma once
 
 #include "command/command_frame.h"
@@ -34,6 +35,7 @@ public:
     // 14 for a hash that names nobody.
     verdict check(context& call) const;
     void apply(context& call, sql_connection& connection) const;
+    void settle(context& call) const;
     notice notify(context& call) const;
     void after(context& call) const;
 };

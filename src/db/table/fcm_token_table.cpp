@@ -1,11 +1,11 @@
 #include "db/table/fcm_token_table.h"
 
-#include "core/clock.h"
 #include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_factory.h"
 #include "db/sql_pooled.h"
 #include "db/sql_read.h"
+#include "db/sql_savepoint.h"
 #include "db/table/permission_sql.h"
 #include "db/table/table_rows.h"
 #include "db/table/table_statement.h"
@@ -13,12 +13,20 @@
 namespace tav {
 namespace {
 
+// A registration counts from when it was answered, which a write that waited for a lock lands
+// after: an older stamp never replaces a newer one, nor the device and platform registered with
+// it. The row's old values are read by every assignment (MariaDB's see those left of them, so
+// `modified` goes last).
 constexpr std::string_view maria_upsert_sql =
     "INSERT INTO fcm_token(user_id, created, device_id, modified, platform, token) VALUES(?,?,?,?,?,?) ON DUPLICATE "
-    "KEY UPDATE device_id = ?, modified = ?, platform = ? RETURNING id";
+    "KEY UPDATE device_id = IF(VALUES(modified) >= modified, VALUES(device_id), device_id), platform = "
+    "IF(VALUES(modified) >= modified, VALUES(platform), platform), modified = GREATEST(modified, VALUES(modified)) "
+    "RETURNING id";
 constexpr std::string_view sqlite_upsert_sql =
     "INSERT INTO fcm_token(user_id, created, device_id, modified, platform, token) VALUES(?,?,?,?,?,?) ON "
-    "CONFLICT(token, user_id) DO UPDATE SET device_id = ?, modified = ?, platform = ? RETURNING id";
+    "CONFLICT(token, user_id) DO UPDATE SET device_id = CASE WHEN excluded.modified >= modified THEN "
+    "excluded.device_id ELSE device_id END, platform = CASE WHEN excluded.modified >= modified THEN "
+    "excluded.platform ELSE platform END, modified = MAX(modified, excluded.modified) RETURNING id";
 constexpr std::string_view remove_sql = "DELETE FROM fcm_token WHERE token = ?";
 constexpr std::string_view remove_user_sql = "DELETE FROM fcm_token WHERE user_id = ?";
 // The inner lists are derived tables: MariaDB takes no LIMIT in an IN subquery, nor the
@@ -79,16 +87,19 @@ std::vector<push_token> fetch(sql_statement* statement)
 } // namespace
 
 std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
-                               std::uint32_t device_id, std::uint8_t platform)
+                               std::uint32_t device_id, std::uint8_t platform, std::uint64_t registered)
 {
-    const auto now = static_cast<std::uint64_t>(system_milliseconds());
     const auto platform_value = static_cast<std::int32_t>(platform);
+    // The three statements are one change: a refused trim keeps no token, and they wait for
+    // another's lock once.
+    sql_savepoint change(connection, "fcm_token_upsert");
     // Each statement is finished before the next runs on the connection.
     const std::uint64_t id =
-        query_uint64(connection, connection->is_maria() ? maria_upsert_sql : sqlite_upsert_sql, user_id, now,
-                     device_id, now, platform_value, token, device_id, now, platform_value);
+        query_uint64(connection, connection->is_maria() ? maria_upsert_sql : sqlite_upsert_sql, user_id, registered,
+                     device_id, registered, platform_value, token);
     execute_change(connection, trim_device_sql, user_id, device_id, user_id, device_id, fcm_tokens_per_device);
     execute_change(connection, trim_devices_sql, user_id, user_id, fcm_devices_per_user);
+    change.release();
     return id;
 }
 
@@ -134,9 +145,10 @@ std::vector<push_token> fcm_token_get_secret_room_tokens(sql_connection* connect
 // Pooled forms.
 
 std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint32_t device_id,
-                               std::uint8_t platform)
+                               std::uint8_t platform, std::uint64_t registered)
 {
-    return sql_pooled([&](sql_connection* c) { return fcm_token_upsert(c, token, user_id, device_id, platform); });
+    return sql_pooled(
+        [&](sql_connection* c) { return fcm_token_upsert(c, token, user_id, device_id, platform, registered); });
 }
 
 std::int32_t fcm_token_remove(std::string_view token)

@@ -33,15 +33,18 @@ inline constexpr std::uint64_t fcm_tokens_per_device = 2;
 // choice, so one user cannot grow the table or the pushes of every text without bound.
 inline constexpr std::uint64_t fcm_devices_per_user = 8;
 
-// Registers the token of the user's device, or refreshes its `modified`, platform and device;
-// then drops that device's tokens beyond the `fcm_tokens_per_device` most recently
-// registered or refreshed, and the tokens of the user's devices beyond the
-// `fcm_devices_per_user` most recently heard of, so one device's tokens never push out
-// another's while the user keeps few devices. Answers the row id (0 when none comes back).
+// Registers the token of the user's device, or refreshes its `modified`, platform and device,
+// as registered at `registered` (milliseconds since the Unix epoch, when the registration was
+// answered): a row registered later keeps its own, so whoever registered a token last ranks
+// newest however late an earlier registration is written. Then drops that device's tokens
+// beyond the `fcm_tokens_per_device` most recently registered or refreshed, and the tokens of
+// the user's devices beyond the `fcm_devices_per_user` most recently heard of, so one device's
+// tokens never push out another's while the user keeps few devices. All or nothing, in the
+// caller's transaction or one of its own. Answers the row id (0 when none comes back).
 std::uint64_t fcm_token_upsert(sql_connection* connection, std::string_view token, std::uint64_t user_id,
-                               std::uint32_t device_id, std::uint8_t platform);
+                               std::uint32_t device_id, std::uint8_t platform, std::uint64_t registered);
 std::uint64_t fcm_token_upsert(std::string_view token, std::uint64_t user_id, std::uint32_t device_id,
-                               std::uint8_t platform);
+                               std::uint8_t platform, std::uint64_t registered);
 // For every user that registered it; answers the rows deleted.
 std::int32_t fcm_token_remove(sql_connection* connection, std::string_view token);
 std::int32_t fcm_token_remove(std::string_view token);

@@ -142,7 +142,7 @@ TEST_F(content_statements_test, prepare_and_run)
         {"channel_get_rooms user", [](auto* c) { channel_get_rooms(c, 1, 1); }},
         {"channel_get_users", [](auto* c) { channel_get_users(c, 2); }},
         {"channel_get_users user", [](auto* c) { channel_get_users(c, 2, 1); }},
-        {"fcm_token_upsert", [](auto* c) { fcm_token_upsert(c, "t", 1, 1, 1); }},
+        {"fcm_token_upsert", [](auto* c) { fcm_token_upsert(c, "t", 1, 1, 1, 1); }},
         {"fcm_token_get_user_tokens", [](auto* c) { fcm_token_get_user_tokens(c, 1, 3); }},
         {"fcm_token_get_room_tokens", [](auto* c) { fcm_token_get_room_tokens(c, 1, 1, 3); }},
         {"fcm_token_get_secret_room_tokens", [](auto* c) { fcm_token_get_secret_room_tokens(c, 2, 2, 3); }},

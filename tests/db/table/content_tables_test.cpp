@@ -1,5 +1,6 @@
 // Rooms and channels as records, membership writes, notes, push tokens, read and mute
 // states, quantum conversations and the attachments of texts, on the content fixture.
+#include "core/clock.h"
 #include "db/table/channel_table.h"
 #include "db/table/fcm_token_table.h"
 #include "db/table/note_table.h"
@@ -22,6 +23,7 @@
 #include "content_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -172,18 +174,19 @@ TEST_F(content_tables_test, notes_and_their_files)
 
 TEST_F(content_tables_test, push_tokens)
 {
-    const auto first = fcm_token_upsert(db, "device", 1, 7, 1);
+    const auto now = static_cast<std::uint64_t>(system_milliseconds());
+    const auto first = fcm_token_upsert(db, "device", 1, 7, 1, now);
     EXPECT_NE(first, 0u);
     db->execute("UPDATE fcm_token SET created = 1, modified = 1");
-    EXPECT_EQ(fcm_token_upsert(db, "device", 1, 7, 2), first);
+    EXPECT_EQ(fcm_token_upsert(db, "device", 1, 7, 2, now), first);
     EXPECT_EQ(value("SELECT COUNT(*) || '/' || created || '/' || platform || '/' || (modified > 1) FROM fcm_token"),
               "1/1/2/1");
-    fcm_token_upsert(db, "stale", 1, 7, 3);
+    fcm_token_upsert(db, "stale", 1, 7, 3, now);
 
     // A shared token goes to whoever registered it last.
-    fcm_token_upsert(db, "shared", 3, 7, 1);
+    fcm_token_upsert(db, "shared", 3, 7, 1, now);
     db->execute("UPDATE fcm_token SET modified = 10 WHERE token = 'shared'");
-    fcm_token_upsert(db, "shared", 4, 7, 1);
+    fcm_token_upsert(db, "shared", 4, 7, 1, now);
     const auto holders = [&](const std::vector<push_token>& rows) {
         std::vector<std::string> result;
         for (const auto& row : rows)
@@ -225,6 +228,70 @@ TEST_F(content_tables_test, push_tokens)
     EXPECT_EQ(value("SELECT COUNT(*) FROM fcm_token"), "0");
 }
 
+// A registration counts from when it was answered, and a write that waited for a lock lands
+// after one answered later: its older stamp never replaces the newer row's stamp, device or
+// platform, never ranks it above the newer registration of a shared token, and is the first a
+// device's or a user's bound trims. Each case starts from no token.
+TEST_F(content_tables_test, a_registration_written_late_never_outranks_one_answered_after_it)
+{
+    const auto kept = [&] {
+        return value("SELECT group_concat(t, ' ') FROM (SELECT token || ':' || user_id || ':' || device_id || ':' || "
+                     "platform || ':' || modified AS t FROM fcm_token ORDER BY user_id, token)");
+    };
+    const auto pushed = [&] {
+        std::vector<std::string> rows;
+        for (const auto& row : fcm_token_get_room_tokens(db, 1, 1, 99))
+            rows.push_back(row.token + "=" + std::to_string(row.user_id) + " ");
+        std::sort(rows.begin(), rows.end());
+        std::string users;
+        for (const auto& row : rows)
+            users += row;
+        return users;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> steps;
+        std::string kept;   // token:user:device:platform:modified, by user and token
+        std::string pushed; // a room text's pushes, token=user
+    } cases[] = {
+        {"one user's token registered again, the earlier registration written last",
+         [&] {
+             fcm_token_upsert(db, "t", 1, 2, 2, 20);
+             fcm_token_upsert(db, "t", 1, 1, 1, 10);
+         },
+         "t:1:2:2:20", "t=1 "},
+        {"one device's token registered by two users, the earlier written last",
+         [&] {
+             fcm_token_upsert(db, "t", 4, 1, 1, 20);
+             fcm_token_upsert(db, "t", 1, 1, 1, 10);
+         },
+         "t:1:1:1:10 t:4:1:1:20", "t=4 "},
+        {"a device's third token, registered before its two others",
+         [&] {
+             fcm_token_upsert(db, "a", 1, 1, 1, 20);
+             fcm_token_upsert(db, "b", 1, 1, 1, 21);
+             fcm_token_upsert(db, "c", 1, 1, 1, 10);
+         },
+         "a:1:1:1:20 b:1:1:1:21", "a=1 b=1 "},
+        {"a user's ninth device, registered before the eight others",
+         [&] {
+             for (std::uint32_t device = 1; device <= 8; ++device)
+                 fcm_token_upsert(db, "d" + std::to_string(device), 1, device, 1, 20 + device);
+             fcm_token_upsert(db, "a", 1, 9, 1, 10);
+         },
+         "d1:1:1:1:21 d2:1:2:1:22 d3:1:3:1:23 d4:1:4:1:24 d5:1:5:1:25 d6:1:6:1:26 d7:1:7:1:27 d8:1:8:1:28",
+         "d1=1 d2=1 d3=1 d4=1 d5=1 d6=1 d7=1 d8=1 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute("DELETE FROM fcm_token");
+        c.steps();
+        EXPECT_EQ(kept(), c.kept);
+        EXPECT_EQ(pushed(), c.pushed);
+    }
+}
+
 // A secret channel's room texts are pushed only to those who see the channel, by the rule of
 // every channel check: owning the room, or the channel without the secret-channel bit, is not
 // seeing it.
@@ -233,7 +300,7 @@ TEST_F(content_tables_test, secret_room_pushes_follow_the_sight_of_the_channel)
     db->execute("UPDATE user SET active = 1 WHERE id = 3");
     db->execute("INSERT INTO room(id, channel_id, owner_id, created, name, type) VALUES (5, 4, 4, 1, 'Lent', 1)");
     for (const std::uint64_t user : {1, 2, 3, 4})
-        fcm_token_upsert(db, "t" + std::to_string(user), user, 1, 1);
+        fcm_token_upsert(db, "t" + std::to_string(user), user, 1, 1, 1);
     const auto pushed = [&](std::uint64_t room, std::uint64_t channel) {
         std::set<std::uint64_t> users;
         for (const auto& row : fcm_token_get_secret_room_tokens(db, channel, room, 99))

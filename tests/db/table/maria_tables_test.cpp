@@ -17,6 +17,7 @@
 #include "db/sql_query.h"
 #include "db/table/channel_table.h"
 #include "db/table/config_component.h"
+#include "db/table/fcm_token_table.h"
 #include "db/table/note_table.h"
 #include "db/table/room_file_table.h"
 #include "db/table/room_table.h"
@@ -62,6 +63,9 @@ constexpr const char* maria_tables[] = {
     "channel_bytes BIGINT NOT NULL DEFAULT 0, rooms BIGINT NOT NULL DEFAULT 0, room_bytes BIGINT NOT NULL DEFAULT 0)",
     "CREATE TABLE note_weight (owner_id BIGINT PRIMARY KEY, notes BIGINT NOT NULL DEFAULT 0, note_bytes BIGINT NOT "
     "NULL DEFAULT 0, files BIGINT NOT NULL DEFAULT 0, file_bytes BIGINT NOT NULL DEFAULT 0)",
+    "CREATE TABLE fcm_token (id BIGINT PRIMARY KEY AUTO_INCREMENT, user_id BIGINT NOT NULL, created BIGINT NOT NULL, "
+    "device_id BIGINT NOT NULL DEFAULT 0, modified BIGINT NOT NULL, platform INT, token VARCHAR(255) NOT NULL, "
+    "UNIQUE(token, user_id))",
 };
 
 class maria_tables_test : public ::testing::Test
@@ -167,6 +171,45 @@ std::set<std::string> ids(int first, int last)
     for (int i = first; i <= last; ++i)
         result.insert(std::to_string(i));
     return result;
+}
+
+// A push token registered again keeps the newer of two registrations whichever is written last,
+// and a device's bound trims the oldest registration, as on SQLite.
+TEST_F(maria_tables_test, a_registration_written_late_never_outranks_one_answered_after_it)
+{
+    const auto kept = [&] {
+        std::string rows;
+        for (const auto& row : column("SELECT CONCAT(token, ':', device_id, ':', platform, ':', modified) FROM fcm_token "
+                                      "ORDER BY token"))
+            rows += row + " ";
+        return rows;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> steps;
+        std::string kept;
+    } cases[] = {
+        {"one token registered again, the earlier registration written last",
+         [&] {
+             fcm_token_upsert(db, "t", 1, 2, 2, 20);
+             fcm_token_upsert(db, "t", 1, 1, 1, 10);
+         },
+         "t:2:2:20 "},
+        {"a device's third token, registered before its two others",
+         [&] {
+             fcm_token_upsert(db, "a", 1, 1, 1, 20);
+             fcm_token_upsert(db, "b", 1, 1, 1, 21);
+             fcm_token_upsert(db, "c", 1, 1, 1, 10);
+         },
+         "a:1:1:20 b:1:1:21 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute("DELETE FROM fcm_token");
+        c.steps();
+        EXPECT_EQ(kept(), c.kept);
+    }
 }
 
 TEST_F(maria_tables_test, folders_nested_past_the_cascade_depth_go_with_their_folder_room_or_channel)
