@@ -70,6 +70,7 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             in_database([&] { self().read(*call); });
             call->release_lease();
             answer(*call);
+            frame::run_answered_hook(name);
             finish(call);
         } else {
             call->release_lease();

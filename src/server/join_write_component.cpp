@@ -38,14 +38,17 @@ void set_join_retry_hook(std::function<void(std::chrono::milliseconds wait)> hoo
 }
 
 void join_write_component::write(std::uint32_t device_id, std::string token, std::uint8_t platform,
-                                 std::uint64_t registered)
+                                 std::uint64_t registered, std::uint64_t removals)
 {
     auto& strand = find_strand(get_entity());
     boost::asio::dispatch(strand, [self = shared_from_this(), device_id, token = std::move(token), platform,
-                                   registered]() mutable {
+                                   registered, removals]() mutable {
         self->row_waits_ = true;
         self->device_id_ = device_id;
-        if (!token.empty()) {
+        const auto user = self->get_entity();
+        const auto profile = user ? user->get<user_component>() : nullptr;
+        // Removals run on this strand too: the count is exact here.
+        if (!token.empty() && profile && profile->removals() == removals) {
             auto& tokens = self->tokens_;
             std::erase_if(tokens, [device_id](const waiting_token& waiting) { return waiting.device_id == device_id; });
             tokens.push_back({device_id, std::move(token), platform, registered});

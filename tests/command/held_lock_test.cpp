@@ -41,6 +41,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -507,6 +508,60 @@ TEST_F(held_lock, a_join_answered_after_a_change_of_its_user_stands)
                 told = told || added->user_id == user_id;
         EXPECT_TRUE(told) << "the join is not told";
     }
+}
+
+// A join held right after its answer, before its write is handed over, while an administrator
+// removes its user: the removal, answered after the join, forgot the user's tokens, and the
+// join's token is not stored after it. The row and the copy in memory stay as the removal left them.
+TEST_F(held_lock, a_joins_token_never_outlives_a_removal_answered_after_the_join)
+{
+    ASSERT_NO_FATAL_FAILURE(start_server(/*admin_mode=*/true));
+    const auto admins = connected(1);
+    auto& admin = *admins.front();
+    ASSERT_NE(join(admin, "Admin", {}), 0u);
+    const auto users = connected(1);
+    auto& user = *users.front();
+    const auto user_id = join(user, "First", {}, 3);
+    ASSERT_NE(user_id, 0u);
+    ASSERT_NO_FATAL_FAILURE(settle());
+
+    std::promise<void> answered;
+    std::promise<void> released;
+    const auto release = released.get_future().share();
+    std::atomic<bool> held{false};
+    frame::set_answered_hook([&, release](const char* name) {
+        if (std::string_view(name) == "server_join_command" && !held.exchange(true)) {
+            answered.set_value();
+            release.wait();
+        }
+    });
+    const struct hook_guard
+    {
+        std::promise<void>& released;
+        ~hook_guard()
+        {
+            frame::set_answered_hook({});
+            try {
+                released.set_value();
+            } catch (const std::future_error&) {
+            }
+        }
+    } unhook{released};
+
+    auto joined = std::async(std::launch::async, [&] { return join(user, "Joined", "token-late", 9); });
+    ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto removal = std::make_shared<user_remove_request>();
+    removal->user_id = user_id;
+    EXPECT_EQ(status_of(admin, *removal), static_cast<int>(data_status::none));
+    released.set_value();
+    joined.wait();
+
+    ASSERT_NO_FATAL_FAILURE(settle());
+    sql_connection_proxy lease;
+    const auto query = sql_create_query(lease.get());
+    ASSERT_TRUE(query->next_sql("SELECT COUNT(*) FROM fcm_token WHERE user_id = " + std::to_string(user_id)));
+    EXPECT_EQ(query->column(0)->get_uint64(), 0u) << "the join's token outlived the removal";
+    EXPECT_FALSE(owner->get<user_map_component>()->get_by_id(user_id)->get<user_component>()->is_active());
 }
 
 // Two accounts register one device's token (the device now signed in as the second), the first

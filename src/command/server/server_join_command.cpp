@@ -67,6 +67,8 @@ void server_join_command::read(context& call) const
 {
     const auto& request = *call.request;
     auto& requester = call.requester();
+    // Taken before the user is marked active: a removal that lands meanwhile is not missed.
+    call.state.removals = requester.removals();
     requester.set_active(true);
     requester.avatar = request.avatar;
     requester.modified = static_cast<std::uint64_t>(system_milliseconds());
@@ -100,9 +102,9 @@ void server_join_command::after(context& call) const
     const auto& request = *call.request;
     // The token counts as registered when the join was answered, however late it is written.
     entity::require<join_write_component>(call.user())
-        ->write(request.id, request.token, request.platform, call.response->user->modified);
+        ->write(request.id, request.token, request.platform, call.response->user->modified, call.state.removals);
 }
 
-template class command_frame<server_join_command, server_join_request, server_join_response>;
+template class command_frame<server_join_command, server_join_request, server_join_response, server_join_state>;
 
 } // namespace tav

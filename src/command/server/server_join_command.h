@@ -9,13 +9,21 @@
 
 #include "command/command_frame.h"
 
+#include <cstdint>
+
 namespace tav {
 
 class server_join_request;
 class server_join_response;
 
+struct server_join_state
+{
+    // The user's removals as the join began: a removal after it drops the join's token.
+    std::uint64_t removals = 0;
+};
+
 class server_join_command final
-    : public command_frame<server_join_command, server_join_request, server_join_response>
+    : public command_frame<server_join_command, server_join_request, server_join_response, server_join_state>
 {
 public:
     static constexpr command_settings settings{};
