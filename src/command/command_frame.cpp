@@ -316,6 +316,7 @@ std::atomic<std::chrono::steady_clock::rep> lock_last_free{
 test_hook<const char*> change_hook;
 test_hook<const char*> checked_hook;
 test_hook<const char*> committing_hook;
+test_hook<const char*> commit_hook;
 
 } // namespace
 
@@ -355,11 +356,17 @@ void committing(const char* command_name)
 {
     committing_hook.run(command_name);
     arrival_watch::committing();
+    commit_hook.run(command_name);
 }
 
 void set_committing_hook(std::function<void(const char* command_name)> hook)
 {
     committing_hook.set(std::move(hook));
+}
+
+void set_commit_hook(std::function<void(const char* command_name)> hook)
+{
+    commit_hook.set(std::move(hook));
 }
 
 } // namespace tav::frame

@@ -1575,6 +1575,7 @@ protected:
         arrival_watch::set_asking_hook({});
         arrival_watch::set_closing_hook({});
         frame::set_committing_hook({});
+        frame::set_commit_hook({});
         set_sight_ask_hook({});
         set_sight_read_hook({});
         channel_voice_test::TearDown();
@@ -1945,6 +1946,140 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
             settle();
             EXPECT_FALSE(told_of_removal(b, k));
         }
+}
+
+// Users whose device enters after a wide change's walk while its commit is under way: held as
+// the commit begins (as during the delete of a large role's holdings, or the log's checkpoint),
+// or committed and held before the watch closes. Each asks as its device enters: a ping over
+// UDP, a join on the user's connection, or a join on a new connection of the user, both joins
+// passing the request loop before the change opened its watch. n holds no role and never saw
+// the channel, nor the secret channel it owns without the bit that would show it; b holds the
+// role (or owns the channel through its bit) and, once arrived, asks to join the channel's voice.
+// Role k00 has 40 holders, or 20,000 (a long delete). n is told of neither channel; b is told
+// and is out of the voice.
+TEST_F(channel_arrival_test, nobody_who_never_saw_what_a_change_takes_is_told_whenever_its_device_enters)
+{
+    constexpr int most_holders = 20000;
+    seed_holders(/*channels=*/true, most_holders);
+    test_client n;
+    ASSERT_NO_FATAL_FAILURE(join_all({{&n, "n"}}));
+    constexpr std::uint64_t owned_unseen = 9000;
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + std::to_string(owned_unseen) +
+            ", " + id_of(n) + ", 1, 'unseen', 1)");
+    // The channels whose removal the device's ring holds, collected by one ping.
+    const auto removals_told = [](test_client& client, std::uint32_t device) {
+        server_ping_request request;
+        request.id = device;
+        const auto pinged =
+            std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(request.serialize())));
+        std::set<std::uint64_t> channels;
+        if (!pinged)
+            return std::set<std::uint64_t>{0};
+        for (const auto& message : pinged->messages)
+            if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
+                channels.insert(notify->channel_id);
+        return channels;
+    };
+    enum class held_at
+    {
+        commit_begun,
+        committed,
+    };
+    enum class arrival
+    {
+        udp_ping,
+        join,
+        join_on_a_new_connection,
+    };
+    const std::map<held_at, std::string> points{{held_at::commit_begun, "held as its commit begins"},
+                                                {held_at::committed, "committed, held before it closes"}};
+    const std::map<arrival, std::string> arrivals{{arrival::udp_ping, "a ping"},
+                                                  {arrival::join, "a join"},
+                                                  {arrival::join_on_a_new_connection, "a join on a new connection"}};
+    udp_peer pb(udp_port), pn(udp_port);
+    std::uint64_t k = 0;
+    for (const int holders : {40, most_holders})
+        for (const auto& [point, held] : points)
+            for (const auto& [how, way] : arrivals)
+                for (const auto& change : wide_changes()) {
+                    SCOPED_TRACE(std::string(change.name) + ", " + std::to_string(holders) + " holders, " + held +
+                                 ", " + way);
+                    ++k;
+                    seed(k, change.way);
+                    const auto role = std::to_string(k * 100);
+                    execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                            ", 1 FROM user WHERE id BETWEEN 1000001 AND " + std::to_string(1000000 + holders));
+                    sweep_devices_of(b);
+                    sweep_devices_of(n);
+                    settle();
+
+                    // A second connection of each, opened before the change, joins as device 2.
+                    test_client b2, n2;
+                    const bool fresh = how == arrival::join_on_a_new_connection;
+                    if (fresh)
+                        for (auto [second, first] : {std::pair{&b2, &b}, std::pair{&n2, &n}}) {
+                            second->keys = first->keys;
+                            second->connect(port);
+                            ASSERT_EQ(second->handshake(), 0);
+                        }
+                    test_client& b_joins = fresh ? b2 : b;
+                    test_client& n_joins = fresh ? n2 : n;
+                    const std::uint32_t device = fresh ? 2 : 1;
+                    // The joins pass the request loop while no watch is open, then wait for the
+                    // device maps, which the walk reads beside this hold.
+                    std::optional<std::shared_lock<std::shared_mutex>> maps_held;
+                    if (how != arrival::udp_ping) {
+                        maps_held.emplace(owner->get<device_multimap_component>()->read_lock());
+                        for (auto* joining : {&b_joins, &n_joins}) {
+                            server_join_request join;
+                            join.id = device;
+                            join.name = (joining == &b_joins ? "b joining " : "n joining ") + std::to_string(k);
+                            joining->socket->write(join.serialize());
+                            const auto profile = user_of(*joining)->get<user_component>();
+                            ASSERT_TRUE(test::eventually([&] { return profile->get_name() == join.name; }));
+                        }
+                    }
+                    const auto change_held = std::make_shared<first_held>();
+                    if (point == held_at::commit_begun)
+                        frame::set_commit_hook([change_held, command = change.command](const char* name) {
+                            if (std::string_view(name) == command)
+                                change_held->hold();
+                        });
+                    else
+                        arrival_watch::set_closing_hook([change_held] { change_held->hold(); });
+                    admin.socket->write(change.change(k));
+                    ASSERT_TRUE(test::eventually([&] { return change_held->held(); }));
+
+                    if (how == arrival::udp_ping) {
+                        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+                        ASSERT_NO_FATAL_FAILURE(udp_ping(n, pn));
+                    } else {
+                        maps_held.reset();
+                        for (auto* joining : {&b_joins, &n_joins}) {
+                            const auto joined =
+                                std::dynamic_pointer_cast<server_join_response>(make_data(joining->socket->read()));
+                            ASSERT_TRUE(joined && joined->user);
+                        }
+                    }
+                    // Read as the rows were before the commit while it is under way: b talks.
+                    const auto talking = ask<room_add_voip_user_response>(b_joins, in_room<room_add_voip_user_request>(k));
+                    ASSERT_TRUE(talking);
+                    if (point == held_at::commit_begun)
+                        EXPECT_EQ(talking->status, data_status::none);
+                    change_held->open();
+                    frame::set_commit_hook({});
+                    arrival_watch::set_closing_hook({});
+                    const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+                    ASSERT_TRUE(answer);
+                    EXPECT_EQ(answer->status, data_status::none);
+                    settle();
+
+                    EXPECT_EQ(removals_told(n_joins, device), std::set<std::uint64_t>{});
+                    EXPECT_TRUE(removals_told(b_joins, device).contains(k));
+                    const auto voice = loaded_room_voice(k);
+                    EXPECT_FALSE(voice && voice.has_participant(ids[&b]));
+                    execute("DELETE FROM user_role WHERE role_id = " + role);
+                }
 }
 
 // The same arrivals left to timing, round after round: b's device enters by a ping over UDP, or
