@@ -427,21 +427,27 @@ protected:
         }
     }
 
-    // Whether the device's ring, collected by a ping over the client's connection, holds the
-    // channel's removal.
-    bool told_of_removal(test_client& client, std::uint64_t channel, std::uint32_t device = 1)
+    // The channels whose removal the device's ring holds, collected by a ping over the client's
+    // connection; none when the ping is not answered.
+    std::optional<std::set<std::uint64_t>> removals_told(test_client& client, std::uint32_t device = 1)
     {
         server_ping_request request;
         request.id = device;
         const auto pinged =
             std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(request.serialize())));
         if (!pinged)
-            return false;
+            return std::nullopt;
+        std::set<std::uint64_t> channels;
         for (const auto& message : pinged->messages)
             if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
-                if (notify->channel_id == channel)
-                    return true;
-        return false;
+                channels.insert(notify->channel_id);
+        return channels;
+    }
+    // Whether that ring holds the channel's removal.
+    bool told_of_removal(test_client& client, std::uint64_t channel, std::uint32_t device = 1)
+    {
+        const auto told = removals_told(client, device);
+        return told && told->contains(channel);
     }
 
     // The client b joins the voice as.
@@ -1966,20 +1972,6 @@ TEST_F(channel_arrival_test, nobody_who_never_saw_what_a_change_takes_is_told_wh
     constexpr std::uint64_t owned_unseen = 9000;
     execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + std::to_string(owned_unseen) +
             ", " + id_of(n) + ", 1, 'unseen', 1)");
-    // The channels whose removal the device's ring holds, collected by one ping.
-    const auto removals_told = [](test_client& client, std::uint32_t device) {
-        server_ping_request request;
-        request.id = device;
-        const auto pinged =
-            std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(request.serialize())));
-        std::set<std::uint64_t> channels;
-        if (!pinged)
-            return std::set<std::uint64_t>{0};
-        for (const auto& message : pinged->messages)
-            if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
-                channels.insert(notify->channel_id);
-        return channels;
-    };
     enum class held_at
     {
         commit_begun,
@@ -2075,7 +2067,7 @@ TEST_F(channel_arrival_test, nobody_who_never_saw_what_a_change_takes_is_told_wh
                     settle();
 
                     EXPECT_EQ(removals_told(n_joins, device), std::set<std::uint64_t>{});
-                    EXPECT_TRUE(removals_told(b_joins, device).contains(k));
+                    EXPECT_TRUE(told_of_removal(b_joins, k, device));
                     const auto voice = loaded_room_voice(k);
                     EXPECT_FALSE(voice && voice.has_participant(ids[&b]));
                     execute("DELETE FROM user_role WHERE role_id = " + role);
