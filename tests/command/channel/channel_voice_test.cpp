@@ -1955,14 +1955,14 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
 }
 
 // Users whose device enters after a wide change's walk while its commit is under way: held as
-// the commit begins (as during the delete of a large role's holdings, or the log's checkpoint),
-// or committed and held before the watch closes. Each asks as its device enters: a ping over
+// the commit begins (as while a large role's deleted holdings are written out), or committed and
+// held before the watch closes. Each asks as its device enters: a ping over
 // UDP, a join on the user's connection, or a join on a new connection of the user, both joins
 // passing the request loop before the change opened its watch. n holds no role and never saw
 // the channel, nor the secret channel it owns without the bit that would show it; b holds the
 // role (or owns the channel through its bit) and, once arrived, asks to join the channel's voice.
-// Role k00 has 40 holders, or 20,000 (a long delete). n is told of neither channel; b is told
-// and is out of the voice.
+// Role k00 has 40 holders, or 20,000. n is told of neither channel; b is told and is out of the
+// voice.
 TEST_F(channel_arrival_test, nobody_who_never_saw_what_a_change_takes_is_told_whenever_its_device_enters)
 {
     constexpr int most_holders = 20000;
