@@ -317,6 +317,7 @@ test_hook<const char*> change_hook;
 test_hook<const char*> checked_hook;
 test_hook<const char*> committing_hook;
 test_hook<const char*> answered_hook;
+test_hook<const char*> commit_hook;
 
 } // namespace
 
@@ -356,6 +357,7 @@ void committing(const char* command_name)
 {
     committing_hook.run(command_name);
     arrival_watch::committing();
+    commit_hook.run(command_name);
 }
 
 void set_committing_hook(std::function<void(const char* command_name)> hook)
@@ -371,6 +373,11 @@ void set_answered_hook(std::function<void(const char* command_name)> hook)
 void run_answered_hook(const char* command_name)
 {
     answered_hook.run(command_name);
+}
+
+void set_commit_hook(std::function<void(const char* command_name)> hook)
+{
+    commit_hook.set(std::move(hook));
 }
 
 } // namespace tav::frame

@@ -303,7 +303,9 @@ void run_checked_hook(const char* command_name);
 // A change that runs in a transaction wrote what it takes and is about to commit it, on the
 // server strand: another connection's read ending from now on may read what the commit leaves
 // (arrival_watch::committing). Runs the committing hook first, when set, with the command's
-// name: lets a test hold a change whose rows are written and not yet committed.
+// name: lets a test hold a change whose rows are written and not yet committed. Runs the commit
+// hook last, when set: lets a test hold a change as its commit begins, its arrival watches asking
+// on their snapshots (as during a long commit).
 void committing(const char* command_name);
 void set_committing_hook(std::function<void(const char* command_name)> hook);
 // Runs once a read has handed its answer to the socket, on the read's thread, or on the server
@@ -312,6 +314,7 @@ void set_committing_hook(std::function<void(const char* command_name)> hook);
 // empty hook removes it. Any thread.
 void set_answered_hook(std::function<void(const char* command_name)> hook);
 void run_answered_hook(const char* command_name);
+void set_commit_hook(std::function<void(const char* command_name)> hook);
 
 } // namespace frame
 

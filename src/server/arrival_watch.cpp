@@ -1,6 +1,9 @@
 #include "server/arrival_watch.h"
 
+#include "core/bounded_lines.h"
 #include "core/test_hook.h"
+#include "db/sql_failure_log.h"
+#include "db/sql_snapshot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,16 +71,26 @@ std::set<std::uint64_t> arrival_watch::close()
 {
     closing_hook.run();
     std::set<std::uint64_t> found;
+    std::set<std::uint64_t> unanswered;
     {
         const std::lock_guard held(mutex_);
         closed_ = true;
         found = std::exchange(found_, {});
-        // Their news may have been read before the commit, and an ask ending from now on reads
-        // after it: taken as candidates, each told if it no longer sees what the change took.
-        found.merge(appeared_);
-        appeared_.clear();
+        unanswered = std::exchange(appeared_, {});
         walked_.clear();
         answered_.clear();
+    }
+    // Their news may have been read before the commit: asked on the snapshot, as the rows were
+    // before it; bounded by the users who arrived during the change.
+    if (!unanswered.empty())
+        if (auto counting = ask_on_snapshot(unanswered))
+            unanswered = std::move(*counting);
+    // Without a snapshot, an ask ending from now on reads after the commit: taken as candidates,
+    // each told if it no longer sees what the change took.
+    found.merge(unanswered);
+    {
+        const std::lock_guard held(snapshot_mutex_);
+        snapshot_.reset();
     }
     const std::lock_guard held(registry_mutex);
     prune(this);
@@ -116,12 +129,30 @@ void arrival_watch::ask_unanswered()
     std::set<std::uint64_t> unanswered;
     {
         const std::lock_guard held(mutex_);
-        if (closed_)
+        if (closed_ || committing_)
             return;
         unanswered = appeared_;
     }
+    // No other connection has read what the change wrote: the snapshot sees the rows as they were
+    // before it until the close, whenever an ask reads on it.
+    {
+        // Every wide change tries again while the database is out of reach.
+        static constexpr std::string_view failures = "Arrival snapshots not begun";
+        const bounded_lines failing(failures);
+        try {
+            auto snapshot = std::make_unique<sql_snapshot>();
+            const std::lock_guard held(snapshot_mutex_);
+            snapshot_ = std::move(snapshot);
+        } catch (const std::exception& e) {
+            log_failure(e, failures);
+        }
+    }
     // Read before the commit: exact, and bounded by the users who arrived during the change.
-    const auto counting = unanswered.empty() ? unanswered : ask_(unanswered);
+    std::set<std::uint64_t> counting;
+    if (!unanswered.empty()) {
+        auto on_snapshot = ask_on_snapshot(unanswered);
+        counting = on_snapshot ? std::move(*on_snapshot) : ask_(nullptr, unanswered);
+    }
     const std::lock_guard held(mutex_);
     for (const auto id : unanswered) {
         answered_.insert(id);
@@ -130,6 +161,14 @@ void arrival_watch::ask_unanswered()
             found_.insert(id);
     }
     committing_ = true;
+}
+
+std::optional<std::set<std::uint64_t>> arrival_watch::ask_on_snapshot(const std::set<std::uint64_t>& user_ids)
+{
+    const std::lock_guard held(snapshot_mutex_);
+    if (!snapshot_)
+        return std::nullopt;
+    return ask_(&snapshot_->connection(), user_ids);
 }
 
 void arrival_watch::appearing(std::uint64_t user_id)
@@ -168,15 +207,26 @@ void arrival_watch::ask_about(std::uint64_t user_id)
     // Another request of the user may be asking too: each request reads after an ask of its own
     // or after an answer kept, never while the answer is still to come.
     asking_hook.run(user_id);
-    const bool counts = ask_({user_id}).contains(user_id);
-    // A no whose read ended before the commit began is exact, whenever it is kept; one that
-    // ends later may have read what the commit left: it says nothing of what the device heard
-    // before it.
-    bool exact = counts;
-    {
-        const std::lock_guard held(mutex_);
-        exact = exact || !committing_;
+    // On the snapshot once the commit has begun: exact, however long the commit takes.
+    auto counting = ask_on_snapshot({user_id});
+    bool exact = counting.has_value();
+    if (!counting) {
+        counting = ask_(nullptr, {user_id});
+        // A no whose read ended before the commit began is exact, whenever it is kept; one that
+        // ends later may have read what the commit left, and is read again on the snapshot.
+        bool committing = false;
+        {
+            const std::lock_guard held(mutex_);
+            committing = committing_;
+        }
+        exact = !committing || counting->contains(user_id);
+        if (!exact)
+            if (auto again = ask_on_snapshot({user_id})) {
+                counting = std::move(again);
+                exact = true;
+            }
     }
+    const bool counts = counting->contains(user_id);
     asked_hook.run(user_id);
     const std::lock_guard held(mutex_);
     if (closed_)

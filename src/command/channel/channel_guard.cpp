@@ -114,11 +114,13 @@ fixed_users fixed_candidates(sql_connection& connection, const ids_within& withi
 
 std::shared_ptr<arrival_watch> watch_arrivals(ids_among among)
 {
-    return arrival_watch::open([among = std::move(among)](const std::set<std::uint64_t>& user_ids) {
+    return arrival_watch::open([among = std::move(among)](sql_connection* on, const std::set<std::uint64_t>& user_ids) {
         // Any client can arrive again while the database is out of reach.
         static constexpr std::string_view failures = "Arrivals unasked during a change";
         const bounded_lines failing(failures);
         try {
+            if (on)
+                return among(*on, user_ids);
             sql_connection_proxy lease;
             return among(*lease.get(), user_ids);
         } catch (const std::exception& e) {

@@ -117,7 +117,8 @@ struct fixed_users
 fixed_users fixed_candidates(sql_connection& connection, const ids_within& within, const ids_among& among,
                              const std::set<std::uint64_t>& talkers);
 // The watch (arrival_watch) of the users who arrive while a change that walks the connected is
-// in flight, each asked `among` itself on a lease of its own: opened right before the walk.
+// in flight, each asked `among` itself on a lease of its own, or on the watch's snapshot once the
+// change's commit has begun: opened right before the walk.
 std::shared_ptr<arrival_watch> watch_arrivals(ids_among among);
 // The users connected now and the `talkers`, administrators among them: who of a wide set can be
 // told of a loss or can have voice to end. Found by one walk of the connected devices.

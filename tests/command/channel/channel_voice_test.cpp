@@ -427,21 +427,27 @@ protected:
         }
     }
 
-    // Whether the device's ring, collected by a ping over the client's connection, holds the
-    // channel's removal.
-    bool told_of_removal(test_client& client, std::uint64_t channel, std::uint32_t device = 1)
+    // The channels whose removal the device's ring holds, collected by a ping over the client's
+    // connection; none when the ping is not answered.
+    std::optional<std::set<std::uint64_t>> removals_told(test_client& client, std::uint32_t device = 1)
     {
         server_ping_request request;
         request.id = device;
         const auto pinged =
             std::dynamic_pointer_cast<server_ping_response>(make_data(client.socket->write_read(request.serialize())));
         if (!pinged)
-            return false;
+            return std::nullopt;
+        std::set<std::uint64_t> channels;
         for (const auto& message : pinged->messages)
             if (const auto notify = std::dynamic_pointer_cast<channel_remove_notify>(message))
-                if (notify->channel_id == channel)
-                    return true;
-        return false;
+                channels.insert(notify->channel_id);
+        return channels;
+    }
+    // Whether that ring holds the channel's removal.
+    bool told_of_removal(test_client& client, std::uint64_t channel, std::uint32_t device = 1)
+    {
+        const auto told = removals_told(client, device);
+        return told && told->contains(channel);
     }
 
     // The client b joins the voice as.
@@ -1575,6 +1581,7 @@ protected:
         arrival_watch::set_asking_hook({});
         arrival_watch::set_closing_hook({});
         frame::set_committing_hook({});
+        frame::set_commit_hook({});
         set_sight_ask_hook({});
         set_sight_read_hook({});
         channel_voice_test::TearDown();
@@ -1947,40 +1954,209 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
         }
 }
 
-// The same arrivals left to timing, round after round: b's device enters by a ping over UDP, or
-// by a join, while a wide change runs, at a random point of it. In even rounds b never saw the
-// channel: it is told of no loss when its ask answered before the change began to commit. In
-// odd rounds b sees it: it is told whenever it was asked before the commit, or asked at all on
-// a ping's entry. Knobs: TAV_ARRIVAL_ROUNDS (2),
-// TAV_ARRIVAL_HOLDERS (40; 20000 makes the role's removal a long write), TAV_ARRIVAL_SPREAD_MS
-// (the latest arrival after the change is sent, 30). Counts go to the output.
+// Users whose device enters after a wide change's walk while its commit is under way: held as
+// the commit begins (as while a large role's deleted holdings are written out), or committed and
+// held before the watch closes. Each asks as its device enters: a ping over
+// UDP, a join on the user's connection, or a join on a new connection of the user, both joins
+// passing the request loop before the change opened its watch. n holds no role and never saw
+// the channel, nor the secret channel it owns without the bit that would show it; b holds the
+// role (or owns the channel through its bit) and, once arrived, asks to join the channel's voice.
+// Role k00 has 40 holders, or 20,000. n is told of neither channel; b is told and is out of the
+// voice.
+TEST_F(channel_arrival_test, nobody_who_never_saw_what_a_change_takes_is_told_whenever_its_device_enters)
+{
+    constexpr int most_holders = 20000;
+    seed_holders(/*channels=*/true, most_holders);
+    test_client n;
+    ASSERT_NO_FATAL_FAILURE(join_all({{&n, "n"}}));
+    constexpr std::uint64_t owned_unseen = 9000;
+    execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + std::to_string(owned_unseen) +
+            ", " + id_of(n) + ", 1, 'unseen', 1)");
+    enum class held_at
+    {
+        commit_begun,
+        committed,
+    };
+    enum class arrival
+    {
+        udp_ping,
+        join,
+        join_on_a_new_connection,
+    };
+    const std::map<held_at, std::string> points{{held_at::commit_begun, "held as its commit begins"},
+                                                {held_at::committed, "committed, held before it closes"}};
+    const std::map<arrival, std::string> arrivals{{arrival::udp_ping, "a ping"},
+                                                  {arrival::join, "a join"},
+                                                  {arrival::join_on_a_new_connection, "a join on a new connection"}};
+    udp_peer pb(udp_port), pn(udp_port);
+    std::uint64_t k = 0;
+    for (const int holders : {40, most_holders})
+        for (const auto& [point, held] : points)
+            for (const auto& [how, way] : arrivals)
+                for (const auto& change : wide_changes()) {
+                    SCOPED_TRACE(std::string(change.name) + ", " + std::to_string(holders) + " holders, " + held +
+                                 ", " + way);
+                    ++k;
+                    seed(k, change.way);
+                    const auto role = std::to_string(k * 100);
+                    execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + role +
+                            ", 1 FROM user WHERE id BETWEEN 1000001 AND " + std::to_string(1000000 + holders));
+                    sweep_devices_of(b);
+                    sweep_devices_of(n);
+                    settle();
+
+                    // A second connection of each, opened before the change, joins as device 2.
+                    test_client b2, n2;
+                    const bool fresh = how == arrival::join_on_a_new_connection;
+                    if (fresh)
+                        for (auto [second, first] : {std::pair{&b2, &b}, std::pair{&n2, &n}}) {
+                            second->keys = first->keys;
+                            second->connect(port);
+                            ASSERT_EQ(second->handshake(), 0);
+                        }
+                    test_client& b_joins = fresh ? b2 : b;
+                    test_client& n_joins = fresh ? n2 : n;
+                    const std::uint32_t device = fresh ? 2 : 1;
+                    // The joins pass the request loop while no watch is open, then wait for the
+                    // device maps, which the walk reads beside this hold.
+                    std::optional<std::shared_lock<std::shared_mutex>> maps_held;
+                    if (how != arrival::udp_ping) {
+                        maps_held.emplace(owner->get<device_multimap_component>()->read_lock());
+                        for (auto* joining : {&b_joins, &n_joins}) {
+                            server_join_request join;
+                            join.id = device;
+                            join.name = (joining == &b_joins ? "b joining " : "n joining ") + std::to_string(k);
+                            joining->socket->write(join.serialize());
+                            const auto profile = user_of(*joining)->get<user_component>();
+                            ASSERT_TRUE(test::eventually([&] { return profile->get_name() == join.name; }));
+                        }
+                    }
+                    const auto change_held = std::make_shared<first_held>();
+                    if (point == held_at::commit_begun)
+                        frame::set_commit_hook([change_held, command = change.command](const char* name) {
+                            if (std::string_view(name) == command)
+                                change_held->hold();
+                        });
+                    else
+                        arrival_watch::set_closing_hook([change_held] { change_held->hold(); });
+                    admin.socket->write(change.change(k));
+                    ASSERT_TRUE(test::eventually([&] { return change_held->held(); }));
+
+                    if (how == arrival::udp_ping) {
+                        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+                        ASSERT_NO_FATAL_FAILURE(udp_ping(n, pn));
+                    } else {
+                        maps_held.reset();
+                        for (auto* joining : {&b_joins, &n_joins}) {
+                            const auto joined =
+                                std::dynamic_pointer_cast<server_join_response>(make_data(joining->socket->read()));
+                            ASSERT_TRUE(joined && joined->user);
+                        }
+                    }
+                    // Read as the rows were before the commit while it is under way: b talks.
+                    const auto talking = ask<room_add_voip_user_response>(b_joins, in_room<room_add_voip_user_request>(k));
+                    ASSERT_TRUE(talking);
+                    if (point == held_at::commit_begun)
+                        EXPECT_EQ(talking->status, data_status::none);
+                    change_held->open();
+                    frame::set_commit_hook({});
+                    arrival_watch::set_closing_hook({});
+                    const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
+                    ASSERT_TRUE(answer);
+                    EXPECT_EQ(answer->status, data_status::none);
+                    settle();
+
+                    EXPECT_EQ(removals_told(n_joins, device), std::set<std::uint64_t>{});
+                    EXPECT_TRUE(told_of_removal(b_joins, k, device));
+                    const auto voice = loaded_room_voice(k);
+                    EXPECT_FALSE(voice && voice.has_participant(ids[&b]));
+                    execute("DELETE FROM user_role WHERE role_id = " + role);
+                }
+}
+
+// The same arrivals, round after round: b's device enters by a ping over UDP, or by a join,
+// while a wide change runs. In even rounds b never saw the channel: it is told of no loss when
+// its ask answered before the change began to commit, or read on the change's snapshot. In odd
+// rounds b sees it: it is told whenever it was asked during the change, a join only when its
+// device was there as the notice went out. Rounds 2 and 3 of every 4 arrive by a join. Held (the
+// default), each change is held in turn with its rows written, as its commit begins, and
+// committed before it closes, and the arrival comes and is answered meanwhile; else it comes at a
+// random point. Knobs: TAV_ARRIVAL_ROUNDS (4), TAV_ARRIVAL_HELD (1; 0 leaves the arrival to
+// timing), TAV_ARRIVAL_HOLDERS (40; 20000 makes the role's removal a long write),
+// TAV_ARRIVAL_SPREAD_MS (the latest arrival after the change is sent, 30, unheld). Counts go to
+// the output.
 TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
 {
     const auto knob = [](const char* name, int otherwise) {
         const char* const set = std::getenv(name);
         return set ? std::max(1, std::atoi(set)) : otherwise;
     };
-    const int rounds = knob("TAV_ARRIVAL_ROUNDS", 2);
+    const int rounds = knob("TAV_ARRIVAL_ROUNDS", 4);
     const int holders = knob("TAV_ARRIVAL_HOLDERS", 40);
     const int spread = knob("TAV_ARRIVAL_SPREAD_MS", 30);
+    const bool held = [] {
+        const char* const set = std::getenv("TAV_ARRIVAL_HELD");
+        return !set || std::atoi(set) != 0;
+    }();
     // Each holder owns a secret channel: the secret-channel bit's loss walks the connected too.
     seed_holders(/*channels=*/true, holders);
     const auto changes = wide_changes();
     using clock = std::chrono::steady_clock;
-    std::atomic<clock::rep> committed_at{0}, asked_at{0}, closing_at{0};
+    std::atomic<clock::rep> committed_at{0}, asked_at{0}, closing_at{0}, notice_at{0};
     std::atomic<const char*> watched{nullptr};
-    frame::set_committing_hook([&](const char* name) {
+    std::atomic<std::uint64_t> watched_channel{0};
+    // Where the change is held this round: with its rows written, as its commit begins, or
+    // committed before it closes.
+    enum hold_point
+    {
+        written,
+        commit_begun,
+        committed,
+        unheld,
+    };
+    std::mutex holding_mutex;
+    std::shared_ptr<first_held> holding; // guarded by holding_mutex
+    hold_point hold_at = unheld;         // guarded by holding_mutex
+    const auto hold_if_at = [&](hold_point point) {
+        std::shared_ptr<first_held> gate;
+        {
+            const std::lock_guard lock(holding_mutex);
+            if (hold_at == point)
+                gate = holding;
+        }
+        if (gate)
+            gate->hold();
+    };
+    const auto is_watched = [&](const char* name) {
         const char* const command = watched.load();
-        if (command && std::string_view(name) == command && committed_at.load() == 0)
+        return command && std::string_view(name) == command;
+    };
+    frame::set_committing_hook([&](const char* name) {
+        if (!is_watched(name))
+            return;
+        if (committed_at.load() == 0)
             committed_at = clock::now().time_since_epoch().count();
+        hold_if_at(written);
+    });
+    frame::set_commit_hook([&](const char* name) {
+        if (is_watched(name))
+            hold_if_at(commit_begun);
     });
     arrival_watch::set_asked_hook([&, id = ids[&b]](std::uint64_t user_id) {
         if (user_id == id && asked_at.load() == 0)
             asked_at = clock::now().time_since_epoch().count();
     });
     arrival_watch::set_closing_hook([&] {
-        if (watched.load() && closing_at.load() == 0)
+        if (!watched.load())
+            return;
+        if (closing_at.load() == 0)
             closing_at = clock::now().time_since_epoch().count();
+        hold_if_at(committed);
+    });
+    set_sight_loss_hook([&](const data_notify& told) {
+        const auto* removed = dynamic_cast<const channel_remove_notify*>(&told);
+        if (removed && removed->channel_id == watched_channel.load() && notice_at.load() == 0)
+            notice_at = clock::now().time_since_epoch().count();
     });
     // Gone before the counters they write.
     const struct unhook
@@ -1988,8 +2164,10 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
         ~unhook()
         {
             frame::set_committing_hook({});
+            frame::set_commit_hook({});
             arrival_watch::set_asked_hook({});
             arrival_watch::set_closing_hook({});
+            set_sight_loss_hook({});
         }
     } unhooked;
     std::mt19937 random(20261215);
@@ -1999,12 +2177,14 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
     // commit began (the ping sent before it).
     int ran[4][2] = {}, told[4][2] = {}, exact_no_told[4][2] = {}, early_told[4][2] = {}, asked_untold[4][2] = {},
         early_untold[4][2] = {};
+    int joins = 0;
     std::uint64_t k = 0;
     for (int round = 0; round < rounds; ++round)
         for (std::size_t which = 0; which < changes.size(); ++which) {
             const auto& change = changes[which];
             const int saw = round % 2;
             const bool by_join = (round / 2) % 2 == 1;
+            joins += by_join;
             SCOPED_TRACE(std::string(change.name) + ", round " + std::to_string(round));
             ++k;
             seed(k, change.way);
@@ -2018,10 +2198,21 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
             committed_at = 0;
             asked_at = 0;
             closing_at = 0;
+            notice_at = 0;
+            watched_channel = k;
             watched = change.command;
-            const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, spread * 1000)(random));
+            const auto gate = std::make_shared<first_held>();
+            {
+                const std::lock_guard lock(holding_mutex);
+                holding = gate;
+                hold_at = held ? static_cast<hold_point>(k % 3) : unheld;
+            }
             admin.socket->write(change.change(k));
-            std::this_thread::sleep_for(delay);
+            if (held)
+                ASSERT_TRUE(test::eventually([&] { return gate->held(); }));
+            else
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(std::uniform_int_distribution<int>(0, spread * 1000)(random)));
             const auto arrived = clock::now().time_since_epoch().count();
             if (by_join) {
                 server_join_request join;
@@ -2031,19 +2222,35 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
             } else {
                 pb.send(seal(b, ping_frame(0, 0, 1)));
             }
+            // Held, the arrival is answered before the change goes on.
+            const auto arrival_answered = [&] {
+                if (by_join) {
+                    ASSERT_TRUE(std::dynamic_pointer_cast<server_join_response>(make_data(b.socket->read())));
+                } else {
+                    std::vector<datagram> heard;
+                    ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+                }
+            };
+            clock::rep answered_at = 0;
+            if (held) {
+                ASSERT_NO_FATAL_FAILURE(arrival_answered());
+                answered_at = clock::now().time_since_epoch().count();
+                gate->open();
+            }
             const auto answer = std::dynamic_pointer_cast<data_response>(make_data(admin.socket->read()));
             ASSERT_TRUE(answer);
             EXPECT_EQ(answer->status, data_status::none);
-            if (by_join) {
-                ASSERT_TRUE(std::dynamic_pointer_cast<server_join_response>(make_data(b.socket->read())));
-            } else {
-                std::vector<datagram> heard;
-                ASSERT_NO_FATAL_FAILURE(heard_until_answer(b, pb, heard));
+            if (!held) {
+                ASSERT_NO_FATAL_FAILURE(arrival_answered());
+                answered_at = clock::now().time_since_epoch().count();
             }
             settle();
             watched = nullptr;
             const bool was_told = told_of_removal(b, k);
             const auto asked = asked_at.load(), commit = committed_at.load();
+            // The close comes before any notice: without one, b's device that was there at the
+            // close was there as a notice would have gone out.
+            const auto notice = notice_at.load() != 0 ? notice_at.load() : closing_at.load();
             ++ran[which][saw];
             told[which][saw] += was_told;
             const bool before_commit = commit != 0 && arrived < commit;
@@ -2051,11 +2258,13 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
                 ++exact_no_told[which][saw];
                 ADD_FAILURE() << "b never saw channel " << k << ", was asked before the commit and told";
             }
-            if (!saw && was_told && before_commit)
+            if (!saw && was_told && (held || before_commit))
                 ++early_told[which][saw];
-            // A join asked after the commit began reads after its ask, as its device enters: it
-            // finds what the change left and needs no word of it.
-            if (saw && !was_told && asked != 0 && (!by_join || (commit != 0 && asked < commit))) {
+            if (!saw && was_told && held)
+                ADD_FAILURE() << "b never saw channel " << k << ", arrived during the change and was told";
+            // A join answered after the notice went out made its device after it: it read what the
+            // change left, and needs no word of it. Held, every arrival came during the change.
+            if (saw && !was_told && (held || (asked != 0 && (!by_join || (notice != 0 && answered_at < notice))))) {
                 ++asked_untold[which][saw];
                 ADD_FAILURE() << "b saw channel " << k << ", was asked during the change and not told";
             }
@@ -2064,10 +2273,11 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
                 ++early_untold[which][saw];
             if (round < 8 || was_told != static_cast<bool>(saw))
                 std::printf("%s round %d%s: b %s, told %d; from the arrival (ms): asked %.1f, commit %.1f, close "
-                            "%.1f\n",
+                            "%.1f, notice %.1f, answered %.1f\n",
                             change.name, round, by_join ? " (join)" : " (ping)", saw ? "saw" : "never saw",
                             was_told, asked ? (asked - arrived) / 1e6 : -1.0, commit ? (commit - arrived) / 1e6 : -1.0,
-                            closing_at.load() ? (closing_at.load() - arrived) / 1e6 : -1.0);
+                            closing_at.load() ? (closing_at.load() - arrived) / 1e6 : -1.0,
+                            notice ? (notice - arrived) / 1e6 : -1.0, (answered_at - arrived) / 1e6);
         }
     for (std::size_t which = 0; which < changes.size(); ++which)
         for (int saw = 0; saw < 2; ++saw)
@@ -2077,6 +2287,9 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
                         changes[which].name, saw ? "saw it" : "never saw it", ran[which][saw], told[which][saw],
                         exact_no_told[which][saw], early_told[which][saw], asked_untold[which][saw],
                         early_untold[which][saw]);
+    // Both ways of arriving ran.
+    EXPECT_GT(joins, 0);
+    EXPECT_LT(joins, rounds * static_cast<int>(changes.size()));
 }
 
 // An administrator demoted by the console's reload while channels it saw as one alone are

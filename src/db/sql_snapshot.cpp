@@ -1,0 +1,32 @@
+#include "db/sql_snapshot.h"
+
+#include "db/sql_connection.h"
+#include "db/sql_exception.h"
+#include "db/sqlite/sqlite_connection.h"
+
+namespace tav {
+
+namespace {
+
+// SQLite's deferred transaction takes its view at its first read, not at its begin: the schema's
+// first page is read at once. Never the write lock, which a change may hold meanwhile.
+constexpr std::string_view sqlite_begin = "BEGIN; SELECT count(*) FROM sqlite_master";
+constexpr std::string_view maria_begin = "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY";
+
+} // namespace
+
+sql_snapshot::sql_snapshot()
+{
+    // In a rollback journal a reader keeps a writer from committing until it ends.
+    if (const auto* sqlite = dynamic_cast<const sqlite_connection*>(lease_.get()); sqlite && !sqlite->wal())
+        throw sql_exception("A snapshot of the database needs write-ahead logging");
+    lease_->execute(lease_->is_maria() ? maria_begin : sqlite_begin);
+}
+
+sql_snapshot::~sql_snapshot()
+{
+    // A connection left inside its read is unfit for another lease, which then drops it.
+    lease_->try_execute("ROLLBACK");
+}
+
+} // namespace tav
