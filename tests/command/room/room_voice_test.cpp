@@ -188,11 +188,14 @@ protected:
     }
 
     // Role 1, which lets b and c talk, loses the voice bit: their voice ends in one change.
-    static std::shared_ptr<server_edit_role_request> voice_bit_taken()
+    static std::shared_ptr<server_edit_role_request> voice_bit_taken() { return bits_taken(1); }
+
+    // Every permission bit taken from the role.
+    static std::shared_ptr<server_edit_role_request> bits_taken(std::uint64_t role_id)
     {
         auto edit = std::make_shared<server_edit_role_request>();
         edit->id = 1;
-        edit->role_id = 1;
+        edit->role_id = role_id;
         edit->mask = server_edit_role_request::mask_permissions;
         edit->permissions = 0;
         return edit;
@@ -325,6 +328,60 @@ protected:
         if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
             if (left->room_id == 1 && left->user_id == user_id)
                 last = false;
+    }
+
+    static void execute_sql(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    }
+
+    // The losses of channel 1 and of room 1 a notice may tell.
+    static bool channel_gone(const data& told)
+    {
+        const auto* gone = dynamic_cast<const channel_remove_notify*>(&told);
+        return gone && gone->channel_id == 1;
+    }
+    static bool room_gone(const data& told)
+    {
+        const auto* gone = dynamic_cast<const room_remove_notify*>(&told);
+        return gone && gone->room_id == 1;
+    }
+
+    // b a member of the voice channel again, then as `sees` has it (straight on the database),
+    // talking in room 1, heard joining at the listener's peer and reachable at its own.
+    void b_talks_again(udp_peer& heard_by, udp_peer& pb, const std::string& sees)
+    {
+        execute_sql("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " +
+                    std::to_string(ids[&b]) + ", 1)");
+        if (!sees.empty())
+            execute_sql(sees);
+        std::optional<bool> seen;
+        EXPECT_FALSE(joined_key(b).empty());
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, seen));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+    }
+
+    // Whether b hears of the loss among its next datagrams.
+    bool b_told(udp_peer& pb, const std::function<bool(const data&)>& is_loss)
+    {
+        for (int i = 0; i < 16; ++i) {
+            const auto packet = pb.receive();
+            if (!packet)
+                return false;
+            const auto message = open(b, *packet);
+            if (message && is_loss(*message))
+                return true;
+        }
+        return false;
+    }
+
+    // Role 7, made by a row, gone with its links and holdings.
+    static void role_7_gone()
+    {
+        execute_sql("DELETE FROM channel_role WHERE role_id = 7; DELETE FROM user_role WHERE role_id = 7;"
+                    "DELETE FROM role WHERE id = 7");
     }
 
     test_client a, b, c, listener, outsider;
@@ -2107,11 +2164,6 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
     udp_peer heard_by(udp_port), pb(udp_port);
     reachable(listener, heard_by);
     reachable(b, pb);
-    const std::string b_text = std::to_string(ids[&b]);
-    const auto execute = [](const std::string& sql) {
-        sql_connection_proxy lease;
-        lease->execute(sql);
-    };
     struct unhooked
     {
         ~unhooked()
@@ -2132,14 +2184,6 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
     };
     set_channel_sight_hook([&](std::uint64_t) { fail(); });
     set_channel_audience_hook([&](std::uint64_t, const std::set<std::uint64_t>*) { fail(); });
-    const auto channel_gone = [](const data& told) {
-        const auto* gone = dynamic_cast<const channel_remove_notify*>(&told);
-        return gone && gone->channel_id == 1;
-    };
-    const auto room_gone = [](const data& told) {
-        const auto* gone = dynamic_cast<const room_remove_notify*>(&told);
-        return gone && gone->room_id == 1;
-    };
     const struct
     {
         const char* name;
@@ -2157,14 +2201,7 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
-        if (!row.sees.empty())
-            execute(row.sees);
-        std::optional<bool> seen;
-        EXPECT_FALSE(joined_key(b).empty());
-        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, seen));
-        settle();
-        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+        ASSERT_NO_FATAL_FAILURE(b_talks_again(heard_by, pb, row.sees));
 
         std::atomic<int> taken{0};
         set_sight_loss_hook([&](const data_notify&) {
@@ -2177,15 +2214,7 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
         });
         failed = 0;
         row.take();
-        bool told = false;
-        for (int i = 0; i < 16 && !told; ++i) {
-            const auto packet = pb.receive();
-            if (!packet)
-                break;
-            const auto message = open(b, *packet);
-            told = message && row.is_loss(*message);
-        }
-        EXPECT_TRUE(told) << "b was never told";
+        EXPECT_TRUE(b_told(pb, row.is_loss)) << "b was never told";
         if (row.leaves)
             EXPECT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
         settle();
@@ -2195,8 +2224,7 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
         EXPECT_FALSE(find_room_voice(1) && find_room_voice(1).has_participant(ids[&b]));
         EXPECT_TRUE(logged("error", "read again failed"));
         ASSERT_NO_FATAL_FAILURE(udp_ping(listener, heard_by));
-        execute("DELETE FROM channel_role WHERE role_id = 7; DELETE FROM user_role WHERE role_id = 7;"
-                "DELETE FROM role WHERE id = 7");
+        role_7_gone();
     }
 }
 
@@ -2212,10 +2240,6 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
     reachable(listener, heard_by);
     reachable(b, pb);
     const std::string a_text = std::to_string(ids[&a]), b_text = std::to_string(ids[&b]);
-    const auto execute = [](const std::string& sql) {
-        sql_connection_proxy lease;
-        lease->execute(sql);
-    };
     const auto profile = [&](test_client& client) { return user_of(client)->get<user_component>(); };
     struct unhooked
     {
@@ -2252,28 +2276,12 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
         removal->role_id = 7;
         return removal;
     };
-    const auto role_bit_taken = [] {
-        auto edit = std::make_shared<server_edit_role_request>();
-        edit->id = 1;
-        edit->role_id = 7;
-        edit->mask = server_edit_role_request::mask_permissions;
-        edit->permissions = 0;
-        return edit;
-    };
     const auto role_of_b_removed = [&] {
         auto removal = std::make_shared<user_remove_role_request>();
         removal->id = 1;
         removal->user_id = ids[&b];
         removal->role_id = 7;
         return removal;
-    };
-    const auto channel_gone = [](const data& told) {
-        const auto* gone = dynamic_cast<const channel_remove_notify*>(&told);
-        return gone && gone->channel_id == 1;
-    };
-    const auto room_gone = [](const data& told) {
-        const auto* gone = dynamic_cast<const room_remove_notify*>(&told);
-        return gone && gone->room_id == 1;
     };
     const struct
     {
@@ -2296,7 +2304,7 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
          "DELETE FROM channel_user WHERE user_id = " + b_text + "; UPDATE channel SET owner_id = " + b_text +
              " WHERE id = 1; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Owner', 128);"
              "INSERT INTO user_role(user_id, role_id, created) VALUES (" + b_text + ", 7, 1)",
-         sight, [&] { done_by(a, *role_bit_taken()); }, channel_gone, true},
+         sight, [&] { done_by(a, *bits_taken(7)); }, channel_gone, true},
         {"the role that let b see taken from b", role_seen, sight, [&] { done_by(a, *role_of_b_removed()); },
          channel_gone, true},
         {"the channel made secret, b no member",
@@ -2319,15 +2327,8 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
             if (always && !row.voice_at_stake)
                 continue;
             SCOPED_TRACE(std::string(row.name) + (always ? ", every read failing" : ", one read failing"));
-            execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
-            if (!row.sees.empty())
-                execute(row.sees);
             profile(b)->set_admin(row.admin);
-            std::optional<bool> seen;
-            EXPECT_FALSE(joined_key(b).empty());
-            ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, seen));
-            settle();
-            ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+            ASSERT_NO_FATAL_FAILURE(b_talks_again(heard_by, pb, row.sees));
             ASSERT_NO_FATAL_FAILURE(udp_ping(listener, heard_by));
 
             failed = 0;
@@ -2344,15 +2345,7 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
                     EXPECT_FALSE(message && row.is_loss(*message)) << "b was told of a loss it may not have";
                 EXPECT_GE(failed, frame::unread_tries);
             } else {
-                bool told = false;
-                for (int i = 0; i < 16 && !told; ++i) {
-                    const auto packet = pb.receive();
-                    if (!packet)
-                        break;
-                    const auto message = open(b, *packet);
-                    told = message && row.is_loss(*message);
-                }
-                EXPECT_TRUE(told) << "b was never told";
+                EXPECT_TRUE(b_told(pb, row.is_loss)) << "b was never told";
                 if (row.voice_at_stake)
                     EXPECT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
                 EXPECT_EQ(failed, 1);
@@ -2365,9 +2358,8 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
             profile(b)->set_admin(false);
             EXPECT_TRUE(logged("error", "database out of reach"));
             ASSERT_NO_FATAL_FAILURE(heard_until_ping(listener, heard_by, to_b));
-            execute("DELETE FROM channel_role WHERE role_id = 7; DELETE FROM user_role WHERE role_id = 7;"
-                    "DELETE FROM role WHERE id = 7; UPDATE channel SET owner_id = " + a_text +
-                    ", secret = 1 WHERE id = 1");
+            role_7_gone();
+            execute_sql("UPDATE channel SET owner_id = " + a_text + ", secret = 1 WHERE id = 1");
         }
 }
 
