@@ -1,5 +1,6 @@
 #include "command/command_frame.h"
 
+#include "core/arm_retry.h"
 #include "core/context_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
@@ -122,9 +123,106 @@ struct follow_up_context
 thread_local const follow_up_context* asking = nullptr;
 
 void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::shared_ptr<entity>& user);
+void deliver_with_follow_ups(notice& next, std::uint64_t acting, const std::shared_ptr<entity>& user);
+
+// Asks `step` (a notice's `then` or `unread`) as the follow-up of the acting user, so that what
+// it tells on its own (deliver_taken) is told as that user's.
+std::vector<notice> ask_follow_up(const std::function<std::vector<notice>()>& step, std::uint64_t acting,
+                                  const std::shared_ptr<entity>& user)
+{
+    const follow_up_context here{acting, user};
+    const auto* outer = asking;
+    asking = &here;
+    try {
+        auto asked = step();
+        asking = outer;
+        return asked;
+    } catch (...) {
+        asking = outer;
+        throw;
+    }
+}
+
+// A notice whose reads are tried again (notice::unread), between its tries.
+struct unread_notice
+{
+    notice message;
+    std::uint64_t acting = 0;
+    std::shared_ptr<entity> user;
+    // Its notify went: only its `then` is asked again.
+    bool sent = false;
+    int tries = 0;
+    std::chrono::milliseconds wait = unread_first_retry;
+};
+
+void deliver_unread(const std::shared_ptr<unread_notice>& at);
+
+// After a failed try: another a moment later while the database is out of reach and tries are
+// left, else what needs no read. A stop ends the wait, and the notice with it.
+void try_again_or_end(const std::shared_ptr<unread_notice>& at, const std::exception& failure)
+{
+    log_failure(failure, unread_kind);
+    if (is_database_failure(failure) && ++at->tries < unread_tries) {
+        const auto wait = at->wait;
+        at->wait = std::min(2 * wait, unread_last_retry);
+        const auto owner = global_entity;
+        const auto retry = [at](bool fired) {
+            if (!fired)
+                return;
+            try {
+                deliver_unread(at);
+            } catch (const std::exception& e) {
+                log_failure(e, fan_out_failures);
+            }
+        };
+        if (owner && arm_retry(owner->find<context_component>(), retry, wait)) {
+            const bounded_lines counted(unread_kind);
+            log_format(log_level::error, "A loss of sight waits, its reads failed; tried again in %d ms",
+                       static_cast<int>(wait.count()));
+            return;
+        }
+    }
+    {
+        // A fault of ours is written whole, as its failure was.
+        const bounded_lines counted(is_database_failure(failure) ? unread_kind : bounded_lines::current());
+        log_message(log_level::error, "A loss of sight left unread; the voice it may have cost ends");
+    }
+    for (auto& next : ask_follow_up(at->message.unread, at->acting, at->user))
+        deliver_with_follow_ups(next, at->acting, at->user);
+}
+
+void deliver_unread(const std::shared_ptr<unread_notice>& at)
+{
+    std::vector<notice> asked;
+    try {
+        // The database's lines of a failed read count as the kind's.
+        const bounded_lines counted(unread_kind);
+        if (!at->sent && at->message.notify) {
+            if (at->message.notify->user_id == 0)
+                at->message.notify->user_id = at->acting;
+            deliver_told(at->message, at->user);
+        }
+        at->sent = true;
+        if (at->message.then)
+            asked = ask_follow_up(at->message.then, at->acting, at->user);
+    } catch (const std::exception& e) {
+        try_again_or_end(at, e);
+        return;
+    }
+    for (auto& next : asked)
+        deliver_with_follow_ups(next, at->acting, at->user);
+}
 
 void deliver_with_follow_ups(notice& next, std::uint64_t acting, const std::shared_ptr<entity>& user)
 {
+    if (next.unread) {
+        auto at = std::make_shared<unread_notice>();
+        at->message = std::move(next);
+        at->acting = acting;
+        at->user = user;
+        deliver_unread(at);
+        return;
+    }
     if (next.notify) {
         if (next.notify->user_id == 0)
             next.notify->user_id = acting;
@@ -140,20 +238,7 @@ void deliver_follow_ups(const notice& message, std::uint64_t acting, const std::
 {
     if (!message.then)
         return;
-    std::vector<notice> asked;
-    {
-        const follow_up_context here{acting, user};
-        const auto* outer = asking;
-        asking = &here;
-        try {
-            asked = message.then();
-        } catch (...) {
-            asking = outer;
-            throw;
-        }
-        asking = outer;
-    }
-    for (auto& next : asked)
+    for (auto& next : ask_follow_up(message.then, acting, user))
         deliver_with_follow_ups(next, acting, user);
 }
 
@@ -179,12 +264,11 @@ void deliver(notice message, const std::shared_ptr<entity>& user)
     // A loss of sight is counted where it is sent, in the fan-out task: news whose audience was
     // read before reads it again.
     const bool loss = message.notify && tells_sight_loss(*message.notify);
-    if (message.then || message.tell || loss) {
+    if (message.then || message.tell || message.unread || loss) {
         // The owner entity outlives every task of its event loop.
-        boost::asio::post(find_io_context(global_entity), [message = std::move(message), user] {
+        boost::asio::post(find_io_context(global_entity), [message = std::move(message), user]() mutable {
             try {
-                deliver_told(message, user);
-                deliver_follow_ups(message, message.notify ? message.notify->user_id : 0, user);
+                deliver_with_follow_ups(message, message.notify ? message.notify->user_id : 0, user);
             } catch (const std::exception& e) {
                 log_failure(e, fan_out_failures);
             }

@@ -208,6 +208,17 @@ struct notice
     // asked, in place of the send: a notice that seals and sends its news its own way (a
     // room's voice presence, told in the order of the session's changes).
     std::function<void(std::shared_ptr<const connected_audience> devices)> tell;
+    // Set on a notice that tells or ends a loss of sight, whose reads (its own audience, then
+    // its `then`) come after the change committed: one that fails with the database out of
+    // reach is asked again a moment later from a task of its own (frame::unread_first_retry,
+    // each wait twice the last up to frame::unread_last_retry, frame::unread_tries in all), its
+    // lines counted as frame::unread_kind's; when the last try fails too, or the failure is no
+    // database's, `unread` is asked in its place: what needs no read (the voice the change may
+    // have cost its candidates in the channels at stake ended; nobody told of a loss it may not
+    // have). A notify sent before its `then` failed is not sent again, and a `then` that tells
+    // part of its news (frame::deliver_taken) keeps its progress, so a try again tells none of
+    // it twice. Whatever follows the notice is delivered meanwhile.
+    std::function<std::vector<notice>()> unread;
 
 private:
     notice(std::shared_ptr<data_notify> notify, audience to) : notify(std::move(notify)), to(to) {}
@@ -247,6 +258,13 @@ void deliver(notice message, const std::shared_ptr<entity>& user);
 // a read of the follow-up that throws after them cannot drop them. Elsewhere, delivers each as
 // `deliver` does.
 void deliver_taken(std::vector<notice>& notices);
+// The tries of a notice whose reads fail (notice::unread): the first wait, the longest, the tries
+// in all, and the kind its lines count as. A few seconds in all: a moment's outage is waited
+// out, a longer one ends the candidates' voice rather than keep it.
+inline constexpr std::chrono::milliseconds unread_first_retry{250};
+inline constexpr std::chrono::milliseconds unread_last_retry{4000};
+inline constexpr int unread_tries = 5;
+inline constexpr std::string_view unread_kind = "Loss of sight unread";
 // True when an answer of that many bytes fits one frame.
 bool fits_one_frame(std::size_t bytes);
 // Writes the answer's bytes; on success runs `follow` when given (a stream, which ends in

@@ -58,10 +58,15 @@ notice channel_edit_command::notify(context& call) const
     const auto channel_id = call.request->channel_id;
     notice told = channel_notice(std::make_shared<channel_edit_notify>(call.request), channel_id);
     // Every user saw the public channel: whoever is connected and no longer sees it lost it.
-    if (call.state.made_secret)
+    if (call.state.made_secret) {
         told.then = [channel_id, modified = call.state.modified] {
             return sight_narrowed_notices(channel_id, modified);
         };
+        // Unread after its tries: every talker of its rooms may have lost it, and leaves, untold.
+        told.unread = [channel_id] {
+            return leave_voice_unread({channel_id}, [](std::uint64_t, std::uint64_t) { return true; });
+        };
+    }
     return told;
 }
 

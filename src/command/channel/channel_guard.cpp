@@ -225,7 +225,13 @@ std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64
                               });
 }
 
-void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw)
+namespace {
+
+// In each of the `channels` someone talks in, the participants `saw` gives, of whom `lost` keeps
+// those who leave the voice of its rooms.
+void leave_voice_of(const std::set<std::uint64_t>& channels, const saw_through& saw,
+                    const std::function<std::set<std::uint64_t>(std::uint64_t channel_id,
+                                                                const std::set<std::uint64_t>& asked)>& lost)
 {
     if (channels.empty())
         return;
@@ -237,9 +243,23 @@ void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const sa
             if (saw(channel_id, user_id))
                 asked.insert(asked.end(), user_id);
         // Told before the next channel is read, which may fail.
-        auto leaves = leave_channel_voice(channel_id, no_longer_seeing(channel_id, asked));
+        auto leaves = leave_channel_voice(channel_id, lost(channel_id, asked));
         frame::deliver_taken(leaves);
     }
+}
+
+} // namespace
+
+void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw)
+{
+    leave_voice_of(channels, saw, no_longer_seeing);
+}
+
+std::vector<notice> leave_voice_unread(const std::set<std::uint64_t>& channels, const saw_through& saw)
+{
+    leave_voice_of(channels, saw,
+                   [](std::uint64_t, const std::set<std::uint64_t>& asked) { return without_administrators(asked); });
+    return {};
 }
 
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::set<std::uint64_t> saw)
@@ -249,6 +269,7 @@ notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::
     // rooms right there, before the notice goes, so that none of its voice is relayed after
     // it; the leaves are told after, in the same task.
     auto leaves = std::make_shared<std::vector<notice>>();
+    const auto told_candidates = saw;
     notice told = notice::computed_connected_set(channel_notify_at<channel_remove_notify>(channel_id, modified),
                                                  [leaves, channel_id, saw = std::move(saw)] {
                                                      auto lost = no_longer_seeing(channel_id, saw);
@@ -257,6 +278,12 @@ notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::
                                                      return lost;
                                                  });
     told.then = [leaves] { return std::move(*leaves); };
+    // Unread after its tries: whoever may have lost sight leaves the channel's voice, untold.
+    told.unread = [channel_id, saw = told_candidates] {
+        return leave_voice_unread({channel_id}, [&](std::uint64_t, std::uint64_t user_id) {
+            return saw.contains(user_id);
+        });
+    };
     return told;
 }
 

@@ -148,6 +148,11 @@ using saw_through = std::function<bool(std::uint64_t channel_id, std::uint64_t u
 // (frame::deliver_taken) before the next channel is asked, so a read that fails drops none
 // already taken.
 void leave_voice_of_lost_sight(const std::set<std::uint64_t>& channels, const saw_through& saw);
+// The same for a loss whose sight could not be read (notice::unread), asking nothing: the
+// participants `saw` gives leave, administrators aside. They were fixed by the change, so
+// ending their voice is safe; none is told of a loss it may not have. Delivers its leaves
+// (frame::deliver_taken) and gives nothing more: a notice's `unread`.
+std::vector<notice> leave_voice_unread(const std::set<std::uint64_t>& channels, const saw_through& saw);
 
 // What users who lost sight of a channel are told, in the fan-out task: the channel's remove
 // notify stamped `modified`, reaching the connected among them (they may be the thousands who
@@ -166,7 +171,8 @@ std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): of
 // `saw` (fixed by the change), those who no longer see the channel after it, asked in the
 // fan-out task (administrators left out), hear of its removal, the connected among them; then
-// their voice in the channel's rooms ends as above.
+// their voice in the channel's rooms ends as above. When `saw` cannot be asked, their voice there
+// ends all the same, untold (notice::unread).
 notice sight_lost_notice(std::uint64_t channel_id, std::uint64_t modified, std::set<std::uint64_t> saw);
 
 } // namespace tav

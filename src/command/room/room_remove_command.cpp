@@ -33,8 +33,12 @@ notice room_remove_command::notify(context& call) const
     // Ended before its removal is handed to the fan-out: news of its voice still waiting is then
     // dropped, never sent after the notice that tells the room is gone.
     end_room_voice(call.request->room_id);
-    return notice::computed_sight(std::make_shared<room_remove_notify>(call.request),
-                                  channel_sight(call.state.channel_id));
+    notice told = notice::computed_sight(std::make_shared<room_remove_notify>(call.request),
+                                         channel_sight(call.state.channel_id));
+    // Its voice ended above: a read that fails is tried again, and unread after its tries
+    // nothing is left to end.
+    told.unread = [] { return std::vector<notice>{}; };
+    return told;
 }
 
 void room_remove_command::after(context& call) const

@@ -54,4 +54,12 @@ std::vector<notice> leave_voice_without_right(const std::function<bool(std::uint
         [&](std::uint64_t user_id, const room_voip_session&) { return unvoiced.contains(user_id); });
 }
 
+notice voice_right_notice(std::function<bool(std::uint64_t user_id)> concerned)
+{
+    notice told;
+    told.then = [concerned = std::move(concerned)] { return leave_voice_without_right(concerned); };
+    told.unread = [] { return std::vector<notice>{}; };
+    return told;
+}
+
 } // namespace tav

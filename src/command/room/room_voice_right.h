@@ -18,5 +18,10 @@ namespace tav {
 // session. Their right is asked on a lease of its own, with no lock held, once per user:
 // the cost follows who is in a voice session, not who held what the change took.
 std::vector<notice> leave_voice_without_right(const std::function<bool(std::uint64_t user_id)>& concerned);
+// The same as a follow-up of its own, asked in the fan-out task: a read of the right that fails
+// is tried again as a loss's (notice::unread) while what follows it goes on, so the losses of
+// sight after it are not dropped with it. Unread after its tries, it ends no voice: who lost
+// the right is not known without the read.
+notice voice_right_notice(std::function<bool(std::uint64_t user_id)> concerned);
 
 } // namespace tav

@@ -17,57 +17,80 @@ namespace tav {
 
 namespace {
 
-// Channel by channel in ascending id, who saw it through the role: its holders by the link, and
-// those `others` names for it: its owner by the secret-channel bit (a holder too, but for role
-// 1's) and, once the change walked the connected, the participants of its voice. The holders
-// are one set for every channel, copied only for a channel where `others` names more.
-void sight_lost(const std::set<std::uint64_t>& holders, const std::set<std::uint64_t>& linked,
-                const channel_viewers& others, std::uint64_t modified)
+// What a role's change may have cost, shared by its follow-ups and kept across their tries: who
+// saw each channel at stake through the role (its holders by the link, and those `others`
+// names for it: its owner by the secret-channel bit and, once the change walked the connected,
+// the participants of its voice), and the channels whose removal is not told yet.
+struct role_losses
 {
-    std::set<std::uint64_t> channels = linked;
-    for (const auto& [channel_id, users] : others)
-        channels.insert(channel_id);
+    std::set<std::uint64_t> holders;
+    std::set<std::uint64_t> linked;
+    channel_viewers others;
+    std::uint64_t modified = 0;
+    std::set<std::uint64_t> untold;
+
+    std::set<std::uint64_t> channels() const
+    {
+        std::set<std::uint64_t> at_stake = linked;
+        for (const auto& [channel_id, users] : others)
+            at_stake.insert(channel_id);
+        return at_stake;
+    }
+    bool saw(std::uint64_t channel_id, std::uint64_t user_id) const
+    {
+        if (linked.contains(channel_id) && holders.contains(user_id))
+            return true;
+        const auto named = others.find(channel_id);
+        return named != others.end() && named->second.contains(user_id);
+    }
+    saw_through seen() const
+    {
+        return [this](std::uint64_t channel_id, std::uint64_t user_id) { return saw(channel_id, user_id); };
+    }
+};
+
+// Channel by channel in ascending id, of the channels not told yet, who saw it through the role
+// hears of its removal once asked: the holders are one set for every channel, copied only for a
+// channel where `others` names more. A channel leaves `untold` once asked, so a try again after
+// a failed read tells none twice.
+void sight_lost(role_losses& losses)
+{
     // Only the connected hear of a removal (a user not connected reads the channels it sees
     // when it joins again) and the talkers were asked already: of a wide role's holders, the
     // connected alone are asked, never the channel's whole audience.
-    const auto connected_holders = connected_audience::connected_among(holders);
-    for (const auto channel_id : channels) {
-        const auto named = others.find(channel_id);
-        const std::set<std::uint64_t>* saw = linked.contains(channel_id) ? &connected_holders : &named->second;
+    const auto connected_holders = connected_audience::connected_among(losses.holders);
+    while (!losses.untold.empty()) {
+        const auto channel_id = *losses.untold.begin();
+        const auto named = losses.others.find(channel_id);
+        const std::set<std::uint64_t>* saw =
+            losses.linked.contains(channel_id) ? &connected_holders : &named->second;
         std::set<std::uint64_t> both;
-        if (saw == &connected_holders && named != others.end() &&
+        if (saw == &connected_holders && named != losses.others.end() &&
             !std::includes(saw->begin(), saw->end(), named->second.begin(), named->second.end())) {
             both = connected_holders;
             both.insert(named->second.begin(), named->second.end());
             saw = &both;
         }
+        auto lost = sight_lost_notices(channel_id, losses.modified, no_longer_seeing(channel_id, *saw));
+        losses.untold.erase(channel_id);
         // Each channel's leaves are told before the next channel is asked, which may fail.
-        auto lost = sight_lost_notices(channel_id, modified, no_longer_seeing(channel_id, *saw));
         frame::deliver_taken(lost);
     }
 }
 
 // After the voice bit's leaves: the leaves of the talkers who lost a channel through the
-// change, then, once they are told, the removals of the channels they lost.
-std::vector<notice> lost_sight_notices(std::set<std::uint64_t>& holders, std::set<std::uint64_t>& linked,
-                                       channel_viewers& others, std::uint64_t modified)
+// change, then, once they are told, the removals of the channels they lost. Unread after their
+// tries, the voice of whoever saw a channel not told yet through the role ends there, untold.
+std::vector<notice> lost_sight_notices(const std::shared_ptr<role_losses>& losses)
 {
-    std::set<std::uint64_t> channels = linked;
-    for (const auto& [channel_id, users] : others)
-        channels.insert(channel_id);
-    const auto saw = [&](std::uint64_t channel_id, std::uint64_t user_id) {
-        if (linked.contains(channel_id) && holders.contains(user_id))
-            return true;
-        const auto named = others.find(channel_id);
-        return named != others.end() && named->second.contains(user_id);
-    };
-    leave_voice_of_lost_sight(channels, saw);
+    leave_voice_of_lost_sight(losses->channels(), losses->seen());
+    losses->untold = losses->channels();
     notice removals;
-    removals.then = [holders = std::move(holders), linked = std::move(linked), others = std::move(others),
-                     modified] {
-        sight_lost(holders, linked, others, modified);
+    removals.then = [losses] {
+        sight_lost(*losses);
         return std::vector<notice>{};
     };
+    removals.unread = [losses] { return leave_voice_unread(losses->untold, losses->seen()); };
     std::vector<notice> notices;
     notices.push_back(std::move(removals));
     return notices;
@@ -137,19 +160,25 @@ notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state&
     // role may link many): first the voice bit's, which needs no channel asked and is told
     // before any is, then that of the talkers who lost a channel, only they asked. Those leaves
     // are told before the channels are asked who hears of each one's removal.
-    told.then = [holders = std::move(state.holders), linked = std::move(state.linked),
-                 owners = std::move(state.owners), voice = state.voice, modified = state.modified,
-                 arrived_owners = std::move(arrived_owners), walked, owners_walked]() mutable {
+    auto losses = std::make_shared<role_losses>();
+    losses->holders = std::move(state.holders);
+    losses->linked = std::move(state.linked);
+    losses->others = std::move(state.owners);
+    losses->modified = state.modified;
+    told.then = [losses, voice = state.voice, arrived_owners = std::move(arrived_owners), walked,
+                 owners_walked]() mutable {
         std::vector<notice> notices;
         if (voice)
-            notices = leave_voice_without_right([](std::uint64_t) { return true; });
+            notices.push_back(voice_right_notice([](std::uint64_t) { return true; }));
         notice lost_sight;
-        lost_sight.then = [holders = std::move(holders), linked = std::move(linked), others = std::move(owners),
-                           modified, arrived_owners = std::move(arrived_owners), walked, owners_walked]() mutable {
+        lost_sight.then = [losses, arrived_owners = std::move(arrived_owners), walked, owners_walked] {
             if (walked)
-                widen_to_arrivals(linked, others, arrived_owners, owners_walked);
-            return lost_sight_notices(holders, linked, others, modified);
+                widen_to_arrivals(losses->linked, losses->others, arrived_owners, owners_walked);
+            return lost_sight_notices(losses);
         };
+        // Unread after its tries: whoever saw a channel at stake through the role (as far as
+        // known: the walk widened by what needs no read) leaves its voice, untold.
+        lost_sight.unread = [losses] { return leave_voice_unread(losses->channels(), losses->seen()); };
         notices.push_back(std::move(lost_sight));
         return notices;
     };

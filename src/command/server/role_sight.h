@@ -47,8 +47,9 @@ struct role_sight_state
 // among the connected, its watches are closed here, on the strand once committed: whoever
 // arrived since the walk and was found is asked too, and so is every participant of the voice
 // of the channels at stake, and, when the owners were walked, the owner talking in the voice of
-// its secret channel: their joins may have been under way at the walk. Moves the sets out of
-// the state.
+// its secret channel: their joins may have been under way at the walk. A read that fails is
+// tried again (notice::unread); unread after its tries, whoever saw a channel at stake through
+// the role leaves its voice there, told of no loss. Moves the sets out of the state.
 notice role_change_notice(std::shared_ptr<data_notify> notify, role_sight_state& state);
 
 // On the server strand beside the change, from the smaller side (fixed_candidates): the role's

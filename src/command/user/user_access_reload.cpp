@@ -1,6 +1,8 @@
 #include "command/user/user_access_reload.h"
 
+#include "command/channel/channel_guard.h"
 #include "command/command_frame.h"
+#include "command/room/room_voice_roster.h"
 #include "command/room/room_voice.h"
 #include "command/room/room_voice_right.h"
 #include "command/user/user_channel_notices.h"
@@ -79,23 +81,37 @@ void follow_access_reload(std::vector<std::shared_ptr<entity>> demoted)
         if (was_admin.empty())
             return notices;
         // The admin flag stood in for the voice bit.
-        notices = leave_voice_without_right([&](std::uint64_t user_id) { return was_admin.contains(user_id); });
-        frame::deliver_taken(notices);
+        notices.push_back(voice_right_notice([was_admin](std::uint64_t user_id) { return was_admin.contains(user_id); }));
+        // The users whose hidden channels are not read yet: a try again after a failed read
+        // reads none twice.
+        auto unread_users = std::make_shared<std::set<std::uint64_t>>(was_admin);
         notice hidden_channels;
-        hidden_channels.then = [was_admin, pending] {
+        hidden_channels.then = [unread_users, pending] {
             std::vector<notice> lost;
-            for (const auto user_id : was_admin) {
+            while (!unread_users->empty()) {
+                const auto user_id = *unread_users->begin();
                 std::set<std::uint64_t> hidden;
                 {
                     hidden_read_hook.run(user_id);
                     sql_connection_proxy lease;
                     hidden = channel_get_hidden_ids(lease.get(), user_id);
                 }
+                unread_users->erase(user_id);
                 // Told before the next user's channels are read, which may fail.
                 lost = user_lost_channels(user_id, hidden);
                 frame::deliver_taken(lost);
             }
             return lost;
+        };
+        // Unread after its tries: which channels the flag alone let them see is not known, so
+        // those not read yet leave the voice of every channel they talk in, untold.
+        hidden_channels.unread = [unread_users, pending] {
+            std::set<std::uint64_t> talked_in;
+            for (const auto& [channel_id, users] : voice_participants_by_channel())
+                talked_in.insert(channel_id);
+            return leave_voice_unread(talked_in, [unread_users](std::uint64_t, std::uint64_t user_id) {
+                return unread_users->contains(user_id);
+            });
         };
         notices.push_back(std::move(hidden_channels));
         return notices;

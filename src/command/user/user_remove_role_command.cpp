@@ -37,27 +37,31 @@ notice user_remove_role_command::notify(context& call) const
     notice told = notice::one_user(std::make_shared<user_remove_role_notify>(call.request), user_id);
     // The voice the change ends ends first: the voice bit's (no channel asked), then in the
     // channels the user talks in; the other channels the role opened are asked after the
-    // leaves are told.
-    told.then = [user_id, saw = std::move(call.state.channels), voice = call.state.voice]() mutable {
+    // leaves are told. Unread after their tries, the user's voice in those channels ends untold.
+    told.then = [user_id, saw = std::move(call.state.channels), voice = call.state.voice] {
         std::vector<notice> notices;
         if (voice)
-            notices = leave_voice_without_right([user_id](std::uint64_t id) { return id == user_id; });
+            notices.push_back(voice_right_notice([user_id](std::uint64_t id) { return id == user_id; }));
+        const auto only_user = [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; };
+        const auto unread = [saw, only_user] { return leave_voice_unread(saw, only_user); };
         // Told before any channel is asked.
         notice lost_sight;
-        lost_sight.then = [user_id, saw = std::move(saw)]() mutable {
-            leave_voice_of_lost_sight(saw, [user_id](std::uint64_t, std::uint64_t id) { return id == user_id; });
+        lost_sight.then = [user_id, saw, only_user, unread] {
+            leave_voice_of_lost_sight(saw, only_user);
             notice removals;
-            removals.then = [user_id, saw = std::move(saw)] {
+            removals.then = [user_id, saw] {
                 std::set<std::uint64_t> lost;
                 for (const auto channel_id : saw)
                     if (!no_longer_seeing(channel_id, {user_id}).empty())
                         lost.insert(channel_id);
                 return user_lost_channels(user_id, lost);
             };
+            removals.unread = unread;
             std::vector<notice> next;
             next.push_back(std::move(removals));
             return next;
         };
+        lost_sight.unread = unread;
         notices.push_back(std::move(lost_sight));
         return notices;
     };

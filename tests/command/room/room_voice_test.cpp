@@ -188,11 +188,14 @@ protected:
     }
 
     // Role 1, which lets b and c talk, loses the voice bit: their voice ends in one change.
-    static std::shared_ptr<server_edit_role_request> voice_bit_taken()
+    static std::shared_ptr<server_edit_role_request> voice_bit_taken() { return bits_taken(1); }
+
+    // Every permission bit taken from the role.
+    static std::shared_ptr<server_edit_role_request> bits_taken(std::uint64_t role_id)
     {
         auto edit = std::make_shared<server_edit_role_request>();
         edit->id = 1;
-        edit->role_id = 1;
+        edit->role_id = role_id;
         edit->mask = server_edit_role_request::mask_permissions;
         edit->permissions = 0;
         return edit;
@@ -325,6 +328,60 @@ protected:
         if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
             if (left->room_id == 1 && left->user_id == user_id)
                 last = false;
+    }
+
+    static void execute_sql(const std::string& sql)
+    {
+        sql_connection_proxy lease;
+        lease->execute(sql);
+    }
+
+    // The losses of channel 1 and of room 1 a notice may tell.
+    static bool channel_gone(const data& told)
+    {
+        const auto* gone = dynamic_cast<const channel_remove_notify*>(&told);
+        return gone && gone->channel_id == 1;
+    }
+    static bool room_gone(const data& told)
+    {
+        const auto* gone = dynamic_cast<const room_remove_notify*>(&told);
+        return gone && gone->room_id == 1;
+    }
+
+    // b a member of the voice channel again, then as `sees` has it (straight on the database),
+    // talking in room 1, heard joining at the listener's peer and reachable at its own.
+    void b_talks_again(udp_peer& heard_by, udp_peer& pb, const std::string& sees)
+    {
+        execute_sql("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " +
+                    std::to_string(ids[&b]) + ", 1)");
+        if (!sees.empty())
+            execute_sql(sees);
+        std::optional<bool> seen;
+        EXPECT_FALSE(joined_key(b).empty());
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, seen));
+        settle();
+        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+    }
+
+    // Whether b hears of the loss among its next datagrams.
+    bool b_told(udp_peer& pb, const std::function<bool(const data&)>& is_loss)
+    {
+        for (int i = 0; i < 16; ++i) {
+            const auto packet = pb.receive();
+            if (!packet)
+                return false;
+            const auto message = open(b, *packet);
+            if (message && is_loss(*message))
+                return true;
+        }
+        return false;
+    }
+
+    // Role 7, made by a row, gone with its links and holdings.
+    static void role_7_gone()
+    {
+        execute_sql("DELETE FROM channel_role WHERE role_id = 7; DELETE FROM user_role WHERE role_id = 7;"
+                    "DELETE FROM role WHERE id = 7");
     }
 
     test_client a, b, c, listener, outsider;
@@ -1979,7 +2036,8 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
 }
 
 // A follow-up that takes some voice, then reads again, and that read fails: the leaves already
-// taken are told all the same, and the talker the read did not reach stays, as its last word
+// taken are told all the same. The failure is no database's, so it is not tried again: the
+// talker the read did not reach leaves the voice it may have lost all the same, as its last word
 // says. A role's removal takes the voice of those the role let talk, then asks the channel the
 // role opened about who else talks there; a demotion of two administrators reads, user by user,
 // the channels each no longer sees, and leaves their rooms' voice.
@@ -2017,7 +2075,8 @@ TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
         // Sets the hook whose read fails, then makes the change.
         std::function<void()> change;
         std::set<test_client*> left;
-        test_client* stays;
+        // Left unread: out of the voice all the same.
+        test_client* unread;
     } cases[] = {
         {"two administrators demoted, the second one's hidden channels unread",
          [&] {
@@ -2036,7 +2095,7 @@ TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
              profile(outsider)->set_admin(false);
              follow_access_reload({user_of(b), user_of(outsider)});
          },
-         {&read_first},
+         {&read_first, &read_second},
          &read_second},
         {"a role removed, the channel it opened unread",
          [&] {
@@ -2061,7 +2120,7 @@ TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
              ASSERT_TRUE(answer);
              EXPECT_EQ(answer->status, data_status::none);
          },
-         {&b, &c},
+         {&b, &c, &outsider},
          &outsider},
     };
     for (const auto& row : cases) {
@@ -2089,7 +2148,7 @@ TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
         set_channel_sight_hook({});
         set_hidden_channels_read_hook({});
         EXPECT_GE(asked, 1);
-        EXPECT_TRUE(find_room_voice(1).has_participant(ids[row.stays]));
+        EXPECT_FALSE(find_room_voice(1).has_participant(ids[row.unread]));
         for (auto* client : row.left)
             EXPECT_FALSE(find_room_voice(1).has_participant(ids[client]));
     }
@@ -2105,11 +2164,6 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
     udp_peer heard_by(udp_port), pb(udp_port);
     reachable(listener, heard_by);
     reachable(b, pb);
-    const std::string b_text = std::to_string(ids[&b]);
-    const auto execute = [](const std::string& sql) {
-        sql_connection_proxy lease;
-        lease->execute(sql);
-    };
     struct unhooked
     {
         ~unhooked()
@@ -2130,14 +2184,6 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
     };
     set_channel_sight_hook([&](std::uint64_t) { fail(); });
     set_channel_audience_hook([&](std::uint64_t, const std::set<std::uint64_t>*) { fail(); });
-    const auto channel_gone = [](const data& told) {
-        const auto* gone = dynamic_cast<const channel_remove_notify*>(&told);
-        return gone && gone->channel_id == 1;
-    };
-    const auto room_gone = [](const data& told) {
-        const auto* gone = dynamic_cast<const room_remove_notify*>(&told);
-        return gone && gone->room_id == 1;
-    };
     const struct
     {
         const char* name;
@@ -2155,14 +2201,7 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        execute("INSERT OR IGNORE INTO channel_user(channel_id, user_id, created) VALUES (1, " + b_text + ", 1)");
-        if (!row.sees.empty())
-            execute(row.sees);
-        std::optional<bool> seen;
-        EXPECT_FALSE(joined_key(b).empty());
-        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, seen));
-        settle();
-        ASSERT_NO_FATAL_FAILURE(udp_ping(b, pb));
+        ASSERT_NO_FATAL_FAILURE(b_talks_again(heard_by, pb, row.sees));
 
         std::atomic<int> taken{0};
         set_sight_loss_hook([&](const data_notify&) {
@@ -2175,15 +2214,7 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
         });
         failed = 0;
         row.take();
-        bool told = false;
-        for (int i = 0; i < 16 && !told; ++i) {
-            const auto packet = pb.receive();
-            if (!packet)
-                break;
-            const auto message = open(b, *packet);
-            told = message && row.is_loss(*message);
-        }
-        EXPECT_TRUE(told) << "b was never told";
+        EXPECT_TRUE(b_told(pb, row.is_loss)) << "b was never told";
         if (row.leaves)
             EXPECT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
         settle();
@@ -2193,9 +2224,143 @@ TEST_F(room_voice_test, a_loss_whose_read_again_fails_tells_whom_its_first_read_
         EXPECT_FALSE(find_room_voice(1) && find_room_voice(1).has_participant(ids[&b]));
         EXPECT_TRUE(logged("error", "read again failed"));
         ASSERT_NO_FATAL_FAILURE(udp_ping(listener, heard_by));
-        execute("DELETE FROM channel_role WHERE role_id = 7; DELETE FROM user_role WHERE role_id = 7;"
-                "DELETE FROM role WHERE id = 7");
+        role_7_gone();
     }
+}
+
+
+// A loss whose read of who lost sight fails after its change committed (the database out of
+// reach for a moment): it is read again a moment later, and whoever lost sight is told and leaves
+// the voice. When every try fails, the voice of whoever may have lost sight ends all the same,
+// and nobody is told of a loss it may not have. One row per path that takes sight; the room's
+// removal, whose voice ends with it, is only told late.
+TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_or_ends_the_voice)
+{
+    udp_peer heard_by(udp_port), pb(udp_port);
+    reachable(listener, heard_by);
+    reachable(b, pb);
+    const std::string a_text = std::to_string(ids[&a]), b_text = std::to_string(ids[&b]);
+    const auto profile = [&](test_client& client) { return user_of(client)->get<user_component>(); };
+    struct unhooked
+    {
+        ~unhooked()
+        {
+            set_channel_sight_hook({});
+            set_channel_audience_hook({});
+            set_hidden_channels_read_hook({});
+        }
+    } unhook;
+    // How many of the row's reads fail from now on; -1 for every one.
+    std::atomic<int> failing{0};
+    std::atomic<int> failed{0};
+    const auto fail = [&] {
+        int left = failing.load();
+        while (left != 0)
+            if (left < 0 || failing.compare_exchange_weak(left, left - 1)) {
+                ++failed;
+                throw sql_exception("database out of reach");
+            }
+    };
+    // Where each path first reads who lost sight: who of its candidates still sees the
+    // channel, who sees it at all (a channel made secret, a room's removal), or which channels
+    // a demoted user no longer sees.
+    const std::function<void()> sight = [&] { set_channel_sight_hook([&](std::uint64_t) { fail(); }); };
+    const std::function<void()> audience = [&] {
+        set_channel_audience_hook([&](std::uint64_t, const std::set<std::uint64_t>*) { fail(); });
+    };
+    const std::function<void()> hidden = [&] { set_hidden_channels_read_hook([&](std::uint64_t) { fail(); }); };
+    const auto role_seen = sees_through_role(b, 7, "Seer");
+    const auto role_removal = [] {
+        auto removal = std::make_shared<server_remove_role_request>();
+        removal->id = 1;
+        removal->role_id = 7;
+        return removal;
+    };
+    const auto role_of_b_removed = [&] {
+        auto removal = std::make_shared<user_remove_role_request>();
+        removal->id = 1;
+        removal->user_id = ids[&b];
+        removal->role_id = 7;
+        return removal;
+    };
+    const struct
+    {
+        const char* name;
+        // Straight on the database before b joins: how b sees the channel.
+        std::string sees;
+        std::function<void()> arm;
+        std::function<void()> take;
+        std::function<bool(const data&)> is_loss;
+        // The room's removal ends its voice itself: only its notice can be lost.
+        bool voice_at_stake;
+        // b joins as an administrator.
+        bool admin = false;
+    } cases[] = {
+        {"b's membership removed", "", sight, [&] { done_by(a, membership_removal(b)); }, channel_gone, true},
+        {"the role that let b see revoked from the channel", role_seen, sight, [&] { revoke(7); }, channel_gone,
+         true},
+        {"the role that let b see removed", role_seen, sight, [&] { done_by(a, *role_removal()); }, channel_gone, true},
+        {"the secret-channel bit taken from the role that let b, the owner, see",
+         "DELETE FROM channel_user WHERE user_id = " + b_text + "; UPDATE channel SET owner_id = " + b_text +
+             " WHERE id = 1; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, 'Owner', 128);"
+             "INSERT INTO user_role(user_id, role_id, created) VALUES (" + b_text + ", 7, 1)",
+         sight, [&] { done_by(a, *bits_taken(7)); }, channel_gone, true},
+        {"the role that let b see taken from b", role_seen, sight, [&] { done_by(a, *role_of_b_removed()); },
+         channel_gone, true},
+        {"the channel made secret, b no member",
+         "DELETE FROM channel_user WHERE user_id = " + b_text + "; UPDATE channel SET secret = 0 WHERE id = 1",
+         audience, [&] { done_by(a, *made_secret()); }, channel_gone, true},
+        {"b demoted, seeing the channel by the admin flag alone", "DELETE FROM channel_user WHERE user_id = " + b_text,
+         hidden,
+         [&] {
+             profile(b)->set_admin(false);
+             follow_access_reload({user_of(b)});
+         },
+         channel_gone, true, true},
+        {"the room b talks in removed", "", audience, [&] { done_by(a, in_room<room_remove_request>()); }, room_gone,
+         false},
+    };
+    // Every read failing first (the room's removal has no such row: its voice ends anyway), then
+    // one read failing right after the commit.
+    for (const bool always : {true, false})
+        for (const auto& row : cases) {
+            if (always && !row.voice_at_stake)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (always ? ", every read failing" : ", one read failing"));
+            profile(b)->set_admin(row.admin);
+            ASSERT_NO_FATAL_FAILURE(b_talks_again(heard_by, pb, row.sees));
+            ASSERT_NO_FATAL_FAILURE(udp_ping(listener, heard_by));
+
+            failed = 0;
+            failing = always ? -1 : 1;
+            row.arm();
+            row.take();
+            std::vector<std::shared_ptr<data>> to_b;
+            if (always) {
+                // Out of the voice once the tries are spent; told nothing of the loss.
+                EXPECT_TRUE(test::eventually([&] { return !find_room_voice(1).has_participant(ids[&b]); }));
+                failing = 0;
+                ASSERT_NO_FATAL_FAILURE(heard_until_ping(b, pb, to_b));
+                for (const auto& message : to_b)
+                    EXPECT_FALSE(message && row.is_loss(*message)) << "b was told of a loss it may not have";
+                EXPECT_GE(failed, frame::unread_tries);
+            } else {
+                EXPECT_TRUE(b_told(pb, row.is_loss)) << "b was never told";
+                if (row.voice_at_stake)
+                    EXPECT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
+                EXPECT_EQ(failed, 1);
+                EXPECT_FALSE(find_room_voice(1) && find_room_voice(1).has_participant(ids[&b]));
+            }
+            settle();
+            set_channel_sight_hook({});
+            set_channel_audience_hook({});
+            set_hidden_channels_read_hook({});
+            profile(b)->set_admin(false);
+            EXPECT_TRUE(logged("error", "database out of reach"));
+            ASSERT_NO_FATAL_FAILURE(heard_until_ping(listener, heard_by, to_b));
+            role_7_gone();
+            execute_sql("UPDATE channel SET owner_id = " + a_text + ", secret = 1 WHERE id = 1");
+        }
 }
 
 } // namespace
