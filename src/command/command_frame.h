@@ -326,13 +326,13 @@ void run_checked_hook(const char* command_name);
 // on their snapshots (as during a long commit).
 void committing(const char* command_name);
 void set_committing_hook(std::function<void(const char* command_name)> hook);
+void set_commit_hook(std::function<void(const char* command_name)> hook);
 // Runs once a read has handed its answer to the socket, on the read's thread, or on the server
 // strand once a change that committed has, before its notify and after-answer steps, with the
 // command's name: lets a test send another request between an answer and what follows it. An
 // empty hook removes it. Any thread.
 void set_answered_hook(std::function<void(const char* command_name)> hook);
 void run_answered_hook(const char* command_name);
-void set_commit_hook(std::function<void(const char* command_name)> hook);
 
 } // namespace frame
 
