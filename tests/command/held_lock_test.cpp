@@ -541,10 +541,12 @@ struct back_to_back_case
     int users;
     // The lock lets one change through as the second comes to its turn, then is held again.
     bool gap;
+    // Longer where a whole wait more is what the row shows, so that it stands far out.
+    std::int32_t busy_timeout_ms;
     // How much later than the busy timeout a change may be answered on a loaded machine: each
     // refusal ahead of it costs the strand a little, and the users' threads share the cores. A
-    // brief wait (20 ms) for each of them would add more, and a whole wait more for the changes
-    // behind one that slipped in would too.
+    // brief wait (20 ms) for each of them would add more, and so would a whole wait more for the
+    // changes behind one that slipped in.
     std::chrono::milliseconds late;
 };
 
@@ -560,7 +562,7 @@ class held_lock_back_to_back : public held_lock, public ::testing::WithParamInte
 // are given no whole wait more.
 TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_of_its_coming)
 {
-    busy_timeout_ms = 1000;
+    busy_timeout_ms = GetParam().busy_timeout_ms;
     ASSERT_NO_FATAL_FAILURE(start_server());
     const auto wait = owner->get<sql_util_component>()->lock_wait();
     const auto users = connected(GetParam().users);
@@ -618,9 +620,9 @@ TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_o
 
 INSTANTIATE_TEST_SUITE_P(, held_lock_back_to_back,
                          ::testing::Values(
-                             back_to_back_case{"forty_users", 40, false, std::chrono::milliseconds(500)},
-                             back_to_back_case{"a_hundred_users", 100, false, std::chrono::milliseconds(1000)},
-                             back_to_back_case{"forty_users_and_a_gap", 40, true, std::chrono::milliseconds(500)}),
+                             back_to_back_case{"forty_users", 40, false, 1000, std::chrono::milliseconds(500)},
+                             back_to_back_case{"a_hundred_users", 100, false, 1000, std::chrono::seconds(1)},
+                             back_to_back_case{"forty_users_and_a_gap", 40, true, 2000, std::chrono::seconds(1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
