@@ -333,8 +333,8 @@ std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point 
 {
     using clock = std::chrono::steady_clock;
     const clock::time_point free_at{clock::duration{lock_last_free.load(std::memory_order_relaxed)}};
-    // The change that ran as this one came counts whole; what they ran since lies before the
-    // last one's end, so no more than that is taken off.
+    // What they ran since this one came lies before the last one's end; `held` counts the one
+    // that ran as it came whole, so no more than the time to that end is taken off.
     const auto had_lock =
         std::min(lock_held() - held, free_at > queued ? free_at - queued : clock::duration::zero());
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - queued - had_lock);
