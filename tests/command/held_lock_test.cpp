@@ -620,7 +620,7 @@ TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_o
 
 INSTANTIATE_TEST_SUITE_P(, held_lock_back_to_back,
                          ::testing::Values(
-                             back_to_back_case{"forty_users", 40, false, 1000, std::chrono::milliseconds(500)},
+                             back_to_back_case{"sixty_users", 60, false, 1000, std::chrono::milliseconds(800)},
                              back_to_back_case{"a_hundred_users", 100, false, 1000, std::chrono::seconds(1)},
                              back_to_back_case{"forty_users_and_a_gap", 40, true, 2000, std::chrono::seconds(1)}),
                          [](const auto& info) { return std::string(info.param.name); });
