@@ -396,6 +396,10 @@ namespace {
 // When the last change on the strand that had the write lock ended.
 std::atomic<std::chrono::steady_clock::rep> lock_last_free{
     std::chrono::steady_clock::time_point::min().time_since_epoch().count()};
+// How long the changes on the strand that had the write lock ran in all.
+std::atomic<std::chrono::steady_clock::rep> lock_held_for{0};
+// A change was refused for another connection's lock since the last one had it.
+std::atomic<bool> lock_refused{false};
 
 test_hook<const char*> change_hook;
 test_hook<const char*> checked_hook;
@@ -405,16 +409,39 @@ test_hook<const char*> commit_hook;
 
 } // namespace
 
-std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued)
+std::chrono::steady_clock::duration lock_held()
+{
+    return std::chrono::steady_clock::duration{lock_held_for.load(std::memory_order_relaxed)};
+}
+
+std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued,
+                                          std::chrono::steady_clock::duration held)
 {
     using clock = std::chrono::steady_clock;
     const clock::time_point free_at{clock::duration{lock_last_free.load(std::memory_order_relaxed)}};
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - std::max(queued, free_at));
+    // What they ran since this one came lies before the last one's end; `held` counts the one
+    // that ran as it came whole, so no more than the time to that end is taken off.
+    const auto had_lock =
+        std::min(lock_held() - held, free_at > queued ? free_at - queued : clock::duration::zero());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - queued - had_lock);
 }
 
-void lock_wait_ended()
+void lock_wait_ended(std::chrono::steady_clock::time_point began)
 {
-    lock_last_free.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    lock_held_for.fetch_add((now - began).count(), std::memory_order_relaxed);
+    lock_last_free.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+    lock_refused.store(false, std::memory_order_relaxed);
+}
+
+void lock_wait_refused()
+{
+    lock_refused.store(true, std::memory_order_relaxed);
+}
+
+bool lock_seen_held()
+{
+    return lock_refused.load(std::memory_order_relaxed);
 }
 
 void set_change_hook(std::function<void(const char* command_name)> hook)

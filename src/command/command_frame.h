@@ -300,13 +300,24 @@ void guarded(const char* command_name, const std::function<void()>& step);
 verdict broken_rule(const std::exception& failure);
 // The key that failure broke, as its refusal line names it; empty when it is no database's.
 std::string broken_key(const std::exception& failure);
-// How long a change queued on the server strand at `queued` has waited for another connection's
-// lock: since it came, or since the last change before it that took the write lock, whichever is
-// later. Work ahead of it that had the lock (a long clearing) is no wait for someone else's. On
+// How long the changes on the server strand that had the write lock ran in all, each from its
+// start there to its end: taken as a change is queued. Any thread.
+std::chrono::steady_clock::duration lock_held();
+// How long a change queued on the server strand at `queued`, when lock_held() was `held`, has
+// waited for another connection's lock: since it came, less what the changes that had the write
+// lock ran of that time. Work ahead of it that had the lock (a long clearing) is no wait for
+// someone else's; the rest is, though a change slipped in among it as the lock let it through. On
 // the server strand.
-std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued);
-// A change on the server strand had the write lock (it began its transaction, or wrote).
-void lock_wait_ended();
+std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued,
+                                          std::chrono::steady_clock::duration held);
+// A change on the server strand that began there at `began` had the write lock (it began its
+// transaction, or wrote).
+void lock_wait_ended(std::chrono::steady_clock::time_point began);
+// A change on the server strand was refused for another connection's lock once its wait ran out.
+void lock_wait_refused();
+// A change was refused for another connection's lock and none has had the lock since: a change
+// whose wait is spent tries without waiting. On the server strand.
+bool lock_seen_held();
 // Runs on the server strand before each change's `apply`, with the command's name: lets a test
 // land another user's change between a request's checks and its change. An empty hook removes
 // it. Any thread.
@@ -400,8 +411,9 @@ private:
     // Answers once: the response, or a fresh one with status 7 when it would not fit.
     static void answer(context& call);
     static void refuse(context& call, data_status status, bool clients_conflict = false);
-    // The change on the server strand, queued there at `queued`.
-    void change_task(const std::shared_ptr<context>& call, std::chrono::steady_clock::time_point queued) const;
+    // The change on the server strand, queued there at `queued`, when frame::lock_held() was `held`.
+    void change_task(const std::shared_ptr<context>& call, std::chrono::steady_clock::time_point queued,
+                     std::chrono::steady_clock::duration held) const;
     void finish(const std::shared_ptr<context>& call) const;
 };
 

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_exception.h"
 #include "db/sql_factory.h"
 #include "db/sql_failure_log.h"
 #include "db/sql_lock_wait_left.h"
@@ -78,13 +79,19 @@ void command_frame<Derived, Request, Response, State>::execute(const std::shared
             if (takes_over(*call)) {
                 take_over(call, [user, call] {
                     frame::run_on_server_strand(
-                        user, [call, queued = std::chrono::steady_clock::now()] { Derived().change_task(call, queued); },
+                        user,
+                        [call, queued = std::chrono::steady_clock::now(), held = frame::lock_held()] {
+                            Derived().change_task(call, queued, held);
+                        },
                         settings.dispatch);
                 });
                 return;
             }
             frame::run_on_server_strand(
-                user, [call, queued = std::chrono::steady_clock::now()] { Derived().change_task(call, queued); },
+                user,
+                [call, queued = std::chrono::steady_clock::now(), held = frame::lock_held()] {
+                    Derived().change_task(call, queued, held);
+                },
                 settings.dispatch);
         }
     } catch (const std::exception& e) {
@@ -124,14 +131,18 @@ void command_frame<Derived, Request, Response, State>::take_over(
 
 template <class Derived, class Request, class Response, class State>
 void command_frame<Derived, Request, Response, State>::change_task(const std::shared_ptr<context>& call,
-                                                                  std::chrono::steady_clock::time_point queued) const
+                                                                  std::chrono::steady_clock::time_point queued,
+                                                                  std::chrono::steady_clock::duration held) const
 {
     static const std::string failures = frame::database_failure_kind(name);
+    const auto began = std::chrono::steady_clock::now();
     bool committed = false;
     // The change took the write lock (it began its transaction, or a statement wrote): until
     // then, whoever queued behind it waited for no one else's. One that wrote nothing (refused
     // after its reads) shows nothing of the lock.
     bool held_lock = false;
+    // Refused for another connection's lock once its wait ran out.
+    bool lock_busy = false;
     verdict broke = verdict::proceed();
     std::string broken_key;
     try {
@@ -142,7 +153,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         // The time queued behind changes that never had the lock counts: while another process
         // holds it, each change is refused one wait after it came, not one more for each ahead
         // of it.
-        const sql_lock_wait_left waits(lease.get(), frame::lock_wait_spent(queued));
+        const sql_lock_wait_left waits(lease.get(), frame::lock_wait_spent(queued, held), frame::lock_seen_held());
         std::shared_ptr<sql_transaction> open;
         if constexpr (Derived::settings.transaction) {
             // Begun holding the write lock: the change waits here for another writer, up to the
@@ -162,13 +173,16 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         // The transaction is rolled back by now, whatever the failure.
         broke = frame::broken_rule(e);
         broken_key = frame::broken_key(e);
+        lock_busy = sql_busy(e);
         if (!broke.refused()) {
             log_failure(e, failures);
             call->response->status = data_status::exception;
         }
     }
     if (held_lock)
-        frame::lock_wait_ended();
+        frame::lock_wait_ended(began);
+    if (lock_busy)
+        frame::lock_wait_refused();
     if (broke.refused()) {
         // What the checks found went, or was taken, before the write: refused as they would
         // have refused it, with nothing of the change kept. The response, not a fresh one from

@@ -42,10 +42,15 @@ public:
     virtual void set_lock_wait(bool wait) = 0;
     // Work that already waited `spent` for its turn (a change queued behind others) waits for
     // another connection's lock only what is left of the backend's wait, and once it is spent
-    // no longer than a brief write of the server's own takes, until set_lock_wait(true) gives the
-    // whole wait back. Answers whether the wait changed. Throws as set_lock_wait(false). A
-    // backend that cannot count a wait shorter than its own keeps it.
-    virtual bool spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent) { return false; }
+    // no longer than a brief write of the server's own takes, or not at all when `seen_held`
+    // (work before it was refused after all its wait, and none has had the lock since: one try
+    // tells what a brief wait would), until set_lock_wait(true) gives the whole wait back.
+    // Answers whether the wait changed. Throws as set_lock_wait(false). A backend that cannot
+    // count a wait shorter than its own keeps it.
+    virtual bool spend_lock_wait([[maybe_unused]] std::chrono::milliseconds spent, [[maybe_unused]] bool seen_held)
+    {
+        return false;
+    }
     // Statements that wrote on this connection since it opened (a delete of no row included: it
     // took the write lock all the same), or 0 where the backend does not count them.
     std::uint64_t writes() const { return writes_; }

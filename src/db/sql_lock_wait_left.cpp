@@ -4,8 +4,8 @@
 
 namespace tav {
 
-sql_lock_wait_left::sql_lock_wait_left(sql_connection* connection, std::chrono::milliseconds spent)
-    : connection_(connection), shortened_(connection->spend_lock_wait(spent))
+sql_lock_wait_left::sql_lock_wait_left(sql_connection* connection, std::chrono::milliseconds spent, bool seen_held)
+    : connection_(connection), shortened_(connection->spend_lock_wait(spent, seen_held))
 {
 }
 

@@ -858,5 +858,96 @@ TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout
     }
 }
 
+
+struct back_to_back_case
+{
+    const char* name;
+    int users;
+    // The lock lets one change through as the second comes to its turn, then is held again.
+    bool gap;
+    // Longer where a whole wait more is what the row shows, so that it stands far out.
+    std::int32_t busy_timeout_ms;
+    // How much later than the busy timeout a change may be answered on a loaded machine: each
+    // refusal ahead of it costs the strand a little, and the users' threads share the cores. A
+    // brief wait (20 ms) for each of them would add more, and so would a whole wait more for the
+    // changes behind one that slipped in.
+    std::chrono::milliseconds late;
+};
+
+class held_lock_back_to_back : public held_lock, public ::testing::WithParamInterface<back_to_back_case>
+{
+};
+
+// Users who each send a change as soon as the last is answered, while another process holds the
+// write lock past the busy timeout: each change is answered within about one busy timeout of its
+// coming, however many are queued on the server strand, not one busy timeout and then what every
+// refusal ahead of it costs the strand. So too where a change slips in as the lock lets it through
+// for a moment: the changes queued behind it waited for the lock, not behind that change, and
+// are given no whole wait more.
+TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_of_its_coming)
+{
+    busy_timeout_ms = GetParam().busy_timeout_ms;
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    const auto wait = owner->get<sql_util_component>()->lock_wait();
+    const auto users = connected(GetParam().users);
+    std::optional<write_lock> lock(std::in_place, root());
+    int turns = 0;
+    if (GetParam().gap)
+        frame::set_change_hook([&](const char*) {
+            if (++turns == 2)
+                lock.reset();
+            else if (turns == 3)
+                lock.emplace(root());
+        });
+    // Removed whatever ends the test: it holds the locals above.
+    const struct hook_guard
+    {
+        ~hook_guard() { frame::set_change_hook({}); }
+    } unhook;
+
+    struct sent
+    {
+        steady_clock::duration slowest{};
+        int passed = 0;
+    };
+    const auto until = steady_clock::now() + wait * 3;
+    std::vector<std::future<sent>> answered;
+    for (std::size_t i = 0; i < users.size(); ++i)
+        answered.push_back(std::async(std::launch::async, [&user = *users[i], i, until] {
+            user.socket->time_limit = std::chrono::seconds(60);
+            sent own;
+            for (int round = 0; steady_clock::now() < until; ++round) {
+                user_edit_request edit;
+                edit.mask = 0x80;
+                edit.name = "held" + std::to_string(i) + "-" + std::to_string(round);
+                const auto began = steady_clock::now();
+                const int status = status_of(user, edit);
+                own.slowest = std::max(own.slowest, steady_clock::now() - began);
+                if (status == static_cast<int>(data_status::none))
+                    ++own.passed;
+                else
+                    EXPECT_EQ(status, static_cast<int>(data_status::exception));
+            }
+            return own;
+        }));
+    steady_clock::duration slowest{};
+    int passed = 0;
+    for (auto& user : answered) {
+        const auto own = user.get();
+        slowest = std::max(slowest, own.slowest);
+        passed += own.passed;
+    }
+    lock.reset();
+    EXPECT_EQ(passed, GetParam().gap ? 1 : 0);
+    EXPECT_LT(slowest, wait + GetParam().late);
+}
+
+INSTANTIATE_TEST_SUITE_P(, held_lock_back_to_back,
+                         ::testing::Values(
+                             back_to_back_case{"sixty_users", 60, false, 1000, std::chrono::milliseconds(800)},
+                             back_to_back_case{"a_hundred_users", 100, false, 1000, std::chrono::seconds(1)},
+                             back_to_back_case{"forty_users_and_a_gap", 40, true, 2000, std::chrono::seconds(1)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace tav

@@ -317,13 +317,13 @@ void sqlite_connection::set_lock_wait(bool wait)
         sqlite3_busy_timeout(handle_, busy_timeout_ms_);
 }
 
-bool sqlite_connection::spend_lock_wait(std::chrono::milliseconds spent)
+bool sqlite_connection::spend_lock_wait(std::chrono::milliseconds spent, bool seen_held)
 {
     if (spent.count() <= 0)
         return false;
     if (!handle_)
         throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
-    const std::int64_t least = std::min(least_busy_timeout_ms, busy_timeout_ms_);
+    const std::int64_t least = seen_held ? 0 : std::min(least_busy_timeout_ms, busy_timeout_ms_);
     const auto left = std::max<std::int64_t>(busy_timeout_ms_ - spent.count(), least);
     sqlite_check(handle_, sqlite3_busy_timeout(handle_, static_cast<int>(left)));
     return true;

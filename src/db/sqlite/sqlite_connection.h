@@ -79,8 +79,8 @@ public:
     // Off: a busy timeout of 0 until it is turned on again, which restores the one of open.
     void set_lock_wait(bool wait) override;
     // The busy timeout of open less `spent`, least_busy_timeout_ms at the least (never more
-    // than the busy timeout of open).
-    bool spend_lock_wait(std::chrono::milliseconds spent) override;
+    // than the busy timeout of open), or 0 once spent when `seen_held`.
+    bool spend_lock_wait(std::chrono::milliseconds spent, bool seen_held) override;
     // What a change whose wait is spent still waits: a new user's row or a join's, written
     // beside it by the server itself, takes a few milliseconds.
     static constexpr int least_busy_timeout_ms = 20;
