@@ -5,6 +5,7 @@
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/bounded_lines.h"
+#include "core/clock.h"
 #include "core/global_entity.h"
 #include "core/log.h"
 #include "core/log_format.h"
@@ -193,6 +194,13 @@ void try_again_or_end(const std::shared_ptr<unread_notice>& at, const std::excep
 
 void deliver_unread(const std::shared_ptr<unread_notice>& at)
 {
+    // What a try after a failed one tells is stamped as it goes: a device that heard newer news
+    // meanwhile drops what is stamped before that at its next ping, unread.
+    const auto stamped = [&](notice& told) {
+        if (at->tries > 0 && told.notify)
+            told.notify->timestamp =
+                std::max(told.notify->timestamp, static_cast<std::uint64_t>(system_milliseconds()));
+    };
     std::vector<notice> asked;
     try {
         // The database's lines of a failed read count as the kind's.
@@ -200,11 +208,14 @@ void deliver_unread(const std::shared_ptr<unread_notice>& at)
         if (!at->sent && at->message.notify) {
             if (at->message.notify->user_id == 0)
                 at->message.notify->user_id = at->acting;
+            stamped(at->message);
             deliver_told(at->message, at->user);
         }
         at->sent = true;
         if (at->message.then)
             asked = ask_follow_up(at->message.then, at->acting, at->user);
+        for (auto& next : asked)
+            stamped(next);
     } catch (const std::exception& e) {
         try_again_or_end(at, e);
         return;

@@ -8,6 +8,7 @@
 #include "db/table/channel_table.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_fieldless_messages.h"
+#include "server/connected_audience.h"
 #include "server/content_store.h"
 
 namespace tav {
@@ -59,8 +60,12 @@ notice channel_edit_command::notify(context& call) const
     notice told = channel_notice(std::make_shared<channel_edit_notify>(call.request), channel_id);
     // Every user saw the public channel: whoever is connected and no longer sees it lost it.
     if (call.state.made_secret) {
-        told.then = [channel_id, modified = call.state.modified] {
-            return sight_narrowed_notices(channel_id, modified);
+        // Who saw it: those connected now, on the strand right after the commit, as a wide
+        // change walks them; whoever comes later reads the channel secret.
+        told.then = [channel_id, modified = call.state.modified,
+                     connected = std::make_shared<const std::set<std::uint64_t>>(
+                         connected_audience::connected_users())] {
+            return sight_narrowed_notices(channel_id, modified, *connected);
         };
         // Unread after its tries: every talker of its rooms may have lost it, and leaves, untold.
         told.unread = [channel_id] {

@@ -207,10 +207,13 @@ std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t m
                               [&](std::uint64_t user_id, const room_voip_session&) { return lost.contains(user_id); });
 }
 
-std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified)
+std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified,
+                                           const std::set<std::uint64_t>& connected)
 {
     const auto sight = channel_sight(channel_id);
-    const auto outside = connected_audience::users_outside(sight);
+    std::set<std::uint64_t> outside;
+    std::ranges::set_intersection(connected_audience::users_outside(sight), connected,
+                                  std::inserter(outside, outside.end()));
     // A participant is judged by its own record, connected or not: every voice the sight no
     // longer admits ends. Only the channel's talkers are asked.
     const auto talkers = channel_talkers(channel_id);

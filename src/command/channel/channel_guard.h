@@ -166,7 +166,11 @@ std::vector<notice> sight_lost_notices(std::uint64_t channel_id, std::uint64_t m
 // channel's removal stamped `modified`, and every participant of its rooms whom it no longer
 // admits leaves their voice, administrators aside either way. Only the connected and the
 // talkers are asked; a user not connected reads the channels it sees when it joins again.
-std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified);
+// Of the connected, only `connected` are asked: the users connected as the change was told,
+// so that a try again after a read that failed tells no user who came while the channel was
+// secret already.
+std::vector<notice> sight_narrowed_notices(std::uint64_t channel_id, std::uint64_t modified,
+                                           const std::set<std::uint64_t>& connected);
 
 // The notice of a change whose only news is a lost sight (a revoke, a member's removal): of
 // `saw` (fixed by the change), those who no longer see the channel after it, asked in the

@@ -2363,5 +2363,95 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
         }
 }
 
+
+// A loss whose read failed is told on a later try as that try reads it: stamped as it goes, so
+// that a device which heard newer news of the channel meanwhile keeps it past its next ping;
+// and, for a public channel made secret, told only to the users connected at the first try,
+// not to one who came while the channel was secret already and never saw it.
+TEST_F(room_voice_test, a_loss_told_on_a_later_try_is_stamped_then_and_tells_no_newcomer)
+{
+    udp_peer pb(udp_port), po(udp_port);
+    reachable(b, pb);
+    reachable(outsider, po);
+    struct unhooked
+    {
+        ~unhooked()
+        {
+            set_channel_sight_hook({});
+            set_channel_audience_hook({});
+        }
+    } unhook;
+    // What the device heard up to a ping's answer: its channel removals, and whether every
+    // notify came stamped no older than the one before it.
+    const auto heard = [&](test_client& who, udp_peer& peer, int& removals) {
+        std::vector<datagram> got;
+        heard_until_ping(who, peer, got);
+        bool in_order = true;
+        std::uint64_t last = 0;
+        for (const auto& d : got) {
+            const auto* told = d.message ? dynamic_cast<const data_notify*>(d.message.get()) : nullptr;
+            if (!told)
+                continue;
+            in_order = in_order && told->timestamp >= last;
+            last = std::max(last, told->timestamp);
+            removals += channel_gone(*d.message) ? 1 : 0;
+        }
+        return in_order;
+    };
+    // Past the first wait between two tries (250 ms), with room for a busy machine.
+    const auto past_the_retry = std::chrono::milliseconds(2000);
+
+    {
+        SCOPED_TRACE("a member removed, added and removed again before the try");
+        std::atomic<int> failed{0};
+        set_channel_sight_hook([&](std::uint64_t) {
+            if (failed.fetch_add(1) == 0)
+                throw sql_exception("database out of reach");
+        });
+        done_by(a, membership_removal(b));
+        ASSERT_TRUE(test::eventually([&] { return failed.load() >= 1; }));
+        channel_add_user_request add;
+        add.id = 1;
+        add.channel_id = 1;
+        add.user_id = ids[&b];
+        done_by(a, add);
+        done_by(a, membership_removal(b));
+        std::this_thread::sleep_for(past_the_retry);
+        set_channel_sight_hook({});
+        int removals = 0;
+        EXPECT_TRUE(heard(b, pb, removals)) << "a loss stamped before news b heard first";
+        // The second removal, then the first one's, which its later try reads again.
+        EXPECT_EQ(removals, 2);
+    }
+    {
+        SCOPED_TRACE("a public channel made secret, a user joining before the try");
+        execute_sql("UPDATE channel SET secret = 0 WHERE id = 1");
+        std::atomic<int> calls{0};
+        std::promise<void> go;
+        const auto gone = go.get_future().share();
+        set_channel_audience_hook([&, gone](std::uint64_t, const std::set<std::uint64_t>*) {
+            const int call = ++calls;
+            if (call == 1)
+                throw sql_exception("database out of reach");
+            if (call == 2)
+                gone.wait_for(std::chrono::seconds(20));
+        });
+        done_by(a, *made_secret());
+        ASSERT_TRUE(test::eventually([&] { return calls.load() >= 1; }));
+        test_client late;
+        ASSERT_NO_FATAL_FAILURE(join_all({{&late, "late"}}));
+        udp_peer pl(udp_port);
+        reachable(late, pl);
+        go.set_value();
+        std::this_thread::sleep_for(past_the_retry);
+        int outsider_told = 0;
+        heard(outsider, po, outsider_told);
+        EXPECT_EQ(outsider_told, 1) << "the try again did not run";
+        int late_told = 0;
+        heard(late, pl, late_told);
+        EXPECT_EQ(late_told, 0) << "told of a channel it never saw";
+    }
+}
+
 } // namespace
 } // namespace tav
