@@ -286,12 +286,16 @@ void server_tcp_machine_component::async_write(const std::shared_ptr<pqc_socket>
     });
 }
 
-void server_tcp_machine_component::add_session(const std::shared_ptr<socket_session>& session) const
+bool server_tcp_machine_component::add_session(const std::shared_ptr<socket_session>& session) const
 {
     if (!session->session_id.empty())
-        return;
+        return true;
     const auto sessions = entity::require<socket_session_map_component>(get_entity());
     auto lock = sessions->write_lock();
+    // A stop drops the listed sessions under this lock once the machine is inactive: one
+    // listed after that would be closed by nothing, and hold the stop while its client stays.
+    if (!active())
+        return false;
     while (session->session_id.empty()) {
         std::string id = random_bytes(session_id_size);
         if (sessions->find(id) != sessions->end())
@@ -299,6 +303,7 @@ void server_tcp_machine_component::add_session(const std::shared_ptr<socket_sess
         sessions->emplace(id, session);
         session->session_id = std::move(id);
     }
+    return true;
 }
 
 void server_tcp_machine_component::async_handshake(const std::shared_ptr<pqc_socket>& socket) const
@@ -375,7 +380,10 @@ void server_tcp_machine_component::answer_handshake(const std::shared_ptr<pqc_so
 
     auto session = std::make_shared<socket_session>(user, secret.data(), secret.size());
     session->connection = socket;
-    add_session(session);
+    if (!add_session(session)) {
+        socket->close();
+        return;
+    }
 
     const auto owner = get_entity();
     // The server's keys stay the same while this response is signed and filled.

@@ -69,8 +69,9 @@ public:
     // As async_write, then closes the connection: a request refused before dispatch.
     void refuse(const std::shared_ptr<pqc_socket>& socket, socket_error code) const;
 
-    // Gives a session without an id a fresh random 4-byte id and enters it in the session map.
-    void add_session(const std::shared_ptr<socket_session>& session) const;
+    // Gives a session without an id a fresh random 4-byte id and enters it in the session map;
+    // false, the session left out, once the machine is stopping.
+    bool add_session(const std::shared_ptr<socket_session>& session) const;
 
     // The user behind a verified request's keys: from the user map or from the `user` table;
     // empty when the user may not connect. Keys no row holds make a new user, its access

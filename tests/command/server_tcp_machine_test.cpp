@@ -15,6 +15,7 @@
 #include "net/handshake_request.h"
 #include "net/pqc_socket.h"
 #include "net/socket_session.h"
+#include "server/socket_session_map_component.h"
 #include "server/user_component.h"
 #include "server/user_entity.h"
 #include "server/user_map_component.h"
@@ -310,6 +311,52 @@ TEST_F(server_fixture, a_connection_that_reads_no_more_gives_its_descriptor_back
         EXPECT_TRUE(closed_within_seconds(*connection, 10));
         EXPECT_TRUE(server_side(*machine, c));
     }
+}
+
+// A handshake answered once a stop has dropped the sessions: its session would be listed
+// after the drop, its connection read by nothing that closes it, and the stop would wait on
+// the workers as long as the client stayed. The stop ends, and the client is not served.
+TEST_F(server_fixture, a_handshake_answered_after_the_stop_dropped_the_sessions_holds_no_stop)
+{
+    start_server();
+    test_client first;
+    first.connect(port);
+    ASSERT_EQ(first.handshake(), 0);
+    test_client late;
+    late.connect(port);
+    std::promise<void> entering;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> held{false};
+    set_user_entry_hook([&entering, released, &held] {
+        if (held.exchange(true))
+            return;
+        entering.set_value();
+        released.wait_for(std::chrono::seconds(20));
+    });
+    auto shaken = std::async(std::launch::async, [&late]() -> int {
+        try {
+            return late.handshake();
+        } catch (const std::exception&) {
+            return -1; // the connection closed unanswered
+        }
+    });
+    ASSERT_EQ(entering.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto stopping = std::async(std::launch::async, [this] { stop_server(); });
+    // The first client's session gone: the stop has dropped the sessions.
+    const auto sessions = owner->get<socket_session_map_component>();
+    EXPECT_TRUE(test::eventually([&] {
+        const auto hold = sessions->read_lock();
+        return sessions->size() == 0;
+    }));
+    release.set_value();
+    const bool stopped_in_time = stopping.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(stopped_in_time) << "the stop waited for the late client";
+    // Let a stop that waited go, so that the test ends.
+    late.socket->close();
+    stopping.get();
+    set_user_entry_hook({});
+    EXPECT_NE(shaken.get(), 0);
 }
 
 TEST(server_tcp_machine, accept_waits_only_after_a_shortage)
