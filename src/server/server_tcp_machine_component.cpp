@@ -604,7 +604,7 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
     const std::uint32_t before = config->flags.fetch_and(~config_flags::admin);
     if ((before & config_flags::admin) != 0 && admins->size() == 0) {
         profile->set_admin(true);
-        admins->add(profile->hash);
+        admins->add_by_admin_mode(profile->hash);
         const std::string hash_text = profile->get_hash_base58();
         log_format(log_level::audit, "Admin mode made %s an administrator", hash_text);
         try {

@@ -44,6 +44,21 @@ void user_admin_set_component::start_with(set_type fresh)
     swap(fresh);
 }
 
+void user_admin_set_component::add_by_admin_mode(const std::string& hash)
+{
+    {
+        const std::lock_guard held(made_mutex_);
+        made_ = hash;
+    }
+    add(hash);
+}
+
+std::string user_admin_set_component::made_by_admin_mode() const
+{
+    const std::lock_guard held(made_mutex_);
+    return made_;
+}
+
 void user_admin_set_component::update()
 {
     reload();

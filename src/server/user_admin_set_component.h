@@ -46,6 +46,11 @@ public:
     // record and admin mode stay.
     std::vector<std::shared_ptr<entity>> replace(set_type fresh);
 
+    // Admin mode makes the user the administrator: added to the set, and kept as the one admin
+    // mode made last, which a restart whose lists were read before it carries over. Any thread.
+    void add_by_admin_mode(const std::string& hash);
+    std::string made_by_admin_mode() const;
+
     // The same record every time.
     const std::shared_ptr<role_data>& get_role() const { return role; }
 
@@ -60,6 +65,8 @@ public:
     std::shared_ptr<role_data> role;
 
 private:
+    mutable std::mutex made_mutex_;
+    std::string made_; // guarded by made_mutex_
     mutable std::mutex demotions_mutex_;
     std::map<std::uint64_t, std::size_t> demotions_; // guarded by demotions_mutex_
 };

@@ -1045,6 +1045,39 @@ TEST(server_program, a_restart_starts_from_the_folders_it_read)
     }
 }
 
+// Admin mode makes its administrator between a restart's read of the folders and its stop: the
+// administrator stays one after the restart (served again on a private server), though the
+// folders read before did not list it.
+TEST(server_program, an_administrator_admin_mode_makes_during_a_restart_stays_one)
+{
+    test::temp_folder root;
+    const auto owner = make_owner_entity();
+    global_entity = owner;
+    const std::string folder = root.path().string();
+    const std::uint16_t port = test::free_port();
+    const std::string port_text = std::to_string(port);
+    const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(),
+                          "--threads", "2", "--admin"};
+    std::ostringstream out, err;
+    ASSERT_FALSE(parse_command_line(owner, 8, args, out, err)) << err.str();
+    owner->start();
+
+    test::test_client first;
+    set_restart_hook([&] {
+        ASSERT_TRUE(connect_once_listening(first, port));
+        ASSERT_EQ(first.handshake(), 0);
+    });
+    EXPECT_NO_THROW(owner->restart());
+    set_restart_hook({});
+    EXPECT_FALSE(read_text(root / "admin/admin.txt").empty());
+    test::test_client again;
+    again.keys = first.keys;
+    ASSERT_TRUE(connect_once_listening(again, port));
+    EXPECT_EQ(again.handshake(), 0) << "the administrator admin mode made is refused";
+    owner->stop();
+    global_entity.reset();
+}
+
 // A start whose port another process holds ends with status 1 and a line that says what could
 // not be bound and why, rather than run on serving nothing: the port of its listener, or the
 // same port of its UDP socket, also when the holder lets the port be shared (SO_REUSEADDR):
