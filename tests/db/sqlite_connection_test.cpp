@@ -66,31 +66,6 @@ TEST_F(sqlite_connection_test, set_wal_runs_its_pragmas_only_on_a_change)
     EXPECT_EQ(pragma(c, "PRAGMA journal_mode"), "delete");
 }
 
-// A commit that leaves the log past its threshold runs no checkpoint itself where a checkpointer
-// takes it: the main file holds none of the commit's pages until a checkpoint elsewhere runs.
-TEST_F(sqlite_connection_test, a_commit_past_the_logs_threshold_hands_its_checkpoint_over)
-{
-    int asked = 0;
-    sqlite_connection::set_checkpointer([&] {
-        ++asked;
-        return true;
-    });
-    sqlite_connection c;
-    c.open(path());
-    c.set_wal(true);
-    c.execute("CREATE TABLE t(a)");
-    // Past the threshold in one commit: more than its pages of 4096 bytes.
-    c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-              std::to_string(sqlite_connection::autocheckpoint_pages + 200) +
-              ") INSERT INTO t SELECT randomblob(4000) FROM n");
-    sqlite_connection::set_checkpointer({});
-    EXPECT_EQ(asked, 1);
-    const std::uint64_t threshold_bytes = static_cast<std::uint64_t>(sqlite_connection::autocheckpoint_pages) * 4096;
-    EXPECT_LT(file_size(path()), threshold_bytes);
-    sqlite_checkpoint_passive(&c);
-    EXPECT_GT(file_size(path()), threshold_bytes);
-}
-
 // A file that cannot be opened is named with why: the folder that would hold it missing, a
 // link to nothing or to itself, a folder in its place, a file kept from this process.
 TEST_F(sqlite_connection_test, a_file_that_cannot_be_opened_is_named_with_why)

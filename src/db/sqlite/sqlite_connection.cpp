@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,26 +28,6 @@ constexpr const char* delete_pragmas = "PRAGMA journal_mode = DELETE; PRAGMA syn
 constexpr const char* ping_query = "SELECT count(*) FROM sqlite_master";
 // How many virtual machine steps a statement runs between two looks at the stop flag.
 constexpr int steps_between_stop_checks = 1000;
-
-std::mutex checkpointer_mutex;
-std::function<bool()> checkpointer; // guarded by checkpointer_mutex
-
-// After each commit in write-ahead logging, in place of SQLite's own automatic checkpoint.
-int past_commit(void*, sqlite3* handle, const char* database, int frames)
-{
-    if (frames < sqlite_connection::autocheckpoint_pages)
-        return SQLITE_OK;
-    std::function<bool()> elsewhere;
-    {
-        const std::lock_guard held(checkpointer_mutex);
-        elsewhere = checkpointer;
-    }
-    if (elsewhere && elsewhere())
-        return SQLITE_OK;
-    // What SQLite's own does: passive, its result the next commit's to meet.
-    sqlite3_wal_checkpoint(handle, database);
-    return SQLITE_OK;
-}
 
 // Non-zero interrupts the running statement, which then fails with SQLITE_INTERRUPT.
 int interrupt_when_stopping(void* connection)
@@ -193,16 +172,6 @@ void sqlite_connection::set_wal(bool on)
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     wal_ = on;
-    if (on)
-        sqlite3_wal_hook(handle_, past_commit, nullptr);
-    else
-        sqlite3_wal_autocheckpoint(handle_, autocheckpoint_pages);
-}
-
-void sqlite_connection::set_checkpointer(std::function<bool()> checkpoint)
-{
-    const std::lock_guard held(checkpointer_mutex);
-    checkpointer = std::move(checkpoint);
 }
 
 void sqlite_connection::check_writable()

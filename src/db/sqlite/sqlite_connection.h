@@ -8,7 +8,6 @@
 
 #include "db/sql_connection.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,13 +43,6 @@ public:
     // then throws saying so. The first to read the file: WAL files the file system refuses
     // this process throw unwritable().
     void set_wal(bool on);
-    // What runs the log's checkpoint once a commit of a connection in write-ahead logging leaves
-    // the log past SQLite's threshold (autocheckpoint_pages): set and answering true, it has
-    // taken the checkpoint to run elsewhere, and the commit goes on without it (a change on the
-    // server strand never carries it); unset or answering false, the committing connection runs
-    // a passive one itself, as SQLite does. Any thread; run on the committing thread.
-    static void set_checkpointer(std::function<bool()> checkpoint);
-    static constexpr int autocheckpoint_pages = 1000;
     // Takes the write lock without waiting and gives it back at once, writing nothing. Throws
     // unwritable() when SQLite refuses it as read-only (a WAL or shared-memory file this
     // process cannot write); another connection's write lock tells nothing, and passes.

@@ -39,12 +39,6 @@ void sqlite_checkpoint(sql_connection* connection)
                  sqlite3_wal_checkpoint_v2(native(connection), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr));
 }
 
-void sqlite_checkpoint_passive(sql_connection* connection)
-{
-    sqlite_check(connection,
-                 sqlite3_wal_checkpoint_v2(native(connection), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
-}
-
 void sqlite_vacuum(sql_connection* connection)
 {
     exec(connection, "vacuum");
@@ -116,12 +110,6 @@ void sqlite_checkpoint()
 {
     sql_connection_proxy lease;
     sqlite_checkpoint(lease.get());
-}
-
-void sqlite_checkpoint_passive()
-{
-    sql_connection_proxy lease;
-    sqlite_checkpoint_passive(lease.get());
 }
 
 void sqlite_vacuum()

@@ -16,10 +16,6 @@ class sql_connection;
 void sqlite_checkpoint(sql_connection* connection);
 void sqlite_checkpoint(const std::shared_ptr<sql_connection>& connection);
 void sqlite_checkpoint();
-// As much of the WAL as no reader still needs into the main file, waiting for no reader or
-// writer; the WAL is not truncated.
-void sqlite_checkpoint_passive(sql_connection* connection);
-void sqlite_checkpoint_passive();
 
 void sqlite_vacuum(sql_connection* connection);
 void sqlite_vacuum(const std::shared_ptr<sql_connection>& connection);

@@ -1,7 +1,5 @@
 #include "db/table/sql_util_component.h"
 
-#include "core/bounded_lines.h"
-#include "core/context_component.h"
 #include "core/entity.h"
 #include "core/exception.h"
 #include "core/file_util.h"
@@ -11,7 +9,6 @@
 #include "db/sql_connection_pool.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_factory.h"
-#include "db/sql_failure_log.h"
 #include "db/sql_query.h"
 #include "db/sqlite/sqlite_connection.h"
 #include "db/sqlite/sqlite_connection_pool.h"
@@ -24,11 +21,7 @@
 
 #include <sqlite3.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -285,43 +278,6 @@ std::chrono::milliseconds sql_util_component::lock_wait() const
     return std::chrono::milliseconds(busy_timeout_ms.value_or(sqlite_connection::default_busy_timeout_ms));
 }
 
-namespace {
-
-// A commit that leaves the log past its threshold hands its checkpoint to a worker of the
-// event loop, one at a time: a change on the server strand, whose arrivals wait for its close,
-// never carries it. The checkpoint is passive and waits for no one. Without the loop (the
-// owner gone), the committing connection runs it.
-void hand_over_checkpoints(const std::shared_ptr<entity>& owner)
-{
-    sqlite_connection::set_checkpointer(
-        [weak = std::weak_ptr<entity>(owner), pending = std::make_shared<std::atomic<bool>>(false)] {
-            const auto alive = weak.lock();
-            if (!alive)
-                return false;
-            if (pending->exchange(true))
-                return true;
-            try {
-                boost::asio::post(find_io_context(alive), [pending] {
-                    // Cleared first: a commit past the threshold during this one asks another.
-                    pending->store(false);
-                    static constexpr std::string_view failures = "Checkpoints of the log";
-                    const bounded_lines failing(failures);
-                    try {
-                        sqlite_checkpoint_passive();
-                    } catch (const std::exception& e) {
-                        log_failure(e, failures);
-                    }
-                });
-            } catch (const std::exception&) {
-                pending->store(false);
-                return false;
-            }
-            return true;
-        });
-}
-
-} // namespace
-
 void sql_util_component::init()
 {
     const auto owner = get_entity();
@@ -341,7 +297,6 @@ void sql_util_component::init()
     if (busy_timeout_ms)
         pool->busy_timeout = *busy_timeout_ms;
     sql_set_pool(std::move(pool));
-    hand_over_checkpoints(owner);
 
     // Opening the first connection creates the file, so look before leasing.
     const bool existed = file_exists(path);
