@@ -1955,8 +1955,8 @@ TEST_F(channel_arrival_test, a_device_that_never_saw_what_a_change_takes_is_not_
 }
 
 // Users whose device enters after a wide change's walk while its commit is under way: held as
-// the commit begins (as while a large role's deleted holdings are written out), or committed and
-// held before the watch closes. Each asks as its device enters: a ping over
+// the commit begins (as while a large role's deleted holdings are written out, or the log's
+// checkpoint runs), or committed and held before the watch closes. Each asks as its device enters: a ping over
 // UDP, a join on the user's connection, or a join on a new connection of the user, both joins
 // passing the request loop before the change opened its watch. n holds no role and never saw
 // the channel, nor the secret channel it owns without the bit that would show it; b holds the
