@@ -55,6 +55,45 @@ using test::server_fixture;
 using test::test_client;
 using test::write_lock;
 
+// Holds the first answer of the named command on its thread, once the answer is handed to the
+// socket and before what follows it, until released; released and unhooked whatever ends the row.
+class answer_hold
+{
+public:
+    explicit answer_hold(std::string command)
+    {
+        frame::set_answered_hook(
+            [this, command = std::move(command), release = released_.get_future().share()](const char* name) {
+                if (command == name && !held_.exchange(true)) {
+                    holding_.set_value();
+                    release.wait();
+                }
+            });
+    }
+    ~answer_hold()
+    {
+        frame::set_answered_hook({});
+        release();
+    }
+    answer_hold(const answer_hold&) = delete;
+    answer_hold& operator=(const answer_hold&) = delete;
+
+    bool holds_within(std::chrono::seconds wait) { return held_answer_.wait_for(wait) == std::future_status::ready; }
+    void release()
+    {
+        try {
+            released_.set_value();
+        } catch (const std::future_error&) {
+        }
+    }
+
+private:
+    std::promise<void> released_;
+    std::promise<void> holding_;
+    std::future<void> held_answer_ = holding_.get_future();
+    std::atomic<bool> held_{false};
+};
+
 class held_lock : public server_fixture
 {
 protected:
@@ -467,31 +506,12 @@ TEST_F(held_lock, a_join_answered_after_a_change_of_its_user_stands)
         // What the administrator's device stored so far goes.
         ASSERT_TRUE(admin.ping(static_cast<std::uint64_t>(system_milliseconds())));
 
-        std::promise<void> released;
-        const auto release = released.get_future().share();
-        std::atomic<bool> held{false};
-        frame::set_answered_hook([&, command = std::string(row.command), release](const char* name) {
-            if (command == name && !held.exchange(true))
-                release.wait();
-        });
-        // Removed and released whatever ends the row: it holds the locals above.
-        const struct hook_guard
-        {
-            std::promise<void>& released;
-            ~hook_guard()
-            {
-                frame::set_answered_hook({});
-                try {
-                    released.set_value();
-                } catch (const std::future_error&) {
-                }
-            }
-        } unhook{released};
+        answer_hold hold(row.command);
 
         const auto change = row.change(user_id);
         EXPECT_EQ(status_of(row.by_admin ? admin : other, *change), static_cast<int>(data_status::none));
         EXPECT_EQ(join(user, "Joined", "token-" + std::to_string(user_id), 9), user_id);
-        released.set_value();
+        hold.release();
 
         EXPECT_TRUE(eventually([&] { return row_of(user_id) == "Joined:9:1:1"; })) << row_of(user_id);
         ASSERT_NO_FATAL_FAILURE(settle());
@@ -525,35 +545,13 @@ TEST_F(held_lock, a_joins_token_never_outlives_a_removal_answered_after_the_join
     ASSERT_NE(user_id, 0u);
     ASSERT_NO_FATAL_FAILURE(settle());
 
-    std::promise<void> answered;
-    std::promise<void> released;
-    const auto release = released.get_future().share();
-    std::atomic<bool> held{false};
-    frame::set_answered_hook([&, release](const char* name) {
-        if (std::string_view(name) == "server_join_command" && !held.exchange(true)) {
-            answered.set_value();
-            release.wait();
-        }
-    });
-    const struct hook_guard
-    {
-        std::promise<void>& released;
-        ~hook_guard()
-        {
-            frame::set_answered_hook({});
-            try {
-                released.set_value();
-            } catch (const std::future_error&) {
-            }
-        }
-    } unhook{released};
-
+    answer_hold hold("server_join_command");
     auto joined = std::async(std::launch::async, [&] { return join(user, "Joined", "token-late", 9); });
-    ASSERT_EQ(answered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_TRUE(hold.holds_within(std::chrono::seconds(20)));
     auto removal = std::make_shared<user_remove_request>();
     removal->user_id = user_id;
     EXPECT_EQ(status_of(admin, *removal), static_cast<int>(data_status::none));
-    released.set_value();
+    hold.release();
     joined.wait();
 
     ASSERT_NO_FATAL_FAILURE(settle());
