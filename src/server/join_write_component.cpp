@@ -47,8 +47,9 @@ void join_write_component::write(std::uint32_t device_id, std::string token, std
         self->device_id_ = device_id;
         const auto user = self->get_entity();
         const auto profile = user ? user->get<user_component>() : nullptr;
-        // Removals run on this strand too: the count is exact here.
-        if (!token.empty() && profile && profile->removals() == removals) {
+        // Removals run on this strand too: the count is exact here. A removal that landed
+        // after the join marked the user active has counted itself, or left it inactive.
+        if (!token.empty() && profile && profile->removals() == removals && profile->is_active()) {
             auto& tokens = self->tokens_;
             std::erase_if(tokens, [device_id](const waiting_token& waiting) { return waiting.device_id == device_id; });
             tokens.push_back({device_id, std::move(token), platform, registered});

@@ -48,8 +48,8 @@ public:
     // Once the join has set the user's values: the row is to be written, and the device's
     // token unless it is empty, registered at `registered` (when the join was answered,
     // milliseconds since the Unix epoch). The token is dropped when the user was removed since
-    // `removals` (its user_component's count as the join began): the removal forgot the user's
-    // tokens after the join, and a later join registers it again. Runs on the server strand, at
+    // `removals` (its user_component's count once the join marked it active) or is inactive: the
+    // removal forgot the user's tokens after the join, and a later join registers it again. Runs on the server strand, at
     // once when it is free. Throws tav::exception when the user entity or the server strand is
     // gone.
     void write(std::uint32_t device_id, std::string token, std::uint8_t platform, std::uint64_t registered,

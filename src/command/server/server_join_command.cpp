@@ -67,9 +67,11 @@ void server_join_command::read(context& call) const
 {
     const auto& request = *call.request;
     auto& requester = call.requester();
-    // Taken before the user is marked active: a removal that lands meanwhile is not missed.
-    call.state.removals = requester.removals();
     requester.set_active(true);
+    // Taken after the user is marked active, as a removal counts itself before it marks the user
+    // inactive: a removal between the two is seen here, or leaves the user inactive, and the
+    // token is dropped either way.
+    call.state.removals = requester.removals();
     requester.avatar = request.avatar;
     requester.modified = static_cast<std::uint64_t>(system_milliseconds());
     requester.set_name(request.name);
