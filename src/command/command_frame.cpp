@@ -437,10 +437,10 @@ std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point 
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - queued - had_lock);
 }
 
-void lock_wait_ended(std::chrono::steady_clock::time_point began)
+void lock_wait_ended(std::chrono::steady_clock::time_point since)
 {
     const auto now = std::chrono::steady_clock::now();
-    lock_held_for.fetch_add((now - began).count(), std::memory_order_relaxed);
+    lock_held_for.fetch_add((now - since).count(), std::memory_order_relaxed);
     lock_last_free.store(now.time_since_epoch().count(), std::memory_order_relaxed);
     lock_refused.store(false, std::memory_order_relaxed);
 }

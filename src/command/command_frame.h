@@ -300,8 +300,9 @@ void guarded(const char* command_name, const std::function<void()>& step);
 verdict broken_rule(const std::exception& failure);
 // The key that failure broke, as its refusal line names it; empty when it is no database's.
 std::string broken_key(const std::exception& failure);
-// How long the changes on the server strand that had the write lock ran in all, each from its
-// start there to its end: taken as a change is queued. Any thread.
+// How long the changes on the server strand that had the write lock held it in all, each from
+// when it took it (its start there, or the end of its wait for another connection's lock) to its
+// end: taken as a change is queued. Any thread.
 std::chrono::steady_clock::duration lock_held();
 // How long a change queued on the server strand at `queued`, when lock_held() was `held`, has
 // waited for another connection's lock: since it came, less what the changes that had the write
@@ -310,9 +311,9 @@ std::chrono::steady_clock::duration lock_held();
 // the server strand.
 std::chrono::milliseconds lock_wait_spent(std::chrono::steady_clock::time_point queued,
                                           std::chrono::steady_clock::duration held);
-// A change on the server strand that began there at `began` had the write lock (it began its
-// transaction, or wrote).
-void lock_wait_ended(std::chrono::steady_clock::time_point began);
+// A change on the server strand that took the write lock at `since` (it began its transaction,
+// or wrote) had it until now.
+void lock_wait_ended(std::chrono::steady_clock::time_point since);
 // A change on the server strand was refused for another connection's lock once its wait ran out.
 void lock_wait_refused();
 // A change was refused for another connection's lock and none has had the lock since: a change

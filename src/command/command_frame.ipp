@@ -14,6 +14,7 @@
 #include "db/sql_transaction.h"
 #include "message/data_notify.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <type_traits>
@@ -141,6 +142,10 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
     // then, whoever queued behind it waited for no one else's. One that wrote nothing (refused
     // after its reads) shows nothing of the lock.
     bool held_lock = false;
+    // When it took the lock: as it began, or as its last wait for another connection's lock
+    // ended. Only the time it held the lock is given back to the changes queued behind it, not
+    // its own wait, which a lock freed for a moment may end.
+    auto held_since = began;
     // Refused for another connection's lock once its wait ran out.
     bool lock_busy = false;
     verdict broke = verdict::proceed();
@@ -161,9 +166,11 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
             open = sql_create_transaction(lease.get());
             open->begin();
             held_lock = true;
+            held_since = std::max(began, lease->lock_waited_until());
         }
         self().apply(*call, *lease.get());
         held_lock = held_lock || lease->writes() != written_before;
+        held_since = std::max(began, lease->lock_waited_until());
         if (open) {
             frame::committing(name);
             open->commit();
@@ -180,7 +187,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         }
     }
     if (held_lock)
-        frame::lock_wait_ended(began);
+        frame::lock_wait_ended(held_since);
     if (lock_busy)
         frame::lock_wait_refused();
     if (broke.refused()) {

@@ -51,6 +51,10 @@ public:
     {
         return false;
     }
+    // When a statement on this connection last ended a wait for another connection's lock: a
+    // lock it holds now was taken no earlier. The clock's epoch where it never waited, or the
+    // backend does not say.
+    virtual std::chrono::steady_clock::time_point lock_waited_until() const { return {}; }
     // Statements that wrote on this connection since it opened (a delete of no row included: it
     // took the write lock all the same), or 0 where the backend does not count them.
     std::uint64_t writes() const { return writes_; }

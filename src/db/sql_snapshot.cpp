@@ -27,6 +27,11 @@ sql_snapshot::~sql_snapshot()
 {
     // A connection left inside its read is unfit for another lease, which then drops it.
     lease_->try_execute("ROLLBACK");
+    // While the read lasted, the commits after its start could not be copied out of the log, so
+    // the log would not start over at the next write: a run of changes that each keep a
+    // snapshot would grow it by every change's size. Copied now, in their commits' stead.
+    if (auto* sqlite = dynamic_cast<sqlite_connection*>(lease_.get()))
+        sqlite->checkpoint_passive();
 }
 
 } // namespace tav

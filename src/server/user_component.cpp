@@ -71,7 +71,7 @@ void user_component::update_since(std::uint64_t removals)
     // The newest request's count stands for every call the pending write stands for.
     for (auto seen = removals_seen_.load(); seen < removals && !removals_seen_.compare_exchange_weak(seen, removals);)
         ;
-    const auto called = static_cast<std::uint64_t>(clock());
+    const auto called = static_cast<std::uint64_t>(clock.load()());
     // A clock set back by more than the window is outside it too.
     const auto within_window = [called](std::uint64_t at) {
         return called < at + shared_write_window && called + shared_write_window > at;
@@ -96,7 +96,7 @@ void user_component::update_since(std::uint64_t removals)
         // Removed since the newest request it stands for began: the removal stands.
         if (!self->is_active() && self->removals_.load() != self->removals_seen_.load())
             return;
-        const auto now = static_cast<std::uint64_t>(self->clock());
+        const auto now = static_cast<std::uint64_t>(self->clock.load()());
         try {
             sql_connection_proxy lease;
             // Every change queued behind this write would wait out the lock with it.

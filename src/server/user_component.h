@@ -67,9 +67,9 @@ public:
     // of a request that began before it sets it again.
     void removed();
     static constexpr std::uint64_t shared_write_window = 1000; // milliseconds
-    // Where update reads the time, in milliseconds since the Unix epoch; set before the
-    // entity is shared (a test sets its own to step through the window without waiting).
-    std::int64_t (*clock)() = system_milliseconds;
+    // Where update reads the time, in milliseconds since the Unix epoch. A test sets its own to
+    // step through the window without waiting, while the strand may be reading it.
+    std::atomic<std::int64_t (*)()> clock{system_milliseconds};
 
     // The hash in base 58, as logs and the console show it; empty when there is no hash.
     std::string get_hash_base58() const;

@@ -857,12 +857,21 @@ TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout
 }
 
 
+// When the lock lets one change through, then is held again from the next change on.
+enum class gap
+{
+    none,
+    // As the second change comes to its turn.
+    between_changes,
+    // While the first change waits for it, three quarters of its wait spent.
+    while_one_waits,
+};
+
 struct back_to_back_case
 {
     const char* name;
     int users;
-    // The lock lets one change through as the second comes to its turn, then is held again.
-    bool gap;
+    tav::gap gap;
     // Longer where a whole wait more is what the row shows, so that it stands far out.
     std::int32_t busy_timeout_ms;
     // How much later than the busy timeout a change may be answered on a loaded machine: each
@@ -889,12 +898,23 @@ TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_o
     const auto wait = owner->get<sql_util_component>()->lock_wait();
     const auto users = connected(GetParam().users);
     std::optional<write_lock> lock(std::in_place, root());
+    std::mutex lock_mutex;
     int turns = 0;
-    if (GetParam().gap)
+    bool freed = false;
+    std::promise<void> first_began;
+    if (GetParam().gap == gap::between_changes)
         frame::set_change_hook([&](const char*) {
             if (++turns == 2)
                 lock.reset();
             else if (turns == 3)
+                lock.emplace(root());
+        });
+    if (GetParam().gap == gap::while_one_waits)
+        frame::set_change_hook([&](const char*) {
+            const std::lock_guard held(lock_mutex);
+            if (++turns == 1)
+                first_began.set_value();
+            else if (freed && !lock)
                 lock.emplace(root());
         });
     // Removed whatever ends the test: it holds the locals above.
@@ -902,6 +922,15 @@ TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_o
     {
         ~hook_guard() { frame::set_change_hook({}); }
     } unhook;
+    std::future<void> freeing;
+    if (GetParam().gap == gap::while_one_waits)
+        freeing = std::async(std::launch::async, [&, began = first_began.get_future()]() mutable {
+            began.wait();
+            std::this_thread::sleep_for(wait * 3 / 4);
+            const std::lock_guard held(lock_mutex);
+            lock.reset();
+            freed = true;
+        });
 
     struct sent
     {
@@ -935,16 +964,21 @@ TEST_P(held_lock_back_to_back, each_change_is_answered_within_one_busy_timeout_o
         slowest = std::max(slowest, own.slowest);
         passed += own.passed;
     }
+    if (freeing.valid())
+        freeing.get();
     lock.reset();
-    EXPECT_EQ(passed, GetParam().gap ? 1 : 0);
+    EXPECT_EQ(passed, GetParam().gap == gap::none ? 0 : 1);
     EXPECT_LT(slowest, wait + GetParam().late);
 }
 
 INSTANTIATE_TEST_SUITE_P(, held_lock_back_to_back,
                          ::testing::Values(
-                             back_to_back_case{"sixty_users", 60, false, 1000, std::chrono::milliseconds(800)},
-                             back_to_back_case{"a_hundred_users", 100, false, 1000, std::chrono::seconds(1)},
-                             back_to_back_case{"forty_users_and_a_gap", 40, true, 2000, std::chrono::seconds(1)}),
+                             back_to_back_case{"sixty_users", 60, gap::none, 1000, std::chrono::milliseconds(800)},
+                             back_to_back_case{"a_hundred_users", 100, gap::none, 1000, std::chrono::seconds(1)},
+                             back_to_back_case{"forty_users_and_a_gap", 40, gap::between_changes, 2000,
+                                               std::chrono::seconds(1)},
+                             back_to_back_case{"forty_users_and_a_gap_while_one_waits", 40, gap::while_one_waits,
+                                               3000, std::chrono::seconds(1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

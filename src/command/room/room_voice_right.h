@@ -20,8 +20,11 @@ namespace tav {
 std::vector<notice> leave_voice_without_right(const std::function<bool(std::uint64_t user_id)>& concerned);
 // The same as a follow-up of its own, asked in the fan-out task: a read of the right that fails
 // is tried again as a loss's (notice::unread) while what follows it goes on, so the losses of
-// sight after it are not dropped with it. Unread after its tries, it ends no voice: who lost
-// the right is not known without the read.
+// sight after it are not dropped with it. Unread after its tries, every participant `concerned`
+// picks may have lost the right: each leaves every voice session, administrators aside.
 notice voice_right_notice(std::function<bool(std::uint64_t user_id)> concerned);
+// Runs, when set, before each participant's right is read, on the fan-out task's thread: lets a
+// test fail the read. An empty hook removes it. Any thread.
+void set_voice_right_read_hook(std::function<void(std::uint64_t user_id)> hook);
 
 } // namespace tav

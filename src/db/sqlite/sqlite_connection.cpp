@@ -124,7 +124,7 @@ void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_
     if ((flags & SQLITE_OPEN_READWRITE) != 0 && sqlite3_db_readonly(handle_, "main") == 1)
         throw unwritable(SQLITE_READONLY, "SQLite could open it for reading alone");
     sqlite_check(handle_, sqlite3_extended_result_codes(handle_, 1));
-    sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms));
+    sqlite_check(handle_, set_busy_wait(busy_timeout_ms));
     sqlite3_progress_handler(handle_, steps_between_stop_checks, interrupt_when_stopping, this);
     sqlite_check(handle_, sqlite3_exec(handle_, connection_pragmas, nullptr, nullptr, nullptr));
 }
@@ -151,10 +151,10 @@ void sqlite_connection::set_wal(bool on)
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-        sqlite_check(handle_, sqlite3_busy_timeout(handle_, static_cast<int>(std::max<std::int64_t>(left.count(), 0))));
+        sqlite_check(handle_, set_busy_wait(static_cast<int>(std::max<std::int64_t>(left.count(), 0))));
         const int result = sqlite3_exec(handle_, on ? wal_pragmas : delete_pragmas, nullptr, nullptr, nullptr);
         const sqlite_exception failure(handle_, result);
-        sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms_));
+        sqlite_check(handle_, set_busy_wait(busy_timeout_ms_));
         if (result == SQLITE_OK)
             break;
         if (!failure.busy()) {
@@ -178,10 +178,10 @@ void sqlite_connection::check_writable()
 {
     if (!handle_)
         throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
-    sqlite_check(handle_, sqlite3_busy_timeout(handle_, 0));
+    sqlite_check(handle_, set_busy_wait(0));
     const int result = sqlite3_exec(handle_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     const sqlite_exception failure(handle_, result);
-    sqlite_check(handle_, sqlite3_busy_timeout(handle_, busy_timeout_ms_));
+    sqlite_check(handle_, set_busy_wait(busy_timeout_ms_));
     if (result == SQLITE_OK)
         sqlite_check(handle_, sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr));
     else if ((result & 0xff) == SQLITE_READONLY)
@@ -273,17 +273,48 @@ bool sqlite_connection::has_error() const
     return primary != SQLITE_OK && primary != SQLITE_CONSTRAINT && primary != SQLITE_BUSY && primary != SQLITE_LOCKED;
 }
 
+int sqlite_connection::set_busy_wait(int ms) noexcept
+{
+    busy_wait_ms_ = ms;
+    return sqlite3_busy_handler(handle_, ms > 0 ? &sqlite_connection::wait_while_busy : nullptr, this);
+}
+
+int sqlite_connection::wait_while_busy(void* self, int tries) noexcept
+{
+    // SQLite's own pauses between tries, the wait counted in time really passed.
+    static constexpr int pauses_ms[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* connection = static_cast<sqlite_connection*>(self);
+    using clock = std::chrono::steady_clock;
+    const auto now = clock::now();
+    if (tries == 0)
+        connection->busy_since_ = now;
+    const auto left = std::chrono::milliseconds(connection->busy_wait_ms_) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(now - connection->busy_since_);
+    if (left.count() <= 0)
+        return 0;
+    const auto pause = std::chrono::milliseconds(pauses_ms[std::min<std::size_t>(tries, std::size(pauses_ms) - 1)]);
+    std::this_thread::sleep_for(std::min(pause, left));
+    connection->lock_waited_until_ = clock::now();
+    return 1;
+}
+
+void sqlite_connection::checkpoint_passive() noexcept
+{
+    if (handle_ && wal_)
+        sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void sqlite_connection::set_lock_wait(bool wait)
 {
     if (!wait) {
         if (!handle_)
             throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
-        sqlite_check(handle_, sqlite3_busy_timeout(handle_, 0));
+        sqlite_check(handle_, set_busy_wait(0));
         return;
     }
     // Fails only on a closed handle, which has_error reports already.
     if (handle_)
-        sqlite3_busy_timeout(handle_, busy_timeout_ms_);
+        set_busy_wait(busy_timeout_ms_);
 }
 
 bool sqlite_connection::spend_lock_wait(std::chrono::milliseconds spent, bool seen_held)
@@ -294,7 +325,7 @@ bool sqlite_connection::spend_lock_wait(std::chrono::milliseconds spent, bool se
         throw sqlite_exception(SQLITE_MISUSE, "The database connection is closed");
     const std::int64_t least = seen_held ? 0 : std::min(least_busy_timeout_ms, busy_timeout_ms_);
     const auto left = std::max<std::int64_t>(busy_timeout_ms_ - spent.count(), least);
-    sqlite_check(handle_, sqlite3_busy_timeout(handle_, static_cast<int>(left)));
+    sqlite_check(handle_, set_busy_wait(static_cast<int>(left)));
     return true;
 }
 

@@ -56,6 +56,10 @@ public:
     // process, or else what SQLite said.
     sqlite_exception unwritable(int code, std::string_view sqlite_said) const;
     bool wal() const { return wal_; }
+    // Copies into the file what the write-ahead log holds that no reader still needs, waiting
+    // for no lock, so that the next write can start the log over. A failure is left to the
+    // next checkpoint.
+    void checkpoint_passive() noexcept;
     int extended_error_code() const;
 
     bool valid() const override { return handle_ != nullptr; }
@@ -76,6 +80,7 @@ public:
     // What a change whose wait is spent still waits: a new user's row or a join's, written
     // beside it by the server itself, takes a few milliseconds.
     static constexpr int least_busy_timeout_ms = 20;
+    std::chrono::steady_clock::time_point lock_waited_until() const override { return lock_waited_until_; }
     std::uint64_t last_insert_id() const override;
     int error_code() const override;
     std::string error_message() const override;
@@ -90,9 +95,18 @@ private:
     // it refuses none.
     std::string refused() const;
 
+    // The busy handler, for `ms` (none for 0): SQLite's busy timeout, which also notes when each
+    // of its waits ended. Answers SQLite's result.
+    int set_busy_wait(int ms) noexcept;
+    static int wait_while_busy(void* self, int tries) noexcept;
+
     sqlite3* handle_ = nullptr;
     std::string path_;
     int busy_timeout_ms_ = default_busy_timeout_ms;
+    // The wait the busy handler is set to, and when its current wait began.
+    int busy_wait_ms_ = 0;
+    std::chrono::steady_clock::time_point busy_since_;
+    std::chrono::steady_clock::time_point lock_waited_until_;
     bool wal_ = false;
 };
 

@@ -22,7 +22,9 @@
 #include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sqlite/sqlite_maintenance.h"
 #include "db/table/channel_access_table.h"
+#include "db/table/sql_util_component.h"
 #include "message/channel/channel_edit_request.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/channel/channel_get_response.h"
@@ -2291,6 +2293,44 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
     EXPECT_GT(joins, 0);
     EXPECT_LT(joins, rounds * static_cast<int>(changes.size()));
 }
+
+// Role removals back to back, each of a role of thousands of holders: linked to a secret channel,
+// each change walks the connected and asks its arrivals on a snapshot kept until it is told, which
+// keeps its commit in the write-ahead log; unlinked, no change keeps one. The log starts over all
+// the same: watched, it grows no more than a few times what it does unwatched, not by every
+// change's size.
+TEST_F(channel_arrival_test, watched_changes_back_to_back_keep_the_log_within_one_change)
+{
+    constexpr int holders = 4000;
+    constexpr int removals = 40;
+    seed_holders(/*channels=*/false, holders);
+    const auto log_file = sql_database_path(owner->get<paths_component>()->root) + "-wal";
+    const auto log_after_removals = [&](bool linked, std::uint64_t first) {
+        for (std::uint64_t role = first; role < first + removals; ++role) {
+            const auto id = std::to_string(role);
+            execute("INSERT INTO role(id, created, name, permissions) VALUES (" + id + ", 1, 'r" + id + "', 0)");
+            execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + id +
+                    ", 1 FROM user WHERE id > 1000000");
+            if (linked) {
+                execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (" + id + ", " +
+                        id_of(admin) + ", 1, 'c" + id + "', 1)");
+                execute("INSERT INTO channel_role(channel_id, role_id, created) VALUES (" + id + ", " + id + ", 1)");
+            }
+        }
+        settle();
+        sqlite_checkpoint();
+        EXPECT_EQ(boost::filesystem::file_size(log_file), 0u);
+        for (std::uint64_t role = first; role < first + removals; ++role)
+            by_admin(role_removed(role));
+        settle();
+        return boost::filesystem::file_size(log_file);
+    };
+    const auto unwatched = log_after_removals(false, 5000);
+    const auto watched = log_after_removals(true, 6000);
+    EXPECT_GT(unwatched, 0u);
+    EXPECT_LE(watched, 3 * unwatched) << "unwatched " << unwatched << " bytes";
+}
+
 
 // An administrator demoted by the console's reload while channels it saw as one alone are
 // removed: channel 1 before the reload (told to it as an administrator), channel 2 while the

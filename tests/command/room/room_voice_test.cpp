@@ -2364,6 +2364,96 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
 }
 
 
+// A lost right to talk whose read (which participants still hold it) fails after its change
+// committed: read again a moment later, and the talker leaves the voice. When every try fails,
+// every participant who may have lost the right leaves all the same, administrators aside. One
+// row per path that can take the right: b talks through role 7, or by the admin flag alone.
+TEST_F(room_voice_test, a_lost_voice_right_whose_read_fails_is_read_again_or_ends_the_voice)
+{
+    udp_peer heard_by(udp_port), pb(udp_port);
+    reachable(listener, heard_by);
+    reachable(b, pb);
+    const std::string b_text = std::to_string(ids[&b]);
+    const auto profile = [&](test_client& client) { return user_of(client)->get<user_component>(); };
+    struct unhooked
+    {
+        ~unhooked() { set_voice_right_read_hook({}); }
+    } unhook;
+    // How many of the row's reads fail from now on; -1 for every one.
+    std::atomic<int> failing{0};
+    std::atomic<int> failed{0};
+    set_voice_right_read_hook([&](std::uint64_t) {
+        int left = failing.load();
+        while (left != 0)
+            if (left < 0 || failing.compare_exchange_weak(left, left - 1)) {
+                ++failed;
+                throw sql_exception("database out of reach");
+            }
+    });
+    const std::string no_voice_by_default = "UPDATE role SET permissions = permissions & ~8192 WHERE id = 1";
+    const std::string talks_through_role = no_voice_by_default +
+                                           "; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, "
+                                           "'Talk', 8192); INSERT INTO user_role(user_id, role_id, created) VALUES (" +
+                                           b_text + ", 7, 1)";
+    const struct
+    {
+        const char* name;
+        std::string sees;
+        std::function<void()> take;
+        bool admin = false;
+    } cases[] = {
+        {"the voice bit taken from b's role", talks_through_role, [&] { done_by(a, *bits_taken(7)); }},
+        {"b's role removed", talks_through_role,
+         [&] {
+             server_remove_role_request removal;
+             removal.id = 1;
+             removal.role_id = 7;
+             done_by(a, removal);
+         }},
+        {"b's role taken from b", talks_through_role,
+         [&] {
+             user_remove_role_request removal;
+             removal.id = 1;
+             removal.user_id = ids[&b];
+             removal.role_id = 7;
+             done_by(a, removal);
+         }},
+        {"b demoted, talking by the admin flag alone", no_voice_by_default,
+         [&] {
+             profile(b)->set_admin(false);
+             follow_access_reload({user_of(b)});
+         },
+         true},
+    };
+    for (const bool always : {true, false})
+        for (const auto& row : cases) {
+            SCOPED_TRACE(std::string(row.name) + (always ? ", every read failing" : ", one read failing"));
+            profile(b)->set_admin(row.admin);
+            ASSERT_NO_FATAL_FAILURE(b_talks_again(heard_by, pb, row.sees));
+            ASSERT_NO_FATAL_FAILURE(udp_ping(listener, heard_by));
+
+            failed = 0;
+            failing = always ? -1 : 1;
+            row.take();
+            if (always) {
+                EXPECT_TRUE(test::eventually([&] { return !find_room_voice(1).has_participant(ids[&b]); }));
+                EXPECT_GE(failed, frame::unread_tries);
+            } else {
+                EXPECT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
+                EXPECT_EQ(failed, 1);
+            }
+            settle();
+            failing = 0;
+            EXPECT_FALSE(find_room_voice(1) && find_room_voice(1).has_participant(ids[&b]));
+            EXPECT_TRUE(logged("error", "database out of reach"));
+            std::vector<std::shared_ptr<data>> heard;
+            ASSERT_NO_FATAL_FAILURE(heard_until_ping(listener, heard_by, heard));
+            role_7_gone();
+            execute_sql("UPDATE role SET permissions = permissions | 8192 WHERE id = 1");
+        }
+}
+
+
 // A loss whose read failed is told on a later try as that try reads it: stamped as it goes, so
 // that a device which heard newer news of the channel meanwhile keeps it past its next ping;
 // and, for a public channel made secret, told only to the users connected at the first try,
