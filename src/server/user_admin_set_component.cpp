@@ -72,12 +72,14 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
 user_admin_set_component::set_type user_admin_set_component::read() const
 {
     set_type fresh;
-    for_each_access_line(require_paths(get_entity())->admin_folder, admin_line, [&](std::string_view line) {
-        auto hash = parse_admin_line(line);
-        if (hash)
-            fresh.insert(std::move(*hash));
-        return hash.has_value();
-    });
+    for_each_access_line(
+        require_paths(get_entity())->admin_folder, admin_line, [&] { fresh.clear(); },
+        [&](std::string_view line) {
+            auto hash = parse_admin_line(line);
+            if (hash)
+                fresh.insert(std::move(*hash));
+            return hash.has_value();
+        });
     return fresh;
 }
 

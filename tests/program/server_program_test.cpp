@@ -12,6 +12,7 @@
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "net/free_port.h"
+#include "server/access_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -765,8 +766,8 @@ TEST(server_program, a_link_that_names_nothing_is_skipped_by_the_start_and_the_c
 
 // An operator's script swaps a folder into place by two renames, the old one aside and the
 // new one in, the folder missing in between: a restart pressed meanwhile either goes through
-// with the lists it read before it stopped anything or, when that read found no folder, fails
-// alone. It never ends the server.
+// with the lists it read before it stopped anything or, when that read found no folder or
+// never the same one from its start to its end, fails alone. It never ends the server.
 TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
 {
     constexpr int presses = 25;
@@ -796,14 +797,16 @@ TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
         });
-        const std::string failed = "\nThe server was not restarted, it serves on as it was: Could not read " + live +
-                                   " (No such file or directory)\n";
+        const std::string failed = "\nThe server was not restarted, it serves on as it was: Could not read " + live;
+        const std::string missing = failed + " (No such file or directory)\n";
+        const std::string changing = failed + " (it changed while it was read, " +
+                                     std::to_string(max_access_folder_reads) + " reads in a row)\n";
         int restarted = 0;
         for (int i = 0; i < presses; ++i) {
             const auto reply = console.press('r');
             if (reply.empty()) {
                 ++restarted;
-            } else if (reply != failed) {
+            } else if (reply != missing && reply != changing) {
                 ADD_FAILURE() << "press " << i << ": " << reply;
                 break;
             }
