@@ -149,7 +149,7 @@ std::shared_ptr<owner_entity> make_owner_entity()
 // The admin and ban lists as their folders held them when read: what a start puts in place.
 struct owner_entity::folder_lists
 {
-    user_admin_set_component::set_type admins;
+    user_admin_set_component::folder_list admins;
     user_ban_set_component::set_type bans;
 };
 
@@ -259,20 +259,14 @@ void owner_entity::restart()
     // serving as it was. The start puts the folders' lists in place as read here, so a folder
     // swapped or taken away meanwhile cannot fail it. The tables it reads again: until the stop
     // has joined the workers a listing may change them, and what it answered must stand.
-    const auto config = require<config_component>(self);
-    const bool admin_mode = config->is_admin();
-    const auto admins = require<user_admin_set_component>(self);
-    folder_lists lists{admins->read(), require<user_ban_set_component>(self)->read()};
+    // An administrator admin mode makes once the admin folder's read has begun, until the stop
+    // ends the handshakes, the start keeps though the list read may not name it.
+    folder_lists lists{require<user_admin_set_component>(self)->read(), require<user_ban_set_component>(self)->read()};
     require<user_blacklist_component>(self)->read();
     require<user_whitelist_component>(self)->read();
     restart_hook.run();
     try {
         stop();
-        // Admin mode made an administrator after the folders were read (its file may not have
-        // been there yet): it stays one.
-        if (admin_mode && !config->is_admin())
-            if (auto made = admins->made_by_admin_mode(); !made.empty())
-                lists.admins.insert(std::move(made));
         restart_stopped_hook.run();
         start_from(std::move(lists));
     } catch (const std::exception& e) {

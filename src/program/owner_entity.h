@@ -36,9 +36,9 @@ public:
     void update() override;
     // stop, then start. What the start reads that may fail is read first: a failure there
     // throws with the server serving as it was. The start takes the admin and ban lists read
-    // then, not the folders as they are after the stop; it reads the blacklist and whitelist
-    // again. A failure once the stop has begun throws fatal_exception, the server no longer
-    // serving.
+    // then (with an administrator admin mode made since), not the folders as they are after the
+    // stop; it reads the blacklist and whitelist again. A failure once the stop has begun throws
+    // fatal_exception, the server no longer serving.
     void restart() override;
     void shutdown() override { stop(); }
 

@@ -84,6 +84,24 @@ public:
         }
     }
 
+    // Whether the path still names the folder opened. One removed since cannot be named, and
+    // its number is not given to another while it is held open.
+    bool in_place(const std::string& path) const
+    {
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(descriptor(), &opened) != 0)
+            throw unreadable(path, errno);
+        if (::stat(path.c_str(), &named) != 0) {
+            const int error = errno;
+            // Gone, or something else in its place: the read again says what.
+            if (error == ENOENT || error == ENOTDIR)
+                return false;
+            throw unreadable(path, error);
+        }
+        return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+
 private:
     DIR* folder_ = nullptr;
 };
@@ -106,7 +124,7 @@ bool names_nothing(int error)
 }
 
 // The entry, whose path led nowhere, is a link still in the folder: one that names nothing.
-// Otherwise it was removed since the listing, its lines with it.
+// Otherwise it was removed since the listing: the folder changed while it was read.
 bool is_link(int folder, const std::string& name)
 {
     struct stat own {};
@@ -272,17 +290,11 @@ void read_lines(int file, off_t size, const std::string& path, const access_line
     lines.finish();
 }
 
-} // namespace
-
-std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& owner)
-{
-    auto paths = owner ? owner->find<paths_component>() : nullptr;
-    if (!paths)
-        throw exception("No paths component");
-    return paths;
-}
-
-void for_each_access_line(const std::string& folder, std::string_view what, const access_line_visitor& fn)
+// One read of the folder: false when an entry listed was gone when looked at, or the path
+// names another folder or none by the end. A folder replaced in the usual way (the new one
+// renamed in, the old one deleted) or through a link moved to another is then gone in part
+// from what was opened, so what fn was given may be part of a list.
+bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn)
 {
     const open_folder opened(folder);
     const int at = opened.descriptor();
@@ -302,8 +314,9 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
             const int error = errno;
             if (!names_nothing(error))
                 throw unreadable(path, error);
-            if (is_link(at, name))
-                skipped.skip_link(path);
+            if (!is_link(at, name))
+                return false;
+            skipped.skip_link(path);
             continue;
         }
         if (!S_ISREG(status.st_mode))
@@ -315,8 +328,9 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
             const int error = errno;
             if (!names_nothing(error))
                 throw unreadable(path, error);
-            if (is_link(at, name))
-                skipped.skip_link(path);
+            if (!is_link(at, name))
+                return false;
+            skipped.skip_link(path);
             continue;
         }
         const open_file file{descriptor};
@@ -326,7 +340,35 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
         if (S_ISREG(status.st_mode))
             read_lines(file.descriptor, status.st_size, path, fn, skipped);
     }
+    // A folder replaced before it was listed (its entries deleted before they were listed)
+    // shows only here: the folder read is no longer the one in place.
+    if (!opened.in_place(folder))
+        return false;
     skipped.finish();
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& owner)
+{
+    auto paths = owner ? owner->find<paths_component>() : nullptr;
+    if (!paths)
+        throw exception("No paths component");
+    return paths;
+}
+
+void for_each_access_line(const std::string& folder, std::string_view what, const std::function<void()>& begin,
+                          const access_line_visitor& fn)
+{
+    for (std::size_t reads = 1;; ++reads) {
+        begin();
+        if (read_folder(folder, what, fn))
+            return;
+        if (reads == max_access_folder_reads)
+            throw exception("Could not read " + log_escaped(folder) + " (it changed while it was read, " +
+                            std::to_string(reads) + " reads in a row)");
+    }
 }
 
 std::optional<std::uint32_t> parse_ban_line(std::string_view line)

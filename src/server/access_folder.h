@@ -9,8 +9,10 @@
 // read (the folder missing or no folder, an entry whose status or content cannot be had, a
 // link that ends in a loop) throws tav::exception naming it: a list read only in part would
 // quietly drop administrators or bans. One read sees one folder: it is opened once, and its
-// entries are listed, checked and opened through it, so a folder swapped meanwhile (a link
-// moved to another) is read whole as it was or not at all.
+// entries are listed, checked and opened through it. A folder replaced or removed while it is
+// read (an entry listed gone by the time it is looked at, or the path naming another folder or
+// none by the end) may have been read only in part, so it is read again, up to
+// max_access_folder_reads times in all; then the read throws.
 // Runs on the main thread (start-up and the console's reload and restart).
 #pragma once
 
@@ -34,6 +36,10 @@ constexpr std::size_t max_access_line_bytes = 1024;
 // as many of its links that name nothing; the rest are counted in one line each at the end of
 // the read.
 constexpr std::size_t max_skipped_line_warnings = 5;
+// The reads of a folder that is replaced while it is read before the read gives up: a folder
+// swapped into place once is read whole on the next read; one replaced again and again is
+// never read whole.
+constexpr std::size_t max_access_folder_reads = 4;
 
 // The paths component found from the owner up; throws tav::exception when there is none.
 std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& owner);
@@ -42,9 +48,12 @@ std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& ow
 using access_line_visitor = std::function<bool(std::string_view line)>;
 
 // Calls fn for every entry line of every regular file in the folder, the files in the order of
-// their names; a line fn refuses is skipped with a warning that calls it a `what` line. Throws
-// as above, the lines of the files before the failure already seen.
-void for_each_access_line(const std::string& folder, std::string_view what, const access_line_visitor& fn);
+// their names; a line fn refuses is skipped with a warning that calls it a `what` line. begin
+// runs before each read of the folder, the first and any again: what fn took from a read given
+// up is to be dropped there. Throws as above, the lines of the files before the failure
+// already seen.
+void for_each_access_line(const std::string& folder, std::string_view what, const std::function<void()>& begin,
+                          const access_line_visitor& fn);
 
 // The global id a ban line names: read as an unsigned hexadecimal number the way strtoul
 // does (leading blanks, a sign and "0x" allowed, reading stops at the first non-digit),

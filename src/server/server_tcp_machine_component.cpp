@@ -95,6 +95,7 @@ std::pair<std::string, std::string> user_names(const std::shared_ptr<entity>& us
 test_hook<> user_entry_hook;
 test_hook<> user_entered_hook;
 test_hook<> registration_wait_hook;
+test_hook<> admin_mode_hook;
 
 } // namespace
 
@@ -111,6 +112,11 @@ void set_user_entered_hook(std::function<void()> hook)
 void set_registration_wait_hook(std::function<void()> hook)
 {
     registration_wait_hook.set(std::move(hook));
+}
+
+void set_admin_mode_hook(std::function<void()> hook)
+{
+    admin_mode_hook.set(std::move(hook));
 }
 
 struct server_tcp_machine_component::acceptor_state
@@ -603,8 +609,8 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
     // two concurrent handshakes can never both become the administrator.
     const std::uint32_t before = config->flags.fetch_and(~config_flags::admin);
     if ((before & config_flags::admin) != 0 && admins->size() == 0) {
+        admin_mode_hook.run();
         profile->set_admin(true);
-        admins->add_by_admin_mode(profile->hash);
         const std::string hash_text = profile->get_hash_base58();
         log_format(log_level::audit, "Admin mode made %s an administrator", hash_text);
         try {
@@ -613,6 +619,10 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
         } catch (const std::exception& e) {
             log_exception(log_level::error, e);
         }
+        // Added once its file is written: a read of the admin folder that began before the
+        // add may not have seen the file, and the list it puts in place takes the add in; one
+        // that began after it sees the file.
+        admins->add_by_admin_mode(profile->hash);
         return true;
     }
 

@@ -35,28 +35,29 @@ void user_admin_set_component::start()
     start_with(read());
 }
 
-void user_admin_set_component::start_with(set_type fresh)
+void user_admin_set_component::start_with(folder_list fresh)
 {
     role->id = std::numeric_limits<std::uint64_t>::max();
     role->bits.fetch_or(role_data::bit_admin);
     role->set_name("Server Admin");
     role->permissions = std::numeric_limits<std::uint64_t>::max();
-    swap(fresh);
+    const std::lock_guard held(made_mutex_);
+    swap(take_made(fresh));
 }
 
 void user_admin_set_component::add_by_admin_mode(const std::string& hash)
 {
-    {
-        const std::lock_guard held(made_mutex_);
-        made_ = hash;
-    }
+    const std::lock_guard held(made_mutex_);
+    made_ = hash;
+    ++made_count_;
     add(hash);
 }
 
-std::string user_admin_set_component::made_by_admin_mode() const
+user_admin_set_component::set_type& user_admin_set_component::take_made(folder_list& fresh) const
 {
-    const std::lock_guard held(made_mutex_);
-    return made_;
+    if (made_count_ != fresh.made_before)
+        fresh.hashes.insert(made_);
+    return fresh.hashes;
 }
 
 void user_admin_set_component::update()
@@ -69,27 +70,39 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
     return replace(read());
 }
 
-user_admin_set_component::set_type user_admin_set_component::read() const
+user_admin_set_component::folder_list user_admin_set_component::read() const
 {
-    set_type fresh;
-    for_each_access_line(require_paths(get_entity())->admin_folder, admin_line, [&](std::string_view line) {
-        auto hash = parse_admin_line(line);
-        if (hash)
-            fresh.insert(std::move(*hash));
-        return hash.has_value();
-    });
+    folder_list fresh;
+    {
+        const std::lock_guard held(made_mutex_);
+        fresh.made_before = made_count_;
+    }
+    for_each_access_line(
+        require_paths(get_entity())->admin_folder, admin_line, [&] { fresh.hashes.clear(); },
+        [&](std::string_view line) {
+            auto hash = parse_admin_line(line);
+            if (hash)
+                fresh.hashes.insert(std::move(*hash));
+            return hash.has_value();
+        });
     return fresh;
 }
 
-std::vector<std::shared_ptr<entity>> user_admin_set_component::replace(set_type fresh)
+std::vector<std::shared_ptr<entity>> user_admin_set_component::replace(folder_list listed)
 {
     std::vector<std::shared_ptr<entity>> demoted;
     const auto owner = get_entity();
     const auto users = owner ? owner->find<user_map_component>() : nullptr;
 
     // In one step: a handshake that asks meanwhile sees the old list or the new one.
-    set_type previous = fresh;
-    swap(previous);
+    set_type fresh;
+    set_type previous;
+    {
+        const std::lock_guard held(made_mutex_);
+        fresh = std::move(take_made(listed));
+        previous = fresh;
+        swap(previous);
+    }
 
     // The map's lock and the set's are never held together.
     if (users)

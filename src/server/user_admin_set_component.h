@@ -24,6 +24,15 @@ class role_data;
 class user_admin_set_component : public set_component<std::string>
 {
 public:
+    // What a read of the admin folder found, and how many administrators admin mode had made
+    // when the read began: one made later may be missing from the folder as read (its file
+    // written after the listing), and is put in place with the list.
+    struct folder_list
+    {
+        set_type hashes;
+        std::uint64_t made_before = 0;
+    };
+
     // Empty set; an empty role record.
     explicit user_admin_set_component(const std::shared_ptr<entity>& owner);
     ~user_admin_set_component() override;
@@ -31,25 +40,25 @@ public:
     // Fills the role record, then puts what the admin folder lists in place of the set.
     void start() override;
     // The same with a list read before (a restart's, read before it stopped anything).
-    void start_with(set_type fresh);
+    void start_with(folder_list fresh);
     // replace(read()), for a reload of this list alone.
     void update() override;
     // update, answering the connected users whose admin flag it cleared: what they saw only
     // as administrators is theirs no longer.
     std::vector<std::shared_ptr<entity>> reload();
     // What the admin folder lists now, the set untouched.
-    set_type read() const;
+    folder_list read() const;
     // Puts the list in place of the set in one step, so that a handshake never sees a list
     // half read; the admin flag of each connected user (user map) follows: set for a hash
     // newly listed, cleared for one no longer listed, whose demotion then begins (the
     // caller hands the users answered to the access reload, which ends it). The role
     // record and admin mode stay.
-    std::vector<std::shared_ptr<entity>> replace(set_type fresh);
+    std::vector<std::shared_ptr<entity>> replace(folder_list listed);
 
-    // Admin mode makes the user the administrator: added to the set, and kept as the one admin
-    // mode made last, which a restart whose lists were read before it carries over. Any thread.
+    // Admin mode makes the user the administrator, once its hash is written to the admin
+    // folder: added to the set, and kept as the one admin mode made last, which a list read
+    // before it was made takes in when put in place. Any thread.
     void add_by_admin_mode(const std::string& hash);
-    std::string made_by_admin_mode() const;
 
     // The same record every time.
     const std::shared_ptr<role_data>& get_role() const { return role; }
@@ -65,8 +74,14 @@ public:
     std::shared_ptr<role_data> role;
 
 private:
+    // The hashes with what admin mode made since their read began; made_mutex_ held.
+    set_type& take_made(folder_list& fresh) const;
+
+    // Held while admin mode adds its administrator and while a list is put in place: the one
+    // admin mode makes is in the list or added to it after.
     mutable std::mutex made_mutex_;
     std::string made_; // guarded by made_mutex_
+    std::uint64_t made_count_ = 0; // guarded by made_mutex_
     mutable std::mutex demotions_mutex_;
     std::map<std::uint64_t, std::size_t> demotions_; // guarded by demotions_mutex_
 };

@@ -25,12 +25,14 @@ void user_ban_set_component::update()
 user_ban_set_component::set_type user_ban_set_component::read() const
 {
     set_type fresh;
-    for_each_access_line(require_paths(get_entity())->ban_folder, ban_line, [&](std::string_view line) {
-        const auto id = parse_ban_line(line);
-        if (id)
-            fresh.insert(*id);
-        return id.has_value();
-    });
+    for_each_access_line(
+        require_paths(get_entity())->ban_folder, ban_line, [&] { fresh.clear(); },
+        [&](std::string_view line) {
+            const auto id = parse_ban_line(line);
+            if (id)
+                fresh.insert(*id);
+            return id.has_value();
+        });
     return fresh;
 }
 

@@ -12,6 +12,7 @@
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "net/free_port.h"
+#include "server/access_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -765,8 +766,8 @@ TEST(server_program, a_link_that_names_nothing_is_skipped_by_the_start_and_the_c
 
 // An operator's script swaps a folder into place by two renames, the old one aside and the
 // new one in, the folder missing in between: a restart pressed meanwhile either goes through
-// with the lists it read before it stopped anything or, when that read found no folder, fails
-// alone. It never ends the server.
+// with the lists it read before it stopped anything or, when that read found no folder or
+// never the same one from its start to its end, fails alone. It never ends the server.
 TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
 {
     constexpr int presses = 25;
@@ -796,14 +797,16 @@ TEST(server_program, a_restart_while_a_folder_is_swapped_never_ends_the_server)
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
         });
-        const std::string failed = "\nThe server was not restarted, it serves on as it was: Could not read " + live +
-                                   " (No such file or directory)\n";
+        const std::string failed = "\nThe server was not restarted, it serves on as it was: Could not read " + live;
+        const std::string missing = failed + " (No such file or directory)\n";
+        const std::string changing = failed + " (it changed while it was read, " +
+                                     std::to_string(max_access_folder_reads) + " reads in a row)\n";
         int restarted = 0;
         for (int i = 0; i < presses; ++i) {
             const auto reply = console.press('r');
             if (reply.empty()) {
                 ++restarted;
-            } else if (reply != failed) {
+            } else if (reply != missing && reply != changing) {
                 ADD_FAILURE() << "press " << i << ": " << reply;
                 break;
             }
@@ -1076,6 +1079,91 @@ TEST(server_program, an_administrator_admin_mode_makes_during_a_restart_stays_on
     EXPECT_EQ(again.handshake(), 0) << "the administrator admin mode made is refused";
     owner->stop();
     global_entity.reset();
+}
+
+// The handshake that admin mode makes the first administrator has ended admin mode when the
+// operator presses `u` or `r`, and makes its user the administrator (admin.txt written) only
+// once the admin folder's read has begun: after its listing, or between the restart's reads
+// and its stop. The user stays an administrator, and its new connection is served (a private
+// server refuses anyone else), though the folder as read did not name it.
+TEST(server_program, an_administrator_admin_mode_makes_during_a_reload_or_restart_stays_one)
+{
+    enum class made_at { listing, restart_read };
+    const struct
+    {
+        const char* name;
+        char key;
+        made_at at;
+    } rows[] = {
+        {"u, made once the admin folder is listed", 'u', made_at::listing},
+        {"r, made once the admin folder is listed", 'r', made_at::listing},
+        {"r, made between the reads and the stop", 'r', made_at::restart_read},
+    };
+    constexpr auto patience = std::chrono::seconds(60);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder root;
+        const auto owner = make_owner_entity();
+        global_entity = owner;
+        const std::string folder = root.path().string();
+        const std::uint16_t port = test::free_port();
+        const std::string port_text = std::to_string(port);
+        const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(),
+                              "--threads", "2", "--admin"};
+        std::ostringstream out, err;
+        ASSERT_FALSE(parse_command_line(owner, 8, args, out, err)) << err.str();
+        owner->start();
+
+        // The handshake, admin mode ended, waits to be released; the release waits for its end.
+        std::promise<void> ended;
+        std::promise<void> released;
+        std::promise<void> made;
+        const auto release = released.get_future().share();
+        set_admin_mode_hook([&] {
+            ended.set_value();
+            release.wait_for(patience);
+        });
+        test::test_client first;
+        std::uint8_t refused = 0xff;
+        std::thread client([&] {
+            if (connect_once_listening(first, port))
+                refused = first.handshake();
+            made.set_value();
+        });
+        const auto handshake_made = made.get_future();
+        bool was_released = false;
+        const auto release_once = [&] {
+            if (std::exchange(was_released, true))
+                return;
+            released.set_value();
+            handshake_made.wait_for(patience);
+        };
+        EXPECT_EQ(ended.get_future().wait_for(patience), std::future_status::ready);
+        if (row.at == made_at::listing)
+            set_access_listing_hook(release_once);
+        else
+            set_restart_hook(release_once);
+        if (row.key == 'u')
+            EXPECT_NO_THROW(owner->update());
+        else
+            EXPECT_NO_THROW(owner->restart());
+        set_access_listing_hook({});
+        set_restart_hook({});
+        EXPECT_TRUE(was_released);
+        release_once();
+        client.join();
+        set_admin_mode_hook({});
+
+        EXPECT_EQ(refused, 0);
+        EXPECT_FALSE(read_text(root / "admin/admin.txt").empty());
+        EXPECT_EQ(owner->get<user_admin_set_component>()->size(), 1u);
+        test::test_client again;
+        again.keys = first.keys;
+        ASSERT_TRUE(connect_once_listening(again, port));
+        EXPECT_EQ(again.handshake(), 0) << "the administrator admin mode made is refused";
+        owner->stop();
+        global_entity.reset();
+    }
 }
 
 // A start whose port another process holds ends with status 1 and a line that says what could

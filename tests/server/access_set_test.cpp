@@ -64,7 +64,11 @@ protected:
         bans = owner->add<user_ban_set_component>();
         global_entity = owner;
     }
-    void TearDown() override { global_entity.reset(); }
+    void TearDown() override
+    {
+        set_access_listing_hook({});
+        global_entity.reset();
+    }
 
     void write_admin(const std::string& name, const std::string& content)
     {
@@ -205,9 +209,9 @@ TEST_F(access_set_test, a_folder_of_many_files_with_bad_lines_is_told_in_a_few_l
     }
 }
 
-// One read sees one folder: a ban folder that is a link, moved to another folder between the
-// listing and the reads, is read whole as the folder listed; the next read sees the other.
-TEST_F(access_set_test, a_folder_swapped_during_a_read_is_read_as_listed)
+// One read sees one folder whole: a ban folder that is a link, moved to another folder between
+// the listing and the reads, is read again, whole as the folder in place; so is the next read.
+TEST_F(access_set_test, a_folder_swapped_during_a_read_is_read_again_whole)
 {
     const auto first = folder / "first";
     const auto second = folder / "second";
@@ -228,8 +232,114 @@ TEST_F(access_set_test, a_folder_swapped_during_a_read_is_read_as_listed)
     const auto listed = bans->read();
     set_access_listing_hook({});
     ASSERT_TRUE(swapped);
-    EXPECT_EQ(listed, (std::unordered_set<std::uint32_t>{10}));
+    EXPECT_EQ(listed, (std::unordered_set<std::uint32_t>{10, 11}));
     EXPECT_EQ(bans->read(), (std::unordered_set<std::uint32_t>{10, 11}));
+}
+
+// Either folder replaced between a read's listing and its look at the entries, as an operator's
+// script replaces it (the new one built aside and renamed in, or a link moved to it, the old one
+// deleted at once), or removed: the start or reload reads the whole folder in place or fails
+// naming it, and the list in force stays whole. Every version holds the same files. One
+// replaced at every read fails once the reads are spent.
+TEST_F(access_set_test, a_folder_replaced_while_it_is_read_is_read_whole_or_not_at_all)
+{
+    const auto fill = [](const std::string& folder, const std::vector<std::string>& lines) {
+        boost::filesystem::create_directory(folder);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            write_file(path(folder) / ("f" + std::to_string(i) + ".txt"), lines[i]);
+    };
+    using replacement = std::function<void(const std::string& live, const std::vector<std::string>& lines)>;
+    const replacement renamed_in = [&](const std::string& live, const std::vector<std::string>& lines) {
+        fill(live + ".next", lines);
+        boost::filesystem::rename(live, live + ".old");
+        boost::filesystem::rename(live + ".next", live);
+        boost::filesystem::remove_all(live + ".old");
+    };
+    // As `ln -sfn` moves it: a new link renamed over the old one.
+    const replacement link_moved = [&](const std::string& live, const std::vector<std::string>& lines) {
+        const auto target = boost::filesystem::read_symlink(live).string();
+        const auto other = target == live + ".a" ? live + ".b" : live + ".a";
+        fill(other, lines);
+        boost::filesystem::create_directory_symlink(other, live + ".link");
+        boost::filesystem::rename(live + ".link", live);
+        boost::filesystem::remove_all(target);
+    };
+    const replacement removed = [](const std::string& live, const std::vector<std::string>&) {
+        boost::filesystem::remove_all(live);
+    };
+    const std::string changed =
+        "it changed while it was read, " + std::to_string(max_access_folder_reads) + " reads in a row";
+    const struct
+    {
+        const char* name;
+        bool linked; // the folder's path a link to it
+        const replacement& replace;
+        bool every_read; // else at the first read's listing alone
+        std::string failure; // what the failure says, empty when the read goes through
+    } ways[] = {
+        {"renamed in, the old one deleted", false, renamed_in, false, ""},
+        {"a link moved, the old target deleted", true, link_moved, false, ""},
+        {"removed", false, removed, false, "No such file or directory"},
+        {"renamed in at every read", false, renamed_in, true, changed},
+        {"a link moved at every read", true, link_moved, true, changed},
+    };
+
+    std::vector<std::string> bans_listed;
+    std::unordered_set<std::uint32_t> ids;
+    std::vector<std::string> admins_listed;
+    std::unordered_set<std::string> hashes;
+    for (char i = 0; i < 5; ++i) {
+        bans_listed.push_back("0" + std::to_string(i + 1) + "000000");
+        ids.insert(static_cast<std::uint32_t>(i + 1));
+        hashes.insert(std::string(64, static_cast<char>('a' + i)));
+        admins_listed.push_back(base58_encode(std::string(64, static_cast<char>('a' + i))));
+    }
+    const struct
+    {
+        const char* name;
+        std::string live;
+        const std::vector<std::string>& lines;
+        std::function<void()> start;
+        std::function<void()> reload;
+        std::function<bool()> whole;
+    } folders[] = {
+        {"ban", paths->ban_folder, bans_listed, [&] { bans->start(); }, [&] { bans->update(); },
+         [&] { return bans->get() == ids; }},
+        {"admin", paths->admin_folder, admins_listed, [&] { admins->start(); }, [&] { admins->update(); },
+         [&] { return admins->get() == hashes; }},
+    };
+
+    for (const auto& at : folders)
+        for (const auto& way : ways)
+            for (const bool start : {true, false}) {
+                SCOPED_TRACE(std::string(at.name) + " folder " + way.name + (start ? ", start" : ", reload"));
+                for (const auto* suffix : {"", ".a", ".b", ".next", ".old", ".link"})
+                    boost::filesystem::remove_all(at.live + suffix);
+                if (way.linked) {
+                    fill(at.live + ".a", at.lines);
+                    boost::filesystem::create_directory_symlink(at.live + ".a", at.live);
+                } else {
+                    fill(at.live, at.lines);
+                }
+                at.start();
+                ASSERT_TRUE(at.whole());
+
+                std::size_t listings = 0;
+                set_access_listing_hook([&] {
+                    if (listings++ == 0 || way.every_read)
+                        way.replace(at.live, at.lines);
+                });
+                try {
+                    (start ? at.start : at.reload)();
+                    EXPECT_EQ(way.failure, "") << "the read went through";
+                } catch (const exception& e) {
+                    EXPECT_EQ(std::string(e.what()), "Could not read " + at.live + " (" + way.failure + ")");
+                }
+                set_access_listing_hook({});
+                EXPECT_TRUE(at.whole());
+                if (way.every_read)
+                    EXPECT_EQ(listings, max_access_folder_reads);
+            }
 }
 
 TEST_F(access_set_test, ban_update_adds_new_ids_and_drops_unlisted_ones)
