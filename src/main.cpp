@@ -14,6 +14,7 @@
 
 #include <sodium.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -35,6 +36,11 @@ namespace {
 void prepare_process()
 {
     std::set_terminate(terminate_handler);
+    // A console or screen log whose reader has gone (a pager that quit, `| head`) fails its
+    // writes with EPIPE, which drop them, rather than end the process unstopped: the writes
+    // of what was handed over would be lost. The network's sends ask for no signal already
+    // (MSG_NOSIGNAL).
+    std::signal(SIGPIPE, SIG_IGN);
     std::ios_base::sync_with_stdio(false);
     if (sodium_init() < 0) {
         std::cerr << "The Sodium library couldn't be initialized; it is not safe to use!" << std::endl;

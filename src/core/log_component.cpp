@@ -115,6 +115,8 @@ void log_component::log_status(const status_exception& e)
 void log_component::print(std::string_view text)
 {
     std::lock_guard lock(screen_mutex());
+    // A line the screen could not take (its reader gone) does not silence the ones after it.
+    std::cout.clear();
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout << '\n';
     std::cout.flush();
@@ -225,6 +227,7 @@ void log_component::write_screen(log_level level, std::string_view text)
     line += '\n';
 
     std::lock_guard lock(screen_mutex());
+    stream.clear();
     stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     stream.flush();
 }

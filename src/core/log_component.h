@@ -3,8 +3,10 @@
 // the kinds of lines that anyone can cause to a bound. Callable from any thread: the flags
 // are atomic, the folder is set once at start-up before worker threads exist, and each entry
 // opens, appends and closes its file. The counts a bound holds back are written when their
-// period ends, by a timer on the server's event loop (start_summaries). Never throws but
-// allocation in start_summaries.
+// period ends, by a timer on the server's event loop (start_summaries). The screen is written
+// by the thread that logs, under one lock that keeps each line whole: a screen that stalls (a
+// paused terminal) holds every thread that logs to it until it moves on, and a line it fails
+// (its reader gone) is dropped. Never throws but allocation in start_summaries.
 #pragma once
 
 #include "core/component.h"

@@ -159,6 +159,9 @@ void window_component::run()
                 wait_for_close();
                 break;
             }
+            // A screen the output could not take (its reader gone) does not silence the
+            // ones after it: the stream's failure is cleared and the next key's is tried.
+            out_.clear();
             if (line.empty()) {
                 prompt();
                 continue;

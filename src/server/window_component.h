@@ -7,7 +7,8 @@
 // from any thread. On a descriptor (standard input in the server) close ends the loop at
 // once, even while it waits for a line. Every screen reads the components it shows at the
 // moment it is drawn, copying under a lock and writing once it is released: an output that
-// stalls (a paused terminal, a pipe nobody reads) holds the console alone, never a user. User
+// stalls (a paused terminal, a pipe nobody reads) holds the console, and the stop that waits
+// for its loop, never a user; a screen the output fails (its reader gone) is dropped. User
 // names, which clients choose, are shown with their control characters escaped. A command
 // that throws fails alone: it says so on the console and in the error log, and the loop reads
 // the next key. Only a fatal_exception (a restart that stopped the server and could not start

@@ -85,7 +85,16 @@ public:
             posix_spawn_file_actions_adddup2(&actions, streams.error, 2);
         else
             posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        EXPECT_EQ(posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), environ), 0);
+        // SIGPIPE as a shell leaves it, not ignored as the test's console may have it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        EXPECT_EQ(posix_spawn(&pid_, argv.front(), &actions, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~program()
@@ -95,6 +104,8 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
+
+    pid_t pid() const { return pid_; }
 
     // The exit status, or -1 when it did not exit normally.
     int wait_exit()
@@ -252,13 +263,15 @@ public:
     {
         close_program_ends();
         ::close(writer_);
-        ::close(reader_);
+        if (reader_ >= 0)
+            ::close(reader_);
         ::sigaction(SIGPIPE, &before_, nullptr);
     }
     piped_console(const piped_console&) = delete;
     piped_console& operator=(const piped_console&) = delete;
 
-    standard_streams streams() const { return {input_, output_}; }
+    // Standard error goes to the console's output too when asked, as at a terminal.
+    standard_streams streams(bool errors_too = false) const { return {input_, output_, errors_too ? output_ : -1}; }
     // Once the program has started: only it holds them, so that its end ends the reads.
     void close_program_ends()
     {
@@ -268,6 +281,15 @@ public:
     }
     // The end the test reads the console's output from.
     int reader() const { return reader_; }
+    // The reader goes, as a pager that quits or `| head` does: the program then holds the
+    // only end of the pipe, and its writes there fail.
+    void reader_gone() { ::close(std::exchange(reader_, -1)); }
+    // A reader again, of the same pipe: the one the program writes its standard output to.
+    void reader_back(pid_t program)
+    {
+        reader_ = ::open(("/proc/" + std::to_string(program) + "/fd/1").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(reader_, 0);
+    }
 
     // What the console writes until its next prompt.
     std::string until_prompt()
@@ -292,6 +314,22 @@ public:
         send(key);
         return until_prompt();
     }
+    // The key's line, not reading what it shows: true once the console has taken it and then
+    // come back for a next line, which it reads only when the key's command and prompt are
+    // done.
+    bool done(char key)
+    {
+        const auto taken = [&] {
+            return test::eventually([&] {
+                int queued = 0;
+                return ::ioctl(writer_, FIONREAD, &queued) == 0 && queued == 0;
+            });
+        };
+        send(key);
+        if (!taken())
+            return false;
+        return ::write(writer_, "\n", 1) == 1 && taken();
+    }
 
     static constexpr std::string_view prompt = "Tavrine Server: ";
 
@@ -313,9 +351,9 @@ struct admin_mode_server
     void start(const std::string& data, std::vector<std::string> launcher = {})
     {
         port = test::free_port();
-        server.emplace(std::vector<std::string>{"--folder", data, "--port", std::to_string(port), "--admin",
-                                                "--threads", "2"},
-                       console.streams(), std::move(launcher));
+        std::vector<std::string> args{"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"};
+        args.insert(args.end(), options.begin(), options.end());
+        server.emplace(std::move(args), console.streams(errors_shown), std::move(launcher));
         console.close_program_ends();
         console.until_prompt();
         ASSERT_TRUE(connect_once_listening(first, port));
@@ -345,6 +383,9 @@ struct admin_mode_server
         EXPECT_EQ(answer->status, data_status::none);
     }
 
+    // Set before start: more options, and standard error on the console's output.
+    std::vector<std::string> options;
+    bool errors_shown = false;
     piped_console console;
     std::uint16_t port = 0;
     std::optional<program> server;
@@ -931,6 +972,77 @@ TEST(server_program, a_console_stalled_on_its_output_holds_no_user)
         EXPECT_NE(screen.find(row.heading), std::string::npos) << screen;
     }
     EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+// The console's output whose reader has gone (a pager that quit, `| head`): what is written
+// there fails and is dropped, and the server serves on, stopping cleanly on SIGTERM; a reader
+// that comes back to the same pipe is shown what is written next. Each key writes (a prompt
+// follows every one), each a row; so is the screen log of --log, on standard error at a
+// terminal, where a worker writes a refused stranger's audit line.
+TEST(server_program, a_console_whose_reader_has_gone_drops_what_it_writes_and_serves_on)
+{
+    constexpr char screen_log = 0;
+    const auto row = [](char key) {
+        test::temp_folder folder;
+        const auto data = folder / "data";
+        admin_mode_server running;
+        if (key == screen_log) {
+            running.options = {"--log"};
+            running.errors_shown = true;
+        }
+        ASSERT_NO_FATAL_FAILURE(running.start(data));
+        auto& console = running.console;
+        const auto refuse_a_stranger = [&] {
+            test::test_client stranger;
+            ASSERT_TRUE(connect_once_listening(stranger, running.port));
+            std::uint8_t refused = 0;
+            EXPECT_NO_THROW(refused = stranger.handshake());
+            EXPECT_EQ(refused, static_cast<std::uint8_t>(socket_error::invalid_access));
+        };
+        // The refusals' lines in the audit log, as the screen shows them; the screen is
+        // written before the file.
+        const auto refusals = [&] {
+            std::vector<std::string> lines;
+            std::istringstream log(read_text(data + "/log/audit.log"));
+            for (std::string line; std::getline(log, line);)
+                if (const auto at = line.find("|audit|TCP Unauthorized"); at != std::string::npos)
+                    lines.push_back("audit: " + line.substr(at + 7) + "\n");
+            return lines;
+        };
+
+        console.reader_gone();
+        if (key == screen_log) {
+            EXPECT_NO_FATAL_FAILURE(refuse_a_stranger());
+            EXPECT_TRUE(test::eventually([&] { return refusals().size() == 1; })) << "the line was not logged";
+        } else {
+            EXPECT_TRUE(console.done(key)) << "the console did not come back for its next key";
+        }
+        EXPECT_NO_FATAL_FAILURE(running.serves_again());
+
+        console.reader_back(running.server->pid());
+        if (key == screen_log) {
+            EXPECT_NO_FATAL_FAILURE(refuse_a_stranger());
+            std::string line;
+            EXPECT_TRUE(test::eventually([&] {
+                const auto lines = refusals();
+                line = lines.size() == 2 ? lines[1] : std::string();
+                return !line.empty();
+            })) << "the line was not logged";
+            std::string shown;
+            EXPECT_TRUE(read_until(
+                console.reader(), shown,
+                [&](const std::string& text) { return !line.empty() && text.find(line) != std::string::npos; },
+                std::chrono::seconds(60)))
+                << shown;
+        } else {
+            console.press(key);
+        }
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+    };
+    for (const char key : {'?', 'a', 'd', 's', 'i', 'p', 'g', 'u', 'r', screen_log}) {
+        SCOPED_TRACE(key == screen_log ? std::string("the screen log") : std::string(1, key));
+        row(key);
+    }
 }
 
 // A restart whose start fails once the stop has begun cannot leave a server that serves
