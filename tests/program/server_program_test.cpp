@@ -1160,22 +1160,33 @@ TEST(server_program, a_restart_starts_from_the_folders_it_read)
     }
 }
 
+// A private server's owner started in this process on the folder and port, in admin mode, as
+// the global entity; null, the failure added, when its command line is refused.
+std::shared_ptr<owner_entity> started_in_admin_mode(const std::string& folder, std::uint16_t port)
+{
+    const auto owner = make_owner_entity();
+    global_entity = owner;
+    const std::string port_text = std::to_string(port);
+    const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(),
+                          "--threads", "2", "--admin"};
+    std::ostringstream out, err;
+    if (parse_command_line(owner, 8, args, out, err)) {
+        ADD_FAILURE() << err.str();
+        return nullptr;
+    }
+    owner->start();
+    return owner;
+}
+
 // Admin mode makes its administrator between a restart's read of the folders and its stop: the
 // administrator stays one after the restart (served again on a private server), though the
 // folders read before did not list it.
 TEST(server_program, an_administrator_admin_mode_makes_during_a_restart_stays_one)
 {
     test::temp_folder root;
-    const auto owner = make_owner_entity();
-    global_entity = owner;
-    const std::string folder = root.path().string();
     const std::uint16_t port = test::free_port();
-    const std::string port_text = std::to_string(port);
-    const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(),
-                          "--threads", "2", "--admin"};
-    std::ostringstream out, err;
-    ASSERT_FALSE(parse_command_line(owner, 8, args, out, err)) << err.str();
-    owner->start();
+    const auto owner = started_in_admin_mode(root.path().string(), port);
+    ASSERT_TRUE(owner);
 
     test::test_client first;
     set_restart_hook([&] {
@@ -1215,16 +1226,9 @@ TEST(server_program, an_administrator_admin_mode_makes_during_a_reload_or_restar
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         test::temp_folder root;
-        const auto owner = make_owner_entity();
-        global_entity = owner;
-        const std::string folder = root.path().string();
         const std::uint16_t port = test::free_port();
-        const std::string port_text = std::to_string(port);
-        const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(),
-                              "--threads", "2", "--admin"};
-        std::ostringstream out, err;
-        ASSERT_FALSE(parse_command_line(owner, 8, args, out, err)) << err.str();
-        owner->start();
+        const auto owner = started_in_admin_mode(root.path().string(), port);
+        ASSERT_TRUE(owner);
 
         // The handshake, admin mode ended, waits to be released; the release waits for its end.
         std::promise<void> ended;

@@ -85,6 +85,24 @@ Request in_room()
     return request;
 }
 
+// Reads that fail as while the database is out of reach, from a test hook.
+struct read_outage
+{
+    // How many of the reads fail from now on; -1 for every one.
+    std::atomic<int> failing{0};
+    std::atomic<int> failed{0};
+
+    void fail()
+    {
+        int left = failing.load();
+        while (left != 0)
+            if (left < 0 || failing.compare_exchange_weak(left, left - 1)) {
+                ++failed;
+                throw sql_exception("database out of reach");
+            }
+    }
+};
+
 class room_voice_test : public udp_fixture
 {
 protected:
@@ -2250,17 +2268,10 @@ TEST_F(room_voice_test, a_loss_whose_read_fails_after_the_commit_is_told_later_o
             set_hidden_channels_read_hook({});
         }
     } unhook;
-    // How many of the row's reads fail from now on; -1 for every one.
-    std::atomic<int> failing{0};
-    std::atomic<int> failed{0};
-    const auto fail = [&] {
-        int left = failing.load();
-        while (left != 0)
-            if (left < 0 || failing.compare_exchange_weak(left, left - 1)) {
-                ++failed;
-                throw sql_exception("database out of reach");
-            }
-    };
+    read_outage outage;
+    auto& failing = outage.failing;
+    auto& failed = outage.failed;
+    const auto fail = [&] { outage.fail(); };
     // Where each path first reads who lost sight: who of its candidates still sees the
     // channel, who sees it at all (a channel made secret, a room's removal), or which channels
     // a demoted user no longer sees.
@@ -2379,17 +2390,10 @@ TEST_F(room_voice_test, a_lost_voice_right_whose_read_fails_is_read_again_or_end
     {
         ~unhooked() { set_voice_right_read_hook({}); }
     } unhook;
-    // How many of the row's reads fail from now on; -1 for every one.
-    std::atomic<int> failing{0};
-    std::atomic<int> failed{0};
-    set_voice_right_read_hook([&](std::uint64_t) {
-        int left = failing.load();
-        while (left != 0)
-            if (left < 0 || failing.compare_exchange_weak(left, left - 1)) {
-                ++failed;
-                throw sql_exception("database out of reach");
-            }
-    });
+    read_outage outage;
+    auto& failing = outage.failing;
+    auto& failed = outage.failed;
+    set_voice_right_read_hook([&](std::uint64_t) { outage.fail(); });
     const std::string no_voice_by_default = "UPDATE role SET permissions = permissions & ~8192 WHERE id = 1";
     const std::string talks_through_role = no_voice_by_default +
                                            "; INSERT INTO role(id, created, name, permissions) VALUES (7, 1, "
