@@ -11,6 +11,7 @@
 #include "db/sql_factory.h"
 #include "db/sql_failure_log.h"
 #include "db/sql_lock_wait_left.h"
+#include "db/sql_snapshot.h"
 #include "db/sql_transaction.h"
 #include "message/data_notify.h"
 
@@ -154,6 +155,7 @@ void command_frame<Derived, Request, Response, State>::change_task(const std::sh
         const bounded_lines failing(failures);
         frame::run_change_hook(name);
         sql_connection_proxy lease;
+        sql_snapshot::checkpoint_held_log(*lease.get());
         const auto written_before = lease->writes();
         // The time queued behind changes that never had the lock counts: while another process
         // holds it, each change is refused one wait after it came, not one more for each ahead

@@ -4,6 +4,8 @@
 #include "db/sql_exception.h"
 #include "db/sqlite/sqlite_connection.h"
 
+#include <atomic>
+
 namespace tav {
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 // first page is read at once. Never the write lock, which a change may hold meanwhile.
 constexpr std::string_view sqlite_begin = "BEGIN; SELECT count(*) FROM sqlite_master";
 constexpr std::string_view maria_begin = "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY";
+
+// A snapshot ended since the last change began: the log may hold what it kept from being copied.
+std::atomic<bool> log_held{false};
 
 } // namespace
 
@@ -30,7 +35,17 @@ sql_snapshot::~sql_snapshot()
     // While the read lasted, the commits after its start could not be copied out of the log, so
     // the log would not start over at the next write: a run of changes that each keep a
     // snapshot would grow it by every change's size. Copied now, in their commits' stead.
-    if (auto* sqlite = dynamic_cast<sqlite_connection*>(lease_.get()))
+    if (auto* sqlite = dynamic_cast<sqlite_connection*>(lease_.get())) {
+        sqlite->checkpoint_passive();
+        log_held.store(true, std::memory_order_relaxed);
+    }
+}
+
+void sql_snapshot::checkpoint_held_log(sql_connection& connection) noexcept
+{
+    if (!log_held.load(std::memory_order_relaxed) || !log_held.exchange(false, std::memory_order_relaxed))
+        return;
+    if (auto* sqlite = dynamic_cast<sqlite_connection*>(&connection))
         sqlite->checkpoint_passive();
 }
 

@@ -2298,14 +2298,17 @@ TEST_F(channel_arrival_test, arrivals_at_random_points_of_a_wide_change)
 // each change walks the connected and asks its arrivals on a snapshot kept until it is told, which
 // keeps its commit in the write-ahead log; unlinked, no change keeps one. The log starts over all
 // the same: watched, it grows no more than a few times what it does unwatched, not by every
-// change's size.
+// change's size; so too when another connection writes right after each answer, beside the
+// snapshot's read.
 TEST_F(channel_arrival_test, watched_changes_back_to_back_keep_the_log_within_one_change)
 {
     constexpr int holders = 4000;
     constexpr int removals = 40;
     seed_holders(/*channels=*/false, holders);
     const auto log_file = sql_database_path(owner->get<paths_component>()->root) + "-wal";
-    const auto log_after_removals = [&](bool linked, std::uint64_t first) {
+    std::uint64_t first = 5000;
+    const auto log_after_removals = [&](bool linked, bool write_beside) {
+        first += removals;
         for (std::uint64_t role = first; role < first + removals; ++role) {
             const auto id = std::to_string(role);
             execute("INSERT INTO role(id, created, name, permissions) VALUES (" + id + ", 1, 'r" + id + "', 0)");
@@ -2320,15 +2323,21 @@ TEST_F(channel_arrival_test, watched_changes_back_to_back_keep_the_log_within_on
         settle();
         sqlite_checkpoint();
         EXPECT_EQ(boost::filesystem::file_size(log_file), 0u);
-        for (std::uint64_t role = first; role < first + removals; ++role)
+        for (std::uint64_t role = first; role < first + removals; ++role) {
             by_admin(role_removed(role));
+            if (write_beside)
+                execute("UPDATE user SET name = 'w" + std::to_string(role) + "' WHERE id = 1000001");
+        }
         settle();
         return boost::filesystem::file_size(log_file);
     };
-    const auto unwatched = log_after_removals(false, 5000);
-    const auto watched = log_after_removals(true, 6000);
-    EXPECT_GT(unwatched, 0u);
-    EXPECT_LE(watched, 3 * unwatched) << "unwatched " << unwatched << " bytes";
+    for (const bool write_beside : {false, true}) {
+        SCOPED_TRACE(write_beside ? "another connection writing after each answer" : "the changes alone");
+        const auto unwatched = log_after_removals(false, write_beside);
+        const auto watched = log_after_removals(true, write_beside);
+        EXPECT_GT(unwatched, 0u);
+        EXPECT_LE(watched, 3 * unwatched) << "unwatched " << unwatched << " bytes";
+    }
 }
 
 
