@@ -64,6 +64,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1470,14 +1471,13 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
                     std::this_thread::sleep_for(100us);
                 }
             });
-            for (const auto& answer : admin.pipelined(way.changes(k))) {
-                const auto response = std::dynamic_pointer_cast<data_response>(answer);
-                ASSERT_TRUE(response);
-                EXPECT_EQ(response->status, data_status::none);
-            }
-            // Read in the order sent, up to the removal, then a while past it.
+            auto answers = std::async(std::launch::async, [&] { return admin.pipelined(way.changes(k)); });
+            // Read in the order sent, up to the removal, then a while past it. Read while the
+            // changes run: a's packets, left unread that long on a busy machine, would fill b's
+            // socket and crowd out the removal itself.
             bool removed = false;
-            for (int i = 0; i < 4096; ++i) {
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            for (int after = 0; after < 4096 && std::chrono::steady_clock::now() < until; after += removed) {
                 const auto packet = pb.receive(removed ? 50ms : 20s);
                 if (!packet)
                     break;
@@ -1492,6 +1492,11 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
             }
             talking = false;
             talker.join();
+            for (const auto& answer : answers.get()) {
+                const auto response = std::dynamic_pointer_cast<data_response>(answer);
+                ASSERT_TRUE(response);
+                EXPECT_EQ(response->status, data_status::none);
+            }
             EXPECT_TRUE(removed);
         }
         EXPECT_EQ(voice_after, 0);
