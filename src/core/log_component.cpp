@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/entity.h"
+#include "core/screen_output.h"
 #include "core/status_exception.h"
 
 #include <boost/asio/bind_executor.hpp>
@@ -34,14 +35,6 @@ constexpr int level_colour(log_level level)
     case log_level::audit: return 1;
     default: return 0;
     }
-}
-
-// The screen streams are shared by every thread and unsynchronised with stdio: one lock
-// keeps each entry's line whole.
-std::mutex& screen_mutex()
-{
-    static std::mutex mutex;
-    return mutex;
 }
 
 // Writes the summaries `take` hands out, each at its level.
@@ -114,12 +107,10 @@ void log_component::log_status(const status_exception& e)
 
 void log_component::print(std::string_view text)
 {
-    std::lock_guard lock(screen_mutex());
-    // A line the screen could not take (its reader gone) does not silence the ones after it.
-    std::cout.clear();
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout << '\n';
-    std::cout.flush();
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text).push_back('\n');
+    screen_write(std::cout, line);
 }
 
 void log_component::log(log_level level, std::string_view text)
@@ -226,10 +217,7 @@ void log_component::write_screen(log_level level, std::string_view text)
     line += text;
     line += '\n';
 
-    std::lock_guard lock(screen_mutex());
-    stream.clear();
-    stream.write(line.data(), static_cast<std::streamsize>(line.size()));
-    stream.flush();
+    screen_write(stream, line);
 }
 
 void log_component::write_file(log_level level, std::string_view text)
@@ -255,7 +243,7 @@ void log_component::write_file(log_level level, std::string_view text)
         std::ofstream file(file_path(level), std::ios::app | std::ios::binary);
         file.write(line.data(), static_cast<std::streamsize>(line.size()));
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        screen_write(std::cerr, std::string(e.what()) + '\n');
     }
 }
 

@@ -34,8 +34,10 @@ sql_snapshot::~sql_snapshot()
     lease_->try_execute("ROLLBACK");
     // While the read lasted, the commits after its start could not be copied out of the log, so
     // the log would not start over at the next write: a run of changes that each keep a
-    // snapshot would grow it by every change's size. Copied now, in their commits' stead.
-    if (auto* sqlite = dynamic_cast<sqlite_connection*>(lease_.get())) {
+    // snapshot would grow it by every change's size. Copied now, in their commits' stead, when
+    // their own checkpoint was due: a log short of it is left to grow as it would unwatched.
+    auto* sqlite = dynamic_cast<sqlite_connection*>(lease_.get());
+    if (sqlite && sqlite_connection::log_checkpoint_due()) {
         sqlite->checkpoint_passive();
         log_held.store(true, std::memory_order_relaxed);
     }
@@ -45,7 +47,7 @@ void sql_snapshot::checkpoint_held_log(sql_connection& connection) noexcept
 {
     if (!log_held.load(std::memory_order_relaxed) || !log_held.exchange(false, std::memory_order_relaxed))
         return;
-    if (auto* sqlite = dynamic_cast<sqlite_connection*>(&connection))
+    if (auto* sqlite = dynamic_cast<sqlite_connection*>(&connection); sqlite && sqlite_connection::log_checkpoint_due())
         sqlite->checkpoint_passive();
 }
 

@@ -23,10 +23,10 @@ public:
 
     sql_connection& connection() const { return *lease_.get(); }
 
-    // Before a change begins to write on the connection: once a snapshot has ended, what it kept
-    // in the log and what other connections wrote beside its read (appended, as the log could not
-    // start over under it) is copied out, so that the change starts the log over. Nothing
-    // otherwise; never waits for a lock.
+    // Before a change begins to write on the connection: once a snapshot has ended with the log
+    // past its checkpoint's length, what it kept in the log and what other connections wrote
+    // beside its read (appended, as the log could not start over under it) is copied out, so
+    // that the change starts the log over. Nothing otherwise; never waits for a lock.
     static void checkpoint_held_log(sql_connection& connection) noexcept;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/log.h"
+#include "core/screen_output.h"
 #include "push/root_certificates.h"
 
 #include <boost/asio/buffer.hpp>
@@ -28,7 +29,9 @@ std::optional<std::string> cert_store_path()
 void write_error(std::string_view text)
 {
     const bool colour = is_colorized(std::cerr);
-    std::cerr << (colour ? "\x1b[38;5;1m\x1b[1mERROR: \x1b[m" : "ERROR: ") << text;
+    std::string line(colour ? "\x1b[38;5;1m\x1b[1mERROR: \x1b[m" : "ERROR: ");
+    line += text;
+    screen_write(std::cerr, line);
 }
 
 } // namespace

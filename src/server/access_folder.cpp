@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -293,8 +294,10 @@ void read_lines(int file, off_t size, const std::string& path, const access_line
 // One read of the folder: false when an entry listed was gone when looked at, or the path
 // names another folder or none by the end. A folder replaced in the usual way (the new one
 // renamed in, the old one deleted) or through a link moved to another is then gone in part
-// from what was opened, so what fn was given may be part of a list.
-bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn)
+// from what was opened, so what fn was given may be part of a list. So is a link that names
+// nothing, unless this is the last read: the folder it leads into may be between the two
+// renames of its own swap.
+bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn, bool last)
 {
     const open_folder opened(folder);
     const int at = opened.descriptor();
@@ -307,14 +310,14 @@ bool read_folder(const std::string& folder, std::string_view what, const access_
     for (const auto& name : names) {
         const std::string path = prefix + name;
         // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
-        // that names nothing is skipped, told; one that ends in a loop or out of reach may hide
-        // a file of the list, and fails the read.
+        // that names nothing on the last read is skipped, told; one that ends in a loop or out
+        // of reach may hide a file of the list, and fails the read.
         struct stat status {};
         if (::fstatat(at, name.c_str(), &status, 0) != 0) {
             const int error = errno;
             if (!names_nothing(error))
                 throw unreadable(path, error);
-            if (!is_link(at, name))
+            if (!last || !is_link(at, name))
                 return false;
             skipped.skip_link(path);
             continue;
@@ -328,7 +331,7 @@ bool read_folder(const std::string& folder, std::string_view what, const access_
             const int error = errno;
             if (!names_nothing(error))
                 throw unreadable(path, error);
-            if (!is_link(at, name))
+            if (!last || !is_link(at, name))
                 return false;
             skipped.skip_link(path);
             continue;
@@ -363,11 +366,14 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
 {
     for (std::size_t reads = 1;; ++reads) {
         begin();
-        if (read_folder(folder, what, fn))
+        if (read_folder(folder, what, fn, reads == max_access_folder_reads))
             return;
         if (reads == max_access_folder_reads)
             throw exception("Could not read " + log_escaped(folder) + " (it changed while it was read, " +
                             std::to_string(reads) + " reads in a row)");
+        // Spread out, so that a swap's gap (a folder renamed away before the new one is renamed
+        // in, or deleted before a link moves) is outlasted rather than read into again.
+        std::this_thread::sleep_for(access_folder_read_pause * (1 << (reads - 1)));
     }
 }
 

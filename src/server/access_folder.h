@@ -4,18 +4,21 @@
 // both ends and cut into lines at every CR and LF, empty lines dropped, each line one entry.
 // A line that names no entry is skipped with a warning, and so is a line longer than any
 // entry, which is never held whole: an enormous or binary file costs its reading, not its size
-// in memory or in the log. A link that names nothing (its target gone) is skipped with a
-// warning naming it, bounded as the lines' are: it hides no list. Anything else that cannot be
+// in memory or in the log. A link that names nothing (its target gone) hides no list: one
+// that still names nothing on the last read is skipped with a warning naming it, bounded as the
+// lines' are (the folder it leads into may be in a swap's gap: see below). Anything else that cannot be
 // read (the folder missing or no folder, an entry whose status or content cannot be had, a
 // link that ends in a loop) throws tav::exception naming it: a list read only in part would
 // quietly drop administrators or bans. One read sees one folder: it is opened once, and its
 // entries are listed, checked and opened through it. A folder replaced or removed while it is
 // read (an entry listed gone by the time it is looked at, or the path naming another folder or
-// none by the end) may have been read only in part, so it is read again, up to
-// max_access_folder_reads times in all; then the read throws.
+// none by the end) may have been read only in part, so it is read again, and so is one with a
+// link that names nothing: up to max_access_folder_reads times in all, a pause growing before
+// each; then the read throws, or skips the links that name nothing.
 // Runs on the main thread (start-up and the console's reload and restart).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +43,9 @@ constexpr std::size_t max_skipped_line_warnings = 5;
 // swapped into place once is read whole on the next read; one replaced again and again is
 // never read whole.
 constexpr std::size_t max_access_folder_reads = 4;
+// The pause before the second read, doubled before each read after it: the reads span a second
+// and more, longer than a swap's gap of half a second.
+constexpr std::chrono::milliseconds access_folder_read_pause{150};
 
 // The paths component found from the owner up; throws tav::exception when there is none.
 std::shared_ptr<paths_component> require_paths(const std::shared_ptr<entity>& owner);

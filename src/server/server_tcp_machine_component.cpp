@@ -606,23 +606,26 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
     }
 
     // One atomic step clears admin mode; only the handshake that saw it set acts on it, so
-    // two concurrent handshakes can never both become the administrator.
-    const std::uint32_t before = config->flags.fetch_and(~config_flags::admin);
-    if ((before & config_flags::admin) != 0 && admins->size() == 0) {
-        admin_mode_hook.run();
+    // two concurrent handshakes can never both become the administrator. Another connection of
+    // the user that asks meanwhile waits for the make, and gets in with it.
+    bool made_now = false;
+    const bool made = admins->make_by_admin_mode(
+        profile->hash, [&] { return (config->flags.fetch_and(~config_flags::admin) & config_flags::admin) != 0; },
+        [&] {
+            made_now = true;
+            admin_mode_hook.run();
+            try {
+                const auto paths = entity::require<paths_component>(owner);
+                write_file(path(paths->admin_folder) / "admin.txt", profile->get_hash_base58());
+            } catch (const std::exception& e) {
+                log_exception(log_level::error, e);
+            }
+        });
+    if (made) {
         profile->set_admin(true);
-        const std::string hash_text = profile->get_hash_base58();
-        log_format(log_level::audit, "Admin mode made %s an administrator", hash_text);
-        try {
-            const auto paths = entity::require<paths_component>(owner);
-            write_file(path(paths->admin_folder) / "admin.txt", hash_text);
-        } catch (const std::exception& e) {
-            log_exception(log_level::error, e);
-        }
-        // Added once its file is written: a read of the admin folder that began before the
-        // add may not have seen the file, and the list it puts in place takes the add in; one
-        // that began after it sees the file.
-        admins->add_by_admin_mode(profile->hash);
+        // Once the make is over: a slow audit log holds no other handshake.
+        if (made_now)
+            log_format(log_level::audit, "Admin mode made %s an administrator", profile->get_hash_base58());
         return true;
     }
 

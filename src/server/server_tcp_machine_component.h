@@ -159,8 +159,9 @@ void set_registration_wait_hook(std::function<void()> hook);
 // user by the access decided before. An empty hook removes it. Any thread.
 void set_user_entered_hook(std::function<void()> hook);
 // Runs, when set, in the handshake that ends admin mode to make its user the first
-// administrator, before it does, on the handshake's thread: lets a test land a reload or a
-// restart between the two. An empty hook removes it. Any thread.
+// administrator, once the user is in the admin set and before its file is written, on the
+// handshake's thread: lets a test land a reload, a restart or another connection of the user
+// in between. An empty hook removes it. Any thread.
 void set_admin_mode_hook(std::function<void()> hook);
 
 } // namespace tav

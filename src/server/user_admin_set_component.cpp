@@ -45,17 +45,23 @@ void user_admin_set_component::start_with(folder_list fresh)
     swap(take_made(fresh));
 }
 
-void user_admin_set_component::add_by_admin_mode(const std::string& hash)
+bool user_admin_set_component::make_by_admin_mode(const std::string& hash, const std::function<bool()>& take_mode,
+                                                  const std::function<void()>& record)
 {
     const std::lock_guard held(made_mutex_);
-    made_ = hash;
-    ++made_count_;
+    if (!take_mode() || size() != 0)
+        return contains(hash);
+    // In the set before its file is written: another connection of the user asks the set.
     add(hash);
+    made_ = hash;
+    record();
+    made_count_.fetch_add(1);
+    return true;
 }
 
 user_admin_set_component::set_type& user_admin_set_component::take_made(folder_list& fresh) const
 {
-    if (made_count_ != fresh.made_before)
+    if (made_count_.load() != fresh.made_before)
         fresh.hashes.insert(made_);
     return fresh.hashes;
 }
@@ -73,10 +79,7 @@ std::vector<std::shared_ptr<entity>> user_admin_set_component::reload()
 user_admin_set_component::folder_list user_admin_set_component::read() const
 {
     folder_list fresh;
-    {
-        const std::lock_guard held(made_mutex_);
-        fresh.made_before = made_count_;
-    }
+    fresh.made_before = made_count_.load();
     for_each_access_line(
         require_paths(get_entity())->admin_folder, admin_line, [&] { fresh.hashes.clear(); },
         [&](std::string_view line) {

@@ -8,8 +8,10 @@
 
 #include "core/set_component.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,10 +57,14 @@ public:
     // record and admin mode stay.
     std::vector<std::shared_ptr<entity>> replace(folder_list listed);
 
-    // Admin mode makes the user the administrator, once its hash is written to the admin
-    // folder: added to the set, and kept as the one admin mode made last, which a list read
-    // before it was made takes in when put in place. Any thread.
-    void add_by_admin_mode(const std::string& hash);
+    // Admin mode makes the user the administrator when take_mode answers that it was on (and
+    // ends it) while no administrator is listed: the user is added to the set, record writes
+    // its file, and it is kept as the one admin mode made last, which a list read before it was
+    // made takes in when put in place. True when the user is an administrator by admin mode:
+    // made now, or made by a handshake that took admin mode first, which this one waits for, so
+    // that two connections of the first user both get in. Any thread.
+    bool make_by_admin_mode(const std::string& hash, const std::function<bool()>& take_mode,
+                            const std::function<void()>& record);
 
     // The same record every time.
     const std::shared_ptr<role_data>& get_role() const { return role; }
@@ -77,11 +83,13 @@ private:
     // The hashes with what admin mode made since their read began; made_mutex_ held.
     set_type& take_made(folder_list& fresh) const;
 
-    // Held while admin mode adds its administrator and while a list is put in place: the one
-    // admin mode makes is in the list or added to it after.
+    // Held while admin mode takes its flag and makes its administrator, and while a list is put
+    // in place: the one admin mode makes is in the list or added to it after. A read only notes
+    // the count as it begins (without the lock, so that a make never holds a read up): a make
+    // counts once its file is written, so a read that notes the count before sees it moved.
     mutable std::mutex made_mutex_;
     std::string made_; // guarded by made_mutex_
-    std::uint64_t made_count_ = 0; // guarded by made_mutex_
+    std::atomic<std::uint64_t> made_count_{0}; // changed under made_mutex_
     mutable std::mutex demotions_mutex_;
     std::map<std::uint64_t, std::size_t> demotions_; // guarded by demotions_mutex_
 };

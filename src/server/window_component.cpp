@@ -9,6 +9,7 @@
 #include "core/hex.h"
 #include "core/line_reader.h"
 #include "core/log.h"
+#include "core/screen_output.h"
 #include "core/time_component.h"
 #include "core/version.h"
 #include "crypto/base58.h"
@@ -131,12 +132,12 @@ window_component::window_component(const std::shared_ptr<entity>& owner)
 }
 
 window_component::window_component(const std::shared_ptr<entity>& owner, int input, std::ostream& out)
-    : component(owner), reader_(std::make_unique<line_reader>(input)), out_(out)
+    : component(owner), reader_(std::make_unique<line_reader>(input)), output_(out)
 {
 }
 
 window_component::window_component(const std::shared_ptr<entity>& owner, std::istream& in, std::ostream& out)
-    : component(owner), in_(&in), out_(out)
+    : component(owner), in_(&in), output_(out)
 {
 }
 
@@ -159,9 +160,6 @@ void window_component::run()
                 wait_for_close();
                 break;
             }
-            // A screen the output could not take (its reader gone) does not silence the
-            // ones after it: the stream's failure is cleared and the next key's is tried.
-            out_.clear();
             if (line.empty()) {
                 prompt();
                 continue;
@@ -228,7 +226,7 @@ void window_component::act(char key)
         }
     } catch (const fatal_exception& e) {
         log_exception(log_level::error, e);
-        out_ << '\n' << e.what() << std::endl;
+        show([&] { out_ << '\n' << e.what() << '\n'; });
         throw;
     } catch (const std::exception& e) {
         // The action fails alone: the console reads the next key and the server serves on. A
@@ -238,7 +236,7 @@ void window_component::act(char key)
         if (const std::string_view why = e.what(); !why.empty())
             text.append(": ").append(why);
         log_message(log_level::error, text);
-        out_ << '\n' << text << std::endl;
+        show([&] { out_ << '\n' << text << '\n'; });
     }
 }
 
@@ -278,7 +276,7 @@ void window_component::wait_for_close()
     }
     // Prompting again would only spin: no further line will come.
     log_message(log_level::info, "The console's input has ended; the server runs on until it is stopped");
-    out_ << std::endl;
+    show([&] { out_ << '\n'; });
     std::unique_lock hold(close_mutex_);
     waiting_.store(true);
     closed_changed_.wait(hold, [this] { return closed_; });
@@ -287,92 +285,99 @@ void window_component::wait_for_close()
 
 void window_component::prompt()
 {
-    const auto config = entity::require<config_component>(get_entity());
-    // An administrator's client sets the name: it reaches the terminal escaped.
-    auto name = log_escaped(config->get_name());
-    if (name.empty())
-        name = product_name;
-    color(out_, green);
-    bold(out_);
-    out_ << name << ": ";
-    reset(out_);
-    out_.flush();
+    show([&] {
+        const auto config = entity::require<config_component>(get_entity());
+        // An administrator's client sets the name: it reaches the terminal escaped.
+        auto name = log_escaped(config->get_name());
+        if (name.empty())
+            name = product_name;
+        color(out_, green);
+        bold(out_);
+        out_ << name << ": ";
+        reset(out_);
+    });
 }
 
 void window_component::help()
 {
-    const auto entries = [this](std::initializer_list<std::pair<const char*, const char*>> keys) {
-        for (const auto& [key, label] : keys)
-            out_ << "  " << boost::format("%-2s %-10s\n") % key % label;
-    };
-    out_ << '\n' << "   View" << '\n' << "  ";
-    rule(out_, 32);
-    entries({{"a", "Access"}, {"d", "Devices"}, {"i", "Program Info"}, {"s", "Sessions"}});
-    out_ << '\n' << "   Functions" << '\n' << "  ";
-    rule(out_, 32);
-    entries({{"g", "Generate Keys"}, {"p", "Purge Cache"}, {"r", "Restart"}, {"u", "Update"}, {"x", "Exit"}});
-    out_ << std::endl;
+    show([&] {
+        const auto entries = [this](std::initializer_list<std::pair<const char*, const char*>> keys) {
+            for (const auto& [key, label] : keys)
+                out_ << "  " << boost::format("%-2s %-10s\n") % key % label;
+        };
+        out_ << '\n' << "   View" << '\n' << "  ";
+        rule(out_, 32);
+        entries({{"a", "Access"}, {"d", "Devices"}, {"i", "Program Info"}, {"s", "Sessions"}});
+        out_ << '\n' << "   Functions" << '\n' << "  ";
+        rule(out_, 32);
+        entries({{"g", "Generate Keys"}, {"p", "Purge Cache"}, {"r", "Restart"}, {"u", "Update"}, {"x", "Exit"}});
+        out_ << '\n';
+    });
 }
 
 void window_component::info()
 {
-    const auto owner = get_entity();
-    const auto config = entity::require<config_component>(owner);
-    const auto gateway = find<gateway_component>(owner);
-    const bool gateway_enabled = gateway && gateway->enabled();
+    show([&] {
+        const auto owner = get_entity();
+        const auto config = entity::require<config_component>(owner);
+        const auto gateway = find<gateway_component>(owner);
+        const bool gateway_enabled = gateway && gateway->enabled();
 
-    out_ << '\n';
-    if (config->is_admin())
-        banner(out_, red, "***    Admin Mode is enabled!    ***");
-    if (!gateway_enabled)
-        banner(out_, yellow, "***   FCM Gateway is disabled!   ***");
-    if (config->is_admin() || !gateway_enabled)
         out_ << '\n';
+        if (config->is_admin())
+            banner(out_, red, "***    Admin Mode is enabled!    ***");
+        if (!gateway_enabled)
+            banner(out_, yellow, "***   FCM Gateway is disabled!   ***");
+        if (config->is_admin() || !gateway_enabled)
+            out_ << '\n';
 
-    out_ << product_name << '\n' << program_version.to_string() << '\n' << release_text << '\n' << '\n';
+        out_ << product_name << '\n' << program_version.to_string() << '\n' << release_text << '\n' << '\n';
 
-    // Name and description come from an administrator's client: escaped, as in the log.
-    labelled(out_, "%-20s %u\n", "Name:", log_escaped(config->get_name()));
-    labelled(out_, "%-20s %u\n", "Hash:", config->get_hash());
-    if (const auto description = config->get_description(); !description.empty())
-        labelled(out_, "%-20s %u\n", "Description:", log_escaped(description));
-    if (const auto image = config->get_image_hash(); !image.empty())
-        labelled(out_, "%-20s %u\n", "Image:", image);
-    std::ostringstream database;
-    write_sql_type(database, static_cast<sql_type>(config->database));
-    labelled(out_, "%-20s %s\n", "Database:", database.str());
-    labelled(out_, "%-20s %u\n", "Port:", config->port);
-    const auto context = owner ? owner->get<context_component>() : nullptr; // not the gateway's
-    labelled(out_, "%-20s %u\n", "Threads:", context ? context->get_thread_count() : 0);
-    if (!gateway_enabled)
-        labelled(out_, "%-20s %s\n", "Gateway:", "Disabled");
-    labelled(out_, "%-20s %u\n", "Type:", config->is_private() ? "Private" : "Public");
-    const auto now = static_cast<std::uint64_t>(system_milliseconds());
-    const std::chrono::milliseconds uptime(now > config->started ? now - config->started : 0);
-    labelled(out_, "%-20s %u\n", "Uptime:", format_uptime(uptime));
+        // Name and description come from an administrator's client: escaped, as in the log.
+        labelled(out_, "%-20s %u\n", "Name:", log_escaped(config->get_name()));
+        labelled(out_, "%-20s %u\n", "Hash:", config->get_hash());
+        if (const auto description = config->get_description(); !description.empty())
+            labelled(out_, "%-20s %u\n", "Description:", log_escaped(description));
+        if (const auto image = config->get_image_hash(); !image.empty())
+            labelled(out_, "%-20s %u\n", "Image:", image);
+        std::ostringstream database;
+        write_sql_type(database, static_cast<sql_type>(config->database));
+        labelled(out_, "%-20s %s\n", "Database:", database.str());
+        labelled(out_, "%-20s %u\n", "Port:", config->port);
+        const auto context = owner ? owner->get<context_component>() : nullptr; // not the gateway's
+        labelled(out_, "%-20s %u\n", "Threads:", context ? context->get_thread_count() : 0);
+        if (!gateway_enabled)
+            labelled(out_, "%-20s %s\n", "Gateway:", "Disabled");
+        labelled(out_, "%-20s %u\n", "Type:", config->is_private() ? "Private" : "Public");
+        const auto now = static_cast<std::uint64_t>(system_milliseconds());
+        const std::chrono::milliseconds uptime(now > config->started ? now - config->started : 0);
+        labelled(out_, "%-20s %u\n", "Uptime:", format_uptime(uptime));
 
-    if (gateway_enabled) {
-        out_ << '\n';
-        labelled(out_, "%-20s %s\n", "Gateway:", "Enabled");
-        out_ << boost::format("%-20s %u:%u\n") % "Endpoint:" % gateway->host % gateway->port;
-        if (!gateway->gateway_hash.empty())
-            labelled(out_, "%-20s %s\n", "Hash:", base58_encode(gateway->gateway_hash));
-        labelled(out_, "%-20s %u\n", "Threads:", gateway->get_thread_count());
-        labelled(out_, "%-20s %u\n", "Pooled Sockets:", gateway->size());
-    }
+        if (gateway_enabled) {
+            out_ << '\n';
+            labelled(out_, "%-20s %s\n", "Gateway:", "Enabled");
+            out_ << boost::format("%-20s %u:%u\n") % "Endpoint:" % gateway->host % gateway->port;
+            if (!gateway->gateway_hash.empty())
+                labelled(out_, "%-20s %s\n", "Hash:", base58_encode(gateway->gateway_hash));
+            labelled(out_, "%-20s %u\n", "Threads:", gateway->get_thread_count());
+            labelled(out_, "%-20s %u\n", "Pooled Sockets:", gateway->size());
+        }
 
-    out_ << '\n' << "(Press '?' for help)" << '\n' << std::endl;
+        out_ << '\n' << "(Press '?' for help)" << '\n' << '\n';
+    });
 }
 
-void window_component::access() const
+void window_component::access()
 {
-    const auto owner = get_entity();
-    const auto base58 = [](const std::string& hash) { return base58_encode(hash); };
-    list(out_, "Admins", find<user_admin_set_component>(owner), base58);
-    list(out_, "Banned", find<user_ban_set_component>(owner), memory_hex);
-    list(out_, "Blacklisted", find<user_blacklist_component>(owner), base58);
-    list(out_, "Whitelisted", find<user_whitelist_component>(owner), base58);
-    out_ << std::endl;
+    show([&] {
+        const auto owner = get_entity();
+        const auto base58 = [](const std::string& hash) { return base58_encode(hash); };
+        list(out_, "Admins", find<user_admin_set_component>(owner), base58);
+        list(out_, "Banned", find<user_ban_set_component>(owner), memory_hex);
+        list(out_, "Blacklisted", find<user_blacklist_component>(owner), base58);
+        list(out_, "Whitelisted", find<user_whitelist_component>(owner), base58);
+        out_ << '\n';
+    });
 }
 
 void window_component::devices()
@@ -397,13 +402,16 @@ void window_component::devices()
                       endpoint.str() % time->to_string()
                << '\n';
     }
-    out_ << screen.str() << std::endl;
+    screen << '\n';
+    show([&] { out_ << screen.str(); });
 }
 
 void window_component::purge()
 {
-    // Through the store, whose removal step no upload in progress can race.
-    entity::require<content_store>(get_entity())->purge(out_);
+    show([&] {
+        // Through the store, whose removal step no upload in progress can race.
+        entity::require<content_store>(get_entity())->purge(out_);
+    });
 }
 
 void window_component::sessions()
@@ -423,7 +431,24 @@ void window_component::sessions()
                       user->get_hash_base58() % to_hex(session->session_id) % session->activity_timer().to_string()
                << '\n';
     }
-    out_ << screen.str() << std::endl;
+    screen << '\n';
+    show([&] { out_ << screen.str(); });
+}
+
+void window_component::show(const std::function<void()>& make)
+{
+    out_.str({});
+    out_.clear();
+    // The screen is made in memory, coloured as the output would be.
+    out_.iword(colorize_index) = is_colorized(output_) ? 1 : 0;
+    try {
+        make();
+    } catch (...) {
+        // What was made before the failure is shown, as it would have been written.
+        screen_write(output_, out_.str());
+        throw;
+    }
+    screen_write(output_, out_.str());
 }
 
 void window_component::generate()

@@ -6,9 +6,11 @@
 // the screens belong to the main thread, which they hold until the loop ends; close may come
 // from any thread. On a descriptor (standard input in the server) close ends the loop at
 // once, even while it waits for a line. Every screen reads the components it shows at the
-// moment it is drawn, copying under a lock and writing once it is released: an output that
-// stalls (a paused terminal, a pipe nobody reads) holds the console, and the stop that waits
-// for its loop, never a user; a screen the output fails (its reader gone) is dropped. User
+// moment it is drawn, copying under a lock and writing once it is released, whole, under the
+// screen's own lock alone (the one the screen log's lines take): an output that stalls (a
+// paused terminal, a pipe nobody reads) holds the console, the stop that waits for its loop
+// and the screen log, never a user's state; a screen the output fails (its reader gone) is
+// dropped, nothing of it kept for the next. User
 // names, which clients choose, are shown with their control characters escaped. A command
 // that throws fails alone: it says so on the console and in the error log, and the loop reads
 // the next key. Only a fatal_exception (a restart that stopped the server and could not start
@@ -21,9 +23,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 namespace tav {
@@ -53,7 +57,7 @@ public:
     void prompt();
     void info();
     void help();
-    void access() const;
+    void access();
     void devices();
     void purge();
     void sessions();
@@ -67,6 +71,10 @@ public:
 private:
     // The command of the key (x aside); a failure is told and goes no further, but a fatal one.
     void act(char key);
+    // Makes a screen in out_, then writes it whole to the output under the screen's one lock
+    // (screen_write), which the screen log's lines take too; what the output cannot take is
+    // dropped. What a failing make made is written before its throw goes on.
+    void show(const std::function<void()>& make);
     std::shared_ptr<entity> owner() const;
     void wait_for_close();
     // The next line; false when the input has ended or close came.
@@ -75,7 +83,9 @@ private:
     // One of the two is set: the stream, or the reader of the descriptor.
     std::istream* in_ = nullptr;
     std::unique_ptr<line_reader> reader_;
-    std::ostream& out_;
+    std::ostream& output_;
+    // The screen being made (main thread): written whole, once made, by show.
+    std::ostringstream out_;
     std::atomic<bool> running_{false};
     std::atomic<bool> waiting_{false};
     std::mutex close_mutex_;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -28,6 +29,8 @@ constexpr const char* delete_pragmas = "PRAGMA journal_mode = DELETE; PRAGMA syn
 constexpr const char* ping_query = "SELECT count(*) FROM sqlite_master";
 // How many virtual machine steps a statement runs between two looks at the stop flag.
 constexpr int steps_between_stop_checks = 1000;
+// The pages the write-ahead log held after the last commit.
+std::atomic<int> log_pages{0};
 
 // Non-zero interrupts the running statement, which then fails with SQLITE_INTERRUPT.
 int interrupt_when_stopping(void* connection)
@@ -126,6 +129,7 @@ void sqlite_connection::open(std::string_view path, int flags, int busy_timeout_
     sqlite_check(handle_, sqlite3_extended_result_codes(handle_, 1));
     sqlite_check(handle_, set_busy_wait(busy_timeout_ms));
     sqlite3_progress_handler(handle_, steps_between_stop_checks, interrupt_when_stopping, this);
+    sqlite3_wal_hook(handle_, &sqlite_connection::committed, nullptr);
     sqlite_check(handle_, sqlite3_exec(handle_, connection_pragmas, nullptr, nullptr, nullptr));
 }
 
@@ -302,6 +306,20 @@ void sqlite_connection::checkpoint_passive() noexcept
 {
     if (handle_ && wal_)
         sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+bool sqlite_connection::log_checkpoint_due() noexcept
+{
+    return log_pages.load(std::memory_order_relaxed) >= log_checkpoint_pages;
+}
+
+int sqlite_connection::committed(void*, sqlite3* handle, const char* database, int pages) noexcept
+{
+    log_pages.store(pages, std::memory_order_relaxed);
+    // What SQLite's automatic checkpoint does: a passive checkpoint, its failure left to the next.
+    if (pages >= log_checkpoint_pages)
+        sqlite3_wal_checkpoint_v2(handle, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 void sqlite_connection::set_lock_wait(bool wait)

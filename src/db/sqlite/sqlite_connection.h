@@ -60,6 +60,13 @@ public:
     // for no lock, so that the next write can start the log over. A failure is left to the
     // next checkpoint.
     void checkpoint_passive() noexcept;
+    // The pages in the write-ahead log at which a commit copies it into the file, as SQLite's
+    // own automatic checkpoint does (and in its stead, which also notes the log's length).
+    static constexpr int log_checkpoint_pages = 1000;
+    // Whether the last commit, on any connection of the process (it serves one database), left
+    // the log at or past log_checkpoint_pages: a checkpoint that only a reader kept from copying
+    // it all is due. Any thread.
+    static bool log_checkpoint_due() noexcept;
     int extended_error_code() const;
 
     bool valid() const override { return handle_ != nullptr; }
@@ -99,6 +106,9 @@ private:
     // of its waits ended. Answers SQLite's result.
     int set_busy_wait(int ms) noexcept;
     static int wait_while_busy(void* self, int tries) noexcept;
+    // After each commit in write-ahead logging: notes the log's length, and checkpoints it
+    // once it reaches log_checkpoint_pages.
+    static int committed(void*, sqlite3* handle, const char* database, int pages) noexcept;
 
     sqlite3* handle_ = nullptr;
     std::string path_;
