@@ -168,7 +168,9 @@ std::size_t line_end(std::string_view bytes)
 // What one folder read skipped, the lines that name no entry and the links that name nothing:
 // of each the first few told one by one, the rest counted in one line at the end, so that a
 // folder of many files, each with a bad line, writes no more than a file of many bad lines
-// does, and a folder of many dangling links no more than a few lines.
+// does, and a folder of many dangling links no more than a few lines. Held until the read is
+// kept (finish): a read given up for another tells nothing, so a folder read four times (a
+// link that names nothing is read again) says what it skipped once.
 class skipped_entries
 {
 public:
@@ -185,7 +187,7 @@ public:
         if (length > shown_line_bytes)
             text += " (" + std::to_string(length) + " bytes, the first " + std::to_string(shown_line_bytes) +
                     " shown)";
-        log_message(log_level::warning, text + " in " + log_escaped(file));
+        told_.push_back(text + " in " + log_escaped(file));
     }
 
     // A link in the folder that names nothing: its target gone, or never there. It hid no
@@ -194,12 +196,15 @@ public:
     {
         if (++links_ > max_skipped_line_warnings)
             return;
-        log_message(log_level::warning, "Skipped " + log_escaped(link) + ", a link that names nothing");
+        told_.push_back("Skipped " + log_escaped(link) + ", a link that names nothing");
     }
 
-    // The count of the skipped lines and links not told.
+    // The read is kept: what it skipped is told, the count of the skipped lines and links not
+    // told one by one last.
     void finish()
     {
+        for (const auto& text : told_)
+            log_message(log_level::warning, text);
         if (count_ > max_skipped_line_warnings)
             log_message(log_level::warning, "Skipped " + std::to_string(count_ - max_skipped_line_warnings) +
                                                 " more " + std::string(what_) + " lines in " + log_escaped(folder_));
@@ -213,6 +218,8 @@ private:
     const std::string& folder_;
     std::uint64_t count_ = 0;
     std::uint64_t links_ = 0;
+    // At most max_skipped_line_warnings of each kind.
+    std::vector<std::string> told_;
 };
 
 // Cuts a file's content, given piece by piece from its first byte to content_end, into lines
@@ -296,9 +303,13 @@ void read_lines(int file, off_t size, const std::string& path, const access_line
 // renamed in, the old one deleted) or through a link moved to another is then gone in part
 // from what was opened, so what fn was given may be part of a list. So is a link that names
 // nothing, unless this is the last read: the folder it leads into may be between the two
-// renames of its own swap.
-bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn, bool last)
+// renames of its own swap. A folder missing when it is read again, after such a change, may be
+// in the same gap: read again too, but on the last read.
+bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn, bool again,
+                 bool last)
 {
+    if (again && !last && ::access(folder.c_str(), F_OK) != 0 && errno == ENOENT)
+        return false;
     const open_folder opened(folder);
     const int at = opened.descriptor();
     auto names = opened.names(folder);
@@ -366,7 +377,7 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
 {
     for (std::size_t reads = 1;; ++reads) {
         begin();
-        if (read_folder(folder, what, fn, reads == max_access_folder_reads))
+        if (read_folder(folder, what, fn, reads > 1, reads == max_access_folder_reads))
             return;
         if (reads == max_access_folder_reads)
             throw exception("Could not read " + log_escaped(folder) + " (it changed while it was read, " +

@@ -19,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -342,6 +345,75 @@ TEST_F(access_set_test, a_folder_replaced_while_it_is_read_is_read_whole_or_not_
             }
 }
 
+// `rm -rf` of the folder, then `mv` of a new one into its place, racing a reload: the deletion
+// goes on for a quarter of a second, and every read that lists the folder meanwhile finds one of
+// the files it listed gone, as a deletion of many files does; then the new folder is moved in at
+// once, or after a while with no folder in place. The reads are spread out, so that they are not
+// all spent inside the deletion, and a folder missing on a read again is that gap: a later read
+// reads the new folder whole.
+TEST_F(access_set_test, a_reload_racing_a_deletion_then_a_move_reads_the_folder_moved_in)
+{
+    const struct
+    {
+        const char* name;
+        std::chrono::milliseconds gap;
+    } rows[] = {
+        {"moved in as the deletion ends", std::chrono::milliseconds(0)},
+        {"no folder for 300 ms between the deletion and the move", std::chrono::milliseconds(300)},
+    };
+    const std::string live = paths->ban_folder;
+    const std::string next = live + ".next";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        boost::filesystem::remove_all(live);
+        boost::filesystem::create_directory(live);
+        for (std::size_t i = 1; i <= max_access_folder_reads + 4; ++i)
+            write_ban("f" + std::to_string(i) + ".txt", "0" + std::to_string(i) + "000000");
+        bans->start();
+        ASSERT_EQ(bans->get().size(), max_access_folder_reads + 4);
+        boost::filesystem::create_directory(next);
+        write_file(path(next) / "new.txt", "0a000000\n0b000000");
+
+        std::mutex deleting;
+        bool moved = false;
+        std::thread finish;
+        std::size_t listings = 0;
+        set_access_listing_hook([&] {
+            ++listings;
+            const std::lock_guard held(deleting);
+            if (moved || !boost::filesystem::exists(live))
+                return;
+            // One of the files this read listed: only the deletion takes files from the folder.
+            boost::filesystem::remove(*boost::filesystem::directory_iterator(live));
+            if (finish.joinable())
+                return;
+            finish = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                {
+                    const std::lock_guard held(deleting);
+                    boost::filesystem::remove_all(live);
+                }
+                std::this_thread::sleep_for(row.gap);
+                const std::lock_guard held(deleting);
+                boost::filesystem::rename(next, live);
+                moved = true;
+            });
+        });
+        std::string failure;
+        try {
+            bans->update();
+        } catch (const exception& e) {
+            failure = e.what();
+        }
+        set_access_listing_hook({});
+        if (finish.joinable())
+            finish.join();
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{10, 11}));
+        EXPECT_GT(listings, 1u);
+    }
+}
+
 TEST_F(access_set_test, ban_update_adds_new_ids_and_drops_unlisted_ones)
 {
     write_ban("a", "0a000000");
@@ -469,17 +541,20 @@ TEST_F(access_set_test, a_link_that_names_nothing_is_skipped_and_named)
 
 // Such links are told a few per read, then counted in one line: a folder of many costs the log
 // no more than a few lines.
+// A link that names nothing has the folder read again, each time, until the last read skips it:
+// what the reads skipped is told once, for the read kept, not once a read.
 TEST_F(access_set_test, links_that_name_nothing_are_told_a_few_per_read)
 {
-    write_ban("bans", "0a000000");
+    write_ban("bans", "0a000000\nzz");
     const std::size_t links = max_skipped_line_warnings + 3;
     for (std::size_t i = 0; i < links; ++i) {
         const auto link = paths->ban_folder + "/gone" + std::to_string(i);
         ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
     }
     EXPECT_EQ(bans->read(), (std::unordered_set<std::uint32_t>{10}));
-    ASSERT_EQ(log->warnings.size(), max_skipped_line_warnings + 1);
-    EXPECT_EQ(log->warnings.front(), "Skipped " + paths->ban_folder + "/gone0, a link that names nothing");
+    ASSERT_EQ(log->warnings.size(), max_skipped_line_warnings + 2);
+    EXPECT_EQ(log->warnings.front(), "Skipped the ban line \"zz\" in " + paths->ban_folder + "/bans");
+    EXPECT_EQ(log->warnings[1], "Skipped " + paths->ban_folder + "/gone0, a link that names nothing");
     EXPECT_EQ(log->warnings.back(), "Skipped 3 more links that name nothing in " + paths->ban_folder);
 }
 
