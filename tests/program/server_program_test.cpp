@@ -3,12 +3,15 @@
 // SIGTERM; then its exit status and log files. Also the exit statuses of the command line.
 #include "command/server_fixture.h"
 #include "core/file_util.h"
+#include "core/paths_component.h"
 #include "crypto/base58.h"
+#include "crypto/key_hash.h"
 #include "core/eventually.h"
 #include "core/fatal_exception.h"
 #include "core/temp_folder.h"
 #include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_schema.h"
+#include "db/table/user_table.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "net/free_port.h"
@@ -20,11 +23,14 @@
 #include <boost/asio/ip/udp.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -224,6 +230,34 @@ std::optional<std::vector<std::string>> refusable_launcher()
     if (setpriv.empty())
         return std::nullopt;
     return std::vector<std::string>{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// What runs the server so that a sanitizer's report goes to a file `<prefix>.<pid>` rather
+// than to standard error, which a test may have left with no reader to take it. Empty without
+// env: a death is then told by the program's status alone.
+std::vector<std::string> reporting_launcher(const std::string& prefix)
+{
+    const auto env = find_program("env");
+    if (env.empty())
+        return {};
+    std::vector<std::string> launcher{env};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* before = std::getenv(name);
+        std::string options = before && *before ? std::string(before) + ":" : std::string();
+        launcher.push_back(name + ("=" + options) + "log_path=" + prefix);
+    }
+    return launcher;
+}
+
+// What the sanitizers reported under the prefix, each file's text; empty when nothing was.
+std::string sanitizer_reports(const std::string& prefix)
+{
+    const std::filesystem::path base(prefix);
+    std::string reports;
+    for (const auto& entry : std::filesystem::directory_iterator(base.parent_path()))
+        if (entry.path().filename().string().starts_with(base.filename().string() + "."))
+            reports += read_text(entry.path().string());
+    return reports;
 }
 
 // Connects the client once the program listens, which it does once it has started.
@@ -1045,6 +1079,155 @@ TEST(server_program, a_console_whose_reader_has_gone_drops_what_it_writes_and_se
     }
 }
 
+// Long after its reader has gone, as when a pager quit hours before anyone looks again: two
+// hundred keys' screens, every tenth a reload that fails (a folder taken away) with its error
+// screen and line, while users are served and strangers refused beside them; with --log their
+// lines go to the same pipe. What the pipe cannot take is dropped, so no heap of it overruns
+// what held it, and none of it reaches the reader that comes back: it is shown at most
+// what the pipe held when its last reader left, then the next screen alone and whole. The
+// server serves on, stops with status 0, and no sanitizer reported a thing.
+TEST(server_program, a_console_whose_reader_has_gone_for_many_keys_shows_the_next_screen_whole)
+{
+    constexpr int keys = 200;
+    constexpr int reload_every = 10;
+    const auto row = [](bool screen_log) {
+        test::temp_folder folder;
+        const auto data = folder / "data";
+        const auto ban = data + "/ban";
+        ASSERT_TRUE(std::filesystem::create_directories(ban));
+        write_file(path(ban) / "banned.txt", "0a000000");
+        const auto reports = folder / "sanitizer";
+        admin_mode_server running;
+        if (screen_log) {
+            running.options = {"--log"};
+            running.errors_shown = true;
+        }
+        ASSERT_NO_FATAL_FAILURE(running.start(data, reporting_launcher(reports)));
+        auto& console = running.console;
+        const int capacity = ::fcntl(console.reader(), F_GETPIPE_SZ);
+        ASSERT_GT(capacity, 0);
+        console.reader_gone();
+
+        // One round of users: empty when all was answered, else what was not.
+        const auto serve = [&]() -> std::string {
+            std::string step = "the administrator's ping";
+            try {
+                const auto answer = running.first.ping();
+                if (!answer || answer->status != data_status::none)
+                    return step;
+                step = "a stranger's refusal";
+                test::test_client stranger;
+                if (!connect_once_listening(stranger, running.port) ||
+                    stranger.handshake() != static_cast<std::uint8_t>(socket_error::invalid_access))
+                    return step;
+                step = "a new connection's handshake and ping";
+                test::test_client again;
+                again.keys = running.first.keys;
+                if (!connect_once_listening(again, running.port) || again.handshake() != 0)
+                    return step;
+                const auto pong = again.ping();
+                return pong && pong->status == data_status::none ? std::string() : step;
+            } catch (const std::exception& e) {
+                return step + ": " + e.what();
+            }
+        };
+        std::atomic<bool> pressing{true};
+        std::atomic<int> rounds{0};
+        auto users = std::async(std::launch::async, [&]() -> std::string {
+            while (pressing.load()) {
+                if (auto failed = serve(); !failed.empty())
+                    return failed + " (round " + std::to_string(rounds.load()) + ")";
+                ++rounds;
+            }
+            return {};
+        });
+        const auto users_ended = [&] { return users.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        // A row that ends early lets the users end too, which its future waits for.
+        struct ends_users
+        {
+            std::atomic<bool>& pressing;
+            ~ends_users() { pressing.store(false); }
+        } const stop_users{pressing};
+
+        const std::string_view mix = "i?adspu";
+        int failed_reloads = 0;
+        for (int n = 0; n < keys; ++n) {
+            bool taken = false;
+            if ((n + 1) % reload_every == 0) {
+                // Either folder gone: the reload fails alone, saying so on the screen and the log.
+                const auto gone = data + (failed_reloads % 2 == 0 ? "/ban" : "/admin");
+                const auto aside = gone + ".aside";
+                ASSERT_EQ(::rename(gone.c_str(), aside.c_str()), 0);
+                taken = console.done('u');
+                ASSERT_EQ(::rename(aside.c_str(), gone.c_str()), 0);
+                ++failed_reloads;
+                // The next keys come while at least one more round of users is served.
+                const int served = rounds.load();
+                EXPECT_TRUE(test::eventually([&] { return rounds.load() > served || users_ended(); }));
+            } else {
+                taken = console.done(mix[static_cast<std::size_t>(n) % mix.size()]);
+            }
+            if (!taken) {
+                ADD_FAILURE() << "the console did not come back for its next key after key " << n;
+                break;
+            }
+        }
+        pressing.store(false);
+        EXPECT_EQ(users.get(), "");
+        EXPECT_EQ(test::count_of(read_text(data + "/log/error.log"),
+                                 "The admin and ban folders were not reloaded, the lists loaded before stay in force: "
+                                 "Could not read "),
+                  static_cast<std::size_t>(failed_reloads));
+
+        // Back on the same pipe: what it held is there at once, nothing more.
+        console.reader_back(running.server->pid());
+        std::string stale;
+        for (pollfd ready{console.reader(), POLLIN, 0}; ::poll(&ready, 1, 0) == 1;) {
+            char chunk[4096];
+            const ssize_t count = ::read(console.reader(), chunk, sizeof chunk);
+            if (count <= 0)
+                break;
+            stale.append(chunk, static_cast<std::size_t>(count));
+        }
+        EXPECT_LE(stale.size(), static_cast<std::size_t>(capacity));
+
+        // The next key's screen, whole, up to its prompt; with --log whole log lines may come
+        // beside it (a bound's summary), and nothing else.
+        console.send('a');
+        std::string shown;
+        const bool prompted = read_until(
+            console.reader(), shown,
+            [](const std::string& text) { return text.find(piped_console::prompt) != std::string::npos; },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(prompted) << shown;
+        std::string reply = shown.substr(0, shown.find(piped_console::prompt));
+        const std::string screen = running.lists();
+        if (!screen_log) {
+            EXPECT_EQ(reply, screen);
+        } else if (const auto at = reply.find(screen); at == std::string::npos) {
+            ADD_FAILURE() << "no whole screen in: " << reply;
+        } else {
+            std::istringstream rest(reply.erase(at, screen.size()));
+            const auto logged = [](const std::string& line) {
+                for (const std::string_view level : {"verbose", "debug", "info", "warning", "error", "audit"})
+                    if (line.starts_with(std::string(level) + ": "))
+                        return true;
+                return false;
+            };
+            for (std::string line; std::getline(rest, line);)
+                EXPECT_TRUE(logged(line)) << line;
+        }
+
+        ASSERT_NO_FATAL_FAILURE(running.serves_again());
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(sanitizer_reports(reports), "");
+    };
+    for (const bool screen_log : {false, true}) {
+        SCOPED_TRACE(screen_log ? "with --log" : "plain");
+        row(screen_log);
+    }
+}
+
 // A restart whose start fails once the stop has begun cannot leave a server that serves
 // nothing: its failure is fatal, which the program ends on with status 1 rather than 0, and
 // says what failed: the port taken by another process while the server was stopped, for its
@@ -1158,6 +1341,108 @@ TEST(server_program, a_restart_starts_from_the_folders_it_read)
         owner->stop();
         global_entity.reset();
     }
+}
+
+// A list file in either folder may be a link into another folder, which an operator's script
+// replaces by two renames: the old one away, then the new one in. A start, `u` or `r` whose read
+// lands in the gap between them finds the link naming nothing; it reads again until the new
+// folder is in, and puts the linked file's entries in place, never a list without them. Each gap
+// begins as the folder at stake is listed and ends before the second read, about it, before the
+// third and before the last: none outlasts the reads.
+TEST(server_program, a_link_into_a_folder_swapped_by_two_renames_keeps_its_entries)
+{
+    using std::chrono::milliseconds;
+    const std::string hash(64, '\x11');
+    const struct
+    {
+        const char* name;
+        const char* linked; // a link into data/lists
+        const char* plain; // the other folder's file, a copy
+        std::size_t swapped_at; // the listing the swap begins at: the admin folder is read first
+    } folders[] = {
+        {"ban", "ban/banned.txt", "admin/admins.txt", 2},
+        {"admin", "admin/admins.txt", "ban/banned.txt", 1},
+    };
+    const milliseconds gaps[] = {milliseconds(30), milliseconds(150), milliseconds(400), milliseconds(500)};
+    for (const auto& at : folders)
+        for (const auto gap : gaps) {
+            SCOPED_TRACE(std::string(at.name) + " folder, a gap of " + std::to_string(gap.count()) + " ms");
+            test::temp_folder root;
+            const std::string data = root.path().string();
+            const auto owner = make_owner_entity();
+            global_entity = owner;
+            const std::string port = std::to_string(test::free_port());
+            const char* args[] = {"tavrine_server", "--folder", data.c_str(), "--port", port.c_str(), "--threads", "2"};
+            std::ostringstream out, err;
+            ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
+            // Both versions of the folder the link leads into list the same entries.
+            const auto lists = data + "/lists";
+            for (const auto& version : {lists, lists + ".next"}) {
+                ASSERT_TRUE(std::filesystem::create_directory(version));
+                write_file(path(version) / "banned.txt", "0a000000");
+                write_file(path(version) / "admins.txt", base58_encode(hash));
+            }
+            const auto listed = [&](const char* file) { return lists + "/" + path(file).filename().string(); };
+            ASSERT_EQ(::symlink(listed(at.linked).c_str(), (data + "/" + at.linked).c_str()), 0);
+            std::filesystem::copy_file(listed(at.plain), data + "/" + at.plain);
+            const auto whole = [&] {
+                return owner->get<user_ban_set_component>()->get() == std::unordered_set<std::uint32_t>{10} &&
+                       owner->get<user_admin_set_component>()->get() == std::unordered_set<std::string>{hash};
+            };
+
+            // What the command failed with, empty when it was done.
+            const auto under_swap = [&](const std::function<void()>& command) {
+                std::size_t listings = 0;
+                std::thread finish;
+                set_access_listing_hook([&] {
+                    if (++listings != at.swapped_at)
+                        return;
+                    EXPECT_EQ(::rename(lists.c_str(), (lists + ".old").c_str()), 0);
+                    finish = std::thread([&] {
+                        std::this_thread::sleep_for(gap);
+                        EXPECT_EQ(::rename((lists + ".next").c_str(), lists.c_str()), 0);
+                        // The old version is the next swap's new one.
+                        EXPECT_EQ(::rename((lists + ".old").c_str(), (lists + ".next").c_str()), 0);
+                    });
+                });
+                std::string failure;
+                try {
+                    command();
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+                set_access_listing_hook({});
+                if (finish.joinable())
+                    finish.join();
+                EXPECT_GE(listings, at.swapped_at) << "the command never read the folder at stake";
+                return failure;
+            };
+            const struct
+            {
+                const char* name;
+                std::function<void()> run;
+            } commands[] = {
+                {"start", [&] { owner->start(); }},
+                {"u", [&] { owner->update(); }},
+                {"r", [&] { owner->restart(); }},
+            };
+            for (const auto& command : commands) {
+                SCOPED_TRACE(command.name);
+                const auto failure = under_swap(command.run);
+                if (failure.empty()) {
+                    EXPECT_TRUE(whole()) << "done without the linked file's entries";
+                    continue;
+                }
+                ADD_FAILURE() << "the reads did not outlast the gap: " << failure;
+                // A failed `u` or `r` keeps the lists in force; a failed start put none in place.
+                if (std::string_view(command.name) == "start")
+                    ASSERT_NO_THROW(owner->start());
+                else
+                    EXPECT_TRUE(whole()) << "the lists in force changed";
+            }
+            owner->stop();
+            global_entity.reset();
+        }
 }
 
 // A private server's owner started in this process on the folder and port, in admin mode, as
@@ -1279,6 +1564,149 @@ TEST(server_program, an_administrator_admin_mode_makes_during_a_reload_or_restar
         EXPECT_EQ(again.handshake(), 0) << "the administrator admin mode made is refused";
         owner->stop();
         global_entity.reset();
+    }
+}
+
+// The first user connects twice at once to a fresh private server in admin mode: the handshake
+// that takes admin mode makes the user the administrator while the other asks whether the user
+// may enter. Both are served, and the user is the one administrator, named by admin.txt and by
+// one audit line. The make is held (the admin mode hook waits), or its audit line is (audit.log
+// a pipe nobody reads yet, so the line waits in its open), until the second connection is
+// answered: with a slow disk or log the second was once refused as a stranger. Unheld, the two
+// race in many rounds, a fresh server each: a new user (both handshakes register it) and one
+// whose row was written before (both go straight to the decision).
+TEST(server_program, both_connections_of_the_first_user_at_once_are_served)
+{
+    enum class held_by { nothing, make, audit_line };
+    const struct
+    {
+        const char* name;
+        held_by hold;
+        bool known; // the user's row written before the connections
+        int rounds;
+    } rows[] = {
+        {"the make held while the second connection asks", held_by::make, false, 1},
+        {"the audit line held while the second connection asks", held_by::audit_line, false, 1},
+        {"the two racing, the user new", held_by::nothing, false, 30},
+        {"the two racing, the user's row written before", held_by::nothing, true, 30},
+    };
+    // The hold ends once the second connection is answered, or after this should the answer
+    // wait for the hold itself (the second queued behind the make, or behind the audit log).
+    constexpr auto decision_bound = std::chrono::seconds(10);
+    constexpr auto patience = std::chrono::seconds(60);
+    // In place of the refusal code: no connection made, or no answer before the client gave up.
+    constexpr std::uint8_t unconnected = 0xff;
+    constexpr std::uint8_t unanswered = 0xfe;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int refused_rounds = 0;
+        std::string last_refusal;
+        // A round that fails otherwise ends the row: the rest would say the same.
+        const bool failed_before = ::testing::Test::HasFailure();
+        for (int round = 0; round < row.rounds && ::testing::Test::HasFailure() == failed_before; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            test::temp_folder root;
+            const std::uint16_t port = test::free_port();
+            const auto owner = started_in_admin_mode(root.path().string(), port);
+            ASSERT_TRUE(owner);
+            const std::string audit_log = owner->get<paths_component>()->log_folder + "/audit.log";
+            test::test_client first;
+            test::test_client second;
+            second.keys = first.keys;
+            const auto& keys = first.keys;
+            const std::string dilithium = keys->get<dilithium_component>()->public_key();
+            const std::string ed25519(keys->get<ed25519_component>()->public_key());
+            const std::string kyber = keys->get<kyber_component>()->public_key();
+            const std::string hash = make_key_hash(dilithium, ed25519, kyber);
+            if (row.known)
+                ASSERT_NE(user_insert({dilithium, ed25519, kyber}, hash, true, 1), 0u);
+
+            std::promise<void> entered_make;
+            std::promise<void> decided;
+            const auto release_make = decided.get_future().share();
+            if (row.hold == held_by::make)
+                set_admin_mode_hook([&] {
+                    entered_make.set_value();
+                    release_make.wait_for(patience);
+                });
+            if (row.hold == held_by::audit_line) {
+                std::filesystem::remove(audit_log);
+                ASSERT_EQ(::mkfifo(audit_log.c_str(), 0600), 0) << std::strerror(errno);
+            }
+
+            std::promise<void> go;
+            const auto both_connected = go.get_future().share();
+            const auto connected_handshake = [&](test::test_client& client,
+                                                 std::shared_future<void> start) -> std::uint8_t {
+                if (!connect_once_listening(client, port))
+                    return unconnected;
+                // A held handshake waits for the hold's end, past the usual limit.
+                client.socket->time_limit = patience;
+                start.wait();
+                try {
+                    return client.handshake();
+                } catch (const std::exception&) {
+                    return unanswered;
+                }
+            };
+            std::future<std::uint8_t> second_answer;
+            auto first_answer = std::async(std::launch::async, connected_handshake, std::ref(first), both_connected);
+            if (row.hold == held_by::nothing) {
+                second_answer = std::async(std::launch::async, connected_handshake, std::ref(second), both_connected);
+                go.set_value();
+            } else {
+                go.set_value();
+                // The hold reached: the hook runs, or admin mode is taken (the audit line comes after).
+                if (row.hold == held_by::make)
+                    EXPECT_EQ(entered_make.get_future().wait_for(patience), std::future_status::ready);
+                else
+                    EXPECT_TRUE(test::eventually([&] { return !owner->get<config_component>()->is_admin(); }));
+                second_answer = std::async(std::launch::async, connected_handshake, std::ref(second), both_connected);
+                second_answer.wait_for(decision_bound);
+            }
+            decided.set_value();
+            int audit_reader = -1;
+            std::string audit;
+            if (row.hold == held_by::audit_line) {
+                // Read, so that the line held in its open, and every later one, is written.
+                audit_reader = ::open(audit_log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                EXPECT_GE(audit_reader, 0) << std::strerror(errno);
+            }
+            const std::uint8_t first_refused = first_answer.get();
+            const std::uint8_t second_refused = second_answer.get();
+            set_admin_mode_hook({});
+
+            const std::string made_line = "Admin mode made " + base58_encode(hash) + " an administrator";
+            if (audit_reader >= 0)
+                EXPECT_TRUE(test::eventually([&] {
+                    char chunk[1024];
+                    for (ssize_t count; (count = ::read(audit_reader, chunk, sizeof chunk)) > 0;)
+                        audit.append(chunk, static_cast<std::size_t>(count));
+                    return audit.find(made_line) != std::string::npos;
+                }));
+            else
+                audit = read_text(audit_log);
+
+            if (first_refused != 0 || second_refused != 0) {
+                ++refused_rounds;
+                last_refusal = "round " + std::to_string(round) + ": " + std::to_string(first_refused) + " and " +
+                               std::to_string(second_refused);
+            } else {
+                const auto first_ping = first.ping();
+                const auto second_ping = second.ping();
+                EXPECT_TRUE(first_ping && second_ping && first_ping->status == data_status::none &&
+                            second_ping->status == data_status::none);
+            }
+            EXPECT_EQ(owner->get<user_admin_set_component>()->get(), (std::unordered_set<std::string>{hash}));
+            EXPECT_EQ(read_text(root / "admin/admin.txt"), base58_encode(hash));
+            EXPECT_EQ(test::count_of(audit, made_line), 1u) << audit;
+            owner->stop();
+            global_entity.reset();
+            if (audit_reader >= 0)
+                ::close(audit_reader);
+        }
+        EXPECT_EQ(refused_rounds, 0) << "of " << row.rounds << " rounds a connection was refused, the last "
+                                     << last_refusal;
     }
 }
 
