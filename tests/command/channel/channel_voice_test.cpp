@@ -22,7 +22,11 @@
 #include "core/permissions.h"
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
+#include "db/sql_factory.h"
+#include "db/sql_query.h"
+#include "db/sqlite/sqlite_connection.h"
 #include "db/sqlite/sqlite_maintenance.h"
+#include "db/sync_counting_vfs.h"
 #include "db/table/channel_access_table.h"
 #include "db/table/sql_util_component.h"
 #include "message/channel/channel_edit_request.h"
@@ -2345,6 +2349,170 @@ TEST_F(channel_arrival_test, watched_changes_back_to_back_keep_the_log_within_on
     }
 }
 
+// The rows of what watched changes cost the disk: every connection of the server flushes through
+// the counting VFS, made the default before the server opens its database.
+class channel_log_flush_test : public channel_arrival_test
+{
+protected:
+    void SetUp() override
+    {
+        counting.emplace();
+        channel_arrival_test::SetUp();
+    }
+
+    void TearDown() override
+    {
+        channel_arrival_test::TearDown();
+        counting.reset();
+    }
+
+    static std::string granted(std::uint64_t channel, std::uint64_t role)
+    {
+        channel_add_role_request request;
+        request.id = 1;
+        request.channel_id = channel;
+        request.role_id = role;
+        return request.serialize();
+    }
+
+    // A small change that a secret channel watches when role k00 has many holders (the 20 and
+    // b), and none when b alone holds it, then the change that gives back what it took.
+    struct small_change
+    {
+        const char* name;
+        sight way;
+        std::function<std::string(std::uint64_t k)> taken;
+        std::function<std::string(std::uint64_t k)> given_back;
+    };
+    static std::vector<small_change> small_changes()
+    {
+        return {
+            {"the secret-channel bit taken and given back", sight::owner,
+             [](std::uint64_t k) { return role_bits(k * 100, 0); },
+             [](std::uint64_t k) { return role_bits(k * 100, permissions::secret_channel); }},
+            {"the role revoked and granted back", sight::role, [](std::uint64_t k) { return revoke(k, k * 100); },
+             [](std::uint64_t k) { return granted(k, k * 100); }},
+        };
+    }
+
+    // The frames the write-ahead log holds, as its file's length tells.
+    std::uint64_t log_frames() const
+    {
+        const auto log_file = sql_database_path(owner->get<paths_component>()->root) + "-wal";
+        if (!boost::filesystem::exists(log_file))
+            return 0;
+        const auto bytes = boost::filesystem::file_size(log_file);
+        sql_connection_proxy lease;
+        const auto query = sql_prepare_query(lease.get(), "PRAGMA page_size");
+        query->run();
+        if (!query->next())
+            return 0;
+        // A header of 32 bytes, then each frame: a header of 24 bytes and the page.
+        return bytes < 32 ? 0 : (bytes - 32) / (24 + query->get_uint64(0));
+    }
+
+    struct cost
+    {
+        std::uint64_t flushes = 0;
+        int watches = 0;
+        // The log's frames when the run began and at its longest.
+        std::uint64_t log_before = 0;
+        std::uint64_t log_after = 0;
+    };
+
+    // From a log started over, and first grown by other writes to `padded` frames when given:
+    // `rounds` times the change taken then given back, on channel and role k seeded as it
+    // needs, watched or not. With `settled`, each change's fan-out has run before the next one
+    // begins.
+    cost run_rounds(const small_change& change, std::uint64_t k, bool watched, int rounds, std::uint64_t padded,
+                    bool settled)
+    {
+        seed(k, change.way);
+        if (watched)
+            execute("INSERT INTO user_role(user_id, role_id, created) SELECT id, " + std::to_string(k * 100) +
+                    ", 1 FROM user WHERE id > 1000000");
+        settle();
+        sqlite_checkpoint();
+        // Grown a few pages a commit, then a page a commit to the very frame.
+        for (int pad = 0; log_frames() + 20 < padded; ++pad)
+            execute("UPDATE user SET name = 'pad " + std::to_string(pad) + "' WHERE id = 1000001");
+        for (std::uint64_t pad = 0; pad < padded && log_frames() < padded; ++pad)
+            execute("UPDATE role SET color = " + std::to_string(pad) + " WHERE id = 1");
+        std::atomic<int> watches{0};
+        arrival_watch::set_closing_hook([&watches] { ++watches; });
+        cost spent;
+        spent.log_before = log_frames();
+        const auto before = test::sync_counting_vfs::syncs();
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& request : {change.taken(k), change.given_back(k)}) {
+                by_admin(request);
+                if (settled)
+                    settle();
+            }
+        settle();
+        const auto after = test::sync_counting_vfs::syncs();
+        spent.flushes = after.total() - before.total();
+        arrival_watch::set_closing_hook({});
+        spent.watches = watches.load();
+        spent.log_after = log_frames();
+        std::printf("%s, %s, %d rounds%s: %llu flushes (%llu of the log), %d watches, log %llu to %llu frames\n",
+                    change.name, watched ? "watched" : "unwatched", rounds, settled ? " settled" : "",
+                    static_cast<unsigned long long>(spent.flushes),
+                    static_cast<unsigned long long>(after.log - before.log), spent.watches,
+                    static_cast<unsigned long long>(spent.log_before),
+                    static_cast<unsigned long long>(spent.log_after));
+        return spent;
+    }
+
+    std::optional<test::sync_counting_vfs> counting;
+};
+
+// Small watched changes back to back, from a log just started over: each keeps a snapshot across
+// its commit, yet the log stays short of its checkpoint's length, and none costs a flush of the
+// disk that the same change unwatched would not.
+TEST_F(channel_log_flush_test, small_watched_changes_flush_no_more_than_unwatched)
+{
+    constexpr int rounds = 60;
+    seed_holders(/*channels=*/true);
+    std::uint64_t k = 0;
+    for (const auto& change : small_changes()) {
+        SCOPED_TRACE(change.name);
+        const auto unwatched = run_rounds(change, ++k, false, rounds, 0, false);
+        const auto watched = run_rounds(change, ++k, true, rounds, 0, false);
+        EXPECT_EQ(unwatched.watches, 0);
+        EXPECT_EQ(watched.watches, rounds);
+        for (const auto* run : {&unwatched, &watched})
+            EXPECT_LT(run->log_after, static_cast<std::uint64_t>(sqlite_connection::log_checkpoint_pages));
+        EXPECT_LE(watched.flushes, unwatched.flushes);
+    }
+}
+
+// The same changes from a log one frame short of its checkpoint's length, each change's fan-out
+// run before the next: the first change fills it, and the log starts over once. Unwatched, that
+// commit checkpoints the log whole; watched, its snapshot's read keeps the commit's own frames in
+// the log, copied when the snapshot ends: one checkpoint more, and none for the changes after.
+TEST_F(channel_log_flush_test, a_watched_change_that_fills_the_log_checkpoints_it_at_most_once_more)
+{
+    constexpr int rounds = 60;
+    constexpr std::uint64_t padded = sqlite_connection::log_checkpoint_pages - 1;
+    seed_holders(/*channels=*/true);
+    std::uint64_t k = 0;
+    for (const auto& change : small_changes()) {
+        SCOPED_TRACE(change.name);
+        const auto unwatched = run_rounds(change, ++k, false, rounds, padded, true);
+        const bool unwatched_started_over = !sqlite_connection::log_checkpoint_due();
+        const auto watched = run_rounds(change, ++k, true, rounds, padded, true);
+        EXPECT_TRUE(unwatched_started_over);
+        EXPECT_FALSE(sqlite_connection::log_checkpoint_due());
+        EXPECT_EQ(watched.watches, rounds);
+        for (const auto* run : {&unwatched, &watched})
+            EXPECT_EQ(run->log_before, padded);
+        EXPECT_GT(unwatched.flushes, 0u);
+        // A checkpoint flushes the log, then the file once it has copied the whole log.
+        constexpr std::uint64_t checkpoint_flushes = 2;
+        EXPECT_LE(watched.flushes, unwatched.flushes + checkpoint_flushes);
+    }
+}
 
 // An administrator demoted by the console's reload while channels it saw as one alone are
 // removed: channel 1 before the reload (told to it as an administrator), channel 2 while the
