@@ -607,7 +607,7 @@ bool server_tcp_machine_component::check_access(const std::shared_ptr<entity>& u
 
     // One atomic step clears admin mode; only the handshake that saw it set acts on it, so
     // two concurrent handshakes can never both become the administrator. Another connection of
-    // the user that asks meanwhile waits for the make, and gets in with it.
+    // the user that asks meanwhile finds it in the set, added before its file is written.
     bool made_now = false;
     const bool made = admins->make_by_admin_mode(
         profile->hash, [&] { return (config->flags.fetch_and(~config_flags::admin) & config_flags::admin) != 0; },

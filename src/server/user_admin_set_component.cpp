@@ -48,20 +48,34 @@ void user_admin_set_component::start_with(folder_list fresh)
 bool user_admin_set_component::make_by_admin_mode(const std::string& hash, const std::function<bool()>& take_mode,
                                                   const std::function<void()>& record)
 {
-    const std::lock_guard held(made_mutex_);
-    if (!take_mode() || size() != 0)
-        return contains(hash);
-    // In the set before its file is written: another connection of the user asks the set.
-    add(hash);
-    made_ = hash;
-    record();
-    made_count_.fetch_add(1);
+    {
+        const std::lock_guard held(made_mutex_);
+        if (!take_mode() || size() != 0)
+            return contains(hash);
+        // In the set before its file is written: another connection of the user asks the set.
+        add(hash);
+        made_ = hash;
+        making_ = true;
+    }
+    const auto made = [this] {
+        const std::lock_guard held(made_mutex_);
+        making_ = false;
+        made_count_.fetch_add(1);
+    };
+    // Outside the lock: a slow disk holds no other handshake, nor a reload.
+    try {
+        record();
+    } catch (...) {
+        made();
+        throw;
+    }
+    made();
     return true;
 }
 
 user_admin_set_component::set_type& user_admin_set_component::take_made(folder_list& fresh) const
 {
-    if (made_count_.load() != fresh.made_before)
+    if (making_ || made_count_.load() != fresh.made_before)
         fresh.hashes.insert(made_);
     return fresh.hashes;
 }

@@ -60,9 +60,10 @@ public:
     // Admin mode makes the user the administrator when take_mode answers that it was on (and
     // ends it) while no administrator is listed: the user is added to the set, record writes
     // its file, and it is kept as the one admin mode made last, which a list read before it was
-    // made takes in when put in place. True when the user is an administrator by admin mode:
-    // made now, or made by a handshake that took admin mode first, which this one waits for, so
-    // that two connections of the first user both get in. Any thread.
+    // made takes in when put in place, as does any list put in place while record runs. True
+    // when the user is an administrator by admin mode: made now, or made by a handshake that took
+    // admin mode first (in the set by the time this one asks), so that two connections of the
+    // first user both get in. record runs outside the lock. Any thread.
     bool make_by_admin_mode(const std::string& hash, const std::function<bool()>& take_mode,
                             const std::function<void()>& record);
 
@@ -80,15 +81,17 @@ public:
     std::shared_ptr<role_data> role;
 
 private:
-    // The hashes with what admin mode made since their read began; made_mutex_ held.
+    // The hashes with what admin mode made since their read began, or is making; made_mutex_
+    // held.
     set_type& take_made(folder_list& fresh) const;
 
-    // Held while admin mode takes its flag and makes its administrator, and while a list is put
-    // in place: the one admin mode makes is in the list or added to it after. A read only notes
-    // the count as it begins (without the lock, so that a make never holds a read up): a make
-    // counts once its file is written, so a read that notes the count before sees it moved.
+    // Held while admin mode takes its flag and adds its administrator, and while a list is put
+    // in place: the one admin mode makes is in the list, or taken in by it. A read only notes the
+    // count as it begins: a make counts once its file is written, so a read that notes the count
+    // before sees it moved, and a list put in place meanwhile takes the one being made in.
     mutable std::mutex made_mutex_;
     std::string made_; // guarded by made_mutex_
+    bool making_ = false; // guarded by made_mutex_
     std::atomic<std::uint64_t> made_count_{0}; // changed under made_mutex_
     mutable std::mutex demotions_mutex_;
     std::map<std::uint64_t, std::size_t> demotions_; // guarded by demotions_mutex_

@@ -1710,6 +1710,68 @@ TEST(server_program, both_connections_of_the_first_user_at_once_are_served)
     }
 }
 
+// While admin mode's make waits on its file (the admin mode hook holds it, as a slow disk
+// would), the make holds nothing else: another user's handshake is refused at once, and a reload
+// ends, its list, read before admin.txt was written, taking the user being made in. Once the make
+// ends, the user is the one administrator and its new connection is served.
+TEST(server_program, a_make_held_on_its_file_holds_no_other_handshake_nor_a_reload)
+{
+    constexpr auto patience = std::chrono::seconds(60);
+    constexpr auto bound = std::chrono::seconds(10);
+    test::temp_folder root;
+    const std::uint16_t port = test::free_port();
+    const auto owner = started_in_admin_mode(root.path().string(), port);
+    ASSERT_TRUE(owner);
+
+    std::promise<void> entered_make;
+    std::promise<void> released;
+    const auto release = released.get_future().share();
+    set_admin_mode_hook([&] {
+        entered_make.set_value();
+        release.wait_for(patience);
+    });
+    test::test_client first;
+    auto first_answer = std::async(std::launch::async, [&]() -> int {
+        if (!connect_once_listening(first, port))
+            return -1;
+        first.socket->time_limit = patience;
+        return first.handshake();
+    });
+    ASSERT_EQ(entered_make.get_future().wait_for(patience), std::future_status::ready);
+
+    test::test_client stranger;
+    auto stranger_answer = std::async(std::launch::async, [&]() -> int {
+        if (!connect_once_listening(stranger, port))
+            return -1;
+        return stranger.handshake();
+    });
+    auto reloaded = std::async(std::launch::async, [&] { owner->update(); });
+    const bool stranger_in_time = stranger_answer.wait_for(bound) == std::future_status::ready;
+    const bool reload_in_time = reloaded.wait_for(bound) == std::future_status::ready;
+    released.set_value();
+    EXPECT_TRUE(stranger_in_time) << "another user's handshake waited for the make";
+    EXPECT_TRUE(reload_in_time) << "the reload waited for the make";
+    EXPECT_EQ(stranger_answer.get(), static_cast<int>(socket_error::invalid_access));
+    EXPECT_NO_THROW(reloaded.get());
+    EXPECT_EQ(first_answer.get(), 0);
+    set_admin_mode_hook({});
+
+    const auto& keys = first.keys;
+    const std::string hash =
+        make_key_hash(keys->get<dilithium_component>()->public_key(),
+                      std::string(keys->get<ed25519_component>()->public_key()), keys->get<kyber_component>()->public_key());
+    EXPECT_EQ(owner->get<user_admin_set_component>()->get(), (std::unordered_set<std::string>{hash}));
+    EXPECT_EQ(read_text(root / "admin/admin.txt"), base58_encode(hash));
+    const auto ping = first.ping();
+    EXPECT_TRUE(ping && ping->status == data_status::none) << "the administrator lost its connection";
+    test::test_client again;
+    again.keys = first.keys;
+    ASSERT_TRUE(connect_once_listening(again, port));
+    EXPECT_EQ(again.handshake(), 0) << "the administrator admin mode made is refused";
+    owner->stop();
+    global_entity.reset();
+}
+
 // A start whose port another process holds ends with status 1 and a line that says what could
 // not be bound and why, rather than run on serving nothing: the port of its listener, or the
 // same port of its UDP socket, also when the holder lets the port be shared (SO_REUSEADDR):
