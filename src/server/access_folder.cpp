@@ -303,12 +303,11 @@ void read_lines(int file, off_t size, const std::string& path, const access_line
 // renamed in, the old one deleted) or through a link moved to another is then gone in part
 // from what was opened, so what fn was given may be part of a list. So is a link that names
 // nothing, unless this is the last read: the folder it leads into may be between the two
-// renames of its own swap. A folder missing when it is read again, after such a change, may be
-// in the same gap: read again too, but on the last read.
-bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn, bool again,
-                 bool last)
+// renames of its own swap. A missing folder may be in the same gap (between the two renames, or
+// an `rm -rf` and the move of the new one): read again too, but on the last read.
+bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn, bool last)
 {
-    if (again && !last && ::access(folder.c_str(), F_OK) != 0 && errno == ENOENT)
+    if (!last && ::access(folder.c_str(), F_OK) != 0 && errno == ENOENT)
         return false;
     const open_folder opened(folder);
     const int at = opened.descriptor();
@@ -377,7 +376,7 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
 {
     for (std::size_t reads = 1;; ++reads) {
         begin();
-        if (read_folder(folder, what, fn, reads > 1, reads == max_access_folder_reads))
+        if (read_folder(folder, what, fn, reads == max_access_folder_reads))
             return;
         if (reads == max_access_folder_reads)
             throw exception("Could not read " + log_escaped(folder) + " (it changed while it was read, " +

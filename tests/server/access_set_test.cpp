@@ -558,6 +558,32 @@ TEST_F(access_set_test, links_that_name_nothing_are_told_a_few_per_read)
     EXPECT_EQ(log->warnings.back(), "Skipped 3 more links that name nothing in " + paths->ban_folder);
 }
 
+// A reload pressed while the folder is gone, between the rename that took the old one away and
+// the one that brings the new one in, waits the gap out rather than fail.
+TEST_F(access_set_test, a_reload_pressed_in_a_swaps_gap_reads_the_folder_moved_in)
+{
+    write_ban("old.txt", "01000000");
+    bans->start();
+    const std::string live = paths->ban_folder;
+    const std::string next = live + ".next";
+    boost::filesystem::create_directory(next);
+    write_file(path(next) / "new.txt", "0a000000");
+    boost::filesystem::rename(live, live + ".old");
+    std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        boost::filesystem::rename(next, live);
+    });
+    std::string failure;
+    try {
+        bans->update();
+    } catch (const exception& e) {
+        failure = e.what();
+    }
+    finish.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{10}));
+}
+
 TEST_F(access_set_test, missing_folder_stops_the_load)
 {
     boost::filesystem::remove_all(paths->ban_folder);
