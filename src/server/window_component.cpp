@@ -383,27 +383,27 @@ void window_component::access()
 void window_component::devices()
 {
     const auto devices = entity::require<device_multimap_component>(get_entity());
-    // The screen is made whole, and the entities let go, before a byte is written: an output
-    // that stalls holds neither the map's lock nor a device the sweep has dropped.
-    std::ostringstream screen;
-    screen << '\n' << "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time" << '\n';
-    rule(screen, 100);
-    for (const auto& device : entries_of(*devices)) {
-        const auto user_entity = device ? device->get_entity() : nullptr;
-        const auto user = user_entity ? user_entity->get<user_component>() : nullptr;
-        const auto ids = device ? device->get<device_component>() : nullptr;
-        const auto time = device ? device->get<time_component>() : nullptr;
-        if (!user || !ids || !time)
-            continue;
-        std::ostringstream endpoint;
-        endpoint << ids->endpoint.get();
-        screen << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
-                      user->get_hash_base58() % memory_hex(ids->global_id) % memory_hex(ids->device_id) %
-                      endpoint.str() % time->to_string()
-               << '\n';
-    }
-    screen << '\n';
-    show([&] { out_ << screen.str(); });
+    // The entities are let go before a byte is written: an output that stalls holds neither the
+    // map's lock nor a device the sweep has dropped.
+    show([&] {
+        out_ << '\n' << "User Id, User Name, User Hash, Global Id, Device Id, UDP Endpoint, Active Time" << '\n';
+        rule(out_, 100);
+        for (const auto& device : entries_of(*devices)) {
+            const auto user_entity = device ? device->get_entity() : nullptr;
+            const auto user = user_entity ? user_entity->get<user_component>() : nullptr;
+            const auto ids = device ? device->get<device_component>() : nullptr;
+            const auto time = device ? device->get<time_component>() : nullptr;
+            if (!user || !ids || !time)
+                continue;
+            std::ostringstream endpoint;
+            endpoint << ids->endpoint.get();
+            out_ << boost::format("%lld, %s, %s, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
+                        user->get_hash_base58() % memory_hex(ids->global_id) % memory_hex(ids->device_id) %
+                        endpoint.str() % time->to_string()
+                 << '\n';
+        }
+        out_ << '\n';
+    });
 }
 
 void window_component::purge()
@@ -417,22 +417,22 @@ void window_component::purge()
 void window_component::sessions()
 {
     const auto sessions = entity::require<socket_session_map_component>(get_entity());
-    // As the devices: made whole, the sessions let go, before a byte is written.
-    std::ostringstream screen;
-    screen << '\n' << "User Id, User Name, User Hash, Session Id, Active Time" << '\n';
-    rule(screen, 100);
-    for (const auto& session : entries_of(*sessions)) {
-        if (!session || !session->valid())
-            continue;
-        const auto user = session->session_entity->find<user_component>();
-        if (!user)
-            continue;
-        screen << boost::format("%lld, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
-                      user->get_hash_base58() % to_hex(session->session_id) % session->activity_timer().to_string()
-               << '\n';
-    }
-    screen << '\n';
-    show([&] { out_ << screen.str(); });
+    // As the devices: the sessions let go before a byte is written.
+    show([&] {
+        out_ << '\n' << "User Id, User Name, User Hash, Session Id, Active Time" << '\n';
+        rule(out_, 100);
+        for (const auto& session : entries_of(*sessions)) {
+            if (!session || !session->valid())
+                continue;
+            const auto user = session->session_entity->find<user_component>();
+            if (!user)
+                continue;
+            out_ << boost::format("%lld, %s, %s, %s, %s") % user->id % log_escaped(user->get_name()) %
+                        user->get_hash_base58() % to_hex(session->session_id) % session->activity_timer().to_string()
+                 << '\n';
+        }
+        out_ << '\n';
+    });
 }
 
 void window_component::show(const std::function<void()>& make)
