@@ -1080,7 +1080,7 @@ TEST(server_program, a_console_whose_reader_has_gone_drops_what_it_writes_and_se
 }
 
 // Long after its reader has gone, as when a pager quit hours before anyone looks again: two
-// hundred keys' screens, every tenth a reload that fails (a folder taken away) with its error
+// hundred keys' screens, every tenth a reload that fails (a folder not one) with its error
 // screen and line, while users are served and strangers refused beside them; with --log their
 // lines go to the same pipe. What the pipe cannot take is dropped, so no heap of it overruns
 // what held it, and none of it reaches the reader that comes back: it is shown at most
@@ -1154,11 +1154,14 @@ TEST(server_program, a_console_whose_reader_has_gone_for_many_keys_shows_the_nex
         for (int n = 0; n < keys; ++n) {
             bool taken = false;
             if ((n + 1) % reload_every == 0) {
-                // Either folder gone: the reload fails alone, saying so on the screen and the log.
+                // Either folder a plain file: the reload fails alone, at once, saying so on the
+                // screen and the log (a folder merely missing is waited for a second).
                 const auto gone = data + (failed_reloads % 2 == 0 ? "/ban" : "/admin");
                 const auto aside = gone + ".aside";
                 ASSERT_EQ(::rename(gone.c_str(), aside.c_str()), 0);
+                write_file(path(gone), "");
                 taken = console.done('u');
+                ASSERT_EQ(::unlink(gone.c_str()), 0);
                 ASSERT_EQ(::rename(aside.c_str(), gone.c_str()), 0);
                 ++failed_reloads;
                 // The next keys come while at least one more round of users is served.
