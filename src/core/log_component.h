@@ -4,10 +4,10 @@
 // are atomic, the folder is set once at start-up before worker threads exist, and each entry
 // opens, appends and closes its file. The counts a bound holds back are written when their
 // period ends, by a timer on the server's event loop (start_summaries). The screen is written
-// by the thread that logs (screen_write), under the one lock that keeps each line and each
-// console screen whole: a screen that stalls (a paused terminal) holds every thread that logs
-// to it until it moves on, and a line it fails (its reader gone) is dropped. Never throws but
-// allocation.
+// by the thread that logs (screen_write), under its output's lock, which keeps each line and
+// each console screen on that output whole: an output that stalls (a paused terminal) holds
+// every thread that logs to it until it moves on, and none whose lines go elsewhere; a line it
+// fails (its reader gone) is dropped. Never throws but allocation.
 #pragma once
 
 #include "core/component.h"

@@ -31,11 +31,28 @@ void paths_component::init()
         }
     }
 
-    const std::pair<std::string*, const char*> folders[] = {
-        {&ban_folder, "ban"}, {&admin_folder, "admin"}, {&log_folder, "log"}, {&obj_folder, "obj"}, {&tmp_folder, "tmp"}};
-    for (auto [field, name] : folders) {
-        *field = (fs::path(root) / name).string();
-        ensure_folder(*field);
+    const struct
+    {
+        std::string* field;
+        const char* name;
+        // An operator's list: read, never made, once an earlier start laid the root out.
+        bool list;
+    } folders[] = {{&ban_folder, "ban", true},
+                   {&admin_folder, "admin", true},
+                   {&log_folder, "log", false},
+                   {&obj_folder, "obj", false},
+                   {&tmp_folder, "tmp", false}};
+    // Only a start makes these: one of them there, an earlier start laid the root out. A list
+    // folder missing then may be in a swap's gap, its files about to be renamed in; made empty
+    // here, it would be read empty and its files could not take its place. Left missing, the
+    // start's read waits the gap out or fails naming it.
+    bool laid_out = false;
+    for (const auto& folder : folders)
+        laid_out = laid_out || (!folder.list && fs::is_directory(fs::path(root) / folder.name));
+    for (const auto& folder : folders) {
+        *folder.field = (fs::path(root) / folder.name).string();
+        if (!folder.list || !laid_out)
+            ensure_folder(*folder.field);
     }
 }
 

@@ -15,7 +15,9 @@ public:
     using component::component;
 
     // Settles the root (the option, else TAVRINE_SERVER_PATH, else the working directory)
-    // and creates "ban", "admin", "log", "obj" and "tmp" under it. Throws
+    // and creates "ban", "admin", "log", "obj" and "tmp" under it; on a root an earlier start
+    // laid out (one of the last three there), "ban" and "admin" are the operator's to make,
+    // and are left as they are for the start to read. Throws
     // boost::filesystem::filesystem_error or tav::exception when a folder cannot be made.
     void init() override;
 

@@ -1,5 +1,6 @@
 // The one way onto the screen: the console's screens and the screen log's lines are written
-// through here, whole and one at a time, so that neither breaks into the other. Standard output
+// through here, whole and one at a time on each output, so that neither breaks into the other
+// where they meet, and a write waits only for those to its own output. Standard output
 // and standard error are written with the system's own writes, never through their streams'
 // buffers: what the output cannot take (its reader gone) is dropped, where a stream would keep
 // it and pile every later write onto it. Any thread.
@@ -10,7 +11,7 @@
 
 namespace tav {
 
-// Writes the text to the stream, under the lock every screen write takes; a standard stream's
+// Writes the text to the stream, under its output's lock; a standard stream's
 // descriptor is written directly, until all of the text is taken or a write fails, which drops
 // the rest. Any other stream (a test's) is written and flushed, its failure cleared first.
 // Never throws.

@@ -298,8 +298,39 @@ void read_lines(int file, off_t size, const std::string& path, const access_line
     lines.finish();
 }
 
+// The file an entry named when it was read, by its device and number.
+struct file_read
+{
+    const std::string* name;
+    dev_t device;
+    ino_t number;
+};
+
+// Whether every entry still names the file read through it: a link may lead into a folder
+// replaced meanwhile (a link to it moved, `cur -> vA` renamed over by `cur -> vB`), and files
+// read on either side of that make a list of both versions. Looked at twice, one pass after the
+// other: entries looked up one at a time could each match only because a replacement landed
+// between two of the lookups, and the second pass would see it. Compared as the folder is, so
+// anything that names nothing now counts as changed.
+bool files_in_place(int folder, const std::string& prefix, const std::vector<file_read>& files)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& file : files) {
+            struct stat named {};
+            if (::fstatat(folder, file.name->c_str(), &named, 0) != 0) {
+                const int error = errno;
+                if (names_nothing(error))
+                    return false;
+                throw unreadable(prefix + *file.name, error);
+            }
+            if (named.st_dev != file.device || named.st_ino != file.number)
+                return false;
+        }
+    return true;
+}
+
 // One read of the folder: false when an entry listed was gone when looked at, or the path
-// names another folder or none by the end. A folder replaced in the usual way (the new one
+// names another folder or none by the end, or an entry another file. A folder replaced in the usual way (the new one
 // renamed in, the old one deleted) or through a link moved to another is then gone in part
 // from what was opened, so what fn was given may be part of a list. So is a link that names
 // nothing, unless this is the last read: the folder it leads into may be between the two
@@ -317,6 +348,7 @@ bool read_folder(const std::string& folder, std::string_view what, const access_
     listing_hook.run();
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
     skipped_entries skipped(what, folder);
+    std::vector<file_read> read;
     for (const auto& name : names) {
         const std::string path = prefix + name;
         // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
@@ -350,12 +382,14 @@ bool read_folder(const std::string& folder, std::string_view what, const access_
         // What was opened is what is read, whatever took the name since its status was read.
         if (::fstat(file.descriptor, &status) != 0)
             throw unreadable(path, errno);
-        if (S_ISREG(status.st_mode))
+        if (S_ISREG(status.st_mode)) {
             read_lines(file.descriptor, status.st_size, path, fn, skipped);
+            read.push_back({&name, status.st_dev, status.st_ino});
+        }
     }
     // A folder replaced before it was listed (its entries deleted before they were listed)
     // shows only here: the folder read is no longer the one in place.
-    if (!opened.in_place(folder))
+    if (!files_in_place(at, prefix, read) || !opened.in_place(folder))
         return false;
     skipped.finish();
     return true;

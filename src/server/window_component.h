@@ -71,8 +71,8 @@ public:
 private:
     // The command of the key (x aside); a failure is told and goes no further, but a fatal one.
     void act(char key);
-    // Makes a screen in out_, then writes it whole to the output under the screen's one lock
-    // (screen_write), which the screen log's lines take too; what the output cannot take is
+    // Makes a screen in out_, then writes it whole under its output's lock (screen_write),
+    // which the screen log's lines to that output take too; what the output cannot take is
     // dropped. What a failing make made is written before its throw goes on.
     void show(const std::function<void()>& make);
     std::shared_ptr<entity> owner() const;

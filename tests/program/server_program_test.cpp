@@ -12,6 +12,8 @@
 #include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_schema.h"
 #include "db/table/user_table.h"
+#include "message/server/server_edit_request.h"
+#include "message/server/server_fieldless_messages.h"
 #include "message/server/server_join_request.h"
 #include "message/server/server_join_response.h"
 #include "net/free_port.h"
@@ -34,6 +36,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string_view>
@@ -353,16 +356,19 @@ public:
     // done.
     bool done(char key)
     {
-        const auto taken = [&] {
-            return test::eventually([&] {
-                int queued = 0;
-                return ::ioctl(writer_, FIONREAD, &queued) == 0 && queued == 0;
-            });
-        };
         send(key);
         if (!taken())
             return false;
         return ::write(writer_, "\n", 1) == 1 && taken();
+    }
+
+    // True once the console has read every key sent.
+    bool taken() const
+    {
+        return test::eventually([&] {
+            int queued = 0;
+            return ::ioctl(writer_, FIONREAD, &queued) == 0 && queued == 0;
+        });
     }
 
     static constexpr std::string_view prompt = "Tavrine Server: ";
@@ -387,7 +393,10 @@ struct admin_mode_server
         port = test::free_port();
         std::vector<std::string> args{"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"};
         args.insert(args.end(), options.begin(), options.end());
-        server.emplace(std::move(args), console.streams(errors_shown), std::move(launcher));
+        auto streams = console.streams(errors_shown);
+        if (error_output >= 0)
+            streams.error = error_output;
+        server.emplace(std::move(args), streams, std::move(launcher));
         console.close_program_ends();
         console.until_prompt();
         ASSERT_TRUE(connect_once_listening(first, port));
@@ -417,9 +426,11 @@ struct admin_mode_server
         EXPECT_EQ(answer->status, data_status::none);
     }
 
-    // Set before start: more options, and standard error on the console's output.
+    // Set before start: more options, and standard error on the console's output or on a
+    // descriptor of the test's.
     std::vector<std::string> options;
     bool errors_shown = false;
+    int error_output = -1;
     piped_console console;
     std::uint16_t port = 0;
     std::optional<program> server;
@@ -1008,6 +1019,106 @@ TEST(server_program, a_console_stalled_on_its_output_holds_no_user)
     EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
 }
 
+// With --log, warnings and above go to standard error and the rest to standard output, each
+// output written under a lock of its own: a console screen stalled on standard output (a pipe
+// nobody reads, a paused terminal) holds no line bound for standard error in another file. While
+// the screen waits, junk handshakes, a refusal made on the server strand inside its change, a
+// ping and a new user's handshake and join are all answered, and their lines reach standard
+// error's file. Without --log the same is answered and nothing is written there.
+TEST(server_program, a_screen_stalled_on_standard_output_holds_no_line_bound_for_standard_error)
+{
+    const auto row = [](bool screen_log) {
+        test::temp_folder folder;
+        const auto errors = folder / "errors.log";
+        const int error_file = lifted(::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+        ASSERT_GE(error_file, 0);
+        admin_mode_server running;
+        if (screen_log)
+            running.options = {"--log"};
+        running.error_output = error_file;
+        ASSERT_NO_FATAL_FAILURE(running.start(folder / "data"));
+        ::close(error_file);
+        auto& console = running.console;
+        auto& first = running.first;
+
+        // Public, so that a new user gets in.
+        server_edit_request open_up;
+        open_up.set_public(true);
+        const auto opened =
+            std::dynamic_pointer_cast<server_edit_response>(make_data(first.socket->write_read(open_up.serialize())));
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->status, data_status::none);
+
+        // Standard output full: the key's screen waits to be written from the moment the
+        // console has read the key.
+        const int filler = ::open(("/proc/self/fd/" + std::to_string(console.reader())).c_str(),
+                                  O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(filler, 0);
+        for (const char dot = '.'; ::write(filler, &dot, 1) == 1;) {
+        }
+        ::close(filler);
+        console.send('i');
+        ASSERT_TRUE(console.taken()) << "the console did not read the key";
+
+        // What users do meanwhile: empty when all was answered, else what was not.
+        const auto serve = [&]() -> std::string {
+            std::string step;
+            try {
+                for (int junk = 0; junk < 4; ++junk) {
+                    step = "junk handshake " + std::to_string(junk);
+                    test::test_client stranger;
+                    stranger.connect(running.port);
+                    if (stranger.exchange_in_clear(std::string(100, '\x5a')) !=
+                        static_cast<std::uint8_t>(socket_error::invalid_request))
+                        return step;
+                }
+                step = "the administrator's ping";
+                const auto pong = first.ping();
+                if (!pong || pong->status != data_status::none)
+                    return step;
+                step = "a new user's handshake";
+                test::test_client newcomer;
+                newcomer.connect(running.port);
+                if (newcomer.handshake() != 0)
+                    return step;
+                step = "the new user's join";
+                server_join_request join;
+                join.id = 1;
+                const auto joined = std::dynamic_pointer_cast<server_join_response>(
+                    make_data(newcomer.socket->write_read(join.serialize())));
+                if (!joined || joined->status != data_status::none)
+                    return step;
+                step = "the new user's server edit, refused on the strand";
+                server_edit_request rename;
+                rename.mask = server_edit_request::mask_name;
+                rename.name = "taken over";
+                const auto refused = std::dynamic_pointer_cast<server_edit_response>(
+                    make_data(newcomer.socket->write_read(rename.serialize())));
+                if (!refused || refused->status != data_status::invalid_access)
+                    return step;
+                return {};
+            } catch (const std::exception& e) {
+                return step + ": " + e.what();
+            }
+        };
+        auto served = std::async(std::launch::async, serve);
+        EXPECT_EQ(served.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "a user waited for the stalled standard output";
+        // Read, the screen goes on, and so does whatever waited for it.
+        EXPECT_NE(console.until_prompt().find("Public"), std::string::npos);
+        EXPECT_EQ(served.get(), "");
+
+        EXPECT_EQ(running.server->stop_within(SIGTERM, std::chrono::seconds(20)), std::optional<int>(0));
+        const auto written = read_text(errors);
+        for (const char* line : {"TCP invalid handshake request from", "Invalid Access in server_edit_command"})
+            EXPECT_EQ(written.find(line) != std::string::npos, screen_log) << line << " in " << written;
+    };
+    for (const bool screen_log : {true, false}) {
+        SCOPED_TRACE(screen_log ? "with --log" : "plain");
+        row(screen_log);
+    }
+}
+
 // The console's output whose reader has gone (a pager that quit, `| head`): what is written
 // there fails and is dropped, and the server serves on, stopping cleanly on SIGTERM; a reader
 // that comes back to the same pipe is shown what is written next. Each key writes (a prompt
@@ -1464,6 +1575,258 @@ std::shared_ptr<owner_entity> started_in_admin_mode(const std::string& folder, s
     }
     owner->start();
     return owner;
+}
+
+// An owner started in this process on the folder and port, as the global entity, from the
+// command line's arguments after the program's name; null, the failure added, when they are
+// refused. The start itself is the caller's.
+std::shared_ptr<owner_entity> parsed_owner(const std::string& folder, std::uint16_t port,
+                                           std::vector<std::string> more = {})
+{
+    const auto owner = make_owner_entity();
+    global_entity = owner;
+    std::vector<std::string> args{"tavrine_server", "--folder", folder, "--port", std::to_string(port), "--threads", "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<const char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    if (parse_command_line(owner, static_cast<int>(argv.size()), argv.data(), out, err)) {
+        ADD_FAILURE() << err.str();
+        global_entity.reset();
+        return nullptr;
+    }
+    return owner;
+}
+
+// Client C pings as the banned id 0a000000; true when refused for it. A refusal closes the
+// connection, so C connects anew each time.
+bool banned_client_refused(const std::shared_ptr<shared_entity>& keys, std::uint16_t port)
+{
+    test::test_client client;
+    client.keys = keys;
+    if (!connect_once_listening(client, port) || client.handshake() != 0)
+        return false;
+    return !client.ping(0, 0x0a) && client.refused == static_cast<std::uint8_t>(socket_error::invalid_access);
+}
+
+// A start on a data folder an earlier start laid out, with its admin or ban folder renamed away
+// as an operator's script swaps it (the old one away, then the copy in): the start creates
+// nothing in the folder's place, and reads it again until the copy is in, so the whole list is
+// in force. The administrator O, made by admin mode on the first start, stays the one
+// administrator though the start is in admin mode again, admin.txt is left as it was, and the
+// client C, banned, is refused, never made administrator though the first to come. A folder
+// missing for good stops the start with status 1 naming it, nothing made in its place; a
+// first start lays its folders out.
+TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
+{
+    using std::chrono::milliseconds;
+    const milliseconds gaps[] = {milliseconds(0), milliseconds(150), milliseconds(400), milliseconds(500)};
+    for (const char* swapped : {"admin", "ban"})
+        for (const auto gap : gaps) {
+            SCOPED_TRACE(std::string(swapped) + " folder, back after " + std::to_string(gap.count()) + " ms");
+            test::temp_folder root;
+            const std::string data = root.path().string();
+            const auto first_keys = test::make_client_keys();
+            {
+                const auto owner = started_in_admin_mode(data, test::free_port());
+                ASSERT_TRUE(owner);
+                test::test_client first;
+                first.keys = first_keys;
+                ASSERT_TRUE(connect_once_listening(first, owner->get<config_component>()->port));
+                ASSERT_EQ(first.handshake(), 0);
+                // Public, so that C gets in and its ban is what refuses it.
+                server_edit_request open_up;
+                open_up.set_public(true);
+                const auto opened = std::dynamic_pointer_cast<server_edit_response>(
+                    make_data(first.socket->write_read(open_up.serialize())));
+                ASSERT_TRUE(opened && opened->status == data_status::none);
+                owner->stop();
+                global_entity.reset();
+            }
+            write_file(path(data + "/ban") / "banned.txt", "0a000000");
+            const auto admin_file = read_text(data + "/admin/admin.txt");
+            ASSERT_FALSE(admin_file.empty());
+
+            const auto live = data + "/" + swapped;
+            const auto away = live + ".away";
+            ASSERT_EQ(::rename(live.c_str(), away.c_str()), 0);
+            const std::uint16_t port = test::free_port();
+            const auto owner = parsed_owner(data, port, {"--admin"});
+            ASSERT_TRUE(owner);
+            EXPECT_FALSE(std::filesystem::exists(live)) << "the start made the folder in the gap";
+            std::thread script([&] {
+                std::this_thread::sleep_for(gap);
+                // As `mv -T`: the copy takes the name, or fails should the start have made it.
+                EXPECT_EQ(::rename(away.c_str(), live.c_str()), 0);
+            });
+            std::string failure;
+            try {
+                owner->start();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            script.join();
+            ASSERT_EQ(failure, "") << "the reads did not outlast the gap";
+
+            // C first: admin mode, were it on, would make it administrator, whom no ban refuses.
+            EXPECT_TRUE(banned_client_refused(test::make_client_keys(), port)) << "C was served";
+            test::test_client again;
+            again.keys = first_keys;
+            ASSERT_TRUE(connect_once_listening(again, port));
+            ASSERT_EQ(again.handshake(), 0);
+            const auto answer = again.ping(0, 0x0a);
+            EXPECT_TRUE(answer && answer->status == data_status::none) << "O is no administrator";
+            EXPECT_EQ(owner->get<user_admin_set_component>()->size(), 1u);
+            EXPECT_FALSE(owner->get<config_component>()->is_admin()) << "admin mode is still on";
+            EXPECT_EQ(read_text(data + "/admin/admin.txt"), admin_file);
+            owner->stop();
+            global_entity.reset();
+        }
+
+    for (const char* missing : {"admin", "ban"}) {
+        SCOPED_TRACE(std::string(missing) + " folder missing for good");
+        test::temp_folder root;
+        const auto data = root / "data";
+        ASSERT_NO_FATAL_FAILURE(made_by_a_run(data));
+        for (const char* laid_out : {"admin", "ban", "log", "obj", "tmp"})
+            EXPECT_TRUE(std::filesystem::is_directory(data + "/" + laid_out)) << "the first start made no " << laid_out;
+        const auto live = data + "/" + missing;
+        std::filesystem::remove_all(live);
+        const auto said = root / "stderr.txt";
+        const int error = lifted(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_GE(error, 0);
+        program server({"--folder", data, "--port", std::to_string(test::free_port()), "--threads", "2", "--admin"},
+                       {-1, -1, error});
+        ::close(error);
+        EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
+        EXPECT_NE(read_text(said).find("Could not read " + live + " (No such file or directory)"), std::string::npos)
+            << read_text(said);
+        EXPECT_FALSE(std::filesystem::exists(live)) << "the start made the folder";
+    }
+}
+
+// The ban folder's files are links into a folder replaced by flipping a link, as a new version
+// is put in place (`cur -> v1` renamed over by `cur -> v2`). Each version bans C once, in
+// another file: files read on both sides of a flip would make a list without it. Every reload
+// is done with the whole list of one version or fails with the lists kept, and C is never
+// served: with one flip per press, landing inside the read, and with the link flipped every
+// 2 ms.
+TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
+{
+    const struct
+    {
+        const char* name;
+        bool every_2_ms; // else once per press
+        std::size_t large; // the bytes of b.txt, which most of the read is spent on
+        int presses;
+    } rows[] = {
+        {"one flip per press", false, 4u << 20, 60},
+        {"a flip every 2 ms", true, 1u << 20, 30},
+    };
+    const std::unordered_set<std::uint32_t> whole{10, 12, 13};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder root;
+        const std::string data = root.path().string();
+        const std::uint16_t port = test::free_port();
+        const auto owner = parsed_owner(data, port);
+        ASSERT_TRUE(owner);
+        owner->get<config_component>()->set_public(true);
+
+        // C (0a000000) is in v1's a.txt and v2's c.txt; b.txt is long lines of 0c000000.
+        std::string large;
+        const std::string line = "0c000000" + std::string(991, ' ') + "\n";
+        while (large.size() < row.large)
+            large += line;
+        const struct
+        {
+            const char* name;
+            const char* first;
+            const char* second;
+        } files[] = {{"a.txt", "0a000000", "0d000000"}, {"b.txt", nullptr, nullptr}, {"c.txt", "0d000000", "0a000000"}};
+        for (const auto* version : {"v1", "v2"}) {
+            ASSERT_TRUE(std::filesystem::create_directories(data + "/versions/" + version));
+            for (const auto& file : files)
+                write_file(path(data + "/versions/" + version) / file.name,
+                           file.first ? (version == std::string("v1") ? file.first : file.second) : large);
+        }
+        ASSERT_EQ(::symlink("versions/v1", (data + "/cur").c_str()), 0);
+        for (const auto& file : files)
+            ASSERT_EQ(::symlink(("../cur/" + std::string(file.name)).c_str(), (data + "/ban/" + file.name).c_str()), 0);
+        owner->start();
+        const auto bans = owner->get<user_ban_set_component>();
+        ASSERT_EQ(bans->get(), whole);
+
+        // `ln -sfn`: a new link renamed over the old one. The flipping thread alone calls it.
+        bool on_first = true;
+        const auto flip = [&] {
+            on_first = !on_first;
+            const auto next = data + "/cur.next";
+            EXPECT_EQ(::symlink(on_first ? "versions/v1" : "versions/v2", next.c_str()), 0);
+            EXPECT_EQ(::rename(next.c_str(), (data + "/cur").c_str()), 0);
+        };
+        // How long a read of the ban folder takes, the shortest of a few.
+        auto read_time = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            const auto began = std::chrono::steady_clock::now();
+            EXPECT_EQ(bans->read(), whole);
+            read_time = std::min(read_time, std::chrono::steady_clock::now() - began);
+        }
+
+        std::atomic<bool> flipping{row.every_2_ms};
+        std::thread flipper;
+        if (row.every_2_ms)
+            flipper = std::thread([&] {
+                while (flipping.load()) {
+                    flip();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        const std::string changed = "Could not read " + data + "/ban (it changed while it was read, " +
+                                    std::to_string(max_access_folder_reads) + " reads in a row)";
+        const auto client = test::make_client_keys();
+        std::mt19937 random(20261216);
+        int done = 0;
+        for (int press = 0; press < row.presses; ++press) {
+            SCOPED_TRACE("press " + std::to_string(press));
+            // The admin folder is listed first, then the ban folder: its first listing sets off
+            // the flip, somewhere inside the read.
+            std::size_t listings = 0;
+            std::thread flip_once;
+            if (!row.every_2_ms) {
+                const auto delay = std::uniform_int_distribution<std::int64_t>(0, read_time.count())(random);
+                set_access_listing_hook([&, delay] {
+                    if (++listings == 2)
+                        flip_once = std::thread([&, delay] {
+                            std::this_thread::sleep_for(std::chrono::steady_clock::duration(delay));
+                            flip();
+                        });
+                });
+            }
+            std::string failure;
+            try {
+                owner->update();
+                ++done;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            set_access_listing_hook({});
+            if (flip_once.joinable())
+                flip_once.join();
+            if (!failure.empty())
+                EXPECT_EQ(failure, changed);
+            EXPECT_EQ(bans->get(), whole) << (failure.empty() ? "done with a list of both versions" : "the lists changed");
+            EXPECT_TRUE(banned_client_refused(client, port)) << "C was served";
+        }
+        flipping.store(false);
+        if (flipper.joinable())
+            flipper.join();
+        if (!row.every_2_ms)
+            EXPECT_EQ(done, row.presses) << "a single flip is outlasted by the next read";
+        owner->stop();
+        global_entity.reset();
+    }
 }
 
 // Admin mode makes its administrator between a restart's read of the folders and its stop: the
