@@ -2,7 +2,10 @@
 
 #include "core/exception.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -17,6 +20,18 @@ void ensure_folder(const std::string& folder)
     if (!fs::create_directories(folder))
         throw exception("Unable to create: " + folder);
 }
+
+namespace {
+
+// Anything under the name, a link that leads nowhere included; what cannot be looked at counts
+// too, and fails where it is opened.
+bool present(const std::string& path)
+{
+    struct stat own {};
+    return ::lstat(path.c_str(), &own) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+} // namespace
 
 void paths_component::init()
 {
@@ -42,13 +57,7 @@ void paths_component::init()
                    {&log_folder, "log", false},
                    {&obj_folder, "obj", false},
                    {&tmp_folder, "tmp", false}};
-    // Only a start makes these: one of them there, an earlier start laid the root out. A list
-    // folder missing then may be in a swap's gap, its files about to be renamed in; made empty
-    // here, it would be read empty and its files could not take its place. Left missing, the
-    // start's read waits the gap out or fails naming it.
-    bool laid_out = false;
-    for (const auto& folder : folders)
-        laid_out = laid_out || (!folder.list && fs::is_directory(fs::path(root) / folder.name));
+    const bool laid_out = !laid_out_mark.empty() && present((fs::path(root) / laid_out_mark).string());
     for (const auto& folder : folders) {
         *folder.field = (fs::path(root) / folder.name).string();
         if (!folder.list || !laid_out)

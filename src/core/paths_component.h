@@ -15,11 +15,17 @@ public:
     using component::component;
 
     // Settles the root (the option, else TAVRINE_SERVER_PATH, else the working directory)
-    // and creates "ban", "admin", "log", "obj" and "tmp" under it; on a root an earlier start
-    // laid out (one of the last three there), "ban" and "admin" are the operator's to make,
-    // and are left as they are for the start to read. Throws
-    // boost::filesystem::filesystem_error or tav::exception when a folder cannot be made.
+    // and creates "ban", "admin", "log", "obj" and "tmp" under it; on a root that holds the
+    // laid-out mark, "ban" and "admin" are the operator's to make, and are left as they are
+    // for the start to read. Throws boost::filesystem::filesystem_error or tav::exception when
+    // a folder cannot be made.
     void init() override;
+
+    // A file in the root that only a start makes (the database), set before init: there, an
+    // earlier start laid the root out, and an admin or ban folder missing now may be in an
+    // operator's swap, its files about to be renamed in; made empty, it would be read empty.
+    // Empty: every folder is made.
+    std::string laid_out_mark;
 
     std::string root;
     std::string ban_folder;   // one file per banned user, named by the user's number

@@ -99,7 +99,10 @@ std::optional<int> parse_command_line(const std::shared_ptr<entity>& owner, int 
             return exit_usage;
         }
 
-        // Not an option error: a folder that cannot be made ends the start-up in main.
+        // Not an option error: a folder that cannot be made ends the start-up in main. The
+        // database is made by the first start: where it is, so are the admin and ban folders,
+        // and one missing is read again rather than made empty.
+        paths->laid_out_mark = sql_util_component::database_file;
         paths->init();
         log->set_flag(log_flags::files);
         log->set_folder(paths->log_folder);

@@ -1610,84 +1610,104 @@ bool banned_client_refused(const std::shared_ptr<shared_entity>& keys, std::uint
     return !client.ping(0, 0x0a) && client.refused == static_cast<std::uint8_t>(socket_error::invalid_access);
 }
 
-// A start on a data folder an earlier start laid out, with its admin or ban folder renamed away
-// as an operator's script swaps it (the old one away, then the copy in): the start creates
-// nothing in the folder's place, and reads it again until the copy is in, so the whole list is
-// in force. The administrator O, made by admin mode on the first start, stays the one
-// administrator though the start is in admin mode again, admin.txt is left as it was, and the
-// client C, banned, is refused, never made administrator though the first to come. A folder
-// missing for good stops the start with status 1 naming it, nothing made in its place; a
-// first start lays its folders out.
+// A start on a data folder an earlier start laid out (its database there, whatever else is),
+// with its admin or ban folder renamed away as an operator's script swaps it (the old one away,
+// then the copy in): the start creates nothing in the folder's place, and reads it again until
+// the copy is in, so the whole list is in force. The administrator O, made by admin mode on the
+// first start, stays the one administrator though the start is in admin mode again, admin.txt
+// is left as it was, and the client C, banned, is refused, never made administrator though the
+// first to come. A folder missing for good stops the start with status 1 naming it, nothing made
+// in its place; a first start lays its folders out, whatever folders were made before it.
 TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
 {
     using std::chrono::milliseconds;
-    const milliseconds gaps[] = {milliseconds(0), milliseconds(150), milliseconds(400), milliseconds(500)};
-    for (const char* swapped : {"admin", "ban"})
-        for (const auto gap : gaps) {
-            SCOPED_TRACE(std::string(swapped) + " folder, back after " + std::to_string(gap.count()) + " ms");
-            test::temp_folder root;
-            const std::string data = root.path().string();
-            const auto first_keys = test::make_client_keys();
-            {
-                const auto owner = started_in_admin_mode(data, test::free_port());
-                ASSERT_TRUE(owner);
-                test::test_client first;
-                first.keys = first_keys;
-                ASSERT_TRUE(connect_once_listening(first, owner->get<config_component>()->port));
-                ASSERT_EQ(first.handshake(), 0);
-                // Public, so that C gets in and its ban is what refuses it.
-                server_edit_request open_up;
-                open_up.set_public(true);
-                const auto opened = std::dynamic_pointer_cast<server_edit_response>(
-                    make_data(first.socket->write_read(open_up.serialize())));
-                ASSERT_TRUE(opened && opened->status == data_status::none);
-                owner->stop();
-                global_entity.reset();
-            }
-            write_file(path(data + "/ban") / "banned.txt", "0a000000");
-            const auto admin_file = read_text(data + "/admin/admin.txt");
-            ASSERT_FALSE(admin_file.empty());
-
-            const auto live = data + "/" + swapped;
-            const auto away = live + ".away";
-            ASSERT_EQ(::rename(live.c_str(), away.c_str()), 0);
-            const std::uint16_t port = test::free_port();
-            const auto owner = parsed_owner(data, port, {"--admin"});
+    const struct
+    {
+        const char* swapped;
+        milliseconds gap;
+        bool database_alone = false; // the other folders the first start made taken away since
+    } swaps[] = {
+        {"admin", milliseconds(0)},   {"admin", milliseconds(150)}, {"admin", milliseconds(400)},
+        {"admin", milliseconds(500)}, {"ban", milliseconds(0)},     {"ban", milliseconds(150)},
+        {"ban", milliseconds(400)},   {"ban", milliseconds(500)},   {"admin", milliseconds(400), true},
+        {"ban", milliseconds(400), true},
+    };
+    for (const auto& swap : swaps) {
+        const char* swapped = swap.swapped;
+        const auto gap = swap.gap;
+        const bool database_alone = swap.database_alone;
+        SCOPED_TRACE(std::string(swapped) + " folder, back after " + std::to_string(gap.count()) + " ms" +
+                     (database_alone ? ", the database alone beside it" : ""));
+        test::temp_folder root;
+        const std::string data = root.path().string();
+        const auto first_keys = test::make_client_keys();
+        {
+            const auto owner = started_in_admin_mode(data, test::free_port());
             ASSERT_TRUE(owner);
-            EXPECT_FALSE(std::filesystem::exists(live)) << "the start made the folder in the gap";
-            std::thread script([&] {
-                std::this_thread::sleep_for(gap);
-                // As `mv -T`: the copy takes the name, or fails should the start have made it.
-                EXPECT_EQ(::rename(away.c_str(), live.c_str()), 0);
-            });
-            std::string failure;
-            try {
-                owner->start();
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            script.join();
-            ASSERT_EQ(failure, "") << "the reads did not outlast the gap";
-
-            // C first: admin mode, were it on, would make it administrator, whom no ban refuses.
-            EXPECT_TRUE(banned_client_refused(test::make_client_keys(), port)) << "C was served";
-            test::test_client again;
-            again.keys = first_keys;
-            ASSERT_TRUE(connect_once_listening(again, port));
-            ASSERT_EQ(again.handshake(), 0);
-            const auto answer = again.ping(0, 0x0a);
-            EXPECT_TRUE(answer && answer->status == data_status::none) << "O is no administrator";
-            EXPECT_EQ(owner->get<user_admin_set_component>()->size(), 1u);
-            EXPECT_FALSE(owner->get<config_component>()->is_admin()) << "admin mode is still on";
-            EXPECT_EQ(read_text(data + "/admin/admin.txt"), admin_file);
+            test::test_client first;
+            first.keys = first_keys;
+            ASSERT_TRUE(connect_once_listening(first, owner->get<config_component>()->port));
+            ASSERT_EQ(first.handshake(), 0);
+            // Public, so that C gets in and its ban is what refuses it.
+            server_edit_request open_up;
+            open_up.set_public(true);
+            const auto opened = std::dynamic_pointer_cast<server_edit_response>(
+                make_data(first.socket->write_read(open_up.serialize())));
+            ASSERT_TRUE(opened && opened->status == data_status::none);
             owner->stop();
             global_entity.reset();
         }
+        write_file(path(data + "/ban") / "banned.txt", "0a000000");
+        const auto admin_file = read_text(data + "/admin/admin.txt");
+        ASSERT_FALSE(admin_file.empty());
+        if (database_alone)
+            for (const char* made : {"log", "obj", "tmp"})
+                std::filesystem::remove_all(data + "/" + made);
+
+        const auto live = data + "/" + swapped;
+        const auto away = live + ".away";
+        ASSERT_EQ(::rename(live.c_str(), away.c_str()), 0);
+        const std::uint16_t port = test::free_port();
+        const auto owner = parsed_owner(data, port, {"--admin"});
+        ASSERT_TRUE(owner);
+        EXPECT_FALSE(std::filesystem::exists(live)) << "the start made the folder in the gap";
+        std::thread script([&] {
+            std::this_thread::sleep_for(gap);
+            // As `mv -T`: the copy takes the name, or fails should the start have made it.
+            EXPECT_EQ(::rename(away.c_str(), live.c_str()), 0);
+        });
+        std::string failure;
+        try {
+            owner->start();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        script.join();
+        ASSERT_EQ(failure, "") << "the reads did not outlast the gap";
+
+        // C first: admin mode, were it on, would make it administrator, whom no ban refuses.
+        EXPECT_TRUE(banned_client_refused(test::make_client_keys(), port)) << "C was served";
+        test::test_client again;
+        again.keys = first_keys;
+        ASSERT_TRUE(connect_once_listening(again, port));
+        ASSERT_EQ(again.handshake(), 0);
+        const auto answer = again.ping(0, 0x0a);
+        EXPECT_TRUE(answer && answer->status == data_status::none) << "O is no administrator";
+        EXPECT_EQ(owner->get<user_admin_set_component>()->size(), 1u);
+        EXPECT_FALSE(owner->get<config_component>()->is_admin()) << "admin mode is still on";
+        EXPECT_EQ(read_text(data + "/admin/admin.txt"), admin_file);
+        owner->stop();
+        global_entity.reset();
+    }
 
     for (const char* missing : {"admin", "ban"}) {
         SCOPED_TRACE(std::string(missing) + " folder missing for good");
         test::temp_folder root;
         const auto data = root / "data";
+        // The first start, on a folder where the operator made the stored files' and the log's
+        // folders (volumes of their own) beforehand.
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/obj"));
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/log"));
         ASSERT_NO_FATAL_FAILURE(made_by_a_run(data));
         for (const char* laid_out : {"admin", "ban", "log", "obj", "tmp"})
             EXPECT_TRUE(std::filesystem::is_directory(data + "/" + laid_out)) << "the first start made no " << laid_out;
