@@ -23,12 +23,13 @@ void ensure_folder(const std::string& folder)
 
 namespace {
 
-// Anything under the name, a link that leads nowhere included; what cannot be looked at counts
-// too, and fails where it is opened.
+// A file under the name, through its links: a link that names nothing yet (the database to be
+// made on another volume) is no earlier start's. What cannot be looked at counts, and fails
+// where it is opened.
 bool present(const std::string& path)
 {
-    struct stat own {};
-    return ::lstat(path.c_str(), &own) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 } // namespace

@@ -1700,17 +1700,41 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
         global_entity.reset();
     }
 
+    // A first start lays out every folder, whatever the operator made beforehand: folders of
+    // its own (volumes), or a link through which the database is to be made on another one.
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& root, const std::string& data)> made;
+    } first_starts[] = {
+        {"the stored files' and the log's folders made",
+         [](const std::string&, const std::string& data) {
+             ASSERT_TRUE(std::filesystem::create_directories(data + "/obj"));
+             ASSERT_TRUE(std::filesystem::create_directories(data + "/log"));
+         }},
+        {"a link that names the database to be made",
+         [](const std::string& root, const std::string& data) {
+             ASSERT_TRUE(std::filesystem::create_directories(data));
+             ASSERT_TRUE(std::filesystem::create_directories(root + "/volume"));
+             ASSERT_EQ(::symlink((root + "/volume/tavrine_server.db").c_str(), (data + "/tavrine_server.db").c_str()),
+                       0);
+         }},
+    };
+    for (const auto& first : first_starts) {
+        SCOPED_TRACE(std::string("a first start, ") + first.name);
+        test::temp_folder root;
+        const auto data = root / "data";
+        ASSERT_NO_FATAL_FAILURE(first.made(root.path().string(), data));
+        ASSERT_NO_FATAL_FAILURE(made_by_a_run(data));
+        for (const char* laid_out : {"admin", "ban", "log", "obj", "tmp"})
+            EXPECT_TRUE(std::filesystem::is_directory(data + "/" + laid_out)) << "no " << laid_out;
+    }
+
     for (const char* missing : {"admin", "ban"}) {
         SCOPED_TRACE(std::string(missing) + " folder missing for good");
         test::temp_folder root;
         const auto data = root / "data";
-        // The first start, on a folder where the operator made the stored files' and the log's
-        // folders (volumes of their own) beforehand.
-        ASSERT_TRUE(std::filesystem::create_directories(data + "/obj"));
-        ASSERT_TRUE(std::filesystem::create_directories(data + "/log"));
         ASSERT_NO_FATAL_FAILURE(made_by_a_run(data));
-        for (const char* laid_out : {"admin", "ban", "log", "obj", "tmp"})
-            EXPECT_TRUE(std::filesystem::is_directory(data + "/" + laid_out)) << "the first start made no " << laid_out;
         const auto live = data + "/" + missing;
         std::filesystem::remove_all(live);
         const auto said = root / "stderr.txt";
