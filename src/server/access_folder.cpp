@@ -333,10 +333,10 @@ bool files_in_place(int folder, const std::string& prefix, const std::vector<fil
 // names another folder or none by the end, or an entry another file than the one read. A folder
 // replaced in the usual way (the new one renamed in, the old one deleted) or through a link
 // moved to another is then gone in part from what was opened, so what fn was given may be part
-// of a list. So is a link that names
-// nothing, unless this is the last read: the folder it leads into may be between the two
-// renames of its own swap. A missing folder may be in the same gap (between the two renames, or
-// an `rm -rf` and the move of the new one): read again too, but on the last read.
+// of a list. So is a link that names nothing, unless this is the last read: the folder it leads
+// into may be between the two renames of its own swap. A missing folder may be in the same gap
+// (between the two renames, or an `rm -rf` and the move of the new one): read again too, but on
+// the last read.
 bool read_folder(const std::string& folder, std::string_view what, const access_line_visitor& fn, bool last)
 {
     if (!last && ::access(folder.c_str(), F_OK) != 0 && errno == ENOENT)
