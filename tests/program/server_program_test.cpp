@@ -383,6 +383,16 @@ private:
     std::size_t seen_ = 0;
 };
 
+// The administrator's edit that makes the server public: true when it was answered done.
+bool made_public(test::test_client& administrator)
+{
+    server_edit_request edit;
+    edit.set_public(true);
+    const auto answer =
+        std::dynamic_pointer_cast<server_edit_response>(make_data(administrator.socket->write_read(edit.serialize())));
+    return answer && answer->status == data_status::none;
+}
+
 // The server program on a data folder in admin mode with its console on pipes, and the first
 // client, which admin mode makes the administrator of the server (private, so the only user).
 struct admin_mode_server
@@ -1042,12 +1052,7 @@ TEST(server_program, a_screen_stalled_on_standard_output_holds_no_line_bound_for
         auto& first = running.first;
 
         // Public, so that a new user gets in.
-        server_edit_request open_up;
-        open_up.set_public(true);
-        const auto opened =
-            std::dynamic_pointer_cast<server_edit_response>(make_data(first.socket->write_read(open_up.serialize())));
-        ASSERT_TRUE(opened);
-        ASSERT_EQ(opened->status, data_status::none);
+        ASSERT_TRUE(made_public(first));
 
         // Standard output full: the key's screen waits to be written from the moment the
         // console has read the key.
@@ -1559,24 +1564,6 @@ TEST(server_program, a_link_into_a_folder_swapped_by_two_renames_keeps_its_entri
         }
 }
 
-// A private server's owner started in this process on the folder and port, in admin mode, as
-// the global entity; null, the failure added, when its command line is refused.
-std::shared_ptr<owner_entity> started_in_admin_mode(const std::string& folder, std::uint16_t port)
-{
-    const auto owner = make_owner_entity();
-    global_entity = owner;
-    const std::string port_text = std::to_string(port);
-    const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(),
-                          "--threads", "2", "--admin"};
-    std::ostringstream out, err;
-    if (parse_command_line(owner, 8, args, out, err)) {
-        ADD_FAILURE() << err.str();
-        return nullptr;
-    }
-    owner->start();
-    return owner;
-}
-
 // An owner started in this process on the folder and port, as the global entity, from the
 // command line's arguments after the program's name; null, the failure added, when they are
 // refused. The start itself is the caller's.
@@ -1596,6 +1583,16 @@ std::shared_ptr<owner_entity> parsed_owner(const std::string& folder, std::uint1
         global_entity.reset();
         return nullptr;
     }
+    return owner;
+}
+
+// A private server's owner started in this process on the folder and port, in admin mode, as
+// the global entity; null, the failure added, when its command line is refused.
+std::shared_ptr<owner_entity> started_in_admin_mode(const std::string& folder, std::uint16_t port)
+{
+    const auto owner = parsed_owner(folder, port, {"--admin"});
+    if (owner)
+        owner->start();
     return owner;
 }
 
@@ -1649,11 +1646,7 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
             ASSERT_TRUE(connect_once_listening(first, owner->get<config_component>()->port));
             ASSERT_EQ(first.handshake(), 0);
             // Public, so that C gets in and its ban is what refuses it.
-            server_edit_request open_up;
-            open_up.set_public(true);
-            const auto opened = std::dynamic_pointer_cast<server_edit_response>(
-                make_data(first.socket->write_read(open_up.serialize())));
-            ASSERT_TRUE(opened && opened->status == data_status::none);
+            ASSERT_TRUE(made_public(first));
             owner->stop();
             global_entity.reset();
         }
