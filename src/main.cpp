@@ -14,10 +14,13 @@
 
 #include <sodium.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -33,8 +36,21 @@ namespace {
     std::abort();
 }
 
+// A standard stream the process was started without (`<&-`, `>&-`, `2>&-`) is opened onto
+// /dev/null before anything else is opened. Left closed, its number goes to the first
+// descriptor the server makes (the console's wake-up event, a log, the database): the console
+// would read its own wake-ups as input, and screens and lines would be written into it. Each
+// open takes the lowest free number, which is the stream's own.
+void open_closed_standard_streams()
+{
+    for (int stream = 0; stream <= 2; ++stream)
+        if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+}
+
 void prepare_process()
 {
+    open_closed_standard_streams();
     std::set_terminate(terminate_handler);
     // A console or screen log whose reader has gone (a pager that quit, `| head`) fails its
     // writes with EPIPE, which drop them, rather than end the process unstopped: the writes

@@ -298,32 +298,38 @@ void read_lines(int file, off_t size, const std::string& path, const access_line
     lines.finish();
 }
 
-// The file an entry named when it was read, by its device and number.
-struct file_read
+// What an entry named when it was read, by its device and number: the file read through it, or
+// what was passed over (a sub-folder); or nothing (a link skipped as naming nothing).
+struct entry_read
 {
     const std::string* name;
+    bool named_nothing;
     dev_t device;
     ino_t number;
 };
 
-// Whether every entry still names the file read through it: a link may lead into a folder
-// replaced meanwhile (a link to it moved, `cur -> vA` renamed over by `cur -> vB`), and files
-// read on either side of that make a list of both versions. Looked at twice, one pass after the
-// other: entries looked up one at a time could each match only because a replacement landed
-// between two of the lookups, and the second pass would see it. Compared as the folder is, so
-// anything that names nothing now counts as changed.
-bool files_in_place(int folder, const std::string& prefix, const std::vector<file_read>& files)
+// Whether every entry still names what it named when it was read: a link may lead into a
+// folder replaced meanwhile (a link to it moved, `cur -> vA` renamed over by `cur -> vB`), and
+// files read on either side of that make a list of both versions, as does a link skipped as
+// naming nothing, or passed over as a sub-folder, that the new version gives a file. Looked at
+// twice, one pass after the other: entries looked up one at a time could each match only
+// because a replacement landed between two of the lookups, and the second pass would see it.
+// What named something is compared as the folder is, so anything that names nothing now counts
+// as changed.
+bool entries_in_place(int folder, const std::string& prefix, const std::vector<entry_read>& entries)
 {
     for (int pass = 0; pass < 2; ++pass)
-        for (const auto& file : files) {
+        for (const auto& entry : entries) {
             struct stat named {};
-            if (::fstatat(folder, file.name->c_str(), &named, 0) != 0) {
+            if (::fstatat(folder, entry.name->c_str(), &named, 0) != 0) {
                 const int error = errno;
-                if (names_nothing(error))
+                if (!names_nothing(error))
+                    throw unreadable(prefix + *entry.name, error);
+                if (!entry.named_nothing)
                     return false;
-                throw unreadable(prefix + *file.name, error);
+                continue;
             }
-            if (named.st_dev != file.device || named.st_ino != file.number)
+            if (entry.named_nothing || named.st_dev != entry.device || named.st_ino != entry.number)
                 return false;
         }
     return true;
@@ -349,48 +355,51 @@ bool read_folder(const std::string& folder, std::string_view what, const access_
     listing_hook.run();
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
     skipped_entries skipped(what, folder);
-    std::vector<file_read> read;
+    std::vector<entry_read> seen;
     for (const auto& name : names) {
         const std::string path = prefix + name;
-        // Followed through symbolic links: a link to a file counts, sub-folders do not. A link
-        // that names nothing on the last read is skipped, told; one that ends in a loop or out
-        // of reach may hide a file of the list, and fails the read.
-        struct stat status {};
-        if (::fstatat(at, name.c_str(), &status, 0) != 0) {
-            const int error = errno;
+        // An entry whose path led nowhere: on the last read a link that names nothing, skipped
+        // and told; false when the read is to be given up. Anything else that leads nowhere
+        // throws: a loop or a folder out of reach may hide a file of the list.
+        const auto skipped_link = [&](int error) {
             if (!names_nothing(error))
                 throw unreadable(path, error);
             if (!last || !is_link(at, name))
                 return false;
             skipped.skip_link(path);
+            seen.push_back({&name, true, 0, 0});
+            return true;
+        };
+        // Followed through symbolic links: a link to a file counts, sub-folders do not.
+        struct stat status {};
+        if (::fstatat(at, name.c_str(), &status, 0) != 0) {
+            if (!skipped_link(errno))
+                return false;
             continue;
         }
-        if (!S_ISREG(status.st_mode))
+        if (!S_ISREG(status.st_mode)) {
+            seen.push_back({&name, false, status.st_dev, status.st_ino});
             continue;
+        }
         // Non-blocking: should a pipe have taken the file's place since its status was read,
         // its open must not wait for a writer.
         const int descriptor = ::openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (descriptor < 0) {
-            const int error = errno;
-            if (!names_nothing(error))
-                throw unreadable(path, error);
-            if (!last || !is_link(at, name))
+            if (!skipped_link(errno))
                 return false;
-            skipped.skip_link(path);
             continue;
         }
         const open_file file{descriptor};
         // What was opened is what is read, whatever took the name since its status was read.
         if (::fstat(file.descriptor, &status) != 0)
             throw unreadable(path, errno);
-        if (S_ISREG(status.st_mode)) {
+        if (S_ISREG(status.st_mode))
             read_lines(file.descriptor, status.st_size, path, fn, skipped);
-            read.push_back({&name, status.st_dev, status.st_ino});
-        }
+        seen.push_back({&name, false, status.st_dev, status.st_ino});
     }
     // A folder replaced before it was listed (its entries deleted before they were listed)
     // shows only here: the folder read is no longer the one in place.
-    if (!files_in_place(at, prefix, read) || !opened.in_place(folder))
+    if (!entries_in_place(at, prefix, seen) || !opened.in_place(folder))
         return false;
     skipped.finish();
     return true;

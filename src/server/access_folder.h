@@ -13,8 +13,8 @@
 // entries are listed, checked and opened through it. A folder replaced or removed while it is
 // read (an entry listed gone by the time it is looked at, or the path naming another folder or
 // none by the end) may have been read only in part, and files read through links into a folder
-// replaced meanwhile (an entry naming another file by the end than the one read) may be of two
-// versions, so it is read again, and so is one with a link that names nothing: up to
+// replaced meanwhile (an entry naming by the end another file than the one read, or any file
+// where it named nothing or a sub-folder) may be of two versions, so it is read again, and so is one with a link that names nothing: up to
 // max_access_folder_reads times in all, a pause growing before each; then the read throws, or
 // skips the links that name nothing.
 // Runs on the main thread (start-up and the console's reload and restart).

@@ -57,10 +57,12 @@ namespace {
 #error "the tests need the path of the server program"
 #endif
 
-// Standard input, output and error of the program: descriptors of the test's, or /dev/null
-// (-1).
+// Standard input, output and error of the program: descriptors of the test's, /dev/null (-1),
+// or none (closed, as `<&-` leaves it).
 struct standard_streams
 {
+    static constexpr int closed = -2;
+
     int input = -1;
     int output = -1;
     int error = -1;
@@ -82,18 +84,17 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (streams.input >= 0)
-            posix_spawn_file_actions_adddup2(&actions, streams.input, 0);
-        else
-            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (streams.output >= 0)
-            posix_spawn_file_actions_adddup2(&actions, streams.output, 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (streams.error >= 0)
-            posix_spawn_file_actions_adddup2(&actions, streams.error, 2);
-        else
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const auto give = [&](int stream, int descriptor, int null_mode) {
+            if (descriptor >= 0)
+                posix_spawn_file_actions_adddup2(&actions, descriptor, stream);
+            else if (descriptor == standard_streams::closed)
+                posix_spawn_file_actions_addclose(&actions, stream);
+            else
+                posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", null_mode, 0);
+        };
+        give(0, streams.input, O_RDONLY);
+        give(1, streams.output, O_WRONLY);
+        give(2, streams.error, O_WRONLY);
         // SIGPIPE as a shell leaves it, not ignored as the test's console may have it.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -1866,6 +1867,151 @@ TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
     }
 }
 
+// As above, with a link the old version gives no file: in v1 a.txt is missing (the link names
+// nothing) or a folder (passed over as a sub-folder), and c.txt bans C; in v2 a.txt bans C and
+// c.txt another client. A link that names nothing is read again until the last read; the link
+// is flipped once on the read that passes a.txt over (the last, or the first), while the long
+// b.txt is read. Passing a.txt over and reading c.txt from v2 would make a list without C. Under
+// the start, `u` and `r`, every press is done with one version's whole list or fails with the
+// lists kept, and C is never served.
+TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_its_read)
+{
+    const struct
+    {
+        const char* name;
+        bool folder; // v1's a.txt, else missing
+        std::size_t flipped_at; // the listing: the admin folder is listed first, once
+    } rows[] = {
+        {"a link that names nothing", false, 1 + max_access_folder_reads},
+        {"a link to a sub-folder", true, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder root;
+        const std::string data = root.path().string();
+        const std::uint16_t port = test::free_port();
+        // The folders laid out by a first start.
+        {
+            const auto owner = parsed_owner(data, port);
+            ASSERT_TRUE(owner);
+            global_entity.reset();
+        }
+        std::string large;
+        const std::string line = "0c000000" + std::string(991, ' ') + "\n";
+        while (large.size() < (4u << 20))
+            large += line;
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/versions/v1"));
+        ASSERT_TRUE(std::filesystem::create_directories(data + "/versions/v2"));
+        if (row.folder)
+            ASSERT_TRUE(std::filesystem::create_directories(data + "/versions/v1/a.txt"));
+        write_file(path(data + "/versions/v1") / "c.txt", "0a000000");
+        write_file(path(data + "/versions/v2") / "a.txt", "0a000000");
+        write_file(path(data + "/versions/v2") / "c.txt", "0d000000");
+        write_file(path(data + "/ban") / "b.txt", large);
+        for (const char* file : {"a.txt", "c.txt"})
+            ASSERT_EQ(::symlink(("../cur/" + std::string(file)).c_str(), (data + "/ban/" + file).c_str()), 0);
+        const std::unordered_set<std::uint32_t> v1_list{10, 12};
+        const std::unordered_set<std::uint32_t> v2_list{10, 12, 13};
+
+        // `ln -sfn`: a new link renamed over the old one.
+        const auto point_at = [&](const char* version) {
+            const auto next = data + "/cur.next";
+            EXPECT_EQ(::symlink(version, next.c_str()), 0);
+            EXPECT_EQ(::rename(next.c_str(), (data + "/cur").c_str()), 0);
+        };
+        // How long a read of the ban folder takes, the shortest of a few: most of it is b.txt's.
+        point_at("versions/v2");
+        auto read_time = std::chrono::steady_clock::duration::max();
+        for (int i = 0; i < 3; ++i) {
+            const auto began = std::chrono::steady_clock::now();
+            for_each_access_line(data + "/ban", "ban", [] {}, [](std::string_view) { return true; });
+            read_time = std::min(read_time, std::chrono::steady_clock::now() - began);
+        }
+
+        // What the command failed with, empty when it was done. Each press begins on v1, and the
+        // flip to v2 is set off at the row's listing, to land somewhere inside that read.
+        std::mt19937 random(20261217);
+        const auto under_flip = [&](const std::function<void()>& command) {
+            point_at("versions/v1");
+            const auto delay = std::chrono::steady_clock::duration(
+                std::uniform_int_distribution<std::int64_t>(0, read_time.count())(random));
+            std::size_t listings = 0;
+            std::thread flip;
+            set_access_listing_hook([&] {
+                if (++listings == row.flipped_at)
+                    flip = std::thread([&, delay] {
+                        std::this_thread::sleep_for(delay);
+                        point_at("versions/v2");
+                    });
+            });
+            std::string failure;
+            try {
+                command();
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            set_access_listing_hook({});
+            if (flip.joinable())
+                flip.join();
+            EXPECT_GE(listings, row.flipped_at) << "the reads were not as meant";
+            return failure;
+        };
+        const std::string changed = "Could not read " + data + "/ban (it changed while it was read, " +
+                                    std::to_string(max_access_folder_reads) + " reads in a row)";
+        const auto client = test::make_client_keys();
+        constexpr int presses = 6;
+
+        for (int press = 0; press < presses; ++press) {
+            SCOPED_TRACE("start, press " + std::to_string(press));
+            const auto owner = parsed_owner(data, port);
+            ASSERT_TRUE(owner);
+            owner->get<config_component>()->set_public(true);
+            const auto failure = under_flip([&] { owner->start(); });
+            if (failure.empty()) {
+                const auto bans = owner->get<user_ban_set_component>()->get();
+                EXPECT_TRUE(bans == v1_list || bans == v2_list) << "done with a list of both versions";
+                EXPECT_TRUE(banned_client_refused(client, port)) << "C was served";
+                owner->stop();
+            } else {
+                EXPECT_EQ(failure, changed); // and nothing was started
+            }
+            global_entity.reset();
+        }
+
+        point_at("versions/v1");
+        const auto owner = parsed_owner(data, port);
+        ASSERT_TRUE(owner);
+        owner->get<config_component>()->set_public(true);
+        owner->start();
+        const auto bans = owner->get<user_ban_set_component>();
+        ASSERT_EQ(bans->get(), v1_list);
+        const struct
+        {
+            const char* name;
+            std::function<void()> run;
+        } commands[] = {
+            {"u", [&] { owner->update(); }},
+            {"r", [&] { owner->restart(); }},
+        };
+        for (const auto& command : commands)
+            for (int press = 0; press < presses; ++press) {
+                SCOPED_TRACE(std::string(command.name) + ", press " + std::to_string(press));
+                const auto before = bans->get();
+                const auto failure = under_flip(command.run);
+                if (failure.empty()) {
+                    EXPECT_TRUE(bans->get() == v1_list || bans->get() == v2_list)
+                        << "done with a list of both versions";
+                } else {
+                    EXPECT_EQ(failure, changed);
+                    EXPECT_EQ(bans->get(), before) << "the lists changed";
+                }
+                EXPECT_TRUE(banned_client_refused(client, port)) << "C was served";
+            }
+        owner->stop();
+        global_entity.reset();
+    }
+}
+
 // Admin mode makes its administrator between a restart's read of the folders and its stop: the
 // administrator stays one after the restart (served again on a private server), though the
 // folders read before did not list it.
@@ -2217,6 +2363,68 @@ TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
                                        " could not bind [::]:" + std::to_string(port) + " (Address already in use)"),
                   std::string::npos)
             << read_text(said);
+    }
+}
+
+// A start without some of its standard streams (`<&-`, `>&-`, `2>&-`, alone and together) has
+// them on /dev/null, not on the first descriptors it makes: fd 1 was once the console's wake-up
+// event, which took the prompt "Abcdef: " (the administrator's name for the server, 8 bytes) as
+// a wake-up and spun, never reading a key again; fd 0 was that event, so the console never saw
+// its input end. Users are served, a console with input reads `x` and stops the server with 0,
+// and one without says its input has ended and stops with 0 on SIGTERM.
+TEST(server_program, a_start_without_standard_streams_has_them_on_dev_null)
+{
+    const struct
+    {
+        const char* name;
+        bool input, output, error; // which are closed
+    } rows[] = {
+        {"<&-", true, false, false},       {">&-", false, true, false},      {"2>&-", false, false, true},
+        {">&- 2>&-", false, true, true},    {"<&- >&- 2>&-", true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder root;
+        piped_console console; // its input alone: what the console shows goes to /dev/null or nowhere
+        constexpr int closed = standard_streams::closed;
+        const std::uint16_t port = test::free_port();
+        program server({"--folder", root.path().string(), "--port", std::to_string(port), "--admin", "--threads", "2"},
+                       {row.input ? closed : console.streams().input, row.output ? closed : -1, row.error ? closed : -1});
+        console.close_program_ends();
+
+        test::test_client administrator;
+        ASSERT_TRUE(connect_once_listening(administrator, port));
+        ASSERT_EQ(administrator.handshake(), 0);
+        server_edit_request rename;
+        rename.mask = server_edit_request::mask_name;
+        rename.name = "Abcdef";
+        const auto renamed = std::dynamic_pointer_cast<server_edit_response>(
+            make_data(administrator.socket->write_read(rename.serialize())));
+        ASSERT_TRUE(renamed && renamed->status == data_status::none);
+        if (!row.input) // the access screen, then the 8-byte prompt
+            console.send('a');
+        const auto answer = administrator.ping();
+        EXPECT_TRUE(answer && answer->status == data_status::none) << "the administrator was not served";
+
+        const std::pair<int, bool> streams[] = {{0, row.input}, {1, row.output}, {2, row.error}};
+        for (const auto& [stream, was_closed] : streams) {
+            if (!was_closed)
+                continue;
+            std::error_code error;
+            const auto named = std::filesystem::read_symlink(
+                "/proc/" + std::to_string(server.pid()) + "/fd/" + std::to_string(stream), error);
+            EXPECT_EQ(named.string(), "/dev/null") << "fd " << stream << ": " << error.message();
+        }
+        if (row.input) {
+            const auto info = root / "log/info.log";
+            EXPECT_TRUE(test::eventually([&] {
+                return read_text(info).find("The console's input has ended") != std::string::npos;
+            })) << read_text(info);
+            EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(10)), std::optional<int>(0));
+        } else {
+            console.send('x');
+            EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(0)) << "x was not read";
+        }
     }
 }
 
