@@ -1463,6 +1463,39 @@ TEST(server_program, a_restart_starts_from_the_folders_it_read)
     }
 }
 
+// What a command that reads the folders failed with, empty when it was done, and how many
+// listings its reads made. At the listing numbered `at` (the admin folder is listed first, then
+// the ban folder), `in_listing` runs in the listing itself and `after` is set off on a thread of
+// its own, joined before this returns; 0 sets off nothing.
+struct listed_outcome
+{
+    std::string failure;
+    std::size_t listings = 0;
+};
+listed_outcome run_changed_at_listing(const std::function<void()>& command, std::size_t at,
+                                      const std::function<void()>& in_listing, const std::function<void()>& after)
+{
+    listed_outcome outcome;
+    std::thread change;
+    set_access_listing_hook([&] {
+        if (++outcome.listings != at)
+            return;
+        if (in_listing)
+            in_listing();
+        if (after)
+            change = std::thread(after);
+    });
+    try {
+        command();
+    } catch (const std::exception& e) {
+        outcome.failure = e.what();
+    }
+    set_access_listing_hook({});
+    if (change.joinable())
+        change.join();
+    return outcome;
+}
+
 // A list file in either folder may be a link into another folder, which an operator's script
 // replaces by two renames: the old one away, then the new one in. A start, `u` or `r` whose read
 // lands in the gap between them finds the link naming nothing; it reads again until the new
@@ -1512,30 +1545,17 @@ TEST(server_program, a_link_into_a_folder_swapped_by_two_renames_keeps_its_entri
 
             // What the command failed with, empty when it was done.
             const auto under_swap = [&](const std::function<void()>& command) {
-                std::size_t listings = 0;
-                std::thread finish;
-                set_access_listing_hook([&] {
-                    if (++listings != at.swapped_at)
-                        return;
-                    EXPECT_EQ(::rename(lists.c_str(), (lists + ".old").c_str()), 0);
-                    finish = std::thread([&] {
+                const auto outcome = run_changed_at_listing(
+                    command, at.swapped_at,
+                    [&] { EXPECT_EQ(::rename(lists.c_str(), (lists + ".old").c_str()), 0); },
+                    [&] {
                         std::this_thread::sleep_for(gap);
                         EXPECT_EQ(::rename((lists + ".next").c_str(), lists.c_str()), 0);
                         // The old version is the next swap's new one.
                         EXPECT_EQ(::rename((lists + ".old").c_str(), (lists + ".next").c_str()), 0);
                     });
-                });
-                std::string failure;
-                try {
-                    command();
-                } catch (const std::exception& e) {
-                    failure = e.what();
-                }
-                set_access_listing_hook({});
-                if (finish.joinable())
-                    finish.join();
-                EXPECT_GE(listings, at.swapped_at) << "the command never read the folder at stake";
-                return failure;
+                EXPECT_GE(outcome.listings, at.swapped_at) << "the command never read the folder at stake";
+                return outcome.failure;
             };
             const struct
             {
@@ -1828,30 +1848,17 @@ TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
         int done = 0;
         for (int press = 0; press < row.presses; ++press) {
             SCOPED_TRACE("press " + std::to_string(press));
-            // The admin folder is listed first, then the ban folder: its first listing sets off
-            // the flip, somewhere inside the read.
-            std::size_t listings = 0;
-            std::thread flip_once;
-            if (!row.every_2_ms) {
-                const auto delay = std::uniform_int_distribution<std::int64_t>(0, read_time.count())(random);
-                set_access_listing_hook([&, delay] {
-                    if (++listings == 2)
-                        flip_once = std::thread([&, delay] {
-                            std::this_thread::sleep_for(std::chrono::steady_clock::duration(delay));
-                            flip();
-                        });
-                });
-            }
-            std::string failure;
-            try {
-                owner->update();
+            // The ban folder's first listing sets off the flip, somewhere inside the read.
+            const auto delay = std::chrono::steady_clock::duration(
+                std::uniform_int_distribution<std::int64_t>(0, read_time.count())(random));
+            const auto flip_once = [&, delay] {
+                std::this_thread::sleep_for(delay);
+                flip();
+            };
+            const auto failure =
+                run_changed_at_listing([&] { owner->update(); }, row.every_2_ms ? 0 : 2, {}, flip_once).failure;
+            if (failure.empty())
                 ++done;
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            set_access_listing_hook({});
-            if (flip_once.joinable())
-                flip_once.join();
             if (!failure.empty())
                 EXPECT_EQ(failure, changed);
             EXPECT_EQ(bans->get(), whole) << (failure.empty() ? "done with a list of both versions" : "the lists changed");
@@ -1935,26 +1942,12 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
             point_at("versions/v1");
             const auto delay = std::chrono::steady_clock::duration(
                 std::uniform_int_distribution<std::int64_t>(0, read_time.count())(random));
-            std::size_t listings = 0;
-            std::thread flip;
-            set_access_listing_hook([&] {
-                if (++listings == row.flipped_at)
-                    flip = std::thread([&, delay] {
-                        std::this_thread::sleep_for(delay);
-                        point_at("versions/v2");
-                    });
+            const auto outcome = run_changed_at_listing(command, row.flipped_at, {}, [&, delay] {
+                std::this_thread::sleep_for(delay);
+                point_at("versions/v2");
             });
-            std::string failure;
-            try {
-                command();
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            set_access_listing_hook({});
-            if (flip.joinable())
-                flip.join();
-            EXPECT_GE(listings, row.flipped_at) << "the reads were not as meant";
-            return failure;
+            EXPECT_GE(outcome.listings, row.flipped_at) << "the reads were not as meant";
+            return outcome.failure;
         };
         const std::string changed = "Could not read " + data + "/ban (it changed while it was read, " +
                                     std::to_string(max_access_folder_reads) + " reads in a row)";
