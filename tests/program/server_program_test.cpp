@@ -1764,6 +1764,26 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
     }
 }
 
+// At least `bytes` of lines banning 0c000000, each as long as an entry may be: a file whose read
+// takes long enough for a change to land inside it.
+std::string long_ban_lines(std::size_t bytes)
+{
+    std::string lines;
+    const std::string line = "0c000000" + std::string(991, ' ') + "\n";
+    while (lines.size() < bytes)
+        lines += line;
+    return lines;
+}
+
+// `ln -sfn target folder/cur`: a new link renamed over the old one, as a new version is put in
+// place.
+void point_cur_at(const std::string& folder, const char* target)
+{
+    const auto next = folder + "/cur.next";
+    EXPECT_EQ(::symlink(target, next.c_str()), 0);
+    EXPECT_EQ(::rename(next.c_str(), (folder + "/cur").c_str()), 0);
+}
+
 // The ban folder's files are links into a folder replaced by flipping a link, as a new version
 // is put in place (`cur -> v1` renamed over by `cur -> v2`). Each version bans C once, in
 // another file: files read on both sides of a flip would make a list without it. Every reload
@@ -1793,10 +1813,7 @@ TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
         owner->get<config_component>()->set_public(true);
 
         // C (0a000000) is in v1's a.txt and v2's c.txt; b.txt is long lines of 0c000000.
-        std::string large;
-        const std::string line = "0c000000" + std::string(991, ' ') + "\n";
-        while (large.size() < row.large)
-            large += line;
+        const auto large = long_ban_lines(row.large);
         const struct
         {
             const char* name;
@@ -1816,13 +1833,11 @@ TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
         const auto bans = owner->get<user_ban_set_component>();
         ASSERT_EQ(bans->get(), whole);
 
-        // `ln -sfn`: a new link renamed over the old one. The flipping thread alone calls it.
+        // The flipping thread alone calls it.
         bool on_first = true;
         const auto flip = [&] {
             on_first = !on_first;
-            const auto next = data + "/cur.next";
-            EXPECT_EQ(::symlink(on_first ? "versions/v1" : "versions/v2", next.c_str()), 0);
-            EXPECT_EQ(::rename(next.c_str(), (data + "/cur").c_str()), 0);
+            point_cur_at(data, on_first ? "versions/v1" : "versions/v2");
         };
         // How long a read of the ban folder takes, the shortest of a few.
         auto read_time = std::chrono::steady_clock::duration::max();
@@ -1903,10 +1918,6 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
             ASSERT_TRUE(owner);
             global_entity.reset();
         }
-        std::string large;
-        const std::string line = "0c000000" + std::string(991, ' ') + "\n";
-        while (large.size() < (4u << 20))
-            large += line;
         ASSERT_TRUE(std::filesystem::create_directories(data + "/versions/v1"));
         ASSERT_TRUE(std::filesystem::create_directories(data + "/versions/v2"));
         if (row.folder)
@@ -1914,18 +1925,13 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
         write_file(path(data + "/versions/v1") / "c.txt", "0a000000");
         write_file(path(data + "/versions/v2") / "a.txt", "0a000000");
         write_file(path(data + "/versions/v2") / "c.txt", "0d000000");
-        write_file(path(data + "/ban") / "b.txt", large);
+        write_file(path(data + "/ban") / "b.txt", long_ban_lines(4u << 20));
         for (const char* file : {"a.txt", "c.txt"})
             ASSERT_EQ(::symlink(("../cur/" + std::string(file)).c_str(), (data + "/ban/" + file).c_str()), 0);
         const std::unordered_set<std::uint32_t> v1_list{10, 12};
         const std::unordered_set<std::uint32_t> v2_list{10, 12, 13};
 
-        // `ln -sfn`: a new link renamed over the old one.
-        const auto point_at = [&](const char* version) {
-            const auto next = data + "/cur.next";
-            EXPECT_EQ(::symlink(version, next.c_str()), 0);
-            EXPECT_EQ(::rename(next.c_str(), (data + "/cur").c_str()), 0);
-        };
+        const auto point_at = [&](const char* version) { point_cur_at(data, version); };
         // How long a read of the ban folder takes, the shortest of a few: most of it is b.txt's.
         point_at("versions/v2");
         auto read_time = std::chrono::steady_clock::duration::max();
