@@ -19,6 +19,7 @@
 #include "net/free_port.h"
 #include "server/access_folder.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -57,8 +58,9 @@ namespace {
 #error "the tests need the path of the server program"
 #endif
 
-// Standard input, output and error of the program: descriptors of the test's, /dev/null (-1),
-// or none (closed, as `<&-` leaves it).
+// Standard input, output and error of the program: descriptors of the test's; by default (-1)
+// /dev/null for input and, for output and error, files of the program's own; or none (closed, as
+// `<&-` leaves it).
 struct standard_streams
 {
     static constexpr int closed = -2;
@@ -68,6 +70,60 @@ struct standard_streams
     int error = -1;
 };
 
+// The same descriptor moved above the standard ones, closed on exec: the test process may
+// run without standard input, and the spawn's renumbering must not overwrite one of its
+// descriptors with another.
+int lifted(int descriptor)
+{
+    if (descriptor < 0)
+        return descriptor;
+    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    ::close(descriptor);
+    return moved;
+}
+
+// A port is free when picked, yet where it lies inside the system's ephemeral range another
+// socket's bind or connect may take it before the server a test starts binds it, which ends
+// the start saying so. Such a start is tried again on another pick, this many tries in all, as
+// scripts/services does for its servers; a slow start is waited for as long as ever. Nor is a
+// start waited for by connecting to the port: until the server listens, such a connection may
+// be given the port as its own end, and is then made to itself.
+constexpr int start_tries = 5;
+
+enum class start_try { serving, port_taken, failed };
+
+// Whether what a start said is that another socket held its port: the bind of its listener or
+// of its UDP socket.
+bool said_port_taken(std::string_view said, std::uint16_t port)
+{
+    return said.find(" could not bind [::]:" + std::to_string(port) + " (Address already in use)") !=
+           std::string_view::npos;
+}
+
+// What picks the ports: test::free_port when empty.
+using port_pick = std::function<std::uint16_t()>;
+
+// Runs start(port) on picked ports until a try serves, a new pick after each port taken. The
+// port it serves on; 0 when a try failed otherwise (start added the failure) or every pick was
+// taken.
+std::uint16_t on_a_picked_port(const std::function<start_try(std::uint16_t)>& start, const port_pick& pick = {})
+{
+    for (int tried = 0; tried < start_tries; ++tried) {
+        const auto port = pick ? pick() : test::free_port();
+        switch (start(port)) {
+        case start_try::serving:
+            return port;
+        case start_try::failed:
+            return 0;
+        case start_try::port_taken:
+            break;
+        }
+    }
+    ADD_FAILURE() << "another socket took the picked port before the server bound it, " << start_tries
+                  << " picks in a row";
+    return 0;
+}
+
 class program
 {
 public:
@@ -76,6 +132,15 @@ public:
     explicit program(std::vector<std::string> args, standard_streams streams = {},
                      std::vector<std::string> launcher = {})
     {
+        // Kept to be read: what it shows and what it says, also of a start that failed. The
+        // test's own file for standard error is read through a descriptor of its own.
+        if (streams.output == -1)
+            streams.output = shown_ = own_file();
+        if (streams.error == -1) {
+            streams.error = said_ = own_file();
+        } else if (struct stat given; streams.error >= 0 && ::fstat(streams.error, &given) == 0 && S_ISREG(given.st_mode)) {
+            said_ = lifted(::open(("/proc/self/fd/" + std::to_string(streams.error)).c_str(), O_RDONLY | O_CLOEXEC));
+        }
         args.insert(args.begin(), TAV_SERVER_PROGRAM);
         args.insert(args.begin(), launcher.begin(), launcher.end());
         std::vector<char*> argv;
@@ -113,9 +178,19 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        for (const int file : {shown_, said_})
+            if (file >= 0)
+                ::close(file);
     }
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
 
     pid_t pid() const { return pid_; }
+
+    // What it wrote to standard output, or to standard error, where either went to a file: its
+    // own, or for standard error the test's. Empty otherwise.
+    std::string shown() const { return text_of(shown_); }
+    std::string said() const { return text_of(said_); }
 
     // The exit status, or -1 when it did not exit normally.
     int wait_exit()
@@ -123,7 +198,20 @@ public:
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit_status_;
+    }
+    // The exit status once the program has ended, nullopt while it runs; not waiting.
+    std::optional<int> ended()
+    {
+        if (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_)
+                return std::nullopt;
+            pid_ = 0;
+            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exit_status_;
     }
     int stop()
     {
@@ -140,40 +228,61 @@ public:
     // The exit status, or nullopt when the program still runs once the patience is spent.
     std::optional<int> exit_within(std::chrono::seconds patience)
     {
-        const bool exited = test::eventually([&] {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) != pid_)
-                return false;
-            pid_ = 0;
-            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return true;
-        }, patience);
-        if (!exited)
+        if (!test::eventually([&] { return ended().has_value(); }, patience))
             return std::nullopt;
         return exit_status_;
     }
 
+    // One try of a start on the port, as scripts/services' wait_for: serving once ready() holds
+    // while the program runs, within the patience (each ready() may take a moment); port_taken
+    // when it ended with status 1, saying that another socket held the port; else failed, with
+    // what it came to and what it said (beside its standard error, what also_said() gives: the
+    // console's output, where its errors may go) added as a failure.
+    template <typename Ready>
+    start_try serving_on(std::uint16_t port, Ready ready, std::chrono::milliseconds patience,
+                         const std::function<std::string()>& also_said = {})
+    {
+        std::optional<int> status;
+        if (test::eventually([&] { return (status = ended()) || ready(); }, patience) && !status)
+            return start_try::serving;
+        const auto text = said() + (also_said ? also_said() : std::string());
+        if (status == 1 && said_port_taken(text, port))
+            return start_try::port_taken;
+        ADD_FAILURE() << "the server did not serve on port " << port << ": "
+                      << (status ? "it ended with status " + std::to_string(*status) : std::string("still starting"))
+                      << "; it said: " << text;
+        return start_try::failed;
+    }
+
 private:
+    // A file for an output of the program's, unnamed at once: it goes with its last descriptor.
+    static int own_file()
+    {
+        auto name = (std::filesystem::temp_directory_path() / "tavrine-program-XXXXXX").string();
+        const int file = lifted(::mkostemp(name.data(), O_CLOEXEC));
+        EXPECT_GE(file, 0) << name << ": " << std::strerror(errno);
+        ::unlink(name.c_str());
+        return file;
+    }
+    static std::string text_of(int file)
+    {
+        std::string text;
+        char chunk[4096];
+        for (ssize_t count; file >= 0 && (count = ::pread(file, chunk, sizeof chunk, std::ssize(text))) > 0;)
+            text.append(chunk, static_cast<std::size_t>(count));
+        return text;
+    }
+
     pid_t pid_ = 0;
     int exit_status_ = -1;
+    int shown_ = -1;
+    int said_ = -1;
 };
-
-// The same descriptor moved above the standard ones, closed on exec: the test process may
-// run without standard input, and the spawn's renumbering must not overwrite one of its
-// descriptors with another.
-int lifted(int descriptor)
-{
-    if (descriptor < 0)
-        return descriptor;
-    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-    ::close(descriptor);
-    return moved;
-}
 
 // Reads the descriptor into `got` until done(got) holds; false once the patience is spent
 // or the descriptor has ended first.
 template <typename Done>
-bool read_until(int descriptor, std::string& got, Done done, std::chrono::seconds patience)
+bool read_until(int descriptor, std::string& got, Done done, std::chrono::milliseconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done(got)) {
@@ -277,6 +386,27 @@ bool connect_once_listening(test::test_client& client, std::uint16_t port)
     });
 }
 
+// Whether a TCP socket listens on the port, as the server's listener does once it has started:
+// seen in the system's table rather than by connecting, which before the listener is there
+// may be given the port itself.
+bool listening_on(std::uint16_t port)
+{
+    char local_port[8];
+    std::snprintf(local_port, sizeof local_port, ":%04X", port);
+    for (const char* table : {"/proc/net/tcp6", "/proc/net/tcp"}) {
+        std::ifstream rows(table);
+        std::string row;
+        std::getline(rows, row); // the heading
+        while (std::getline(rows, row)) {
+            std::istringstream fields(row);
+            std::string slot, local, remote, state;
+            if (fields >> slot >> local >> remote >> state && state == "0A" && local.ends_with(local_port))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The console of a program on two pipes: keys written to its standard input, its standard
 // output read up to each prompt. While it lives a key written to a program that has ended
 // fails its row (SIGPIPE ignored), rather than end the tests.
@@ -329,12 +459,20 @@ public:
         EXPECT_GE(reader_, 0);
     }
 
+    // Whether the console has written its next prompt within the patience; what it wrote
+    // is kept for until_prompt.
+    bool prompted(std::chrono::milliseconds patience)
+    {
+        return read_until(
+            reader_, shown_, [&](const std::string& text) { return text.find(prompt, seen_) != std::string::npos; },
+            patience);
+    }
+    // What the console has written since its last prompt.
+    std::string since_prompt() const { return shown_.substr(seen_); }
     // What the console writes until its next prompt.
     std::string until_prompt()
     {
-        const bool prompted = read_until(
-            reader_, shown_, [&](const std::string& text) { return text.find(prompt, seen_) != std::string::npos; },
-            std::chrono::seconds(60));
+        const bool prompted = this->prompted(std::chrono::seconds(60));
         const auto at = prompted ? shown_.find(prompt, seen_) : shown_.size();
         std::string reply = shown_.substr(seen_, at - seen_);
         seen_ = prompted ? at + prompt.size() : shown_.size();
@@ -394,20 +532,46 @@ bool made_public(test::test_client& administrator)
     return answer && answer->status == data_status::none;
 }
 
+// The server program with the arguments but the port's, on a picked port, in `server`: its
+// console's input ended, its output in its own file, where the console's prompt follows the
+// start, binds and all. The port it serves on; 0, the failure added, when it never served.
+std::uint16_t started(std::optional<program>& server, const std::vector<std::string>& args,
+                      const port_pick& pick = {})
+{
+    return on_a_picked_port(
+        [&](std::uint16_t port) {
+            auto on_port = args;
+            on_port.insert(on_port.end(), {"--port", std::to_string(port)});
+            server.emplace(std::move(on_port));
+            const auto prompted = [&] {
+                return server->shown().find(piped_console::prompt) != std::string::npos;
+            };
+            return server->serving_on(port, prompted, std::chrono::seconds(20));
+        },
+        pick);
+}
+
 // The server program on a data folder in admin mode with its console on pipes, and the first
 // client, which admin mode makes the administrator of the server (private, so the only user).
 struct admin_mode_server
 {
     // Call through ASSERT_NO_FATAL_FAILURE. The launcher runs the program, as in program.
-    void start(const std::string& data, std::vector<std::string> launcher = {})
+    void start(const std::string& data, const std::vector<std::string>& launcher = {})
     {
-        port = test::free_port();
-        std::vector<std::string> args{"--folder", data, "--port", std::to_string(port), "--admin", "--threads", "2"};
-        args.insert(args.end(), options.begin(), options.end());
-        auto streams = console.streams(errors_shown);
-        if (error_output >= 0)
-            streams.error = error_output;
-        server.emplace(std::move(args), streams, std::move(launcher));
+        port = on_a_picked_port([&](std::uint16_t picked) {
+            std::vector<std::string> args{"--folder", data, "--port", std::to_string(picked), "--admin", "--threads", "2"};
+            args.insert(args.end(), options.begin(), options.end());
+            auto streams = console.streams(errors_shown);
+            if (error_output >= 0)
+                streams.error = error_output;
+            server.emplace(std::move(args), streams, launcher);
+            // The console's prompt follows the start, binds and all. The test holds the
+            // program's ends of the pipes until then, for the next try should this one end.
+            const auto errors = [&] { return errors_shown ? console.since_prompt() : std::string(); };
+            return server->serving_on(picked, [&] { return console.prompted(std::chrono::milliseconds(100)); },
+                                      std::chrono::seconds(60), errors);
+        });
+        ASSERT_NE(port, 0);
         console.close_program_ends();
         console.until_prompt();
         ASSERT_TRUE(connect_once_listening(first, port));
@@ -453,24 +617,17 @@ struct admin_mode_server
 // its write-ahead log beside it.
 void made_by_a_run(const std::string& folder)
 {
-    const std::uint16_t port = test::free_port();
-    program server({"--folder", folder, "--port", std::to_string(port), "--threads", "2"});
-    const bool listening = test::eventually([&] {
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::socket socket(io);
-        boost::system::error_code error;
-        socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
-        return !error;
-    });
-    ASSERT_TRUE(listening);
-    EXPECT_EQ(server.stop(), 0);
+    std::optional<program> server;
+    ASSERT_NE(started(server, {"--folder", folder, "--threads", "2"}), 0);
+    EXPECT_EQ(server->stop(), 0);
 }
 
 TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
 {
     test::temp_folder root;
-    const std::uint16_t port = test::free_port();
-    program server({"--folder", root.path().string(), "--port", std::to_string(port), "--admin", "--threads", "2"});
+    std::optional<program> server;
+    const std::uint16_t port = started(server, {"--folder", root.path().string(), "--admin", "--threads", "2"});
+    ASSERT_NE(port, 0);
 
     test::test_client first;
     ASSERT_TRUE(connect_once_listening(first, port));
@@ -484,7 +641,7 @@ TEST(server_program, serves_a_ping_refuses_a_stranger_and_stops_cleanly)
     second.connect(port);
     EXPECT_EQ(second.handshake(), static_cast<std::uint8_t>(socket_error::invalid_access));
 
-    EXPECT_EQ(server.stop(), 0);
+    EXPECT_EQ(server->stop(), 0);
     const std::string audit = read_text(root / "log/audit.log");
     EXPECT_NE(audit.find("|audit|Admin mode made "), std::string::npos) << audit;
     EXPECT_NE(audit.find("|audit|TCP Unauthorized, [::ffff:127.0.0.1]:"), std::string::npos) << audit;
@@ -522,20 +679,27 @@ TEST(server_program, a_stop_signal_ends_the_server_while_the_console_waits_for_a
             output = input;
 
         test::temp_folder root;
-        const std::uint16_t port = test::free_port();
-        program server({"--folder", root.path().string(), "--port", std::to_string(port), "--threads", "2"},
-                       {input, output});
         std::string shown;
-        const bool prompted = read_until(
-            test_end, shown,
-            [](const std::string& text) {
-                const auto hint = text.find("(Press '?' for help)");
-                return hint != std::string::npos && text.find(": ", hint) != std::string::npos;
-            },
-            std::chrono::seconds(60));
-        ASSERT_TRUE(prompted) << shown;
+        const auto prompted = [&] {
+            return read_until(
+                test_end, shown,
+                [](const std::string& text) {
+                    const auto hint = text.find("(Press '?' for help)");
+                    return hint != std::string::npos && text.find(": ", hint) != std::string::npos;
+                },
+                std::chrono::milliseconds(100));
+        };
+        // The test holds every end of the console, which a next try takes over should this one end.
+        std::optional<program> server;
+        const auto port = on_a_picked_port([&](std::uint16_t picked) {
+            server.emplace(std::vector<std::string>{"--folder", root.path().string(), "--port",
+                                                    std::to_string(picked), "--threads", "2"},
+                           standard_streams{input, output});
+            return server->serving_on(picked, prompted, std::chrono::seconds(60), [&] { return shown; });
+        });
+        ASSERT_NE(port, 0);
 
-        EXPECT_EQ(server.stop_within(terminal ? SIGINT : SIGTERM, std::chrono::seconds(10)), std::optional<int>(0));
+        EXPECT_EQ(server->stop_within(terminal ? SIGINT : SIGTERM, std::chrono::seconds(10)), std::optional<int>(0));
         EXPECT_TRUE(read_text(root / "log/error.log").empty()) << read_text(root / "log/error.log");
         for (const int descriptor : {input, terminal ? -1 : output, test_end, writer})
             if (descriptor >= 0)
@@ -1348,6 +1512,84 @@ TEST(server_program, a_console_whose_reader_has_gone_for_many_keys_shows_the_nex
     }
 }
 
+// An owner in this process on the folder, as the global entity, from the command line's
+// arguments after the program's name and the port's; null, the failure added, when they are
+// refused. The start itself is the caller's, on a picked port.
+std::shared_ptr<owner_entity> parsed_owner(const std::string& folder, std::vector<std::string> more = {})
+{
+    const auto owner = make_owner_entity();
+    global_entity = owner;
+    std::vector<std::string> args{"tavrine_server", "--folder", folder, "--threads", "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<const char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    if (parse_command_line(owner, static_cast<int>(argv.size()), argv.data(), out, err)) {
+        ADD_FAILURE() << err.str();
+        global_entity.reset();
+        return nullptr;
+    }
+    return owner;
+}
+
+// Starts the owner on a picked port, stopped and started again on another pick while the port
+// was taken before its bind. The port it serves on; 0, the failure added and the owner
+// stopped, when every pick was taken. What else fails the start is thrown, as by the start.
+std::uint16_t start_on_a_picked_port(owner_entity& owner, const port_pick& pick = {})
+{
+    const auto config = owner.get<config_component>();
+    return on_a_picked_port(
+        [&](std::uint16_t port) {
+            config->port = port;
+            try {
+                owner.start();
+                return start_try::serving;
+            } catch (const std::exception& e) {
+                if (!said_port_taken(e.what(), port))
+                    throw;
+            }
+            owner.stop();
+            return start_try::port_taken;
+        },
+        pick);
+}
+
+// A private server's owner started in this process on the folder and a picked port, in admin
+// mode, as the global entity; null, the failure added, when its command line is refused or
+// every pick was taken.
+std::shared_ptr<owner_entity> started_in_admin_mode(const std::string& folder)
+{
+    const auto owner = parsed_owner(folder, {"--admin"});
+    if (owner && start_on_a_picked_port(*owner) == 0) {
+        global_entity.reset();
+        return nullptr;
+    }
+    return owner;
+}
+
+// The test's sockets that hold a port as another process's would: a TCP listener, or a UDP
+// socket, which may let the port be shared (SO_REUSEADDR). Each holds it until it goes.
+struct port_holder
+{
+    void hold(std::uint16_t port, bool udp, bool shared = false)
+    {
+        if (udp) {
+            datagrams.open(boost::asio::ip::udp::v4());
+            datagrams.set_option(boost::asio::socket_base::reuse_address(shared));
+            datagrams.bind({boost::asio::ip::udp::v4(), port});
+        } else {
+            listener.open(boost::asio::ip::tcp::v4());
+            listener.bind({boost::asio::ip::tcp::v4(), port});
+            listener.listen();
+        }
+    }
+
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor listener{io};
+    boost::asio::ip::udp::socket datagrams{io};
+};
+
 // A restart whose start fails once the stop has begun cannot leave a server that serves
 // nothing: its failure is fatal, which the program ends on with status 1 rather than 0, and
 // says what failed: the port taken by another process while the server was stopped, for its
@@ -1358,34 +1600,21 @@ TEST(server_program, a_restart_that_cannot_start_again_is_fatal)
     for (const auto what : {taken::tcp_port, taken::udp_port}) {
         SCOPED_TRACE(static_cast<int>(what));
         test::temp_folder root;
-        const auto owner = make_owner_entity();
-        global_entity = owner;
-        const std::string folder = root.path().string();
-        const std::uint16_t port = test::free_port();
+        const auto owner = parsed_owner(root.path().string());
+        ASSERT_TRUE(owner);
+        const std::uint16_t port = start_on_a_picked_port(*owner);
+        ASSERT_NE(port, 0);
         const std::string port_text = std::to_string(port);
-        const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port_text.c_str(), "--threads", "2"};
-        std::ostringstream out, err;
-        ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
-        owner->start();
 
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor listener(io);
-        boost::asio::ip::udp::socket datagrams(io);
+        port_holder holder;
         std::string why;
         switch (what) {
         case taken::tcp_port:
-            set_restart_stopped_hook([&] {
-                listener.open(boost::asio::ip::tcp::v4());
-                listener.bind({boost::asio::ip::tcp::v4(), port});
-                listener.listen();
-            });
+            set_restart_stopped_hook([&] { holder.hold(port, false); });
             why = "The TCP listener could not bind [::]:" + port_text + " (Address already in use)";
             break;
         case taken::udp_port:
-            set_restart_stopped_hook([&] {
-                datagrams.open(boost::asio::ip::udp::v4());
-                datagrams.bind({boost::asio::ip::udp::v4(), port});
-            });
+            set_restart_stopped_hook([&] { holder.hold(port, true); });
             why = "The UDP socket could not bind [::]:" + port_text + " (Address already in use)";
             break;
         }
@@ -1429,16 +1658,11 @@ TEST(server_program, a_restart_starts_from_the_folders_it_read)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         test::temp_folder root;
-        const auto owner = make_owner_entity();
-        global_entity = owner;
-        const std::string folder = root.path().string();
-        const std::string port = std::to_string(test::free_port());
-        const char* args[] = {"tavrine_server", "--folder", folder.c_str(), "--port", port.c_str(), "--threads", "2"};
-        std::ostringstream out, err;
-        ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
+        const auto owner = parsed_owner(root.path().string());
+        ASSERT_TRUE(owner);
         write_file(path(root / "ban") / "banned.txt", "0a000000");
         write_file(path(root / "admin") / "admins.txt", base58_encode(hash));
-        owner->start();
+        ASSERT_NE(start_on_a_picked_port(*owner), 0);
 
         const auto changed = root / row.folder;
         const auto change = [&] {
@@ -1522,12 +1746,8 @@ TEST(server_program, a_link_into_a_folder_swapped_by_two_renames_keeps_its_entri
             SCOPED_TRACE(std::string(at.name) + " folder, a gap of " + std::to_string(gap.count()) + " ms");
             test::temp_folder root;
             const std::string data = root.path().string();
-            const auto owner = make_owner_entity();
-            global_entity = owner;
-            const std::string port = std::to_string(test::free_port());
-            const char* args[] = {"tavrine_server", "--folder", data.c_str(), "--port", port.c_str(), "--threads", "2"};
-            std::ostringstream out, err;
-            ASSERT_FALSE(parse_command_line(owner, 7, args, out, err)) << err.str();
+            const auto owner = parsed_owner(data);
+            ASSERT_TRUE(owner);
             // Both versions of the folder the link leads into list the same entries.
             const auto lists = data + "/lists";
             for (const auto& version : {lists, lists + ".next"}) {
@@ -1562,7 +1782,7 @@ TEST(server_program, a_link_into_a_folder_swapped_by_two_renames_keeps_its_entri
                 const char* name;
                 std::function<void()> run;
             } commands[] = {
-                {"start", [&] { owner->start(); }},
+                {"start", [&] { start_on_a_picked_port(*owner); }},
                 {"u", [&] { owner->update(); }},
                 {"r", [&] { owner->restart(); }},
             };
@@ -1576,45 +1796,13 @@ TEST(server_program, a_link_into_a_folder_swapped_by_two_renames_keeps_its_entri
                 ADD_FAILURE() << "the reads did not outlast the gap: " << failure;
                 // A failed `u` or `r` keeps the lists in force; a failed start put none in place.
                 if (std::string_view(command.name) == "start")
-                    ASSERT_NO_THROW(owner->start());
+                    ASSERT_NO_THROW(start_on_a_picked_port(*owner));
                 else
                     EXPECT_TRUE(whole()) << "the lists in force changed";
             }
             owner->stop();
             global_entity.reset();
         }
-}
-
-// An owner started in this process on the folder and port, as the global entity, from the
-// command line's arguments after the program's name; null, the failure added, when they are
-// refused. The start itself is the caller's.
-std::shared_ptr<owner_entity> parsed_owner(const std::string& folder, std::uint16_t port,
-                                           std::vector<std::string> more = {})
-{
-    const auto owner = make_owner_entity();
-    global_entity = owner;
-    std::vector<std::string> args{"tavrine_server", "--folder", folder, "--port", std::to_string(port), "--threads", "2"};
-    args.insert(args.end(), more.begin(), more.end());
-    std::vector<const char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    if (parse_command_line(owner, static_cast<int>(argv.size()), argv.data(), out, err)) {
-        ADD_FAILURE() << err.str();
-        global_entity.reset();
-        return nullptr;
-    }
-    return owner;
-}
-
-// A private server's owner started in this process on the folder and port, in admin mode, as
-// the global entity; null, the failure added, when its command line is refused.
-std::shared_ptr<owner_entity> started_in_admin_mode(const std::string& folder, std::uint16_t port)
-{
-    const auto owner = parsed_owner(folder, port, {"--admin"});
-    if (owner)
-        owner->start();
-    return owner;
 }
 
 // Client C pings as the banned id 0a000000; true when refused for it. A refusal closes the
@@ -1660,7 +1848,7 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
         const std::string data = root.path().string();
         const auto first_keys = test::make_client_keys();
         {
-            const auto owner = started_in_admin_mode(data, test::free_port());
+            const auto owner = started_in_admin_mode(data);
             ASSERT_TRUE(owner);
             test::test_client first;
             first.keys = first_keys;
@@ -1681,8 +1869,7 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
         const auto live = data + "/" + swapped;
         const auto away = live + ".away";
         ASSERT_EQ(::rename(live.c_str(), away.c_str()), 0);
-        const std::uint16_t port = test::free_port();
-        const auto owner = parsed_owner(data, port, {"--admin"});
+        const auto owner = parsed_owner(data, {"--admin"});
         ASSERT_TRUE(owner);
         EXPECT_FALSE(std::filesystem::exists(live)) << "the start made the folder in the gap";
         std::thread script([&] {
@@ -1690,14 +1877,16 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
             // As `mv -T`: the copy takes the name, or fails should the start have made it.
             EXPECT_EQ(::rename(away.c_str(), live.c_str()), 0);
         });
+        std::uint16_t port = 0;
         std::string failure;
         try {
-            owner->start();
+            port = start_on_a_picked_port(*owner);
         } catch (const std::exception& e) {
             failure = e.what();
         }
         script.join();
         ASSERT_EQ(failure, "") << "the reads did not outlast the gap";
+        ASSERT_NE(port, 0);
 
         // C first: admin mode, were it on, would make it administrator, whom no ban refuses.
         EXPECT_TRUE(banned_client_refused(test::make_client_keys(), port)) << "C was served";
@@ -1807,8 +1996,7 @@ TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
         SCOPED_TRACE(row.name);
         test::temp_folder root;
         const std::string data = root.path().string();
-        const std::uint16_t port = test::free_port();
-        const auto owner = parsed_owner(data, port);
+        const auto owner = parsed_owner(data);
         ASSERT_TRUE(owner);
         owner->get<config_component>()->set_public(true);
 
@@ -1829,7 +2017,8 @@ TEST(server_program, links_into_a_flipped_folder_are_read_from_one_version)
         ASSERT_EQ(::symlink("versions/v1", (data + "/cur").c_str()), 0);
         for (const auto& file : files)
             ASSERT_EQ(::symlink(("../cur/" + std::string(file.name)).c_str(), (data + "/ban/" + file.name).c_str()), 0);
-        owner->start();
+        const std::uint16_t port = start_on_a_picked_port(*owner);
+        ASSERT_NE(port, 0);
         const auto bans = owner->get<user_ban_set_component>();
         ASSERT_EQ(bans->get(), whole);
 
@@ -1911,10 +2100,9 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
         SCOPED_TRACE(row.name);
         test::temp_folder root;
         const std::string data = root.path().string();
-        const std::uint16_t port = test::free_port();
         // The folders laid out by a first start.
         {
-            const auto owner = parsed_owner(data, port);
+            const auto owner = parsed_owner(data);
             ASSERT_TRUE(owner);
             global_entity.reset();
         }
@@ -1962,10 +2150,11 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
 
         for (int press = 0; press < presses; ++press) {
             SCOPED_TRACE("start, press " + std::to_string(press));
-            const auto owner = parsed_owner(data, port);
+            const auto owner = parsed_owner(data);
             ASSERT_TRUE(owner);
             owner->get<config_component>()->set_public(true);
-            const auto failure = under_flip([&] { owner->start(); });
+            std::uint16_t port = 0;
+            const auto failure = under_flip([&] { port = start_on_a_picked_port(*owner); });
             if (failure.empty()) {
                 const auto bans = owner->get<user_ban_set_component>()->get();
                 EXPECT_TRUE(bans == v1_list || bans == v2_list) << "done with a list of both versions";
@@ -1978,10 +2167,11 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
         }
 
         point_at("versions/v1");
-        const auto owner = parsed_owner(data, port);
+        const auto owner = parsed_owner(data);
         ASSERT_TRUE(owner);
         owner->get<config_component>()->set_public(true);
-        owner->start();
+        const std::uint16_t port = start_on_a_picked_port(*owner);
+        ASSERT_NE(port, 0);
         const auto bans = owner->get<user_ban_set_component>();
         ASSERT_EQ(bans->get(), v1_list);
         const struct
@@ -2017,9 +2207,9 @@ TEST(server_program, a_link_passed_over_before_a_flip_is_checked_at_the_end_of_i
 TEST(server_program, an_administrator_admin_mode_makes_during_a_restart_stays_one)
 {
     test::temp_folder root;
-    const std::uint16_t port = test::free_port();
-    const auto owner = started_in_admin_mode(root.path().string(), port);
+    const auto owner = started_in_admin_mode(root.path().string());
     ASSERT_TRUE(owner);
+    const std::uint16_t port = owner->get<config_component>()->port;
 
     test::test_client first;
     set_restart_hook([&] {
@@ -2059,9 +2249,9 @@ TEST(server_program, an_administrator_admin_mode_makes_during_a_reload_or_restar
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         test::temp_folder root;
-        const std::uint16_t port = test::free_port();
-        const auto owner = started_in_admin_mode(root.path().string(), port);
+        const auto owner = started_in_admin_mode(root.path().string());
         ASSERT_TRUE(owner);
+        const std::uint16_t port = owner->get<config_component>()->port;
 
         // The handshake, admin mode ended, waits to be released; the release waits for its end.
         std::promise<void> ended;
@@ -2154,9 +2344,9 @@ TEST(server_program, both_connections_of_the_first_user_at_once_are_served)
         for (int round = 0; round < row.rounds && ::testing::Test::HasFailure() == failed_before; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             test::temp_folder root;
-            const std::uint16_t port = test::free_port();
-            const auto owner = started_in_admin_mode(root.path().string(), port);
+            const auto owner = started_in_admin_mode(root.path().string());
             ASSERT_TRUE(owner);
+            const std::uint16_t port = owner->get<config_component>()->port;
             const std::string audit_log = owner->get<paths_component>()->log_folder + "/audit.log";
             test::test_client first;
             test::test_client second;
@@ -2267,9 +2457,9 @@ TEST(server_program, a_make_held_on_its_file_holds_no_other_handshake_nor_a_relo
     constexpr auto patience = std::chrono::seconds(60);
     constexpr auto bound = std::chrono::seconds(10);
     test::temp_folder root;
-    const std::uint16_t port = test::free_port();
-    const auto owner = started_in_admin_mode(root.path().string(), port);
+    const auto owner = started_in_admin_mode(root.path().string());
     ASSERT_TRUE(owner);
+    const std::uint16_t port = owner->get<config_component>()->port;
 
     std::promise<void> entered_make;
     std::promise<void> released;
@@ -2320,6 +2510,97 @@ TEST(server_program, a_make_held_on_its_file_holds_no_other_handshake_nor_a_relo
     global_entity.reset();
 }
 
+// A start whose picked port another socket took before the server bound it, for its listener
+// or its UDP socket, is tried again on another pick and serves there: the program's start and
+// an owner's in this process alike. A start that fails otherwise ends at its first try: the
+// program's status is told, the owner's failure thrown.
+TEST(server_program, a_start_whose_pick_was_taken_meanwhile_serves_on_another)
+{
+    const struct
+    {
+        const char* name;
+        bool in_process;
+        bool udp;
+    } rows[] = {
+        {"the program, its listener's port taken", false, false},
+        {"the program, its UDP socket's port taken", false, true},
+        {"an owner in this process, its listener's port taken", true, false},
+        {"an owner in this process, its UDP socket's port taken", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::temp_folder root;
+        // The first pick is held before the start binds it, as another socket may take it.
+        const std::uint16_t taken = test::free_port();
+        port_holder holder;
+        holder.hold(taken, row.udp);
+        std::vector<std::uint16_t> picks;
+        const auto pick = [&] {
+            picks.push_back(picks.empty() ? taken : test::free_port());
+            return picks.back();
+        };
+        std::optional<program> server;
+        std::shared_ptr<owner_entity> owner;
+        std::uint16_t port = 0;
+        if (row.in_process) {
+            owner = parsed_owner(root.path().string(), {"--admin"});
+            ASSERT_TRUE(owner);
+            port = start_on_a_picked_port(*owner, pick);
+        } else {
+            port = started(server, {"--folder", root.path().string(), "--admin", "--threads", "2"}, pick);
+        }
+        EXPECT_EQ(picks.size(), 2u);
+        ASSERT_NE(port, 0);
+        EXPECT_EQ(port, picks.back());
+
+        test::test_client first;
+        ASSERT_TRUE(connect_once_listening(first, port));
+        ASSERT_EQ(first.handshake(), 0);
+        const auto answer = first.ping();
+        EXPECT_TRUE(answer && answer->status == data_status::none);
+        if (owner) {
+            owner->stop();
+            global_entity.reset();
+        } else {
+            EXPECT_EQ(server->stop(), 0);
+        }
+    }
+
+    int picks = 0;
+    const auto pick = [&] {
+        ++picks;
+        return test::free_port();
+    };
+    {
+        // Status 1, as for a port taken: what it said tells them apart.
+        SCOPED_TRACE("the program, on a data folder that cannot be made");
+        std::optional<program> server;
+        std::uint16_t port = 1;
+        EXPECT_NONFATAL_FAILURE(port = started(server, {"--folder", "/proc/no-such-root", "--threads", "2"}, pick),
+                                "it ended with status 1;");
+        EXPECT_EQ(port, 0);
+        EXPECT_EQ(picks, 1);
+    }
+    {
+        SCOPED_TRACE("an owner in this process, its ban folder a plain file");
+        picks = 0;
+        test::temp_folder root;
+        const auto owner = parsed_owner(root.path().string());
+        ASSERT_TRUE(owner);
+        std::filesystem::remove_all(root / "ban");
+        write_file(path(root / "ban"), "");
+        std::string failure;
+        try {
+            start_on_a_picked_port(*owner, pick);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, "Could not read " + root / "ban" + " (Not a directory)");
+        EXPECT_EQ(picks, 1);
+        global_entity.reset();
+    }
+}
+
 // A start whose port another process holds ends with status 1 and a line that says what could
 // not be bound and why, rather than run on serving nothing: the port of its listener, or the
 // same port of its UDP socket, also when the holder lets the port be shared (SO_REUSEADDR):
@@ -2340,18 +2621,8 @@ TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
         SCOPED_TRACE(row.name);
         test::temp_folder root;
         const std::uint16_t port = test::free_port();
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor listener(io);
-        boost::asio::ip::udp::socket datagrams(io);
-        if (row.udp) {
-            datagrams.open(boost::asio::ip::udp::v4());
-            datagrams.set_option(boost::asio::socket_base::reuse_address(row.shared));
-            datagrams.bind({boost::asio::ip::udp::v4(), port});
-        } else {
-            listener.open(boost::asio::ip::tcp::v4());
-            listener.bind({boost::asio::ip::tcp::v4(), port});
-            listener.listen();
-        }
+        port_holder holder;
+        holder.hold(port, row.udp, row.shared);
         const auto said = root / "stderr.txt";
         const int error = lifted(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         ASSERT_GE(error, 0);
@@ -2384,11 +2655,17 @@ TEST(server_program, a_start_without_standard_streams_has_them_on_dev_null)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         test::temp_folder root;
-        piped_console console; // its input alone: what the console shows goes to /dev/null or nowhere
+        piped_console console; // its input alone: what the console shows goes to a file or nowhere
         constexpr int closed = standard_streams::closed;
-        const std::uint16_t port = test::free_port();
-        program server({"--folder", root.path().string(), "--port", std::to_string(port), "--admin", "--threads", "2"},
-                       {row.input ? closed : console.streams().input, row.output ? closed : -1, row.error ? closed : -1});
+        std::optional<program> server;
+        const auto port = on_a_picked_port([&](std::uint16_t picked) {
+            server.emplace(std::vector<std::string>{"--folder", root.path().string(), "--port", std::to_string(picked),
+                                                    "--admin", "--threads", "2"},
+                           standard_streams{row.input ? closed : console.streams().input, row.output ? closed : -1,
+                                            row.error ? closed : -1});
+            return server->serving_on(picked, [&] { return listening_on(picked); }, std::chrono::seconds(20));
+        });
+        ASSERT_NE(port, 0);
         console.close_program_ends();
 
         test::test_client administrator;
@@ -2411,7 +2688,7 @@ TEST(server_program, a_start_without_standard_streams_has_them_on_dev_null)
                 continue;
             std::error_code error;
             const auto named = std::filesystem::read_symlink(
-                "/proc/" + std::to_string(server.pid()) + "/fd/" + std::to_string(stream), error);
+                "/proc/" + std::to_string(server->pid()) + "/fd/" + std::to_string(stream), error);
             EXPECT_EQ(named.string(), "/dev/null") << "fd " << stream << ": " << error.message();
         }
         if (row.input) {
@@ -2419,10 +2696,10 @@ TEST(server_program, a_start_without_standard_streams_has_them_on_dev_null)
             EXPECT_TRUE(test::eventually([&] {
                 return read_text(info).find("The console's input has ended") != std::string::npos;
             })) << read_text(info);
-            EXPECT_EQ(server.stop_within(SIGTERM, std::chrono::seconds(10)), std::optional<int>(0));
+            EXPECT_EQ(server->stop_within(SIGTERM, std::chrono::seconds(10)), std::optional<int>(0));
         } else {
             console.send('x');
-            EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(0)) << "x was not read";
+            EXPECT_EQ(server->exit_within(std::chrono::seconds(20)), std::optional<int>(0)) << "x was not read";
         }
     }
 }
