@@ -272,24 +272,10 @@ protected:
 
     // Whether the packet is the room's voice: sealed with its key. A peer's port may be one an
     // earlier peer of another client had, so a datagram sealed for that client can land here.
-    bool is_room_voice(const std::string& packet) const
-    {
-        try {
-            return !aes_gcm(key).decrypt(packet).empty();
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
+    bool is_room_voice(const std::string& packet) const { return voice_in(key, packet) != nullptr; }
 
-    // The next relayed packet at the peer, opened with the room key.
-    std::shared_ptr<voip_data> heard(udp_peer& peer)
-    {
-        const auto packet = peer.receive();
-        if (!packet)
-            return nullptr;
-        const std::string plain = aes_gcm(key).decrypt(*packet);
-        return plain.empty() ? nullptr : std::make_shared<voip_data>(plain);
-    }
+    // The next relayed packet of the room at the peer (see heard_voice).
+    std::shared_ptr<voip_data> heard(udp_peer& peer) { return heard_voice(peer, key); }
 
     // A device that hears notifies over UDP: its key and endpoint, as a join and a ping give.
     void reachable(test_client& client, udp_peer& peer)
