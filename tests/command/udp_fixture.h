@@ -303,14 +303,22 @@ protected:
             deadline);
         return code.value_or(0);
     }
+    // A ping of the device over the client's connection, answered. It makes the device if need
+    // be, and the device collects by ping from then on: the server forgets its endpoint. A row
+    // pings so before it closes the peer the device listened at, whose port a later peer (of
+    // this test or of another) may get.
+    void tcp_ping(test_client& c, std::uint32_t device = 1)
+    {
+        server_ping_request request;
+        request.id = device;
+        ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(c.socket->write_read(request.serialize()))));
+    }
     // Device `device` of the client's user, made by a ping over the client's connection, hears
     // notifies at the peer: its key is the connection's, its endpoint the peer's, as a server
     // join and a UDP ping give. One user's connections listen as devices of their own.
     void listening(test_client& c, udp_peer& peer, std::uint32_t device = 1)
     {
-        server_ping_request request;
-        request.id = device;
-        ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(c.socket->write_read(request.serialize()))));
+        ASSERT_NO_FATAL_FAILURE(tcp_ping(c, device));
         const auto made = device_of(c, device);
         ASSERT_TRUE(made);
         static_cast<aes&>(*made->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;
