@@ -80,12 +80,7 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     std::string stranger = seal(c, ping_frame());
     stranger[0] = static_cast<char>(stranger[0] ^ 0xff);
     peer.send(stranger);
-    auto reply = peer.receive();
-    ASSERT_TRUE(reply);
-    ASSERT_GE(reply->size(), 1u);
-    ASSERT_LE(reply->size(), 27u);
-    EXPECT_EQ(decode_socket_error_packet(reply->data(), reply->size()),
-              static_cast<std::uint8_t>(socket_error::invalid_session));
+    EXPECT_EQ(refusal(c, peer), static_cast<std::uint8_t>(socket_error::invalid_session));
     EXPECT_TRUE(logged("error", "UDP invalid session '" + to_hex(stranger.substr(0, 4)) + "' " + from));
 
     // A tag that does not verify: logged, no reply, and the session is not refreshed.
@@ -216,11 +211,8 @@ TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
     endpoints.insert(endpoints.begin() + 3, refused);
     const auto packet = std::make_shared<const std::string>("relayed");
     udp->async_write(endpoints, packet);
-    for (auto& peer : peers) {
-        const auto heard = peer->receive();
-        ASSERT_TRUE(heard);
-        EXPECT_EQ(*heard, *packet);
-    }
+    for (auto& peer : peers)
+        EXPECT_TRUE(peer->receive_taken([&](const std::string& heard) { return heard == *packet; }));
     EXPECT_TRUE(test::eventually([&] {
         const std::string errors = log_text("error");
         std::size_t count = 0;
@@ -246,9 +238,7 @@ TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
     started.get_future().wait();
     const auto later = std::make_shared<const std::string>("later");
     udp->async_write(endpoints.front(), later);
-    const auto heard = peers.front()->receive();
-    ASSERT_TRUE(heard);
-    EXPECT_EQ(*heard, *later);
+    EXPECT_TRUE(peers.front()->receive_taken([&](const std::string& heard) { return heard == *later; }));
 }
 
 TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping)
@@ -266,9 +256,7 @@ TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping
     notify->user_id = 4;
     notify_user(user_of(c)->get<user_component>()->id, notify, true);
 
-    const auto datagram = peer.receive();
-    ASSERT_TRUE(datagram);
-    const auto sent = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(c, *datagram));
+    const auto sent = std::dynamic_pointer_cast<room_remove_voip_user_notify>(receive_message(c, peer));
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->room_id, 9u);
 
@@ -371,23 +359,18 @@ TEST_F(udp_fixture, notifies_reach_only_the_users_and_clients_the_server_admits)
         EXPECT_EQ(observed->collect(0).size(), observed_before + 3);
 
         const std::size_t heard = row.readmit ? 0 : sent.size() + 1;
-        for (std::size_t i = 0; i < heard; ++i) {
-            const auto datagram = peer.receive();
-            ASSERT_TRUE(datagram);
-            EXPECT_TRUE(std::dynamic_pointer_cast<data_notify>(open(b, *datagram)));
-        }
+        for (std::size_t i = 0; i < heard; ++i)
+            EXPECT_TRUE(std::dynamic_pointer_cast<data_notify>(receive_message(b, peer)));
         EXPECT_EQ(ring->collect(0).size(), heard);
         if (row.readmit)
             row.readmit();
 
-        // Admitted (again): the next datagram is the marker, so nothing came before it, and
-        // the ring holds only what was sent while admitted.
+        // Admitted (again): the next datagram sealed for b is the marker, so nothing came
+        // before it, and the ring holds only what was sent while admitted.
         auto marker = std::make_shared<room_remove_voip_user_notify>();
         marker->room_id = 1000;
         notify_user(b_id, marker, true);
-        const auto datagram = peer.receive();
-        ASSERT_TRUE(datagram);
-        const auto first = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(b, *datagram));
+        const auto first = std::dynamic_pointer_cast<room_remove_voip_user_notify>(receive_message(b, peer));
         ASSERT_TRUE(first);
         EXPECT_EQ(first->room_id, 1000u);
         const auto collected = b.ping();
@@ -456,6 +439,110 @@ TEST_F(udp_fixture, a_wait_for_a_pings_answer_passes_over_what_comes_before_it)
         EXPECT_EQ(heard.size(), static_cast<std::size_t>(row.notices + row.strays));
         EXPECT_EQ(notices, row.notices);
         EXPECT_EQ(strays, row.strays);
+    }
+}
+
+// A wait for a datagram (voice of a room, a message sealed for the client, an error packet)
+// passes over those sealed with another key that come first, as a peer gets whose port a closed
+// peer had, a server (of this test or another) still naming it, and takes what it waits for
+// after them. Where only those come, the wait ends empty: voice sealed with another room's key
+// is never taken for the room's.
+TEST_F(udp_fixture, a_wait_passes_over_datagrams_sealed_with_another_key)
+{
+    start_server();
+    test_client c, other;
+    for (auto* client : {&c, &other}) {
+        client->connect(port);
+        ASSERT_EQ(client->handshake(), 0);
+    }
+    ASSERT_TRUE(c.ping());
+    give_key(c);
+    const auto c_id = user_of(c)->get<user_component>()->id;
+    // Each case on a peer of its own, so that nothing one case leaves reaches the next: c's
+    // device moves to it before the peer before closes.
+    std::unique_ptr<udp_peer> peer;
+    const auto next_peer = [&] {
+        auto next = std::make_unique<udp_peer>(udp_port);
+        udp_ping(c, *next);
+        peer = std::move(next);
+    };
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket elsewhere(io, {boost::asio::ip::address_v4::loopback(), 0});
+    const auto from_elsewhere = [&](const std::string& bytes) {
+        const boost::asio::ip::udp::endpoint at(boost::asio::ip::address_v4::loopback(), peer->endpoint().port());
+        elsewhere.send_to(boost::asio::buffer(bytes), at);
+    };
+    // Voice as the relay seals it, with a room's key.
+    const std::string room_key(aes_gcm::key_bytes, '\x11'), other_room_key(aes_gcm::key_bytes, '\x22');
+    const auto voice = [](const std::string& key, const std::string& said) {
+        voip_data packet;
+        packet.data = said;
+        packet.user_id = 4;
+        return aes_gcm(key).encrypt(packet.serialize());
+    };
+    room_remove_voip_user_notify told_other;
+    told_other.room_id = 8;
+    std::string stranger = seal(c, ping_frame());
+    stranger[0] = static_cast<char>(stranger[0] ^ 0xff);
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } strays[] = {
+        {"a notify sealed for another client", other.socket->session_cipher().encrypt(told_other.serialize())},
+        {"voice of another room", voice(other_room_key, "elsewhere")},
+        {"junk", std::string(40, '\x5a')},
+    };
+    const struct
+    {
+        const char* name;
+        // Has what the wait waits for sent to the peer.
+        std::function<void()> send;
+        // Whether what the wait took within the deadline is that; none when it took nothing.
+        std::function<std::optional<bool>(std::chrono::milliseconds)> took;
+    } waits[] = {
+        {"voice of the room", [&] { from_elsewhere(voice(room_key, "said")); },
+         [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
+             const auto heard = heard_voice(*peer, room_key, deadline);
+             if (!heard)
+                 return std::nullopt;
+             return heard->data == "said";
+         }},
+        {"a notify",
+         [&] {
+             auto notify = std::make_shared<room_remove_voip_user_notify>();
+             notify->room_id = 7;
+             notify_user(c_id, notify, false);
+         },
+         [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
+             const auto message = receive_message(c, *peer, deadline);
+             if (!message)
+                 return std::nullopt;
+             const auto told = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message);
+             return told && told->room_id == 7;
+         }},
+        {"an error packet", [&] { peer->send(stranger); },
+         [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
+             const auto code = refusal(c, *peer, deadline);
+             if (code == 0)
+                 return std::nullopt;
+             return code == static_cast<std::uint8_t>(socket_error::invalid_session);
+         }},
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.name);
+        for (const auto& stray : strays) {
+            SCOPED_TRACE(stray.name);
+            ASSERT_NO_FATAL_FAILURE(next_peer());
+            from_elsewhere(stray.bytes);
+            wait.send();
+            EXPECT_EQ(wait.took(20s), std::optional(true));
+        }
+        ASSERT_NO_FATAL_FAILURE(next_peer());
+        for (const auto& stray : strays)
+            from_elsewhere(stray.bytes);
+        EXPECT_EQ(wait.took(300ms), std::nullopt) << "taken from datagrams sealed with another key alone";
     }
 }
 
@@ -566,10 +653,7 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
         return sessions->empty();
     }));
     peer.send(seal(a, ping_frame()));
-    const auto refused = peer.receive();
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(decode_socket_error_packet(refused->data(), refused->size()),
-              static_cast<std::uint8_t>(socket_error::invalid_session));
+    EXPECT_EQ(refusal(a, peer), static_cast<std::uint8_t>(socket_error::invalid_session));
 }
 
 } // namespace

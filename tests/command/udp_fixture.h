@@ -1,10 +1,12 @@
 // The datagram side of a client in tests: a UDP socket on loopback with bounded waits,
-// frames sealed and opened with the session key, and a fixture that gives a device its key
-// and its endpoint as a server join and a UDP ping do.
+// frames sealed and opened with the session key, waits for a message, voice or refusal that
+// pass over datagrams sealed with another key, and a fixture that gives a device its key and
+// its endpoint as a server join and a UDP ping do.
 #pragma once
 
 #include "command/server_fixture.h"
 #include "core/eventually.h"
+#include "crypto/aes_gcm.h"
 #include "crypto/aes_gcm_component.h"
 #include "message/data_factory.h"
 #include "message/server/server_join_request.h"
@@ -12,6 +14,8 @@
 #include "message/server/server_ping_request.h"
 #include "message/server/server_ping_response.h"
 #include "message/user/user_data.h"
+#include "message/voip_data.h"
+#include "net/socket_error_packet.h"
 #include "net/socket_session.h"
 #include "server/device_map_component.h"
 #include "server/socket_session_map_component.h"
@@ -20,6 +24,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -66,6 +71,25 @@ public:
         return bytes;
     }
 
+    // What `take` makes of the first datagram within the deadline it makes something of (a
+    // value that tests true); a default value when none comes in time. The others are passed
+    // over: the port may be one a closed peer had, whose device a server (of this test or of
+    // another) still names, so a datagram sealed with another key can come first.
+    template <class Take>
+    auto receive_taken(Take take, std::chrono::milliseconds deadline = 20s)
+    {
+        using taken = decltype(take(std::string()));
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto packet = receive(std::max(left, 0ms));
+            if (!packet)
+                return taken{};
+            if (taken value = take(*packet))
+                return value;
+        }
+    }
+
 private:
     boost::asio::io_context io_;
     boost::asio::ip::udp::socket socket_;
@@ -100,6 +124,32 @@ inline std::shared_ptr<data> open(test_client& c, const std::string& packet)
         return nullptr;
     }
     return make_data(frame);
+}
+
+// The next message at the peer sealed with the connection's key, within the deadline.
+inline std::shared_ptr<data> receive_message(test_client& c, udp_peer& peer, std::chrono::milliseconds deadline = 20s)
+{
+    return peer.receive_taken([&c](const std::string& packet) { return open(c, packet); }, deadline);
+}
+
+// The voice the datagram holds, opened with the room's key; none for one sealed with another
+// (another room's voice, a notify sealed for a client, a datagram sealed for another client).
+inline std::shared_ptr<voip_data> voice_in(const std::string& key, const std::string& packet)
+{
+    std::string plain;
+    try {
+        plain = aes_gcm(key).decrypt(packet);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return plain.empty() ? nullptr : std::make_shared<voip_data>(plain);
+}
+
+// The next voice of the room (sealed with its key) at the peer, within the deadline.
+inline std::shared_ptr<voip_data> heard_voice(udp_peer& peer, const std::string& key,
+                                              std::chrono::milliseconds deadline = 20s)
+{
+    return peer.receive_taken([&key](const std::string& packet) { return voice_in(key, packet); }, deadline);
 }
 
 // One datagram a client's peer received, and the message it opens to (none: see open).
@@ -231,17 +281,44 @@ protected:
         std::vector<datagram> before;
         ASSERT_NO_FATAL_FAILURE(heard_until_answer(c, peer, before, answer));
         for (const auto& one : before)
-            EXPECT_TRUE(!one.message && one.packet.size() > shortest_sealed_bytes)
+            EXPECT_TRUE(sealed_for_another(c, one.packet))
                 << "the server sent the device " << one.packet.size() << " bytes before the ping's answer";
+    }
+    // Whether the datagram at the client's peer can only be one sealed for another client: too
+    // long for an error packet, and not opened by the connection's key.
+    static bool sealed_for_another(test_client& c, const std::string& packet)
+    {
+        return packet.size() > shortest_sealed_bytes && !open(c, packet);
+    }
+    // The code of the error packet that comes next at the client's peer, datagrams sealed for
+    // another client passed over; 0 when anything else comes first, or nothing in time.
+    static std::uint8_t refusal(test_client& c, udp_peer& peer, std::chrono::milliseconds deadline = 20s)
+    {
+        const auto code = peer.receive_taken(
+            [&c](const std::string& packet) {
+                return sealed_for_another(c, packet)
+                           ? std::nullopt
+                           : std::optional(decode_socket_error_packet(packet.data(), packet.size()));
+            },
+            deadline);
+        return code.value_or(0);
+    }
+    // A ping of the device over the client's connection, answered. It makes the device if need
+    // be, and the device collects by ping from then on: the server forgets its endpoint. A row
+    // pings so before it closes the peer the device listened at, whose port a later peer (of
+    // this test or of another) may get.
+    void tcp_ping(test_client& c, std::uint32_t device = 1)
+    {
+        server_ping_request request;
+        request.id = device;
+        ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(c.socket->write_read(request.serialize()))));
     }
     // Device `device` of the client's user, made by a ping over the client's connection, hears
     // notifies at the peer: its key is the connection's, its endpoint the peer's, as a server
     // join and a UDP ping give. One user's connections listen as devices of their own.
     void listening(test_client& c, udp_peer& peer, std::uint32_t device = 1)
     {
-        server_ping_request request;
-        request.id = device;
-        ASSERT_TRUE(std::dynamic_pointer_cast<server_ping_response>(make_data(c.socket->write_read(request.serialize()))));
+        ASSERT_NO_FATAL_FAILURE(tcp_ping(c, device));
         const auto made = device_of(c, device);
         ASSERT_TRUE(made);
         static_cast<aes&>(*made->get<aes_gcm_component>()) = machine->get_session(c.socket->session_id)->cipher;

@@ -272,24 +272,10 @@ protected:
 
     // Whether the packet is the room's voice: sealed with its key. A peer's port may be one an
     // earlier peer of another client had, so a datagram sealed for that client can land here.
-    bool is_room_voice(const std::string& packet) const
-    {
-        try {
-            return !aes_gcm(key).decrypt(packet).empty();
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
+    bool is_room_voice(const std::string& packet) const { return voice_in(key, packet) != nullptr; }
 
-    // The next relayed packet at the peer, opened with the room key.
-    std::shared_ptr<voip_data> heard(udp_peer& peer)
-    {
-        const auto packet = peer.receive();
-        if (!packet)
-            return nullptr;
-        const std::string plain = aes_gcm(key).decrypt(*packet);
-        return plain.empty() ? nullptr : std::make_shared<voip_data>(plain);
-    }
+    // The next relayed packet of the room at the peer (see heard_voice).
+    std::shared_ptr<voip_data> heard(udp_peer& peer) { return heard_voice(peer, key); }
 
     // A device that hears notifies over UDP: its key and endpoint, as a join and a ping give.
     void reachable(test_client& client, udp_peer& peer)
@@ -579,6 +565,8 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
             speak(a, pa, k, "after", 3);
             // c too hears nothing: the ping's answer is the next datagram at its port.
             udp_ping(c, pc);
+            // pc closes with the row: c's device collects by ping from now on.
+            ASSERT_NO_FATAL_FAILURE(tcp_ping(c));
         } else {
             EXPECT_EQ(leaves(k, {ids[&b]}), std::set<std::uint64_t>{ids[&b]});
             EXPECT_EQ(others_in(k), std::set<std::uint64_t>{ids[&c]});
@@ -595,6 +583,8 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
             // Every send of that packet was queued before the ping's answer: b's next datagram is
             // the answer, not a's voice.
             udp_ping(b, pb);
+            // pb closes with the row: b's device collects by ping from now on.
+            ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
         }
         EXPECT_EQ(find_room_entity(k) == nullptr, row.removed);
         if (row.restore)
@@ -738,6 +728,8 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
         }
         // Every send of those packets was queued before the ping's answer.
         udp_ping(b, pb);
+        // pb closes with the row: b's device collects by ping from now on.
+        ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
     }
 }
 
@@ -897,8 +889,10 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
                 ASSERT_TRUE(after);
                 EXPECT_EQ(after->data, "after");
             } else if (b_served) {
-                // Every send of that packet was queued before the ping's answer.
+                // Every send of that packet was queued before the ping's answer. The peer closes
+                // with the row: b's device collects by ping from now on.
                 udp_ping(room.client, room.peer);
+                ASSERT_NO_FATAL_FAILURE(tcp_ping(room.client));
             } else {
                 // Nothing b sends is answered now: waited for a while instead.
                 EXPECT_FALSE(room.peer.receive(500ms));
@@ -1047,10 +1041,14 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
         if (!row.d_holds)
             still_open.insert(ids[&d]);
         EXPECT_EQ(others_in(open_room), still_open);
-        // Every send of those packets was queued before the pings' answers.
+        // Every send of those packets was queued before the pings' answers. The peers close
+        // with the row: the devices collect by ping from now on.
         udp_ping(b, pb);
-        if (row.d_holds)
+        ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
+        if (row.d_holds) {
             udp_ping(d, pd);
+            ASSERT_NO_FATAL_FAILURE(tcp_ping(d));
+        }
         execute("DELETE FROM user_role WHERE role_id = " + role);
     }
 }
@@ -1424,6 +1422,8 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
             EXPECT_TRUE(at_b.channel_removed);
             EXPECT_FALSE(at_b.voice);
             EXPECT_FALSE(at_b.news_after_removal);
+            // The peer closes with the row: the device collects by ping from now on.
+            ASSERT_NO_FATAL_FAILURE(tcp_ping(device.client, device.device));
         }
         ASSERT_NO_FATAL_FAILURE(listen(listener, *heard_by, 1, k, at_listener));
         EXPECT_FALSE(at_listener.news_after_removal);
@@ -1502,6 +1502,8 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
                 EXPECT_EQ(response->status, data_status::none);
             }
             EXPECT_TRUE(removed);
+            // pb closes with the round: b's device collects by ping from now on.
+            ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
         }
         EXPECT_EQ(voice_after, 0);
     }

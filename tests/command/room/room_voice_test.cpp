@@ -246,15 +246,8 @@ protected:
         peer.send(speech(client, std::move(data), sequence, flags));
     }
 
-    // The next relayed packet at the peer, opened with the room key.
-    std::shared_ptr<voip_data> heard(udp_peer& peer)
-    {
-        const auto packet = peer.receive();
-        if (!packet)
-            return nullptr;
-        const std::string plain = aes_gcm(key).decrypt(*packet);
-        return plain.empty() ? nullptr : std::make_shared<voip_data>(plain);
-    }
+    // The next relayed packet of the room at the peer (see heard_voice).
+    std::shared_ptr<voip_data> heard(udp_peer& peer) { return heard_voice(peer, key); }
 
     // One row: what is done, then the packet expected next at a peer, opened with the room key.
     struct relay_case
