@@ -89,6 +89,10 @@ int lifted(int descriptor)
 // start waited for by connecting to the port: until the server listens, such a connection may
 // be given the port as its own end, and is then made to itself.
 constexpr int start_tries = 5;
+// How long a start of the program is waited for, to serve or to end: a first start makes its
+// keys and database, and on a loaded machine under the sanitizers that has taken over 20 s.
+// Only a start that fails waits it out.
+constexpr std::chrono::seconds start_patience{60};
 
 enum class start_try { serving, port_taken, failed };
 
@@ -546,7 +550,7 @@ std::uint16_t started(std::optional<program>& server, const std::vector<std::str
             const auto prompted = [&] {
                 return server->shown().find(piped_console::prompt) != std::string::npos;
             };
-            return server->serving_on(port, prompted, std::chrono::seconds(20));
+            return server->serving_on(port, prompted, start_patience);
         },
         pick);
 }
@@ -569,7 +573,7 @@ struct admin_mode_server
             // program's ends of the pipes until then, for the next try should this one end.
             const auto errors = [&] { return errors_shown ? console.since_prompt() : std::string(); };
             return server->serving_on(picked, [&] { return console.prompted(std::chrono::milliseconds(100)); },
-                                      std::chrono::seconds(60), errors);
+                                      start_patience, errors);
         });
         ASSERT_NE(port, 0);
         console.close_program_ends();
@@ -695,7 +699,7 @@ TEST(server_program, a_stop_signal_ends_the_server_while_the_console_waits_for_a
             server.emplace(std::vector<std::string>{"--folder", root.path().string(), "--port",
                                                     std::to_string(picked), "--threads", "2"},
                            standard_streams{input, output});
-            return server->serving_on(picked, prompted, std::chrono::seconds(60), [&] { return shown; });
+            return server->serving_on(picked, prompted, start_patience, [&] { return shown; });
         });
         ASSERT_NE(port, 0);
 
@@ -806,7 +810,7 @@ TEST(server_program, a_start_on_a_database_its_user_cannot_write_ends_saying_so)
         program server({"--folder", data, "--port", std::to_string(test::free_port()), "--threads", "2"},
                        {-1, -1, error}, launcher);
         ::close(error);
-        EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
+        EXPECT_EQ(server.exit_within(start_patience), std::optional<int>(1)) << "the server went on";
         EXPECT_NE(read_text(said).find("The database " + file + " " + row.said + " (" + path(row.refused.front()) +
                                        ": Permission denied)"),
                   std::string::npos)
@@ -1946,7 +1950,7 @@ TEST(server_program, a_start_in_a_list_folders_swap_reads_the_folder_moved_in)
         program server({"--folder", data, "--port", std::to_string(test::free_port()), "--threads", "2", "--admin"},
                        {-1, -1, error});
         ::close(error);
-        EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
+        EXPECT_EQ(server.exit_within(start_patience), std::optional<int>(1)) << "the server went on";
         EXPECT_NE(read_text(said).find("Could not read " + live + " (No such file or directory)"), std::string::npos)
             << read_text(said);
         EXPECT_FALSE(std::filesystem::exists(live)) << "the start made the folder";
@@ -2628,7 +2632,7 @@ TEST(server_program, a_start_on_a_taken_port_ends_saying_so)
         ASSERT_GE(error, 0);
         program server({"--folder", root / "data", "--port", std::to_string(port), "--threads", "2"}, {-1, -1, error});
         ::close(error);
-        EXPECT_EQ(server.exit_within(std::chrono::seconds(20)), std::optional<int>(1)) << "the server went on";
+        EXPECT_EQ(server.exit_within(start_patience), std::optional<int>(1)) << "the server went on";
         EXPECT_NE(read_text(said).find(std::string(row.udp ? "The UDP socket" : "The TCP listener") +
                                        " could not bind [::]:" + std::to_string(port) + " (Address already in use)"),
                   std::string::npos)
@@ -2663,7 +2667,7 @@ TEST(server_program, a_start_without_standard_streams_has_them_on_dev_null)
                                                     "--admin", "--threads", "2"},
                            standard_streams{row.input ? closed : console.streams().input, row.output ? closed : -1,
                                             row.error ? closed : -1});
-            return server->serving_on(picked, [&] { return listening_on(picked); }, std::chrono::seconds(20));
+            return server->serving_on(picked, [&] { return listening_on(picked); }, start_patience);
         });
         ASSERT_NE(port, 0);
         console.close_program_ends();

@@ -136,11 +136,14 @@ private:
         EXPECT_TRUE(request) << "a push frame";
         if (!request)
             return;
-        if (keep_) {
+        {
+            // Counted under the lock it is kept under: a test that has seen the request among
+            // requests() then reads a count that holds it, and waits for no request seen before.
             std::lock_guard hold(lock_);
-            requests_.push_back(request);
+            if (keep_)
+                requests_.push_back(request);
+            ++count_;
         }
-        ++count_;
         if (const auto reply = script_(request))
             write(link, link->cipher->encrypt(std::string_view(*reply)), true);
         else
