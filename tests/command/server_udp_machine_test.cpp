@@ -446,7 +446,8 @@ TEST_F(udp_fixture, a_wait_for_a_pings_answer_passes_over_what_comes_before_it)
 // passes over those sealed with another key that come first, as a peer gets whose port a closed
 // peer had, a server (of this test or another) still naming it, and takes what it waits for
 // after them. Where only those come, the wait ends empty: voice sealed with another room's key
-// is never taken for the room's.
+// is never taken for the room's. A check that nothing comes for the peer is such a wait: it
+// holds where only those come, and fails on anything the server meant for the peer.
 TEST_F(udp_fixture, a_wait_passes_over_datagrams_sealed_with_another_key)
 {
     start_server();
@@ -494,6 +495,19 @@ TEST_F(udp_fixture, a_wait_passes_over_datagrams_sealed_with_another_key)
         {"voice of another room", voice(other_room_key, "elsewhere")},
         {"junk", std::string(40, '\x5a')},
     };
+    const auto said = [&] { from_elsewhere(voice(room_key, "said")); };
+    const auto told = [&] {
+        auto notify = std::make_shared<room_remove_voip_user_notify>();
+        notify->room_id = 7;
+        notify_user(c_id, notify, false);
+    };
+    const auto refused = [&] { peer->send(stranger); };
+    // The check that nothing comes for the peer, as a wait: it takes what fails it.
+    const auto not_nothing = [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
+        if (nothing_for(c, *peer, deadline, {room_key}))
+            return std::nullopt;
+        return true;
+    };
     const struct
     {
         const char* name;
@@ -502,19 +516,14 @@ TEST_F(udp_fixture, a_wait_passes_over_datagrams_sealed_with_another_key)
         // Whether what the wait took within the deadline is that; none when it took nothing.
         std::function<std::optional<bool>(std::chrono::milliseconds)> took;
     } waits[] = {
-        {"voice of the room", [&] { from_elsewhere(voice(room_key, "said")); },
+        {"voice of the room", said,
          [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
              const auto heard = heard_voice(*peer, room_key, deadline);
              if (!heard)
                  return std::nullopt;
              return heard->data == "said";
          }},
-        {"a notify",
-         [&] {
-             auto notify = std::make_shared<room_remove_voip_user_notify>();
-             notify->room_id = 7;
-             notify_user(c_id, notify, false);
-         },
+        {"a notify", told,
          [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
              const auto message = receive_message(c, *peer, deadline);
              if (!message)
@@ -522,13 +531,16 @@ TEST_F(udp_fixture, a_wait_passes_over_datagrams_sealed_with_another_key)
              const auto told = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message);
              return told && told->room_id == 7;
          }},
-        {"an error packet", [&] { peer->send(stranger); },
+        {"an error packet", refused,
          [&](std::chrono::milliseconds deadline) -> std::optional<bool> {
              const auto code = refusal(c, *peer, deadline);
              if (code == 0)
                  return std::nullopt;
              return code == static_cast<std::uint8_t>(socket_error::invalid_session);
          }},
+        {"nothing for the peer, voice of the room coming", said, not_nothing},
+        {"nothing for the peer, a notify coming", told, not_nothing},
+        {"nothing for the peer, an error packet coming", refused, not_nothing},
     };
     for (const auto& wait : waits) {
         SCOPED_TRACE(wait.name);

@@ -1,7 +1,7 @@
 // The datagram side of a client in tests: a UDP socket on loopback with bounded waits,
-// frames sealed and opened with the session key, waits for a message, voice or refusal that
-// pass over datagrams sealed with another key, and a fixture that gives a device its key and
-// its endpoint as a server join and a UDP ping do.
+// frames sealed and opened with the session key, waits for a message, voice or refusal and
+// checks that nothing comes, each passing over datagrams sealed with another key, and a
+// fixture that gives a device its key and its endpoint as a server join and a UDP ping do.
 #pragma once
 
 #include "command/server_fixture.h"
@@ -32,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tav {
@@ -130,6 +131,18 @@ inline std::shared_ptr<data> open(test_client& c, const std::string& packet)
 inline std::shared_ptr<data> receive_message(test_client& c, udp_peer& peer, std::chrono::milliseconds deadline = 20s)
 {
     return peer.receive_taken([&c](const std::string& packet) { return open(c, packet); }, deadline);
+}
+
+// Whether the datagram opens with the key (a connection's, a room's voice key): sealed with it,
+// whatever it holds. Nothing the server seals is empty.
+inline bool sealed_with(aes_gcm& key, const std::string& packet)
+{
+    std::string plain;
+    try {
+        return key.decrypt(packet.data(), packet.size(), plain) != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The voice the datagram holds, opened with the room's key; none for one sealed with another
@@ -284,11 +297,28 @@ protected:
             EXPECT_TRUE(sealed_for_another(c, one.packet))
                 << "the server sent the device " << one.packet.size() << " bytes before the ping's answer";
     }
-    // Whether the datagram at the client's peer can only be one sealed for another client: too
-    // long for an error packet, and not opened by the connection's key.
-    static bool sealed_for_another(test_client& c, const std::string& packet)
+    // Whether the datagram at the client's peer can only be one sealed for another client (or
+    // for another room): too long for an error packet, and opened neither by the connection's
+    // key nor by any of the room voice keys given.
+    static bool sealed_for_another(test_client& c, const std::string& packet,
+                                   std::initializer_list<std::string_view> room_keys = {})
     {
-        return packet.size() > shortest_sealed_bytes && !open(c, packet);
+        if (packet.size() <= shortest_sealed_bytes || sealed_with(c.socket->session_cipher(), packet))
+            return false;
+        return std::ranges::none_of(room_keys, [&packet](std::string_view key) {
+            aes_gcm room(key);
+            return sealed_with(room, packet);
+        });
+    }
+    // Whether nothing the server meant for the client's peer comes within the window: no
+    // datagram sealed with the connection's key or one of the room voice keys given, nor an
+    // error packet. Those sealed for another client or room are passed over, as a wait passes
+    // over them.
+    static bool nothing_for(test_client& c, udp_peer& peer, std::chrono::milliseconds window,
+                            std::initializer_list<std::string_view> room_keys = {})
+    {
+        return !peer.receive_taken(
+            [&](const std::string& packet) { return !sealed_for_another(c, packet, room_keys); }, window);
     }
     // The code of the error packet that comes next at the client's peer, datagrams sealed for
     // another client passed over; 0 when anything else comes first, or nothing in time.

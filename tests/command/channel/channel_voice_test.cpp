@@ -578,7 +578,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         if (row.then == outcome::shut_out) {
             // The relay sends a packet to every listener at once: c has it, so b's copy would be
             // at b's port by now. Waited for a while longer all the same.
-            EXPECT_FALSE(pb.receive(500ms));
+            EXPECT_TRUE(nothing_for(b, pb, 500ms, {key}));
         } else {
             // Every send of that packet was queued before the ping's answer: b's next datagram is
             // the answer, not a's voice.
@@ -895,7 +895,7 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
                 ASSERT_NO_FATAL_FAILURE(tcp_ping(room.client));
             } else {
                 // Nothing b sends is answered now: waited for a while instead.
-                EXPECT_FALSE(room.peer.receive(500ms));
+                EXPECT_TRUE(nothing_for(room.client, room.peer, 500ms, {room.key}));
             }
         }
         if (row.after)

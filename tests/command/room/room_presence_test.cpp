@@ -266,7 +266,7 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
         EXPECT_TRUE(touched.only_among(connected));
     }
     // gone's old port heard nothing since its device went.
-    EXPECT_FALSE(peers[&gone]->receive(0ms));
+    EXPECT_TRUE(nothing_for(gone, *peers[&gone], 0ms));
 }
 
 // The secret channel 2 seen through a role: the user rows, as many as the row says, and c hold

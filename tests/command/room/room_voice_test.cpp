@@ -485,8 +485,8 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
     };
     relay(cases);
     // c never spoke, the old port was left, the outsider never joined: nothing waits there.
-    EXPECT_FALSE(pc.receive(0ms));
-    EXPECT_FALSE(pa.receive(0ms));
+    EXPECT_TRUE(nothing_for(c, pc, 0ms, {key}));
+    EXPECT_TRUE(nothing_for(a, pa, 0ms, {key}));
 
     // The list leaves out the caller.
     const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>());
@@ -515,7 +515,7 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
             told[notify->user_id] = notify->id;
     }
     EXPECT_EQ(told, asked);
-    EXPECT_FALSE(shut_out.receive(0ms));
+    EXPECT_TRUE(nothing_for(outsider, shut_out, 0ms, {key}));
     const auto room = find_room_entity(1);
     ASSERT_TRUE(room);
     EXPECT_TRUE(room->get<room_voip_component>()->key.empty());
@@ -568,7 +568,7 @@ TEST_F(room_voice_test, a_silent_participant_leaves_as_every_leave_does)
     // The room's users hear of it, as of any leave; an outsider does not, and nobody keeps it.
     ASSERT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
     settle();
-    EXPECT_FALSE(shut_out.receive(0ms));
+    EXPECT_TRUE(nothing_for(outsider, shut_out, 0ms, {key}));
     const auto pinged = listener.ping();
     ASSERT_TRUE(pinged);
     for (const auto& message : pinged->messages)
@@ -1125,9 +1125,10 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
          &pa, "after the race", ids[&a], 0},
     };
     relay(cases);
-    EXPECT_FALSE(replayer.receive(0ms));
-    EXPECT_FALSE(elsewhere.receive(0ms));
-    EXPECT_FALSE(pa.receive(0ms));
+    // Voice of either session counts: the rows span a rejoin that changed the key.
+    EXPECT_TRUE(nothing_for(a, replayer, 0ms, {first->key, key}));
+    EXPECT_TRUE(nothing_for(b, elsewhere, 0ms, {first->key, key}));
+    EXPECT_TRUE(nothing_for(a, pa, 0ms, {first->key, key}));
     // Every relay of the rows was sent before these pings' answers: b's ports hear the answer
     // first, so none of a's voice went to the old connection's port after b moved, and none to
     // b at all after the race.
