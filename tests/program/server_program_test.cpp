@@ -390,25 +390,43 @@ bool connect_once_listening(test::test_client& client, std::uint16_t port)
     });
 }
 
-// Whether a TCP socket listens on the port, as the server's listener does once it has started:
-// seen in the system's table rather than by connecting, which before the listener is there
-// may be given the port itself.
-bool listening_on(std::uint16_t port)
+// Whether the process holds both of the server's sockets on the port, its TCP listener and its
+// UDP socket, as the system's tables show them: looked at rather than connected to, which before
+// the listener is there may be given the port itself. The listener is made first, so it alone
+// does not show that the UDP socket has bound the port too.
+bool holds_both_sockets(pid_t pid, std::uint16_t port)
 {
-    char local_port[8];
-    std::snprintf(local_port, sizeof local_port, ":%04X", port);
-    for (const char* table : {"/proc/net/tcp6", "/proc/net/tcp"}) {
-        std::ifstream rows(table);
-        std::string row;
-        std::getline(rows, row); // the heading
-        while (std::getline(rows, row)) {
-            std::istringstream fields(row);
-            std::string slot, local, remote, state;
-            if (fields >> slot >> local >> remote >> state && state == "0A" && local.ends_with(local_port))
-                return true;
+    char on_port[8];
+    std::snprintf(on_port, sizeof on_port, ":%04X", port);
+    // The socket numbers of the rows on the port, TCP's listening ones alone.
+    const auto sockets_in = [&](std::initializer_list<const char*> tables, bool listening) {
+        std::set<std::string> found;
+        for (const char* table : tables) {
+            std::ifstream rows(table);
+            std::string row;
+            std::getline(rows, row); // the heading
+            while (std::getline(rows, row)) {
+                std::istringstream fields(row);
+                std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+                if (fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                        inode &&
+                    local.ends_with(on_port) && (!listening || state == "0A"))
+                    found.insert("socket:[" + inode + "]");
+            }
         }
+        return found;
+    };
+    const auto listeners = sockets_in({"/proc/net/tcp6", "/proc/net/tcp"}, true);
+    const auto datagrams = sockets_in({"/proc/net/udp6", "/proc/net/udp"}, false);
+    bool listener = false;
+    bool datagram = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const auto named = std::filesystem::read_symlink(entry.path(), error).string();
+        listener = listener || listeners.contains(named);
+        datagram = datagram || datagrams.contains(named);
     }
-    return false;
+    return listener && datagram;
 }
 
 // The console of a program on two pipes: keys written to its standard input, its standard
@@ -2667,7 +2685,7 @@ TEST(server_program, a_start_without_standard_streams_has_them_on_dev_null)
                                                     "--admin", "--threads", "2"},
                            standard_streams{row.input ? closed : console.streams().input, row.output ? closed : -1,
                                             row.error ? closed : -1});
-            return server->serving_on(picked, [&] { return listening_on(picked); }, start_patience);
+            return server->serving_on(picked, [&] { return holds_both_sockets(server->pid(), picked); }, start_patience);
         });
         ASSERT_NE(port, 0);
         console.close_program_ends();

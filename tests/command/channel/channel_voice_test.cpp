@@ -894,8 +894,9 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
                 udp_ping(room.client, room.peer);
                 ASSERT_NO_FATAL_FAILURE(tcp_ping(room.client));
             } else {
-                // Nothing b sends is answered now: waited for a while instead.
-                EXPECT_TRUE(nothing_for(room.client, room.peer, 500ms, {room.key}));
+                // Nothing b sends is answered now: waited for a while instead. Either room's voice
+                // counts: the other room's relayed to this peer would be as wrong.
+                EXPECT_TRUE(nothing_for(room.client, room.peer, 500ms, {room_key, other_key}));
             }
         }
         if (row.after)
