@@ -57,6 +57,9 @@ public:
     // The user's push tokens are gone (its removal): no token that waits is stored after it.
     // On the server strand.
     void forget_tokens();
+    // Whether the row or a token still waits to be written: a try is to come, at once or from
+    // the timer. On the server strand.
+    bool waits() const { return row_waits_ || !tokens_.empty(); }
 
 private:
     struct waiting_token
@@ -67,7 +70,6 @@ private:
         std::uint64_t registered = 0;
     };
 
-    bool waits() const { return row_waits_ || !tokens_.empty(); }
     // Writes what waits, without waiting for a lock; tries again later what it could not.
     void write_now();
     // Answers whether the row was written for a user still active.

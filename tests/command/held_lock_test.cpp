@@ -502,8 +502,9 @@ TEST_F(held_lock, a_join_answered_after_a_change_of_its_user_stands)
         ASSERT_EQ(other.handshake(), 0);
         const auto user_id = join(user, "First", {}, 3);
         ASSERT_NE(user_id, 0u);
-        ASSERT_NO_FATAL_FAILURE(settle());
-        // What the administrator's device stored so far goes.
+        // The first join's news is out before what the administrator's device stored goes: only
+        // the later join can then tell the user.
+        ASSERT_NO_FATAL_FAILURE(joins_written({&user}));
         ASSERT_TRUE(admin.ping(static_cast<std::uint64_t>(system_milliseconds())));
 
         answer_hold hold(row.command);
@@ -543,7 +544,7 @@ TEST_F(held_lock, a_joins_token_never_outlives_a_removal_answered_after_the_join
     auto& user = *users.front();
     const auto user_id = join(user, "First", {}, 3);
     ASSERT_NE(user_id, 0u);
-    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_NO_FATAL_FAILURE(joins_written({&user}));
 
     answer_hold hold("server_join_command");
     auto joined = std::async(std::launch::async, [&] { return join(user, "Joined", "token-late", 9); });

@@ -30,6 +30,7 @@
 #include "net/socket_error_packet.h"
 #include "server/content_store.h"
 #include "server/device_map_component.h"
+#include "server/join_write_component.h"
 #include "server/server_tcp_machine_component.h"
 #include "server/server_udp_machine_component.h"
 #include "server/sweep.h"
@@ -324,6 +325,29 @@ protected:
     {
         drain_server_strand();
         ASSERT_TRUE(hold_every_worker(*owner->get<context_component>()));
+    }
+
+    // Returns once the join each client had answered is written and, unless a test holds a
+    // worker meanwhile, its news delivered. A join's write comes after its answer, and one that
+    // meets another connection's lock (a test's own statements, say) waits on a timer, which
+    // settle() alone does not wait for: its news to every device (user_add_notify) would come
+    // after what the test does next.
+    void joins_written(const std::vector<test_client*>& clients, bool news_delivered = true)
+    {
+        for (auto* client : clients) {
+            const auto joins = machine->get_session(client->socket->session_id)->session_entity->get<join_write_component>();
+            ASSERT_TRUE(joins);
+            ASSERT_TRUE(eventually([&] {
+                // Asked on the strand the write runs on; shared with a task that may outlast the wait.
+                const auto asked = std::make_shared<std::promise<bool>>();
+                auto waits = asked->get_future();
+                boost::asio::post(owner->get<strand_component>()->get_strand(),
+                                  [asked, joins] { asked->set_value(joins->waits()); });
+                return waits.wait_for(std::chrono::seconds(20)) == std::future_status::ready && !waits.get();
+            })) << "a join is still unwritten";
+        }
+        if (news_delivered)
+            ASSERT_NO_FATAL_FAILURE(settle());
     }
 
     // Everything the log file of a level holds.

@@ -202,9 +202,12 @@ class udp_fixture : public server_fixture
 {
 protected:
     // Connects, opens and joins each client under its name, as device 1 of the client with
-    // that global id; its user id lands in `ids`.
-    void join_all(std::initializer_list<std::pair<test_client*, const char*>> clients, std::uint32_t global_id = 0)
+    // that global id; its user id lands in `ids`. Returns once the joins are written and (see
+    // joins_written) their news delivered.
+    void join_all(std::initializer_list<std::pair<test_client*, const char*>> clients, std::uint32_t global_id = 0,
+                  bool news_delivered = true)
     {
+        std::vector<test_client*> joined;
         for (const auto& [client, name] : clients) {
             client->connect(port);
             ASSERT_EQ(client->handshake(), 0);
@@ -212,11 +215,13 @@ protected:
             join.id = 1;
             join.sender_id = global_id;
             join.name = name;
-            const auto joined = std::dynamic_pointer_cast<server_join_response>(
+            const auto answer = std::dynamic_pointer_cast<server_join_response>(
                 make_data(client->socket->write_read(join.serialize())));
-            ASSERT_TRUE(joined && joined->user);
-            ids[client] = joined->user->id;
+            ASSERT_TRUE(answer && answer->user);
+            ids[client] = answer->user->id;
+            joined.push_back(client);
         }
+        ASSERT_NO_FATAL_FAILURE(joins_written(joined, news_delivered));
     }
     bool logged(const char* level, const std::string& line)
     {
@@ -279,22 +284,23 @@ protected:
         std::vector<datagram> passed;
         heard_until_ping(c, peer, passed, device);
     }
-    // The same, where the server sends the device nothing before the answer: what comes first
-    // can only be a datagram sealed for another client (too long for an error packet, not
-    // opened by the connection's key).
-    void udp_ping_first(test_client& c, udp_peer& peer, std::uint32_t device = 1,
-                        std::shared_ptr<server_ping_response>* answer = nullptr)
+    // The same, where the server sends the device nothing before the answer, nor relays it the
+    // voice of a room whose key is given: what comes first can only be a datagram sealed for
+    // another client or room (too long for an error packet, opened by none of those keys).
+    void udp_ping_first(test_client& c, udp_peer& peer, std::initializer_list<std::string_view> room_keys = {},
+                        std::uint32_t device = 1, std::shared_ptr<server_ping_response>* answer = nullptr)
     {
         peer.send(seal(c, ping_frame(0, 0, device)));
-        answered_first(c, peer, answer);
+        answered_first(c, peer, room_keys, answer);
     }
     // The same for a ping the test sent already.
-    void answered_first(test_client& c, udp_peer& peer, std::shared_ptr<server_ping_response>* answer = nullptr)
+    void answered_first(test_client& c, udp_peer& peer, std::initializer_list<std::string_view> room_keys = {},
+                        std::shared_ptr<server_ping_response>* answer = nullptr)
     {
         std::vector<datagram> before;
         ASSERT_NO_FATAL_FAILURE(heard_until_answer(c, peer, before, answer));
         for (const auto& one : before)
-            EXPECT_TRUE(sealed_for_another(c, one.packet))
+            EXPECT_TRUE(sealed_for_another(c, one.packet, room_keys))
                 << "the server sent the device " << one.packet.size() << " bytes before the ping's answer";
     }
     // Whether the datagram at the client's peer can only be one sealed for another client (or

@@ -105,6 +105,8 @@ protected:
             ASSERT_TRUE(joined && joined->user);
             who->id = joined->user->id;
         }
+        ASSERT_NO_FATAL_FAILURE(joins_written(
+            {&admin.client, &founder.client, &member.client, &holder.client, &outsider.client, &public_only.client}));
         const auto id = [](const person& who) { return std::to_string(who.id); };
         execute("INSERT INTO role(id, created, name, permissions) VALUES (20, 1, 'Both', 384), (21, 1, 'Public', 256), "
                 "(22, 1, 'Granted', 0), (23, 1, 'Unlinked', 0)");
@@ -592,9 +594,7 @@ TEST_F(channel_commands, news_reach_the_connected_who_may_see_beside_20000_user_
     ASSERT_TRUE(joined && joined->user);
     // The join's row lands after its answer, and its news goes to every device then: over
     // before the rows' cases look at whom their fan-outs touch.
-    const auto gone_row = "SELECT name FROM user WHERE id = " + std::to_string(joined->user->id);
-    ASSERT_TRUE(test::eventually([&] { return value(gone_row) == gone.name; }));
-    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_NO_FATAL_FAILURE(joins_written({&gone.client}));
     sweep_devices_of(gone.client);
 
     const auto removal = [] {

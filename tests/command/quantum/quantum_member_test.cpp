@@ -31,6 +31,8 @@ protected:
         request.platform = 2;
         const auto joined = client.ask<server_join_response>(request);
         ASSERT_TRUE(joined && joined->status == data_status::none);
+        // The name is written after the answer.
+        ASSERT_NO_FATAL_FAILURE(joins_written({&client}));
     }
 };
 

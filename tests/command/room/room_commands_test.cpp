@@ -88,6 +88,7 @@ protected:
             ASSERT_TRUE(joined && joined->user);
             ids[client] = std::to_string(joined->user->id);
         }
+        ASSERT_NO_FATAL_FAILURE(joins_written({&a, &m, &m2, &o}));
         execute("INSERT INTO channel(id, owner_id, created, name, secret) VALUES (1, " + ids[&a] + ", 1, 'Open', 0), (2, " +
                 ids[&a] + ", 1, 'Closed', 1);"
                 "INSERT INTO channel_user(channel_id, user_id, created) VALUES (2, " + ids[&m] + ", 1), (2, " +

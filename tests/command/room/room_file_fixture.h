@@ -30,8 +30,7 @@ public:
         admin_id = join(admin, "Ada");
         a_id = join(a, "Al");
         b_id = join(b, "Bo");
-        // The join writes the name after its answer.
-        ASSERT_TRUE(eventually([] { return value("SELECT COUNT(name) FROM user") == "3"; }));
+        ASSERT_NO_FATAL_FAILURE(joins_written({&admin, &a, &b}));
         channel_id = insert("INSERT INTO channel(owner_id, created, name) VALUES(" + id(admin_id) + ", 1, 'c')");
         room_id = insert("INSERT INTO room(channel_id, owner_id, created, name) VALUES(" + id(channel_id) + ", " +
                          id(admin_id) + ", 1, 'r')");

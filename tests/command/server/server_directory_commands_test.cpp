@@ -141,8 +141,7 @@ protected:
         admin_id = join(admin, "Ada");
         bob_id = join(bob, "Bob");
         cy_id = join(cy, "Cy");
-        // The join writes the name after its answer.
-        ASSERT_TRUE(test::eventually([] { return one_value("SELECT COUNT(name) FROM user") == "3"; }));
+        ASSERT_NO_FATAL_FAILURE(joins_written({&admin, &bob, &cy}));
         run_sql("UPDATE user SET hash_base58 = 'Zh' || name, modified = " + std::to_string(now_ms()));
         run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(10, 1, 'Keeper', 0, 1)");
         run_sql("INSERT INTO user_role(role_id, user_id, created) VALUES(10, " + std::to_string(bob_id) + ", 1)");

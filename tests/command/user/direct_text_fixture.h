@@ -80,8 +80,7 @@ public:
         ada = join(ada_client, "Ada");
         bob = join(bob_client, "Bob");
         cy = join(cy_client, "Cy");
-        // The join writes the name after its answer.
-        ASSERT_TRUE(eventually([] { return one_value("SELECT COUNT(name) FROM user") == "3"; }));
+        ASSERT_NO_FATAL_FAILURE(joins_written({&ada_client, &bob_client, &cy_client}));
         set_role(0x4, 0, 0, 0);
     }
 

@@ -88,8 +88,7 @@ protected:
         ada = join(ada_client, "Ada");
         bob = join(bob_client, "Bob");
         cy = join(cy_client, "Cy");
-        // The join writes the name after its answer.
-        ASSERT_TRUE(eventually([] { return one_value("SELECT COUNT(name) FROM user") == "3"; }));
+        ASSERT_NO_FATAL_FAILURE(joins_written({&ada_client, &bob_client, &cy_client}));
         names = {{ada.id, "Ada"}, {bob.id, "Bob"}, {cy.id, "Cy"}};
         run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(10, 1, 'Keeper', 0, 1)");
         run_sql("INSERT INTO role(id, created, name, permissions, visible) VALUES(11, 1, 'Quiet', 0, 0)");
