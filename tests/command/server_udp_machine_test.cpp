@@ -58,7 +58,7 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     const std::string from = "from [::ffff:127.0.0.1]:";
 
     std::shared_ptr<server_ping_response> response;
-    ASSERT_NO_FATAL_FAILURE(udp_ping_first(c, peer, 1, &response));
+    ASSERT_NO_FATAL_FAILURE(udp_ping_first(c, peer, {}, 1, &response));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, data_status::none);
     EXPECT_EQ(response->id, 1u);
@@ -238,7 +238,12 @@ TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
     started.get_future().wait();
     const auto later = std::make_shared<const std::string>("later");
     udp->async_write(endpoints.front(), later);
-    EXPECT_TRUE(peers.front()->receive_taken([&](const std::string& heard) { return heard == *later; }));
+    // The first of the two to come is the later one: the failed send was not kept for the
+    // machine's next start.
+    const auto first = peers.front()->receive_taken([&](const std::string& heard) {
+        return heard == *packet || heard == *later ? std::optional(heard) : std::nullopt;
+    });
+    EXPECT_EQ(first, std::optional(*later));
 }
 
 TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping)

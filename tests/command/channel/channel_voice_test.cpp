@@ -564,7 +564,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
             EXPECT_EQ(listed->status, data_status::invalid_object);
             speak(a, pa, k, "after", 3);
             // c too hears nothing: the ping's answer is the next datagram at its port.
-            udp_ping(c, pc);
+            udp_ping_first(c, pc, {key});
             // pc closes with the row: c's device collects by ping from now on.
             ASSERT_NO_FATAL_FAILURE(tcp_ping(c));
         } else {
@@ -582,7 +582,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
         } else {
             // Every send of that packet was queued before the ping's answer: b's next datagram is
             // the answer, not a's voice.
-            udp_ping(b, pb);
+            udp_ping_first(b, pb, {key});
             // pb closes with the row: b's device collects by ping from now on.
             ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
         }
@@ -621,8 +621,9 @@ TEST_F(channel_voice_test, a_channel_made_secret_ends_the_voice_of_a_participant
     const auto after = heard(pc);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->data, "after");
-    // Every send of that packet was queued before the ping's answer.
-    udp_ping(b, pb);
+    // Every send of that packet was queued before the ping's answer: b's next datagram is the
+    // answer, not a's voice.
+    udp_ping_first(b, pb, {key});
 }
 
 // A change of a role (or the admin flag) that takes from b the sight of the channels or the
@@ -726,8 +727,9 @@ TEST_F(channel_voice_test, a_role_change_ends_the_voice_it_takes_however_wide_th
             ASSERT_TRUE(after);
             EXPECT_EQ(after->data, "after");
         }
-        // Every send of those packets was queued before the ping's answer.
-        udp_ping(b, pb);
+        // Every send of those packets was queued before the ping's answer: b's next datagram is
+        // the answer, not a's voice.
+        udp_ping_first(b, pb, {keys[rooms[0]], keys[rooms[1]]});
         // pb closes with the row: b's device collects by ping from now on.
         ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
     }
@@ -889,9 +891,10 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
                 ASSERT_TRUE(after);
                 EXPECT_EQ(after->data, "after");
             } else if (b_served) {
-                // Every send of that packet was queued before the ping's answer. The peer closes
-                // with the row: b's device collects by ping from now on.
-                udp_ping(room.client, room.peer);
+                // Every send of that packet was queued before the ping's answer, which comes first,
+                // not the voice of either room. The peer closes with the row: b's device collects
+                // by ping from now on.
+                udp_ping_first(room.client, room.peer, {room_key, other_key});
                 ASSERT_NO_FATAL_FAILURE(tcp_ping(room.client));
             } else {
                 // Nothing b sends is answered now: waited for a while instead. Either room's voice
@@ -1042,12 +1045,13 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
         if (!row.d_holds)
             still_open.insert(ids[&d]);
         EXPECT_EQ(others_in(open_room), still_open);
-        // Every send of those packets was queued before the pings' answers. The peers close
-        // with the row: the devices collect by ping from now on.
-        udp_ping(b, pb);
+        // Every send of those packets was queued before the pings' answers, which come first,
+        // not the voice of any of the rooms. The peers close with the row: the devices collect
+        // by ping from now on.
+        udp_ping_first(b, pb, {keys[first], keys[last], keys[open_room]});
         ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
         if (row.d_holds) {
-            udp_ping(d, pd);
+            udp_ping_first(d, pd, {keys[first], keys[last], keys[open_room]});
             ASSERT_NO_FATAL_FAILURE(tcp_ping(d));
         }
         execute("DELETE FROM user_role WHERE role_id = " + role);

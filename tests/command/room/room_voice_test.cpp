@@ -1131,9 +1131,10 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
     EXPECT_TRUE(nothing_for(a, pa, 0ms, {first->key, key}));
     // Every relay of the rows was sent before these pings' answers: b's ports hear the answer
     // first, so none of a's voice went to the old connection's port after b moved, and none to
-    // b at all after the race.
-    udp_ping(b, pb);
-    udp_ping(b_again, pb_again);
+    // b at all after the race. The rows' news is out before the pings give b's device a port.
+    settle();
+    udp_ping_first(b, pb, {first->key, key});
+    udp_ping_first(b_again, pb_again, {first->key, key});
     const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>());
     ASSERT_TRUE(listed);
     EXPECT_TRUE(listed->users.empty());
@@ -1487,6 +1488,9 @@ TEST_F(room_voice_test, a_join_whose_second_look_fails_leaves_no_record)
         lease->execute(sql);
     };
     std::optional<bool> told;
+    // a's join is told before a row puts aside the rows its audience is read from.
+    std::optional<bool> a_told;
+    ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&a], true, a_told));
     const struct
     {
         const char* name;
@@ -2527,7 +2531,8 @@ TEST_F(room_voice_test, a_loss_told_on_a_later_try_is_stamped_then_and_tells_no_
         done_by(a, *made_secret());
         ASSERT_TRUE(test::eventually([&] { return calls.load() >= 1; }));
         test_client late;
-        ASSERT_NO_FATAL_FAILURE(join_all({{&late, "late"}}));
+        // The try again may hold a worker by now: its news is not waited for.
+        ASSERT_NO_FATAL_FAILURE(join_all({{&late, "late"}}, 0, /*news_delivered=*/false));
         udp_peer pl(udp_port);
         reachable(late, pl);
         go.set_value();
