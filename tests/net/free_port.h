@@ -66,13 +66,24 @@ inline int claim(std::uint16_t port)
     return fd;
 }
 
+} // namespace free_port_detail
+
+// Whether some socket holds the port for TCP or for UDP, as a server's bind on every address
+// would find it.
+inline bool port_held(std::uint16_t port)
+{
+    return !free_port_detail::binds(SOCK_STREAM, port) || !free_port_detail::binds(SOCK_DGRAM, port);
+}
+
+namespace free_port_detail {
+
 // Claims the port when it is free for both of the server's sockets; the claim is kept.
 inline bool take(std::uint16_t port)
 {
     const int claimed = claim(port);
     if (claimed < 0)
         return false;
-    if (binds(SOCK_STREAM, port) && binds(SOCK_DGRAM, port))
+    if (!port_held(port))
         return true;
     ::close(claimed);
     return false;

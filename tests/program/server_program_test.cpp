@@ -140,6 +140,7 @@ public:
         // test's own file for standard error is read through a descriptor of its own.
         if (streams.output == -1)
             streams.output = shown_ = own_file();
+        error_closed_ = streams.error == standard_streams::closed;
         if (streams.error == -1) {
             streams.error = said_ = own_file();
         } else if (struct stat given; streams.error >= 0 && ::fstat(streams.error, &given) == 0 && S_ISREG(given.st_mode)) {
@@ -239,9 +240,10 @@ public:
 
     // One try of a start on the port, as scripts/services' wait_for: serving once ready() holds
     // while the program runs, within the patience (each ready() may take a moment); port_taken
-    // when it ended with status 1, saying that another socket held the port; else failed, with
-    // what it came to and what it said (beside its standard error, what also_said() gives: the
-    // console's output, where its errors may go) added as a failure.
+    // when it ended with status 1, saying that another socket held the port (or, its standard
+    // error closed, so that it could say nothing, while another socket still holds it); else
+    // failed, with what it came to and what it said (beside its standard error, what also_said()
+    // gives: the console's output, where its errors may go) added as a failure.
     template <typename Ready>
     start_try serving_on(std::uint16_t port, Ready ready, std::chrono::milliseconds patience,
                          const std::function<std::string()>& also_said = {})
@@ -250,7 +252,7 @@ public:
         if (test::eventually([&] { return (status = ended()) || ready(); }, patience) && !status)
             return start_try::serving;
         const auto text = said() + (also_said ? also_said() : std::string());
-        if (status == 1 && said_port_taken(text, port))
+        if (status == 1 && (error_closed_ ? test::port_held(port) : said_port_taken(text, port)))
             return start_try::port_taken;
         ADD_FAILURE() << "the server did not serve on port " << port << ": "
                       << (status ? "it ended with status " + std::to_string(*status) : std::string("still starting"))
@@ -281,6 +283,7 @@ private:
     int exit_status_ = -1;
     int shown_ = -1;
     int said_ = -1;
+    bool error_closed_ = false;
 };
 
 // Reads the descriptor into `got` until done(got) holds; false once the patience is spent
@@ -556,15 +559,17 @@ bool made_public(test::test_client& administrator)
 
 // The server program with the arguments but the port's, on a picked port, in `server`: its
 // console's input ended, its output in its own file, where the console's prompt follows the
-// start, binds and all. The port it serves on; 0, the failure added, when it never served.
+// start, binds and all; its standard error its own file too, unless closed. The port it serves
+// on; 0, the failure added, when it never served.
 std::uint16_t started(std::optional<program>& server, const std::vector<std::string>& args,
-                      const port_pick& pick = {})
+                      const port_pick& pick = {}, bool error_closed = false)
 {
     return on_a_picked_port(
         [&](std::uint16_t port) {
             auto on_port = args;
             on_port.insert(on_port.end(), {"--port", std::to_string(port)});
-            server.emplace(std::move(on_port));
+            server.emplace(std::move(on_port),
+                           standard_streams{.error = error_closed ? standard_streams::closed : -1});
             const auto prompted = [&] {
                 return server->shown().find(piped_console::prompt) != std::string::npos;
             };
@@ -2533,9 +2538,10 @@ TEST(server_program, a_make_held_on_its_file_holds_no_other_handshake_nor_a_relo
 }
 
 // A start whose picked port another socket took before the server bound it, for its listener
-// or its UDP socket, is tried again on another pick and serves there: the program's start and
-// an owner's in this process alike. A start that fails otherwise ends at its first try: the
-// program's status is told, the owner's failure thrown.
+// or its UDP socket, is tried again on another pick and serves there: the program's start (also
+// one without standard error, which cannot say why it ended) and an owner's in this process
+// alike. A start that fails otherwise ends at its first try: the program's status is told, the
+// owner's failure thrown.
 TEST(server_program, a_start_whose_pick_was_taken_meanwhile_serves_on_another)
 {
     const struct
@@ -2543,9 +2549,12 @@ TEST(server_program, a_start_whose_pick_was_taken_meanwhile_serves_on_another)
         const char* name;
         bool in_process;
         bool udp;
+        bool error_closed = false;
     } rows[] = {
         {"the program, its listener's port taken", false, false},
         {"the program, its UDP socket's port taken", false, true},
+        {"the program without standard error, its listener's port taken", false, false, true},
+        {"the program without standard error, its UDP socket's port taken", false, true, true},
         {"an owner in this process, its listener's port taken", true, false},
         {"an owner in this process, its UDP socket's port taken", true, true},
     };
@@ -2569,7 +2578,8 @@ TEST(server_program, a_start_whose_pick_was_taken_meanwhile_serves_on_another)
             ASSERT_TRUE(owner);
             port = start_on_a_picked_port(*owner, pick);
         } else {
-            port = started(server, {"--folder", root.path().string(), "--admin", "--threads", "2"}, pick);
+            port = started(server, {"--folder", root.path().string(), "--admin", "--threads", "2"}, pick,
+                           row.error_closed);
         }
         EXPECT_EQ(picks.size(), 2u);
         ASSERT_NE(port, 0);
@@ -2593,13 +2603,17 @@ TEST(server_program, a_start_whose_pick_was_taken_meanwhile_serves_on_another)
         ++picks;
         return test::free_port();
     };
-    {
-        // Status 1, as for a port taken: what it said tells them apart.
-        SCOPED_TRACE("the program, on a data folder that cannot be made");
+    for (const bool error_closed : {false, true}) {
+        // Status 1, as for a port taken: what it said tells them apart, or, where it could say
+        // nothing, the port that nothing holds.
+        SCOPED_TRACE(error_closed ? "the program without standard error, on a data folder that cannot be made"
+                                  : "the program, on a data folder that cannot be made");
+        picks = 0;
         std::optional<program> server;
         std::uint16_t port = 1;
-        EXPECT_NONFATAL_FAILURE(port = started(server, {"--folder", "/proc/no-such-root", "--threads", "2"}, pick),
-                                "it ended with status 1;");
+        EXPECT_NONFATAL_FAILURE(
+            port = started(server, {"--folder", "/proc/no-such-root", "--threads", "2"}, pick, error_closed),
+            "it ended with status 1;");
         EXPECT_EQ(port, 0);
         EXPECT_EQ(picks, 1);
     }
