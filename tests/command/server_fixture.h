@@ -327,13 +327,15 @@ protected:
         ASSERT_TRUE(hold_every_worker(*owner->get<context_component>()));
     }
 
-    // Returns once the join each client had answered is written and, unless a test holds a
-    // worker meanwhile, its news delivered. A join's write comes after its answer, and one that
-    // meets another connection's lock (a test's own statements, say) waits on a timer, which
-    // settle() alone does not wait for: its news to every device (user_add_notify) would come
-    // after what the test does next.
-    void joins_written(const std::vector<test_client*>& clients, bool news_delivered = true)
+    // Returns once the join each client had answered is written and its news delivered. A
+    // join's write comes after its answer, and one that meets another connection's lock (a
+    // test's own statements, say) waits on a timer, which settle() alone does not wait for: its
+    // news to every device (user_add_notify) would come after what the test does next.
+    void joins_written(const std::vector<test_client*>& clients)
     {
+        // The task that answered a join hands its write to the strand after the answer: once
+        // every worker has been held, each write is queued there, ahead of the asks below.
+        ASSERT_NO_FATAL_FAILURE(settle());
         for (auto* client : clients) {
             const auto joins = machine->get_session(client->socket->session_id)->session_entity->get<join_write_component>();
             ASSERT_TRUE(joins);
@@ -346,8 +348,7 @@ protected:
                 return waits.wait_for(std::chrono::seconds(20)) == std::future_status::ready && !waits.get();
             })) << "a join is still unwritten";
         }
-        if (news_delivered)
-            ASSERT_NO_FATAL_FAILURE(settle());
+        ASSERT_NO_FATAL_FAILURE(settle());
     }
 
     // Everything the log file of a level holds.

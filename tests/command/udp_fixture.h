@@ -202,10 +202,11 @@ class udp_fixture : public server_fixture
 {
 protected:
     // Connects, opens and joins each client under its name, as device 1 of the client with
-    // that global id; its user id lands in `ids`. Returns once the joins are written and (see
-    // joins_written) their news delivered.
+    // that global id; its user id lands in `ids`. Returns once the joins are written and their
+    // news delivered, unless `written` is false: a test that holds a worker meanwhile, which
+    // keeps the wait from ending, does without.
     void join_all(std::initializer_list<std::pair<test_client*, const char*>> clients, std::uint32_t global_id = 0,
-                  bool news_delivered = true)
+                  bool written = true)
     {
         std::vector<test_client*> joined;
         for (const auto& [client, name] : clients) {
@@ -221,7 +222,8 @@ protected:
             ids[client] = answer->user->id;
             joined.push_back(client);
         }
-        ASSERT_NO_FATAL_FAILURE(joins_written(joined, news_delivered));
+        if (written)
+            ASSERT_NO_FATAL_FAILURE(joins_written(joined));
     }
     bool logged(const char* level, const std::string& line)
     {

@@ -2531,8 +2531,8 @@ TEST_F(room_voice_test, a_loss_told_on_a_later_try_is_stamped_then_and_tells_no_
         done_by(a, *made_secret());
         ASSERT_TRUE(test::eventually([&] { return calls.load() >= 1; }));
         test_client late;
-        // The try again may hold a worker by now: its news is not waited for.
-        ASSERT_NO_FATAL_FAILURE(join_all({{&late, "late"}}, 0, /*news_delivered=*/false));
+        // The try again may hold a worker by now.
+        ASSERT_NO_FATAL_FAILURE(join_all({{&late, "late"}}, 0, /*written=*/false));
         udp_peer pl(udp_port);
         reachable(late, pl);
         go.set_value();
