@@ -1974,8 +1974,14 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
             ASSERT_TRUE(answer && answer->status == data_status::none);
         }
     }
-    settle();
-    while (heard_by.receive(0ms)) {
+    // Every join is heard before the table goes: a room's news goes out in batches, each posted
+    // by the one before, so a batch may still be to come once every worker was free.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> joins;
+    while (joins.size() < rooms.size() * talkers.size()) {
+        const auto packet = heard_by.receive();
+        ASSERT_TRUE(packet) << joins.size() << " joins heard";
+        if (const auto joined = std::dynamic_pointer_cast<room_add_voip_user_notify>(open(listener, *packet)))
+            joins.emplace(joined->room_id, joined->user_id);
     }
     struct unhooked
     {
@@ -2473,10 +2479,9 @@ TEST_F(room_voice_test, a_loss_told_on_a_later_try_is_stamped_then_and_tells_no_
             set_channel_audience_hook({});
         }
     } unhook;
-    // What the device heard up to a ping's answer: its channel removals, and whether every
-    // notify came stamped no older than the one before it.
-    const auto heard = [&](test_client& who, udp_peer& peer, int& removals) {
-        std::vector<datagram> got;
+    // What the device heard up to a ping's answer, after what it heard before (`got`): its
+    // channel removals, and whether every notify came stamped no older than the one before it.
+    const auto heard = [&](test_client& who, udp_peer& peer, int& removals, std::vector<datagram> got = {}) {
         heard_until_ping(who, peer, got);
         bool in_order = true;
         std::uint64_t last = 0;
@@ -2496,9 +2501,15 @@ TEST_F(room_voice_test, a_loss_told_on_a_later_try_is_stamped_then_and_tells_no_
     {
         SCOPED_TRACE("a member removed, added and removed again before the try");
         std::atomic<int> failed{0};
-        set_channel_sight_hook([&](std::uint64_t) {
-            if (failed.fetch_add(1) == 0)
+        std::promise<void> heard_second;
+        const auto second_heard = heard_second.get_future().share();
+        // The first read fails only once b has heard the second removal: the try again comes
+        // after it however slow the machine.
+        set_channel_sight_hook([&, second_heard](std::uint64_t) {
+            if (failed.fetch_add(1) == 0) {
+                second_heard.wait_for(20s);
                 throw sql_exception("database out of reach");
+            }
         });
         done_by(a, membership_removal(b));
         ASSERT_TRUE(test::eventually([&] { return failed.load() >= 1; }));
@@ -2508,10 +2519,17 @@ TEST_F(room_voice_test, a_loss_told_on_a_later_try_is_stamped_then_and_tells_no_
         add.user_id = ids[&b];
         done_by(a, add);
         done_by(a, membership_removal(b));
+        std::vector<datagram> before;
+        while (before.empty() || !before.back().message || !channel_gone(*before.back().message)) {
+            const auto packet = pb.receive();
+            ASSERT_TRUE(packet) << "the second removal is not heard";
+            before.push_back({*packet, open(b, *packet)});
+        }
+        heard_second.set_value();
         std::this_thread::sleep_for(past_the_retry);
         set_channel_sight_hook({});
         int removals = 0;
-        EXPECT_TRUE(heard(b, pb, removals)) << "a loss stamped before news b heard first";
+        EXPECT_TRUE(heard(b, pb, removals, std::move(before))) << "a loss stamped before news b heard first";
         // The second removal, then the first one's, which its later try reads again.
         EXPECT_EQ(removals, 2);
     }
