@@ -330,7 +330,8 @@ protected:
     // Returns once the join each client had answered is written and its news delivered. A
     // join's write comes after its answer, and one that meets another connection's lock (a
     // test's own statements, say) waits on a timer, which settle() alone does not wait for: its
-    // news to every device (user_add_notify) would come after what the test does next.
+    // news to every device (user_add_notify) would come after what the test does next. Its push
+    // token is waited for too: not for a join whose token cannot be stored.
     void joins_written(const std::vector<test_client*>& clients)
     {
         // The task that answered a join hands its write to the strand after the answer: once

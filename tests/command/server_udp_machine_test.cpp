@@ -238,12 +238,17 @@ TEST_F(udp_fixture, one_packet_reaches_every_endpoint_of_a_fan_out)
     started.get_future().wait();
     const auto later = std::make_shared<const std::string>("later");
     udp->async_write(endpoints.front(), later);
-    // The first of the two to come is the later one: the failed send was not kept for the
-    // machine's next start.
-    const auto first = peers.front()->receive_taken([&](const std::string& heard) {
-        return heard == *packet || heard == *later ? std::optional(heard) : std::nullopt;
-    });
-    EXPECT_EQ(first, std::optional(*later));
+    // The failed send was not kept for the machine's next start: of the payloads, the later one
+    // comes first, and the last one next.
+    const auto last = std::make_shared<const std::string>("last");
+    const auto next_payload = [&] {
+        return peers.front()->receive_taken([&](const std::string& heard) {
+            return heard == *packet || heard == *later || heard == *last ? std::optional(heard) : std::nullopt;
+        });
+    };
+    EXPECT_EQ(next_payload(), std::optional(*later));
+    udp->async_write(endpoints.front(), last);
+    EXPECT_EQ(next_payload(), std::optional(*last));
 }
 
 TEST_F(udp_fixture, a_stored_notification_arrives_over_udp_and_again_by_tcp_ping)

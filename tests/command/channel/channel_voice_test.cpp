@@ -557,7 +557,7 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
                 told = notify && notify->channel_id == k;
             }
             EXPECT_TRUE(told);
-            udp_ping(listener, *heard_by);
+            udp_ping_first(listener, *heard_by, {key});
             // No room is left to list, even for the administrator.
             const auto listed = ask<room_get_voip_users_response>(admin, in_room<room_get_voip_users_request>(k));
             ASSERT_TRUE(listed);

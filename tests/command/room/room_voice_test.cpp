@@ -1132,7 +1132,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
     // Every relay of the rows was sent before these pings' answers: b's ports hear the answer
     // first, so none of a's voice went to the old connection's port after b moved, and none to
     // b at all after the race. The rows' news is out before the pings give b's device a port.
-    settle();
+    ASSERT_NO_FATAL_FAILURE(settle());
     udp_ping_first(b, pb, {first->key, key});
     udp_ping_first(b_again, pb_again, {first->key, key});
     const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>());
@@ -1372,7 +1372,7 @@ TEST_F(room_voice_test, a_ban_of_one_client_ends_only_the_voice_that_client_join
         speak(a, pa, "after the ban", ++a_sequence);
         ASSERT_TRUE(heard(pc));
         if (row.talker_banned) {
-            udp_ping(talker, pt);
+            udp_ping_first(talker, pt, {key});
         } else {
             const auto got = heard(pt);
             EXPECT_TRUE(got && got->data == "after the ban");

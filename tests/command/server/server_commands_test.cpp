@@ -28,6 +28,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <functional>
 
 namespace tav::test {
@@ -92,10 +93,9 @@ TEST_F(server_commands, join)
     ASSERT_FALSE(admin_joined->user->roles.empty());
     EXPECT_EQ(admin_joined->user->roles.front()->name, "Server Admin");
 
-    // The other device hears of the join at its next ping.
-    std::shared_ptr<server_ping_response> pinged;
-    for (int round = 0; round < 200 && (!pinged || pinged->messages.empty()); ++round)
-        pinged = user.ping();
+    // The other device hears of the join at its next ping once the join is written.
+    ASSERT_NO_FATAL_FAILURE(joins_written({&admin}));
+    const auto pinged = user.ping();
     ASSERT_TRUE(pinged);
     ASSERT_EQ(pinged->messages.size(), 1u);
     const auto added = std::dynamic_pointer_cast<user_add_notify>(pinged->messages[0]);
@@ -119,10 +119,10 @@ TEST_F(server_commands, join)
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM user_role WHERE user_id = " + std::to_string(user_joined->user->id)),
               0u);
 
-    // The name is written and the token of the first join stored; the empty one is not.
+    // Once both joins are written: the name is, and the token of the first join stored; the
+    // empty one is not.
     const auto admin_id = std::to_string(admin_joined->user->id);
-    for (int round = 0; round < 200 && count_rows("SELECT COUNT(*) FROM fcm_token") == 0; ++round)
-        user.ping();
+    ASSERT_NO_FATAL_FAILURE(joins_written({&user}));
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM fcm_token WHERE token = 'token-1' AND platform = 2 AND user_id = " +
                          admin_id),
               1u);
@@ -160,15 +160,15 @@ TEST_F(server_commands, a_join_whose_token_cannot_be_stored)
     const auto joined = join(client, "Dee", "token-x");
     ASSERT_TRUE(joined && joined->user);
     EXPECT_EQ(joined->status, data_status::none);
-    bool heard = false;
-    for (int round = 0; round < 200 && !heard; ++round) {
+    // The row is written however long the token waits (joins_written would wait for the token
+    // too): the watcher hears of it.
+    EXPECT_TRUE(eventually([&] {
         const auto pinged = watcher.ping();
-        ASSERT_TRUE(pinged);
-        for (const auto& message : pinged->messages)
-            if (const auto added = std::dynamic_pointer_cast<user_add_notify>(message))
-                heard = heard || added->user_id == joined->user->id;
-    }
-    EXPECT_TRUE(heard);
+        return pinged && std::ranges::any_of(pinged->messages, [&](const auto& message) {
+                   const auto added = std::dynamic_pointer_cast<user_add_notify>(message);
+                   return added && added->user_id == joined->user->id;
+               });
+    }));
     EXPECT_TRUE(eventually([&] { return log_text("error").find("Push token not stored") != std::string::npos; }));
     EXPECT_EQ(count_rows("SELECT COUNT(*) FROM user WHERE name = 'Dee' AND id = " +
                          std::to_string(joined->user->id)),
