@@ -472,9 +472,13 @@ TEST_F(command_frame_fixture, a_failed_write_of_a_users_activity_is_bounded)
         sql_connection_proxy lease;
         lease->execute("ALTER TABLE user RENAME TO user_gone");
     }
-    // Requests close together may share one write: more than enough of them.
-    for (std::size_t i = 0; i < 8 * burst; ++i)
+    // Requests close together may share one write, and on a slow machine a few writes may
+    // stand for them all: each exchange waits for a write's failure before the next.
+    for (std::size_t i = 0; i < 8 * burst; ++i) {
+        const auto before = bounded_events("User activity unwritten");
         ASSERT_TRUE(exchange(probe_answer_early));
+        ASSERT_TRUE(test::eventually([&] { return bounded_events("User activity unwritten") > before; })) << i;
+    }
     drain_server_strand();
     const auto events = bounded_events("User activity unwritten");
     stop_server();
