@@ -132,6 +132,12 @@ std::size_t presence_queue::waiting() const
     return state_->queued.size();
 }
 
+bool presence_queue::idle() const
+{
+    const std::lock_guard held(state_->mutex);
+    return state_->queued.empty() && !state_->sending && !state_->retrying;
+}
+
 void presence_queue::send(const std::shared_ptr<state>& queue)
 {
     for (;;) {

@@ -83,6 +83,9 @@ public:
 
     // How many pieces wait.
     std::size_t waiting() const;
+    // Whether all the room's news told so far is out: nothing queued, no batch sending or
+    // handed to the event loop, no retry of a failed read waiting.
+    bool idle() const;
 
 private:
     struct state

@@ -18,6 +18,8 @@
 #include "net/socket_error_packet.h"
 #include "net/socket_session.h"
 #include "server/device_map_component.h"
+#include "server/room_map_component.h"
+#include "server/room_voip_session_map_component.h"
 #include "server/socket_session_map_component.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -224,6 +226,24 @@ protected:
         }
         if (written)
             ASSERT_NO_FATAL_FAILURE(joins_written(joined));
+    }
+    // Returns once the room news of every change answered so far is out: settle(), then every
+    // loaded room's presence queue is idle (nothing queued, no batch sending or posted, no read
+    // waiting to be tried again). A room's news leaves in batches, each posted by the one before,
+    // so a batch may still be to come once every worker was free. A row looks for what did not
+    // come, or counts what came, only after this. A removed room is not asked: nothing of it is
+    // sent once its removal is told. Not while a hook holds a batch back, which keeps its room
+    // busy for the wait's length.
+    void news_out()
+    {
+        ASSERT_NO_FATAL_FAILURE(settle());
+        const auto rooms = owner->get<room_map_component>();
+        ASSERT_TRUE(test::eventually([&] {
+            return std::ranges::all_of(rooms->loaded(), [](const std::shared_ptr<entity>& room) {
+                const auto sessions = room->find<room_voip_session_map_component>();
+                return !sessions || sessions->presence.idle();
+            });
+        })) << "a room's news is still going out";
     }
     bool logged(const char* level, const std::string& line)
     {

@@ -1328,7 +1328,6 @@ TEST_F(room_voice_test, a_ban_of_one_client_ends_only_the_voice_that_client_join
     ASSERT_TRUE(heard(pa));
     ASSERT_TRUE(heard(pc));
     std::uint32_t a_sequence = 1, next_client = 30;
-    std::optional<bool> told;
 
     // b on two clients of its own, each over a connection of its own and known to the server
     // as a device of b; b talks over the first. Then the operator bans one of the two.
@@ -1343,6 +1342,11 @@ TEST_F(room_voice_test, a_ban_of_one_client_ends_only_the_voice_that_client_join
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
+        // The row before is heard out, so that what the listener hears next is this row's.
+        ASSERT_NO_FATAL_FAILURE(news_out());
+        while (heard_by.receive(0ms)) {
+        }
+        std::optional<bool> told;
         test_client talker, other;
         const std::uint32_t talking = ++next_client, idle = ++next_client;
         for (const auto& [client, id] : {std::pair{&talker, talking}, std::pair{&other, idle}}) {
@@ -1362,7 +1366,10 @@ TEST_F(room_voice_test, a_ban_of_one_client_ends_only_the_voice_that_client_join
         ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], true, told));
 
         ban(row.talker_banned ? talking : idle);
-        settle();
+        if (row.talker_banned)
+            ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], false, told));
+        // Then nothing more of b: a spared talker is never said to leave, nor a banned one to come back.
+        ASSERT_NO_FATAL_FAILURE(news_out());
         EXPECT_EQ(loaded_room_voice(1).has_participant(ids[&b]), !row.talker_banned);
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, ids[&b], told));
         EXPECT_EQ(told, !row.talker_banned);
