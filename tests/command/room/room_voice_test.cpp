@@ -515,6 +515,7 @@ TEST_F(room_voice_test, joins_share_one_key_and_the_relay_reaches_the_heard_part
             told[notify->user_id] = notify->id;
     }
     EXPECT_EQ(told, asked);
+    ASSERT_NO_FATAL_FAILURE(news_out());
     EXPECT_TRUE(nothing_for(outsider, shut_out, 0ms, {key}));
     const auto room = find_room_entity(1);
     ASSERT_TRUE(room);
@@ -567,7 +568,7 @@ TEST_F(room_voice_test, a_silent_participant_leaves_as_every_leave_does)
 
     // The room's users hear of it, as of any leave; an outsider does not, and nobody keeps it.
     ASSERT_NO_FATAL_FAILURE(expect_leave_heard(heard_by, ids[&b]));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(news_out());
     EXPECT_TRUE(nothing_for(outsider, shut_out, 0ms, {key}));
     const auto pinged = listener.ping();
     ASSERT_TRUE(pinged);
@@ -673,7 +674,7 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
             const auto left = ask<room_remove_voip_user_response>(b, in(in_room<room_remove_voip_user_request>(), room_id));
             ASSERT_TRUE(left && left->status == data_status::none);
         }
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         // What the devices heard so far is read, up to the answer of a ping.
         for (const auto& device : devices)
             ASSERT_NO_FATAL_FAILURE(udp_ping(device.client, device.peer, device.device));
@@ -708,7 +709,7 @@ TEST_F(room_voice_test, nothing_of_a_removed_room_reaches_a_device_after_its_rem
         }
         gate->open();
         set_presence_send_hook({});
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         for (const auto& device : devices) {
             SCOPED_TRACE(device.device);
             std::vector<std::shared_ptr<data>> heard;
@@ -731,7 +732,7 @@ TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
     reachable(listener, moved_from);
     EXPECT_FALSE(joined_key(b).empty());
     EXPECT_FALSE(joined_key(c).empty());
-    settle();
+    ASSERT_NO_FATAL_FAILURE(news_out());
     std::atomic<int> taken{0};
     std::promise<void> moved;
     set_presence_send_hook([&](const data_notify& notify) {
@@ -752,7 +753,7 @@ TEST_F(room_voice_test, a_removal_seals_each_leave_as_it_goes)
             left.insert(notify->user_id);
     }
     EXPECT_EQ(left, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(news_out());
     set_presence_send_hook({});
     EXPECT_EQ(taken, 2);
     // The old address heard no leave.
@@ -807,7 +808,7 @@ TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
         }
         EXPECT_FALSE(joined_key(b).empty());
         EXPECT_FALSE(joined_key(c).empty());
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         for (auto& [client, peer] : peers)
             while (peer->receive(0ms)) {
             }
@@ -830,7 +831,7 @@ TEST_F(room_voice_test, leaves_waiting_to_go_skip_a_device_shut_out_meanwhile)
                 left.insert(notify->user_id);
         }
         EXPECT_EQ(left, (std::set<std::uint64_t>{ids[&b], ids[&c]}));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_presence_send_hook({});
         EXPECT_EQ(taken, 2);
         while (const auto packet = peers[row.shut]->receive(0ms))
@@ -919,15 +920,21 @@ TEST_F(room_voice_test, a_join_waiting_to_go_skips_a_device_that_lost_sight_mean
             note_presence(open(c, *packet), ids[&b], seen_by_c);
         }
         EXPECT_EQ(seen_by_c, std::optional<bool>(true));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_presence_send_hook({});
         std::optional<bool> last;
         presence_until_ping(heard_by, ids[&b], last);
         EXPECT_EQ(last, std::nullopt);
         ASSERT_EQ(leave(b)->status, data_status::none);
-        // c's datagrams so far are passed over, up to the answer of a ping.
-        std::vector<std::shared_ptr<data>> passed_over;
-        heard_until_ping(c, pc, passed_over);
+        // c's datagrams so far are read up to the answer of a ping, once b's leave is out: the
+        // last c hears of b is that leave.
+        ASSERT_NO_FATAL_FAILURE(news_out());
+        std::vector<std::shared_ptr<data>> to_c;
+        ASSERT_NO_FATAL_FAILURE(heard_until_ping(c, pc, to_c));
+        std::optional<bool> c_last;
+        for (const auto& message : to_c)
+            note_presence(message, ids[&b], c_last);
+        EXPECT_EQ(c_last, std::optional<bool>(false));
     }
 }
 
@@ -976,7 +983,7 @@ TEST_F(room_voice_test, a_room_removed_as_a_member_loses_sight_tells_the_member_
             room_gone = notify->room_id == 1;
     }
     EXPECT_TRUE(room_gone);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(news_out());
     std::vector<std::shared_ptr<data>> heard_by_c, heard_by_listener;
     heard_until_ping(c, pc, heard_by_c);
     for (const auto& message : heard_by_c)
@@ -1132,7 +1139,7 @@ TEST_F(room_voice_test, old_datagrams_and_rejoins_steer_nothing)
     // Every relay of the rows was sent before these pings' answers: b's ports hear the answer
     // first, so none of a's voice went to the old connection's port after b moved, and none to
     // b at all after the race. The rows' news is out before the pings give b's device a port.
-    ASSERT_NO_FATAL_FAILURE(settle());
+    ASSERT_NO_FATAL_FAILURE(news_out());
     udp_ping_first(b, pb, {first->key, key});
     udp_ping_first(b_again, pb_again, {first->key, key});
     const auto listed = ask<room_get_voip_users_response>(a, in_room<room_get_voip_users_request>());
@@ -1468,8 +1475,8 @@ TEST_F(room_voice_test, the_last_presence_a_device_hears_matches_the_session)
         row.change();
         ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, !row.held_join, told));
         released.set_value();
-        // Its task has ended once every worker is free.
-        settle();
+        // Its task has ended once every worker is free; what it queued, once the room's news is out.
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_room_voice_presence_hook({});
 
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
@@ -1535,7 +1542,9 @@ TEST_F(room_voice_test, a_join_whose_second_look_fails_leaves_no_record)
         EXPECT_TRUE(failed->key.empty());
         EXPECT_FALSE(loaded_room_voice(1).has_participant(b_id));
         EXPECT_TRUE(loaded_room_voice(1).has_participant(ids[&a]));
-        settle();
+        // The room hears that b is not in it, and nothing of b after that.
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, false, told));
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_room_voice_presence_hook({});
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
         EXPECT_EQ(told, std::optional<bool>(false));
@@ -1607,7 +1616,7 @@ TEST_F(room_voice_test, a_join_withdrawn_after_a_loss_took_the_earlier_record_te
         EXPECT_FALSE(loaded_room_voice(1).has_participant(b_id));
         // The refusal's leave is told after its answer; nothing of b follows it.
         ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, b_id, false, told));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         ASSERT_NO_FATAL_FAILURE(presence_until_ping(heard_by, b_id, told));
         EXPECT_EQ(told, std::optional<bool>(false));
         row.give_back();
@@ -1683,7 +1692,7 @@ TEST_F(room_voice_wide_test, waiting_leaves_read_again_only_for_a_loss_in_their_
                            std::to_string(ids[&a]) + ", 1, 'Other', 1)");
         }
         EXPECT_FALSE(joined_key(b).empty());
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         std::atomic<int> reads{0}, taken{0};
         std::promise<void> looked;
         const auto done = looked.get_future();
@@ -1712,8 +1721,8 @@ TEST_F(room_voice_wide_test, waiting_leaves_read_again_only_for_a_loss_in_their_
         // The hook reads the listener's datagrams until the removal is heard; this thread after.
         ASSERT_EQ(done.wait_for(20s), std::future_status::ready);
         std::optional<bool> last;
-        await_presence(heard_by, ids[&b], false, last);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(await_presence(heard_by, ids[&b], false, last));
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_presence_send_hook({});
         set_presence_read_hook({});
         EXPECT_EQ(taken, 1);
@@ -1779,7 +1788,7 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         });
         EXPECT_FALSE(joined_key(b).empty());
         ASSERT_EQ(looked.get_future().wait_for(20s), std::future_status::ready);
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_presence_seal_hook({});
         set_sight_loss_hook({});
         EXPECT_EQ(taken, 1);
@@ -1796,8 +1805,12 @@ TEST_F(room_voice_wide_test, a_loss_told_while_a_join_is_sealed_goes_after_the_j
         EXPECT_TRUE(lost);
         EXPECT_TRUE(joined_before);
         ASSERT_EQ(leave(b)->status, data_status::none);
-        settle();
-        while (heard_by.receive(0ms)) {
+        // Nor does the listener hear b's leave, once it is out.
+        ASSERT_NO_FATAL_FAILURE(news_out());
+        while (const auto packet = heard_by.receive(0ms)) {
+            std::optional<bool> presence;
+            note_presence(open(listener, *packet), ids[&b], presence);
+            EXPECT_FALSE(presence) << "room news after the loss";
         }
     }
 }
@@ -2039,11 +2052,13 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
             ++leaves[{left->room_id, left->user_id}];
         joined_again = joined_again || std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
     }
-    settle();
+    // A second copy of a leave, or a join after it, would come in a later batch.
+    ASSERT_NO_FATAL_FAILURE(news_out());
     while (const auto packet = heard_by.receive(0ms)) {
         const auto message = open(listener, *packet);
         if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
             ++leaves[{left->room_id, left->user_id}];
+        joined_again = joined_again || std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
     }
     EXPECT_FALSE(joined_again);
     for (const auto room : rooms)
@@ -2157,7 +2172,7 @@ TEST_F(room_voice_test, a_read_that_fails_in_a_follow_up_drops_no_leave_it_took)
         row.prepare();
         for (auto* talker : row.talkers)
             EXPECT_FALSE(joined_key(*talker).empty());
-        settle();
+        ASSERT_NO_FATAL_FAILURE(news_out());
         while (heard_by.receive(0ms)) {
         }
         asked = 0;
