@@ -667,7 +667,9 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
     EXPECT_EQ(sql_count(lease.get(), "quantum_user"), 1u);
     EXPECT_TRUE(test::eventually([&] { return !file_exists(stored); }));
 
-    // Every session goes once nothing counts as recent: a's datagrams are then refused.
+    // Every session goes once nothing counts as recent: a's datagrams are then refused. Asked
+    // once the room's news is out, so that anything more of b's leave comes before the refusal.
+    ASSERT_NO_FATAL_FAILURE(news_out());
     machine->idle_nanoseconds = std::chrono::nanoseconds::zero();
     const auto sessions = owner->get<socket_session_map_component>();
     EXPECT_TRUE(test::eventually([&] {

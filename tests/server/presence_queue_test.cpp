@@ -242,6 +242,9 @@ TEST_F(presence_queue_test, a_piece_whose_read_fails_is_sent_again_without_furth
         const std::lock_guard held(mutex);
         return !sent.empty();
     }));
+    // Sent once: counted only once the queue's news is all out, a later batch or retry being
+    // posted after the first went.
+    ASSERT_TRUE(test::eventually([&] { return queue.idle(); }));
     EXPECT_EQ(taken_sent(), (std::vector<sent_piece>{{1, 1}}));
     EXPECT_EQ(queue.waiting(), 0u);
 }

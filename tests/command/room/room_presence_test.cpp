@@ -247,7 +247,9 @@ TEST_F(room_presence_test, joins_and_leaves_reach_the_connected_who_may_see_the_
         std::map<test_client*, std::optional<bool>> last;
         for (auto* client : row.told)
             await_presence(*client, row.room_id, row.joined, last[client]);
-        settle();
+        // The room's news is out before anyone is asked what came after it, and before shut is
+        // let back in: a later batch would otherwise come after the ping, or reach shut readmitted.
+        ASSERT_NO_FATAL_FAILURE(news_out());
         shut_profile->set_blacklisted(false);
 
         // Nothing of b came after, to those told or to anyone else.
@@ -363,7 +365,8 @@ TEST_P(room_presence_holders_test, a_secret_channel_asks_the_connected_alone_wha
         std::map<test_client*, std::optional<bool>> last;
         for (auto* client : {&listener, &c})
             await_presence(*client, row.room_id, row.joined, last[client]);
-        settle();
+        // Then nothing more of b, nor another read of the sight: asked once the room's news is out.
+        ASSERT_NO_FATAL_FAILURE(news_out());
         set_channel_audience_hook({});
         for (auto* client : {&listener, &c}) {
             presence_until_ping(*client, row.room_id, last[client]);
@@ -588,7 +591,9 @@ TEST_F(room_presence_wide_test, a_secret_channels_news_reaches_exactly_the_devic
                     if (message && event.told(*message, row.channel))
                         ++heard[peer];
                 }
-            settle();
+            // A copy of a join or a leave would come in a later batch of the room's news: the
+            // marker goes once that news is out, so that every copy comes before it and counts.
+            ASSERT_NO_FATAL_FAILURE(news_out());
             notify_all(marker, false);
             std::size_t missing = 0, extra = 0;
             for (std::size_t peer = 0; peer < peers.size(); ++peer) {
