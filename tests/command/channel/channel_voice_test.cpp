@@ -344,14 +344,14 @@ protected:
     }
 
     // The leaves (room, user) among `watched` that the listener hears (other notifies passed
-    // over), read until every one of `wanted` has come; with none wanted, only what has come.
+    // over), read until every one of `wanted` has come.
     std::set<std::pair<std::uint64_t, std::uint64_t>>
     leaves_heard(const std::set<std::pair<std::uint64_t, std::uint64_t>>& watched,
                  const std::set<std::pair<std::uint64_t, std::uint64_t>>& wanted)
     {
         std::set<std::pair<std::uint64_t, std::uint64_t>> told;
-        for (int i = 0; i < 64 && (wanted.empty() || told != wanted); ++i) {
-            const auto packet = heard_by->receive(wanted.empty() ? 0ms : std::chrono::milliseconds(20s));
+        for (int i = 0; i < 64 && told != wanted; ++i) {
+            const auto packet = heard_by->receive();
             if (!packet)
                 break;
             const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(open(listener, *packet));
@@ -359,6 +359,21 @@ protected:
                 told.emplace(notify->room_id, notify->user_id);
         }
         return told;
+    }
+
+    // Adds to `told` the leaves among `watched` that the listener hears up to the answer of a
+    // UDP ping it sends now: everything sent to it before comes first. A row reads so for what
+    // should not have come only once the rooms' news is out (news_out).
+    void leaves_until_ping(const std::set<std::pair<std::uint64_t, std::uint64_t>>& watched,
+                           std::set<std::pair<std::uint64_t, std::uint64_t>>& told)
+    {
+        std::vector<std::shared_ptr<data>> heard;
+        ASSERT_NO_FATAL_FAILURE(heard_until_ping(listener, *heard_by, heard));
+        for (const auto& message : heard) {
+            const auto notify = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message);
+            if (notify && watched.contains({notify->room_id, notify->user_id}))
+                told.emplace(notify->room_id, notify->user_id);
+        }
     }
 
     // What a device heard of channel k and its room k.
@@ -375,25 +390,25 @@ protected:
     };
 
     // Reads the datagrams at the device's peer into `heard`, up to the answer of a UDP ping of
-    // the device sent now (everything sent to it before comes first), or, `until_removed`, up
-    // to the removal of the channel or its room. Notifies are opened with the connection's key,
-    // voice with the room's (`key`).
+    // the device sent now (everything sent to it before comes first), or, given `until`, up to
+    // the datagram that sets that flag of `heard` (the removal, b's leave). Notifies are opened
+    // with the connection's key, voice with the room's (`key`).
     void listen(test_client& client, udp_peer& peer, std::uint32_t device, std::uint64_t k, heard_of& heard,
-                bool until_removed = false)
+                bool heard_of::*until = nullptr)
     {
-        if (!until_removed) {
+        if (!until) {
             std::vector<datagram> before;
             ASSERT_NO_FATAL_FAILURE(heard_until_ping(client, peer, before, device));
             for (const auto& one : before)
                 note(one, k, heard);
             return;
         }
-        for (int i = 0; i < 64 && !heard.removed; ++i) {
+        for (int i = 0; i < 64 && !(heard.*until); ++i) {
             const auto packet = peer.receive();
             ASSERT_TRUE(packet);
             note({*packet, open(client, *packet)}, k, heard);
         }
-        EXPECT_TRUE(heard.removed) << "no removal among the datagrams";
+        EXPECT_TRUE(heard.*until) << "not heard among the datagrams";
     }
 
     // Notes in `heard` what the datagram tells of channel k and its room k.
@@ -546,7 +561,10 @@ TEST_F(channel_voice_test, who_loses_sight_of_a_channel_leaves_the_voice_of_its_
             EXPECT_EQ(told_of_removal(b, k), row.then == outcome::lost_sight);
         if (row.removed) {
             // The channel's removal tells the voice's end: the listener hears of it and of no
-            // leave (the next datagram it hears after the removal is a ping's answer).
+            // leave (the next datagram it hears after the removal is a ping's answer). Looked
+            // for once every room's news is out (this room's ends with its removal): a later
+            // batch of a row before's may still be to come once every worker was free.
+            ASSERT_NO_FATAL_FAILURE(news_out());
             bool told = false;
             for (int i = 0; i < 16 && !told; ++i) {
                 const auto packet = heard_by->receive();
@@ -852,7 +870,6 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
         ASSERT_NO_FATAL_FAILURE(udp_ping(listener, *heard_by));
 
         ASSERT_NO_FATAL_FAILURE(row.change());
-        settle();
 
         const struct
         {
@@ -869,7 +886,13 @@ TEST_F(channel_voice_test, an_access_change_ends_the_voice_of_the_clients_it_shu
         for (const auto& room : rooms)
             if (room.ends)
                 wanted.emplace(room.room, ids[&b]);
-        EXPECT_EQ(leaves_heard(watched, wanted), wanted);
+        // The leaves the change ends are heard; then, once the rooms' news is out (a later batch
+        // may still be to come once every worker was free), no other leave of b in either room
+        // up to the listener's ping: a record the change leaves served is never said to end.
+        auto told = leaves_heard(watched, wanted);
+        ASSERT_NO_FATAL_FAILURE(news_out());
+        ASSERT_NO_FATAL_FAILURE(leaves_until_ping(watched, told));
+        EXPECT_EQ(told, wanted);
         const bool b_served = !(row.nine_ends && row.ten_ends);
         for (const auto& room : rooms) {
             SCOPED_TRACE(room.room);
@@ -1360,9 +1383,11 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
         ASSERT_NO_FATAL_FAILURE(all_talk(k, pa, pb, pc));
         ASSERT_NO_FATAL_FAILURE(listening(b, pb));
         ASSERT_NO_FATAL_FAILURE(listening(b2, pb2, 2));
+        // Nothing of the set-up is left to reach a hook, the joins' news included (a later batch
+        // of it may still be to come once every worker was free), nor to reach the listener
+        // after its ping: what it hears from here on is the changes'.
+        ASSERT_NO_FATAL_FAILURE(news_out());
         ASSERT_NO_FATAL_FAILURE(udp_ping(listener, *heard_by));
-        // Nothing of the set-up is left to reach a hook.
-        settle();
 
         const auto gate = std::make_shared<first_held>();
         switch (row.at) {
@@ -1391,7 +1416,7 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
         // The race is made: the first change's fan-out waits until the second is answered (for
         // a room's removal, the listener heard of it while any news of the room waits).
         if (row.at == hold::presence)
-            ASSERT_NO_FATAL_FAILURE(listen(listener, *heard_by, 1, k, at_listener, true));
+            ASSERT_NO_FATAL_FAILURE(listen(listener, *heard_by, 1, k, at_listener, &heard_of::removed));
         else
             EXPECT_TRUE(test::eventually([&] { return gate->held(); }));
         gate->open();
@@ -1403,7 +1428,12 @@ TEST_F(channel_voice_test, a_loss_with_a_change_pipelined_behind_it_tells_whoeve
             ASSERT_TRUE(response);
             EXPECT_EQ(response->status, data_status::none);
         }
-        settle();
+        // The listener hears b's leave where the channel stays (it may go out in a later batch
+        // of the room's news); then, once the room's news is out, the devices are heard up to
+        // their pings' answers for anything of the room after its removal.
+        if (row.gone == goes::nothing)
+            ASSERT_NO_FATAL_FAILURE(listen(listener, *heard_by, 1, k, at_listener, &heard_of::b_left));
+        ASSERT_NO_FATAL_FAILURE(news_out());
 
         speak(a, pa, k, "after", 3);
         if (row.gone == goes::nothing) {
