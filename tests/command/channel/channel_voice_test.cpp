@@ -1069,8 +1069,11 @@ TEST_F(channel_voice_test, a_role_change_ends_its_voice_before_asking_about_the_
             still_open.insert(ids[&d]);
         EXPECT_EQ(others_in(open_room), still_open);
         // Every send of those packets was queued before the pings' answers, which come first,
-        // not the voice of any of the rooms. The peers close with the row: the devices collect
-        // by ping from now on.
+        // not the voice of any of the rooms. Asked once the rooms' news is out (the joins in the
+        // open room included), which b, who sees that room, would otherwise hear once its ping
+        // gives its device a port. The peers close with the row: the devices collect by ping
+        // from now on.
+        ASSERT_NO_FATAL_FAILURE(news_out());
         udp_ping_first(b, pb, {keys[first], keys[last], keys[open_room]});
         ASSERT_NO_FATAL_FAILURE(tcp_ping(b));
         if (row.d_holds) {
