@@ -2044,22 +2044,21 @@ TEST_F(room_voice_wide_test, leaves_told_while_every_read_fails_cost_reads_by_ti
     execute("ALTER TABLE role_gone RENAME TO role");
     std::map<std::pair<std::uint64_t, std::uint64_t>, int> leaves;
     bool joined_again = false;
+    const auto count = [&](const std::string& packet) {
+        const auto message = open(listener, packet);
+        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
+            ++leaves[{left->room_id, left->user_id}];
+        joined_again = joined_again || std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
+    };
     while (leaves.size() < rooms.size() * talkers.size()) {
         const auto packet = heard_by.receive();
         ASSERT_TRUE(packet) << leaves.size() << " leaves heard";
-        const auto message = open(listener, *packet);
-        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
-            ++leaves[{left->room_id, left->user_id}];
-        joined_again = joined_again || std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
+        count(*packet);
     }
     // A second copy of a leave, or a join after it, would come in a later batch.
     ASSERT_NO_FATAL_FAILURE(news_out());
-    while (const auto packet = heard_by.receive(0ms)) {
-        const auto message = open(listener, *packet);
-        if (const auto left = std::dynamic_pointer_cast<room_remove_voip_user_notify>(message))
-            ++leaves[{left->room_id, left->user_id}];
-        joined_again = joined_again || std::dynamic_pointer_cast<room_add_voip_user_notify>(message);
-    }
+    while (const auto packet = heard_by.receive(0ms))
+        count(*packet);
     EXPECT_FALSE(joined_again);
     for (const auto room : rooms)
         for (auto* talker : talkers)
