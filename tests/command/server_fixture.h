@@ -317,14 +317,18 @@ protected:
         ASSERT_TRUE(eventually([&] { return !store->removing(); }));
     }
 
-    // Returns once every notify of the changes answered so far has been delivered: the
-    // server strand has run every change task queued before, then every worker of the event
-    // loop is held at once, so each fan-out task posted before has run. A test that shows
-    // that someone heard nothing settles first, then looks.
+    // Returns once every notify of the requests answered so far has been delivered. A request
+    // served on a worker (a room voice join or leave) hands on its news after its answer is
+    // written: once every worker of the event loop is held at once, each such task has ended
+    // and what it handed on is queued. Then the server strand runs every change task queued
+    // before, and every worker is held at once again, so each fan-out task posted before has
+    // run. A test that shows that someone heard nothing settles first, then looks.
     void settle()
     {
-        drain_server_strand();
-        ASSERT_TRUE(hold_every_worker(*owner->get<context_component>()));
+        const auto context = owner->get<context_component>();
+        ASSERT_TRUE(hold_every_worker(*context));
+        ASSERT_NO_FATAL_FAILURE(drain_server_strand());
+        ASSERT_TRUE(hold_every_worker(*context));
     }
 
     // Returns once the join each client had answered is written and its news delivered. A

@@ -227,7 +227,7 @@ protected:
         if (written)
             ASSERT_NO_FATAL_FAILURE(joins_written(joined));
     }
-    // Returns once the room news of every change answered so far is out: settle(), then every
+    // Returns once the room news of every request answered so far is out: settle(), then every
     // loaded room's presence queue is idle (nothing queued, no batch sending or posted, no read
     // waiting to be tried again). A room's news leaves in batches, each posted by the one before,
     // so a batch may still be to come once every worker was free. A row looks for what did not
