@@ -317,12 +317,14 @@ protected:
         ASSERT_TRUE(eventually([&] { return !store->removing(); }));
     }
 
-    // Returns once every notify of the requests answered so far has been delivered. A request
-    // served on a worker (a room voice join or leave) hands on its news after its answer is
-    // written: once every worker of the event loop is held at once, each such task has ended
-    // and what it handed on is queued. Then the server strand runs every change task queued
-    // before, and every worker is held at once again, so each fan-out task posted before has
-    // run. A test that shows that someone heard nothing settles first, then looks.
+    // Returns once every fan-out task that the requests answered so far handed on has run. A
+    // request served on a worker (a room voice join or leave, a server join) hands on its news or
+    // its write after its answer is written: once every worker of the event loop is held at once,
+    // each such task has ended and what it handed on is queued. Then the server strand runs every
+    // change task queued before, and every worker is held at once again, so each fan-out task
+    // posted before has run. Not what those tasks post or arm in turn: a room's later batches of
+    // voice news (news_out waits for those too), a write or a read tried again on a timer. A test
+    // that shows that someone heard nothing settles first, then looks.
     void settle()
     {
         const auto context = owner->get<context_component>();

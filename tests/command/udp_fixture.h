@@ -227,13 +227,14 @@ protected:
         if (written)
             ASSERT_NO_FATAL_FAILURE(joins_written(joined));
     }
-    // Returns once the room news of every request answered so far is out: settle(), then every
-    // loaded room's presence queue is idle (nothing queued, no batch sending or posted, no read
-    // waiting to be tried again). A room's news leaves in batches, each posted by the one before,
-    // so a batch may still be to come once every worker was free. A row looks for what did not
-    // come, or counts what came, only after this. A removed room is not asked: nothing of it is
-    // sent once its removal is told. Not while a hook holds a batch back, which keeps its room
-    // busy for the wait's length.
+    // Returns once the room news of every request answered so far is handed to the UDP writer:
+    // settle(), then every loaded room's presence queue is idle (nothing queued, no batch sending
+    // or posted, no read waiting to be tried again). A room's news leaves in batches, each posted
+    // by the one before, so a batch may still be to come once every worker was free. A row looks
+    // for what did not come, or counts what came, only after this. A removed room is not asked:
+    // nothing of it is sent once its removal is told. Not the news of a notice whose read failed
+    // and waits on a timer to be tried again (a loss of sight, say). Not while a hook holds a
+    // batch back, which keeps its room busy for the wait's length.
     void news_out()
     {
         ASSERT_NO_FATAL_FAILURE(settle());

@@ -1,6 +1,7 @@
 // Waits out what the event loop's workers were given: a task posted to each worker holds it
-// until all of them are held at once, so every task queued before has run to its end (a
-// fan-out task with all it delivers, say). Bounded: false when the workers were not all held
+// until all of them are held at once, so every task posted to the loop before has run to its
+// end (a fan-out task with all it delivers, say). Not what waits its turn on a strand, nor what
+// such a task posts or arms in turn. Bounded: false when the workers were not all held
 // at once within the patience (a worker still busy then could take a second of the tasks, so
 // the wait proves nothing). Call from a thread that is not one of the workers.
 #pragma once
