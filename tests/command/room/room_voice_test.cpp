@@ -158,6 +158,11 @@ protected:
 
     void mute(test_client& moderator, test_client& participant, bool on)
     {
+        // Audio sent while muted is dropped on whichever worker judges it, with nothing to
+        // hear: every worker is held before an unmute, or a slow one could judge that audio
+        // after it and relay it.
+        if (!on)
+            ASSERT_NO_FATAL_FAILURE(settle());
         auto request = in_room<room_mute_voip_user_request>();
         request.user_id = ids[&participant];
         request.flags = on ? room_mute_voip_user_request::flag_muted : 0;
