@@ -6,6 +6,7 @@
 // a ping's answer on the wire is one byte longer than its request. Runs until SIGTERM.
 //
 //   echo_server --port P [--threads N]
+#include "core/loop_strand.h"
 #include "net/async_socket_impl_state.h"
 #include "net/pqc_socket.h"
 
@@ -13,7 +14,6 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
@@ -40,7 +40,7 @@ constexpr std::chrono::nanoseconds serve_time_limit = std::chrono::seconds(5);
 class echo_server : public std::enable_shared_from_this<echo_server>
 {
 public:
-    echo_server(boost::asio::io_context& io, std::uint16_t port) : io_(io), strand_(io), acceptor_(io)
+    echo_server(boost::asio::io_context& io, std::uint16_t port) : io_(io), strand_(boost::asio::make_strand(io)), acceptor_(io)
     {
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), port);
         acceptor_.open(endpoint.protocol());
@@ -96,7 +96,7 @@ private:
     }
 
     boost::asio::io_context& io_;
-    boost::asio::io_context::strand strand_;
+    loop_strand strand_;
     boost::asio::ip::tcp::acceptor acceptor_;
 };
 

@@ -1,13 +1,13 @@
 #include "core/log_component.h"
 
 #include "core/color.h"
+#include "core/loop_strand.h"
 #include "core/entity.h"
 #include "core/screen_output.h"
 #include "core/status_exception.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
@@ -60,7 +60,7 @@ struct log_component::summary_timer : std::enable_shared_from_this<summary_timer
     using time_point = log_bounds::clock::time_point;
 
     summary_timer(boost::asio::io_context& io, std::weak_ptr<entity> owner)
-        : strand(io), timer(io), owner(std::move(owner))
+        : strand(boost::asio::make_strand(io)), timer(io), owner(std::move(owner))
     {
     }
 
@@ -89,7 +89,7 @@ struct log_component::summary_timer : std::enable_shared_from_this<summary_timer
             arm(*next);
     }
 
-    boost::asio::io_context::strand strand;
+    loop_strand strand;
     boost::asio::steady_timer timer;
     const std::weak_ptr<entity> owner;
     bool stopped = false;

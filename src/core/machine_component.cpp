@@ -12,7 +12,7 @@ machine_component::machine_component(const std::shared_ptr<entity>& owner)
 }
 
 machine_component::machine_component(const std::shared_ptr<entity>& owner, boost::asio::io_context& io)
-    : component(owner), io_context_(io), strand_(io), timer_(io)
+    : component(owner), io_context_(io), strand_(boost::asio::make_strand(io)), timer_(io)
 {
 }
 

@@ -7,12 +7,12 @@
 #pragma once
 
 #include "core/component.h"
+#include "core/loop_strand.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
-#include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 namespace tav {
@@ -55,7 +55,7 @@ protected:
     void run_stop_handler();
 
     boost::asio::io_context& io_context_;
-    boost::asio::io_context::strand strand_;
+    loop_strand strand_;
     boost::asio::steady_timer timer_;
     handler start_handler_;
     handler stop_handler_;

@@ -12,11 +12,11 @@ strand_component::strand_component(const std::shared_ptr<entity>& owner)
 }
 
 strand_component::strand_component(const std::shared_ptr<entity>& owner, boost::asio::io_context& io)
-    : component(owner), strand_(io)
+    : component(owner), strand_(boost::asio::make_strand(io))
 {
 }
 
-boost::asio::io_context::strand& find_strand(const std::shared_ptr<entity>& owner)
+loop_strand& find_strand(const std::shared_ptr<entity>& owner)
 {
     auto strand = owner ? owner->find<strand_component>() : nullptr;
     if (!strand)
@@ -24,7 +24,7 @@ boost::asio::io_context::strand& find_strand(const std::shared_ptr<entity>& owne
     return strand->get_strand();
 }
 
-boost::asio::io_context::strand& get_local_strand(const std::shared_ptr<entity>& owner)
+loop_strand& get_local_strand(const std::shared_ptr<entity>& owner)
 {
     auto strand = owner ? owner->get<strand_component>() : nullptr;
     if (!strand)

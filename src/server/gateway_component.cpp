@@ -2,6 +2,7 @@
 
 #include "core/entity.h"
 #include "core/log.h"
+#include "core/loop_strand.h"
 #include "core/strand_component.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_exception.h"
@@ -14,7 +15,6 @@
 #include "net/handshake_socket.h"
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -63,13 +63,13 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
     using timer_ptr = std::shared_ptr<boost::asio::steady_timer>;
 
     state(boost::asio::io_context& io, gateway_socket_pool& pool, const std::shared_ptr<entity>& owner)
-        : io(io), strand(io), pool(pool), owner(owner)
+        : io(io), strand(boost::asio::make_strand(io)), pool(pool), owner(owner)
     {
     }
 
     boost::asio::io_context& io;
     // Only here are retry timers armed, handled and cancelled.
-    boost::asio::io_context::strand strand;
+    loop_strand strand;
     std::unordered_set<timer_ptr> timers;
     gateway_socket_pool& pool;
     std::weak_ptr<entity> owner;
@@ -423,7 +423,7 @@ struct gateway_component::state : std::enable_shared_from_this<gateway_component
             return;
         }
         try {
-            auto timer = std::make_shared<boost::asio::steady_timer>(strand.context());
+            auto timer = std::make_shared<boost::asio::steady_timer>(io);
             timers.insert(timer);
             const auto steps = std::chrono::duration_cast<std::chrono::seconds>(item->delay).count();
             timer->expires_after(unit * steps);

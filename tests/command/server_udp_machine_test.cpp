@@ -1,6 +1,7 @@
 // The datagram side of the server end to end in one process: sealed pings and their sealed
 // replies, the refusals of the receive path, notifications delivered over UDP and collected
 // again over TCP, and the sweep dropping what went silent.
+#include "command/command_frame.h"
 #include "command/udp_fixture.h"
 #include "core/clock.h"
 #include "core/eventually.h"
@@ -15,6 +16,7 @@
 #include "db/sql_connection.h"
 #include "db/sql_connection_proxy.h"
 #include "db/sql_read.h"
+#include "message/data_response.h"
 #include "message/quantum/quantum_fieldless_messages.h"
 #include "message/room/room_fieldless_messages.h"
 #include "message/user/user_edit_request.h"
@@ -43,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -107,6 +110,63 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
     // None of those answered: the server sends nothing before this ping's reply.
     profile->set_blacklisted(false);
     udp_ping_first(c, peer);
+}
+
+// The server strand runs the server's changes one at a time and holds nothing else back: while
+// a change holds it (as one waiting out another process's lock does), a ping over UDP is answered
+// and a new connection is accepted, handshaken and answered. The change is held far longer than
+// either is waited for.
+TEST_F(udp_fixture, a_change_held_on_the_server_strand_holds_no_datagram_and_no_connection)
+{
+    start_server();
+    test_client a, b;
+    join_all({{&a, "a"}, {&b, "b"}});
+    udp_peer pb(udp_port);
+    const struct
+    {
+        const char* name;
+        std::function<void()> served;
+    } rows[] = {
+        {"a ping over UDP is answered", [&] { udp_ping(b, pb); }},
+        {"a new connection is accepted, handshaken and answered",
+         [&] {
+             test_client c;
+             c.connect(port);
+             ASSERT_EQ(c.handshake(), 0);
+             ASSERT_TRUE(c.ping());
+         }},
+    };
+    // Removed and opened whatever ends the row: a held change would hold the stop.
+    std::shared_ptr<first_held> change;
+    const struct unhook
+    {
+        std::shared_ptr<first_held>& change;
+        ~unhook()
+        {
+            frame::set_change_hook({});
+            if (change)
+                change->open();
+        }
+    } unhooked{change};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        change = std::make_shared<first_held>(std::chrono::seconds(90));
+        frame::set_change_hook([held = change](const char*) { held->hold(); });
+        user_edit_request rename;
+        rename.id = 1;
+        rename.mask = 0x80;
+        rename.name = "a, renamed " + std::to_string(&row - rows);
+        a.socket->write(rename.serialize());
+        ASSERT_TRUE(test::eventually([&] { return change->held(); }));
+        row.served();
+        change->open();
+        frame::set_change_hook({});
+        const auto answer = std::dynamic_pointer_cast<data_response>(make_data(a.socket->read()));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, data_status::none);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // Datagrams anyone can send, with a session id nobody holds or a seal that does not verify:

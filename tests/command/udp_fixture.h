@@ -175,16 +175,18 @@ struct datagram
 };
 
 // Holds the first call it is handed (a test hook's, on a worker of the server) until opened,
-// 20 s at most: a test keeps one fan-out back while later changes go through. Shared with the
-// hook, which may still run once the test is done with it.
+// 20 s at most unless told otherwise: a test keeps one fan-out back while later changes go
+// through. Shared with the hook, which may still run once the test is done with it.
 class first_held
 {
 public:
+    explicit first_held(std::chrono::seconds patience = std::chrono::seconds(20)) : patience_(patience) {}
+
     void hold()
     {
         if (held_.exchange(true))
             return;
-        opened_.wait_for(std::chrono::seconds(20));
+        opened_.wait_for(patience_);
     }
     void open()
     {
@@ -194,6 +196,7 @@ public:
     bool held() const { return held_; }
 
 private:
+    const std::chrono::seconds patience_;
     std::promise<void> gate_;
     std::shared_future<void> opened_ = gate_.get_future().share();
     std::atomic<bool> held_{false};

@@ -5,16 +5,24 @@
 #include "core/machine_component.h"
 #include "core/shared_entity.h"
 #include "core/strand_component.h"
+#include "eventually.h"
+#include "held_strand.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tav {
 namespace {
@@ -38,6 +46,8 @@ protected:
     {
         context->stop();
         context->join();
+        // What works on the loop (a strand, a timer) goes before it: the context is held here.
+        root->clear();
         global_entity.reset();
     }
 
@@ -125,6 +135,90 @@ TEST_F(context_test, machine_starts_and_stops_once_each)
     context->stop();
     context->join();
     EXPECT_EQ(machine->events, (std::vector<std::string>{"open", "close"}));
+}
+
+// Opens by counting, on its strand.
+class opening_machine : public async_machine_component
+{
+public:
+    opening_machine(const std::shared_ptr<entity>& owner, boost::asio::io_context& io,
+                    std::shared_ptr<std::atomic<int>> opened)
+        : async_machine_component(owner, io), opened_(std::move(opened))
+    {
+    }
+    void open() override { ++*opened_; }
+
+private:
+    // Shared: an open held back may run once the row is over.
+    const std::shared_ptr<std::atomic<int>> opened_;
+};
+
+// A strand runs its own handlers one at a time and waits for no other strand's: while one is
+// held (the server's, by a long change), every other strand made on the loop runs what is
+// posted to it. Each kind is made by the thousand, as rooms are: strands that drew their
+// implementations from a shared pool would meet the held one.
+TEST_F(context_test, a_held_strand_holds_no_other)
+{
+    constexpr int instances = 2000;
+    context->start();
+    auto& io = context->get_io_context();
+    test::held_strand server(root->add<strand_component>()->get_strand());
+    ASSERT_TRUE(server.held());
+
+    // Each row makes its strands, posts through each, and answers whether all of it ran.
+    const struct
+    {
+        const char* name;
+        std::function<std::function<bool()>()> post_to_each;
+    } rows[] = {
+        {"strand components (the server's, each room's)",
+         [&] {
+             auto ran = std::make_shared<std::atomic<int>>(0);
+             auto strands = std::make_shared<std::vector<std::shared_ptr<strand_component>>>();
+             for (int i = 0; i < instances; ++i) {
+                 strands->push_back(std::make_shared<strand_component>(root, io));
+                 boost::asio::post(strands->back()->get_strand(), [ran] { ++*ran; });
+             }
+             return std::function<bool()>([ran, strands] { return *ran == instances; });
+         }},
+        {"machines, each opened on its strand",
+         [&] {
+             auto opened = std::make_shared<std::atomic<int>>(0);
+             auto machines = std::make_shared<std::vector<std::shared_ptr<opening_machine>>>();
+             for (int i = 0; i < instances; ++i) {
+                 machines->push_back(std::make_shared<opening_machine>(root, io, opened));
+                 machines->back()->async_start();
+             }
+             return std::function<bool()>([opened, machines] { return *opened == instances; });
+         }},
+        {"the log's summary timers, each told a burst's end on its strand",
+         [&] {
+             auto logs = std::make_shared<std::vector<std::shared_ptr<entity>>>();
+             for (int i = 0; i < instances; ++i) {
+                 const auto owner = logs->emplace_back(std::make_shared<shared_entity>());
+                 const auto log = owner->add<log_component>();
+                 log->bounds().configure(log_bounds::level_lines_per_period, 50ms);
+                 log->start_summaries(io);
+                 // A burst held back in part, made again should the machine stretch it past
+                 // its period: the count's end is armed on the timer's strand.
+                 for (int burst = 0; !log->bounds().next_end(); ++burst)
+                     for (std::size_t line = 0; line <= log_bounds::lines_per_period; ++line)
+                         log->admit(log_level::audit, "burst " + std::to_string(burst));
+             }
+             // Each timer took its count once fired.
+             return std::function<bool()>([logs] {
+                 return std::ranges::none_of(*logs, [](const std::shared_ptr<entity>& owner) {
+                     return owner->get<log_component>()->bounds().next_end().has_value();
+                 });
+             });
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto all_ran = row.post_to_each();
+        EXPECT_TRUE(test::eventually(all_ran, 10s));
+    }
+    server.release();
 }
 
 } // namespace

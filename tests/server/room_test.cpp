@@ -1,4 +1,7 @@
 #include "core/context_component.h"
+#include "core/eventually.h"
+#include "core/held_strand.h"
+#include "core/strand_component.h"
 #include "db/table/table_fixture.h"
 #include "server/room_component.h"
 #include "server/room_entity.h"
@@ -10,9 +13,13 @@
 #include "server/room_voip_session_map_component.h"
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,6 +133,29 @@ TEST_F(room_test, room_entity_has_its_components)
     EXPECT_TRUE(room->get<room_user_map_component>());
     EXPECT_TRUE(room->get<room_voip_session_map_component>());
     EXPECT_TRUE(room->get<room_voip_component>()->key.empty());
+}
+
+// A room's strand waits for no other strand: while the server strand is held (by a long
+// change), each of two thousand rooms runs what is posted to its strand.
+TEST_F(room_test, rooms_run_while_the_server_strand_is_held)
+{
+    constexpr int rooms_made = 2000;
+    const auto context = owner->get<context_component>();
+    context->set_thread_count(2);
+    context->start();
+    {
+        test::held_strand server(owner->add<strand_component>()->get_strand());
+        ASSERT_TRUE(server.held());
+        std::vector<std::shared_ptr<room_entity>> loaded;
+        const auto ran = std::make_shared<std::atomic<int>>(0);
+        for (int i = 0; i < rooms_made; ++i) {
+            loaded.push_back(make_room_entity(owner));
+            boost::asio::post(loaded.back()->get<room_strand_component>()->get_strand(), [ran] { ++*ran; });
+        }
+        EXPECT_TRUE(test::eventually([&] { return *ran == rooms_made; }, std::chrono::seconds(10))) << *ran;
+    }
+    context->stop();
+    context->join();
 }
 
 TEST_F(room_test, voice_key_lives_while_participants_do)

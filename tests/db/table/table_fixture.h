@@ -3,6 +3,7 @@
 // The process-wide pool and owner entity are reset afterwards.
 #pragma once
 
+#include "core/context_component.h"
 #include "core/global_entity.h"
 #include "core/paths_component.h"
 #include "core/shared_entity.h"
@@ -64,6 +65,11 @@ protected:
     void TearDown() override
     {
         lease.reset();
+        // What works on an event loop (a strand, a timer) goes before the loop, as in the
+        // server's owner entity: the owner's components go now, the owner's loop once the
+        // fixture's members holding anything of it are gone.
+        loop_ = owner->get<context_component>();
+        owner->clear();
         global_entity.reset();
         sql_set_pool(std::shared_ptr<sql_connection_pool>());
     }
@@ -80,6 +86,11 @@ protected:
 
     std::int64_t count(const std::string& table) { return std::stoll(value("SELECT COUNT(*) FROM " + table)); }
 
+private:
+    // First, so that it goes last.
+    std::shared_ptr<context_component> loop_;
+
+protected:
     temp_folder folder;
     std::shared_ptr<shared_entity> owner;
     std::shared_ptr<config_component> config;
