@@ -26,6 +26,7 @@ namespace tav {
 namespace {
 
 test_hook<> listing_hook;
+test_hook<std::size_t> read_hook;
 
 // The start of a skipped line that its warning shows; the rest is told by its length.
 constexpr std::size_t shown_line_bytes = 32;
@@ -419,6 +420,7 @@ void for_each_access_line(const std::string& folder, std::string_view what, cons
                           const access_line_visitor& fn)
 {
     for (std::size_t reads = 1;; ++reads) {
+        read_hook.run(reads);
         begin();
         if (read_folder(folder, what, fn, reads == max_access_folder_reads))
             return;
@@ -459,6 +461,11 @@ std::optional<std::string> parse_admin_line(std::string_view line)
 void set_access_listing_hook(std::function<void()> hook)
 {
     listing_hook.set(std::move(hook));
+}
+
+void set_access_read_hook(std::function<void(std::size_t read)> hook)
+{
+    read_hook.set(std::move(hook));
 }
 
 } // namespace tav

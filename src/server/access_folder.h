@@ -76,5 +76,9 @@ std::optional<std::string> parse_admin_line(std::string_view line);
 // Runs, when set, in each read once the folder is listed and before its entries are looked
 // at: lets a test swap the folder between the two. An empty hook removes it. Any thread.
 void set_access_listing_hook(std::function<void()> hook);
+// Runs, when set, as each read of a folder begins, before it looks for the folder, with the
+// read's number from 1: lets a test take a step of a swap between two reads. An empty hook
+// removes it. Any thread.
+void set_access_read_hook(std::function<void(std::size_t read)> hook);
 
 } // namespace tav

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -345,21 +344,22 @@ TEST_F(access_set_test, a_folder_replaced_while_it_is_read_is_read_whole_or_not_
             }
 }
 
-// `rm -rf` of the folder, then `mv` of a new one into its place, racing a reload: the deletion
-// goes on for a quarter of a second, and every read that lists the folder meanwhile finds one of
-// the files it listed gone, as a deletion of many files does; then the new folder is moved in at
-// once, or after a while with no folder in place. The reads are spread out, so that they are not
-// all spent inside the deletion, and a folder missing on a read again is that gap: a later read
-// reads the new folder whole.
+// `rm -rf` of the folder, then `mv` of a new one into its place, racing a reload, each step
+// taken as a read begins: every read during the deletion (the first two) finds one of the
+// files it listed gone, as a deletion of many files does; the deletion ends as the third read
+// begins, and the new folder is moved in at once, or only as the fourth begins, the third
+// finding no folder. A folder missing on a read again is that gap: a later read reads the new
+// folder whole. The reads are spread out, each at least its pause after the one before, so
+// that a swap's gap is outlasted rather than read into again.
 TEST_F(access_set_test, a_reload_racing_a_deletion_then_a_move_reads_the_folder_moved_in)
 {
     const struct
     {
         const char* name;
-        std::chrono::milliseconds gap;
+        std::size_t moved_in_at;
     } rows[] = {
-        {"moved in as the deletion ends", std::chrono::milliseconds(0)},
-        {"no folder for 300 ms between the deletion and the move", std::chrono::milliseconds(300)},
+        {"moved in as the deletion ends", 3},
+        {"no folder on the read between the deletion and the move", 4},
     };
     const std::string live = paths->ban_folder;
     const std::string next = live + ".next";
@@ -374,30 +374,18 @@ TEST_F(access_set_test, a_reload_racing_a_deletion_then_a_move_reads_the_folder_
         boost::filesystem::create_directory(next);
         write_file(path(next) / "new.txt", "0a000000\n0b000000");
 
-        std::mutex deleting;
-        bool moved = false;
-        std::thread finish;
-        std::size_t listings = 0;
-        set_access_listing_hook([&] {
-            ++listings;
-            const std::lock_guard held(deleting);
-            if (moved || !boost::filesystem::exists(live))
-                return;
-            // One of the files this read listed: only the deletion takes files from the folder.
-            boost::filesystem::remove(*boost::filesystem::directory_iterator(live));
-            if (finish.joinable())
-                return;
-            finish = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                {
-                    const std::lock_guard held(deleting);
-                    boost::filesystem::remove_all(live);
-                }
-                std::this_thread::sleep_for(row.gap);
-                const std::lock_guard held(deleting);
+        constexpr std::size_t deletion_ends_at = 3;
+        std::vector<std::chrono::steady_clock::time_point> reads;
+        set_access_read_hook([&](std::size_t read) {
+            reads.push_back(std::chrono::steady_clock::now());
+            if (read == deletion_ends_at)
+                boost::filesystem::remove_all(live);
+            if (read == row.moved_in_at)
                 boost::filesystem::rename(next, live);
-                moved = true;
-            });
+        });
+        set_access_listing_hook([&] {
+            if (reads.size() < deletion_ends_at)
+                boost::filesystem::remove(*boost::filesystem::directory_iterator(live));
         });
         std::string failure;
         try {
@@ -406,11 +394,13 @@ TEST_F(access_set_test, a_reload_racing_a_deletion_then_a_move_reads_the_folder_
             failure = e.what();
         }
         set_access_listing_hook({});
-        if (finish.joinable())
-            finish.join();
+        set_access_read_hook({});
         EXPECT_EQ(failure, "");
         EXPECT_EQ(bans->get(), (std::unordered_set<std::uint32_t>{10, 11}));
-        EXPECT_GT(listings, 1u);
+        // The read that found the new folder was the last.
+        EXPECT_EQ(reads.size(), row.moved_in_at);
+        for (std::size_t i = 1; i < reads.size(); ++i)
+            EXPECT_GE(reads[i] - reads[i - 1], access_folder_read_pause * (1 << (i - 1))) << "read " << i + 1;
     }
 }
 

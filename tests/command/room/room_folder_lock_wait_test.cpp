@@ -73,7 +73,7 @@ private:
 class room_folder_lock_wait : public test::room_file_fixture
 {
 public:
-    room_folder_lock_wait() { busy_timeout_ms = 1000; }
+    room_folder_lock_wait() { busy_timeout_ms = 2000; }
 
     void TearDown() override
     {
@@ -115,8 +115,9 @@ public:
 // Each round queues, in this order, a rename, a folder refused without a write, a rename, a
 // folder, a rename: the renames on new users' connections, the folders Al's and Bo's. The first
 // change is held on the strand until every request passed its checks, so that all queue
-// together. Knobs: TAV_LOCK_WAIT_ROUNDS (1); TAV_LOCK_HOLDER=shell for the sqlite3 shell as the
-// lock's holder.
+// together; each rename is timed from its release, when the server has every request, so that
+// the row's own set-up counts for none of it. Knobs: TAV_LOCK_WAIT_ROUNDS (1);
+// TAV_LOCK_HOLDER=shell for the sqlite3 shell as the lock's holder.
 TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_those_behind)
 {
     const auto wait = owner->get<sql_util_component>()->lock_wait();
@@ -147,7 +148,9 @@ TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_th
                 all_checked->set_value();
         });
         const auto first = std::make_shared<bool>(true);
-        frame::set_change_hook([order_mutex, order, first, checked_all](const char* name) {
+        // When the first change was let go, every request on the strand; under order_mutex.
+        const auto released = std::make_shared<std::optional<steady_clock::time_point>>();
+        frame::set_change_hook([order_mutex, order, first, checked_all, released](const char* name) {
             {
                 const std::lock_guard held(*order_mutex);
                 order->emplace_back(name);
@@ -156,6 +159,8 @@ TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_th
                 checked_all.wait();
                 // The last request goes to the strand right after its checked hook.
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const std::lock_guard held(*order_mutex);
+                *released = steady_clock::now();
             }
         });
         const auto checked_count = [&] {
@@ -172,13 +177,12 @@ TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_th
             lock.emplace(owner->get<paths_component>()->root);
         }
         // Each sent once the one before passed its checks: the strand takes them in this order.
-        std::vector<std::future<std::pair<int, steady_clock::duration>>> renames;
+        std::vector<std::future<std::pair<int, steady_clock::time_point>>> renames;
         for (int i = 0; i < 3; ++i) {
             renames.push_back(std::async(std::launch::async, [&client = *renamers[i], i] {
-                const auto began = steady_clock::now();
                 client.send(renamed(i));
                 const auto answer = client.read_as<data_response>();
-                return std::make_pair(answer ? static_cast<int>(answer->status) : 255, steady_clock::now() - began);
+                return std::make_pair(answer ? static_cast<int>(answer->status) : 255, steady_clock::now());
             }));
             ASSERT_TRUE(test::eventually([&] { return checked_count() == 2 * i + 1; }));
             if (i < 2) {
@@ -188,9 +192,17 @@ TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_th
         }
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE("rename " + std::to_string(i));
-            const auto [status, took] = renames[i].get();
+            const auto [status, answered] = renames[i].get();
             EXPECT_EQ(status, static_cast<int>(data_status::exception));
-            // One busy timeout, with room for a loaded machine.
+            const auto from = [&] {
+                const std::lock_guard held(*order_mutex);
+                return *released;
+            }();
+            ASSERT_TRUE(from);
+            const auto took = answered - *from;
+            // One busy timeout at most, with room for a loaded machine: each was refused about one
+            // busy timeout after it came, and all came before the release. A second busy timeout
+            // behind a change that wrote nothing would make it two.
             if (took >= wait * 7 / 4)
                 ++late;
             EXPECT_LT(took, wait * 7 / 4) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
