@@ -285,10 +285,10 @@ TEST_F(held_lock, a_new_user_the_database_cannot_take_is_told_exception)
 }
 
 // A stop waits for no one else's lock: a handshake whose new user's row waits for it ends at
-// once, told Exception as when the lock outlasts the wait. Once the stop has begun the handshake
-// tries for the lock no more (but for a try under way, that had not yet seen the stop): a stop
-// that waited the lock out would try again and again until the database refused it work. The
-// lock wait is far longer than any stop, loaded or not.
+// once, told Exception as when the lock outlasts the wait. Once the loop drains for the stop the
+// handshake tries for the lock no more (but for a try under way, that had not yet seen the
+// drain): a stop that waited the lock out would try again and again until the database refused
+// it work. The lock wait is far longer than any stop, loaded or not.
 TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
 {
     busy_timeout_ms = 60'000;
@@ -296,10 +296,10 @@ TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
     const auto wait = owner->get<sql_util_component>()->lock_wait();
     std::promise<void> waiting;
     std::atomic<bool> told{false};
-    std::atomic<bool> stopping{false};
     std::atomic<int> tries_in_the_stop{0};
+    const auto loop = owner->get<context_component>();
     set_registration_wait_hook([&] {
-        if (stopping)
+        if (loop->draining())
             ++tries_in_the_stop;
         if (!told.exchange(true))
             waiting.set_value();
@@ -316,7 +316,6 @@ TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
     ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
     const auto began = steady_clock::now();
-    stopping = true;
     stop_server();
     EXPECT_LT(steady_clock::now() - began, wait / 2);
     EXPECT_EQ(shaken.get(), static_cast<std::uint8_t>(socket_error::exception));

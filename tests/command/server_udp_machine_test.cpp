@@ -113,8 +113,8 @@ TEST_F(udp_fixture, sealed_ping_and_the_refusals)
 }
 
 // The server strand runs the server's changes one at a time and holds nothing else back: while
-// a change holds it (as one waiting out another process's lock does), a ping over UDP is answered
-// and a new connection is accepted, handshaken and answered. The change is held far longer than
+// a change holds it (held before it takes the database's lock), a ping over UDP is answered and
+// a new connection is accepted, handshaken and answered. The change is held far longer than
 // either is waited for.
 TEST_F(udp_fixture, a_change_held_on_the_server_strand_holds_no_datagram_and_no_connection)
 {
@@ -158,7 +158,8 @@ TEST_F(udp_fixture, a_change_held_on_the_server_strand_holds_no_datagram_and_no_
         rename.name = "a, renamed " + std::to_string(&row - rows);
         a.socket->write(rename.serialize());
         ASSERT_TRUE(test::eventually([&] { return change->held(); }));
-        row.served();
+        // A client's wait that runs out throws.
+        EXPECT_NO_THROW(row.served());
         change->open();
         frame::set_change_hook({});
         const auto answer = std::dynamic_pointer_cast<data_response>(make_data(a.socket->read()));

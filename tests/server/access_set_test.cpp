@@ -69,6 +69,7 @@ protected:
     void TearDown() override
     {
         set_access_listing_hook({});
+        set_access_read_hook({});
         global_entity.reset();
     }
 
