@@ -1,8 +1,8 @@
 #include "core/log_component.h"
 
 #include "core/color.h"
-#include "core/loop_strand.h"
 #include "core/entity.h"
+#include "core/loop_strand.h"
 #include "core/screen_output.h"
 #include "core/status_exception.h"
 
