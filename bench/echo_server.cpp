@@ -40,7 +40,8 @@ constexpr std::chrono::nanoseconds serve_time_limit = std::chrono::seconds(5);
 class echo_server : public std::enable_shared_from_this<echo_server>
 {
 public:
-    echo_server(boost::asio::io_context& io, std::uint16_t port) : io_(io), strand_(boost::asio::make_strand(io)), acceptor_(io)
+    echo_server(boost::asio::io_context& io, std::uint16_t port)
+        : io_(io), strand_(boost::asio::make_strand(io)), acceptor_(io)
     {
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v6::any(), port);
         acceptor_.open(endpoint.protocol());
