@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/context_component.h"
+#include "core/exception.h"
 #include "net/socket_impl_state.h"
 #include "net/tcp_message_header.h"
 
@@ -13,7 +14,10 @@
 
 #include <array>
 #include <future>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace tav {
 
@@ -21,10 +25,37 @@ namespace {
 
 using boost::system::error_code;
 
+// What a blocking call's steps on the strand hand to the caller's thread: the value, or what
+// failed. It crosses as a value and the caller makes the exception: an exception object
+// handed across threads is freed by whichever thread lets go of it last, through a count
+// kept inside libstdc++ where ThreadSanitizer cannot see it order the catcher's reads.
 template <typename T>
-void fail(std::promise<T>& done, const error_code& ec, const char* what)
+struct outcome
 {
-    done.set_exception(std::make_exception_ptr(boost::system::system_error(ec, what)));
+    T value{};
+    error_code error;
+    // The network step that failed ("read", "write", "connect", "open", "set_option"), null
+    // when none did.
+    const char* step = nullptr;
+    // What anything else thrown while starting said.
+    std::optional<std::string> failure;
+};
+
+template <typename T>
+void succeed(std::promise<outcome<T>>& done, T value)
+{
+    outcome<T> result;
+    result.value = std::move(value);
+    done.set_value(std::move(result));
+}
+
+template <typename T>
+void fail(std::promise<outcome<T>>& done, const error_code& ec, const char* step)
+{
+    outcome<T> result;
+    result.error = ec;
+    result.step = step;
+    done.set_value(std::move(result));
 }
 
 } // namespace
@@ -35,16 +66,27 @@ T tcp_socket::wait_on_strand(Start start)
     // The completions need the strand: waiting on it from inside would never end.
     if (running_in_strand())
         throw std::logic_error("A blocking socket call on the socket's own strand");
-    auto done = std::make_shared<std::promise<T>>();
+    auto done = std::make_shared<std::promise<outcome<T>>>();
     auto result = done->get_future();
     boost::asio::dispatch(state_->strand, [done, start = std::move(start)]() mutable {
         try {
             start(done);
+        } catch (const std::exception& e) {
+            outcome<T> failed;
+            failed.failure = e.what();
+            done->set_value(std::move(failed));
         } catch (...) {
-            done->set_exception(std::current_exception());
+            outcome<T> failed;
+            failed.failure = "A blocking socket call failed to start";
+            done->set_value(std::move(failed));
         }
     });
-    return result.get();
+    auto [value, error, step, failure] = result.get();
+    if (step)
+        throw boost::system::system_error(error, step);
+    if (failure)
+        throw exception(std::move(*failure));
+    return value;
 }
 
 tcp_socket::tcp_socket(boost::asio::io_context& io) : socket_impl(io) {}
@@ -83,7 +125,7 @@ std::string_view tcp_socket::read()
                     return fail(*done, ec, "read");
                 const std::uint32_t size = tcp_message_header::parse(read_buffer.data(), got);
                 if (tcp_message_header::invalid(size))
-                    return done->set_value(0);
+                    return succeed(*done, std::size_t{0});
                 read_buffer.resize(size);
                 start_timer();
                 boost::asio::async_read(
@@ -93,7 +135,7 @@ std::string_view tcp_socket::read()
                                                    stop_timer();
                                                    if (ec)
                                                        return fail(*done, ec, "read");
-                                                   done->set_value(count);
+                                                   succeed(*done, count);
                                                }));
             }));
     });
@@ -164,7 +206,7 @@ std::size_t tcp_socket::write_frame(const void* data, std::size_t size)
         async_write_frame(data, size, [done](const error_code& ec, std::size_t count) {
             if (ec)
                 return fail(*done, ec, "write");
-            done->set_value(count);
+            succeed(*done, count);
         });
     });
 }
@@ -189,7 +231,7 @@ void tcp_socket::async_write_frame(const void* data, std::size_t size, count_cal
     });
 }
 
-void tcp_socket::prepare_connect(const endpoint_type& endpoint)
+const char* tcp_socket::prepare_connect(const endpoint_type& endpoint, boost::system::error_code& error)
 {
     auto& stream = socket_->stream_socket;
     if (stream.is_open()) {
@@ -199,15 +241,20 @@ void tcp_socket::prepare_connect(const endpoint_type& endpoint)
     }
     socket_->peer_endpoint = endpoint;
     deadline_expired_.store(false);
-    stream.open(endpoint.protocol());
-    stream.set_option(boost::asio::socket_base::reuse_address(true));
+    if (stream.open(endpoint.protocol(), error); error)
+        return "open";
+    if (stream.set_option(boost::asio::socket_base::reuse_address(true), error); error)
+        return "set_option";
+    return nullptr;
 }
 
 void tcp_socket::connect(const endpoint_type& endpoint)
 {
     auto self = shared_from_this();
     wait_on_strand<bool>([this, self, endpoint](const auto& done) {
-        prepare_connect(endpoint);
+        error_code error;
+        if (const char* step = prepare_connect(endpoint, error))
+            return fail(*done, error, step);
         start_timer();
         socket_->stream_socket.async_connect(
             endpoint, boost::asio::bind_executor(state_->strand, [this, self, done](const error_code& ec) {
@@ -215,7 +262,7 @@ void tcp_socket::connect(const endpoint_type& endpoint)
                 if (ec)
                     return fail(*done, ec, "connect");
                 connected_time = system_nanoseconds();
-                done->set_value(true);
+                succeed(*done, true);
             }));
     });
 }
@@ -224,7 +271,9 @@ void tcp_socket::async_connect(const endpoint_type& endpoint, error_callback cal
 {
     auto self = shared_from_this();
     start_on_strand(*state_, std::move(callback), [this, self, endpoint](const error_callback& callback) {
-        prepare_connect(endpoint);
+        error_code error;
+        if (prepare_connect(endpoint, error))
+            return callback(error);
         start_timer();
         socket_->stream_socket.async_connect(
             endpoint, boost::asio::bind_executor(state_->strand, [this, self, callback](const error_code& ec) {

@@ -59,13 +59,16 @@ private:
     // Blocking calls run every step on the strand, where the deadline's expiry closes the
     // connection, and wait for the outcome there: the caller's thread never touches the
     // descriptor, the timer or the buffers while they are in use. Start gets the shared
-    // promise; a throw while starting reaches the caller. Needs the event loop running on
-    // another thread.
+    // promise of the outcome, which carries a failed step's error as a value: the caller's
+    // thread throws it (boost::system::system_error named for the step), and anything else
+    // thrown while starting as tav::exception with its text. Needs the event loop running
+    // on another thread.
     template <typename T, typename Start>
     T wait_on_strand(Start start);
     // Shuts down and closes a previous descriptor, records the endpoint, opens one for its
-    // family with address reuse.
-    void prepare_connect(const endpoint_type& endpoint);
+    // family with address reuse. The step that failed ("open" or "set_option"), its error
+    // in `error`; null when the descriptor is ready.
+    const char* prepare_connect(const endpoint_type& endpoint, boost::system::error_code& error);
     // The payload as received, or opened with the key when keyed.
     std::string_view payload_view(std::size_t size);
 

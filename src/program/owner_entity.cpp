@@ -99,8 +99,8 @@ void open_now(server_machine_component& machine)
     std::promise<void> opened;
     machine.async_start_with([&opened] { opened.set_value(); });
     opened.get_future().wait();
-    if (const auto failure = machine.open_failure())
-        std::rethrow_exception(failure);
+    if (const auto& failure = machine.open_failure())
+        throw exception(*failure);
 }
 
 } // namespace

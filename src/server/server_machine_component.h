@@ -9,8 +9,8 @@
 #include "net/net_fwd.h"
 
 #include <cstdint>
-#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +37,10 @@ public:
     // The session under the id; empty when there is none.
     std::shared_ptr<socket_session> get_session(std::string_view id) const;
 
-    // Why the last open failed, empty when it succeeded. Set by open before it runs the start
-    // handler: read it once that handler has run.
-    std::exception_ptr open_failure() const { return open_failure_; }
+    // Why the last open failed (the text of what it threw), empty when it succeeded. Set by
+    // open before it runs the start handler: read it once that handler has run. A text, not
+    // the exception: whoever started the machine throws it on its own thread.
+    const std::optional<std::string>& open_failure() const { return open_failure_; }
 
 protected:
     // The address both machines open on, as their failures name it: every address of both
@@ -50,7 +51,7 @@ protected:
     static void check_open_step(const boost::system::error_code& error, std::string_view endpoint,
                                 std::string_view step, std::string_view address);
 
-    std::exception_ptr open_failure_;
+    std::optional<std::string> open_failure_;
 };
 
 } // namespace tav

@@ -164,7 +164,7 @@ std::shared_ptr<const server_tcp_machine_component> server_tcp_machine_component
 void server_tcp_machine_component::open()
 {
     auto& acceptor = acceptor_->acceptor;
-    open_failure_ = nullptr;
+    open_failure_.reset();
     try {
         const auto owner = get_entity();
         const auto config = entity::require<config_component>(owner);
@@ -186,9 +186,9 @@ void server_tcp_machine_component::open()
         check_open_step(error, listener, "listen on", address);
         accept();
         async_wait();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Whoever started the machine tells it: a server that cannot listen must not run on.
-        open_failure_ = std::current_exception();
+        open_failure_ = e.what();
         boost::system::error_code ignored;
         acceptor.close(ignored);
     }

@@ -116,7 +116,7 @@ std::shared_ptr<const server_udp_machine_component> server_udp_machine_component
 void server_udp_machine_component::open()
 {
     auto& socket = socket_->socket;
-    open_failure_ = nullptr;
+    open_failure_.reset();
     try {
         const auto owner = get_entity();
         const auto config = owner ? owner->get<config_component>() : nullptr;
@@ -140,9 +140,9 @@ void server_udp_machine_component::open()
             socket_->descriptor = socket.native_handle();
         }
         async_receive();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Whoever started the machine tells it: a server without its voice must not run on.
-        open_failure_ = std::current_exception();
+        open_failure_ = e.what();
         {
             std::unique_lock lock(socket_->send_mutex);
             socket_->descriptor = -1;

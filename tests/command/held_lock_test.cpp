@@ -6,6 +6,7 @@
 #include "command/command_frame.h"
 #include "command/server_fixture.h"
 #include "command/write_lock.h"
+#include "core/async_result.h"
 #include "core/clock.h"
 #include "core/eventually.h"
 #include "core/paths_component.h"
@@ -195,9 +196,9 @@ TEST_P(held_lock_handshakes, other_users_stay_served_and_the_new_ones_once_the_l
     }
 
     write_lock lock(root());
-    std::vector<std::future<std::uint8_t>> shaken;
+    std::vector<test::async_result<std::uint8_t>> shaken;
     for (const auto& stranger : strangers)
-        shaken.push_back(std::async(std::launch::async, [&client = *stranger] { return client.handshake(); }));
+        shaken.push_back(test::run_async([&client = *stranger] { return client.handshake(); }));
     const auto began = steady_clock::now();
     steady_clock::duration slowest{};
     int asked = 0;
@@ -312,7 +313,7 @@ TEST_F(held_lock, a_stop_ends_the_wait_of_a_new_users_row)
     test_client stranger;
     stranger.connect(port);
     write_lock lock(root());
-    auto shaken = std::async(std::launch::async, [&stranger] { return stranger.handshake(); });
+    auto shaken = test::run_async([&stranger] { return stranger.handshake(); });
     ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
     const auto began = steady_clock::now();
@@ -834,7 +835,7 @@ TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout
         ASSERT_EQ(renamed(*users[0], row.named), static_cast<int>(data_status::none));
         ASSERT_NO_FATAL_FAILURE(drain_server_strand());
         std::promise<void> first_came;
-        std::future<void> brief_lock;
+        test::async_result<void> brief_lock;
         int turns = 0;
         frame::set_change_hook([&](const char*) {
             if (++turns == 1) {
@@ -844,7 +845,7 @@ TEST_F(held_lock, a_change_queued_behind_a_long_one_waits_its_whole_busy_timeout
             }
             std::promise<void> taken;
             auto held = taken.get_future();
-            brief_lock = std::async(std::launch::async, [this, &taken] {
+            brief_lock = test::run_async([this, &taken] {
                 write_lock lock(root());
                 taken.set_value();
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -2,6 +2,7 @@
 // registration, the access rules, the request loop's refusals, and the dispatcher's routing.
 #include "command/command_component_impl.h"
 #include "command/server_fixture.h"
+#include "core/async_result.h"
 #include "core/eventually.h"
 #include "core/paths_component.h"
 #include "crypto/base58.h"
@@ -342,7 +343,7 @@ TEST_F(server_fixture, a_handshake_answered_after_the_stop_dropped_the_sessions_
         }
     });
     ASSERT_EQ(entering.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    auto stopping = std::async(std::launch::async, [this] { stop_server(); });
+    auto stopping = test::run_async([this] { stop_server(); });
     // The first client's session gone: the stop has dropped the sessions.
     const auto sessions = owner->get<socket_session_map_component>();
     EXPECT_TRUE(test::eventually([&] {
@@ -590,9 +591,9 @@ TEST_F(access_change_test, a_change_of_access_refuses_every_connection_of_a_user
             const std::lock_guard held(lock);
             missed = 0;
         }
-        std::vector<std::future<std::uint8_t>> handshakes;
+        std::vector<test::async_result<std::uint8_t>> handshakes;
         for (auto& device : devices)
-            handshakes.push_back(std::async(std::launch::async, [&device] { return device.handshake(); }));
+            handshakes.push_back(test::run_async([&device] { return device.handshake(); }));
         for (auto& handshake : handshakes)
             ASSERT_EQ(handshake.get(), 0);
         {

@@ -657,7 +657,8 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
     // Written on the server strand, where the expiry passes run: a pass that read the expired
     // files before this commit would otherwise delete the conversation after it and miss its
     // file.
-    std::promise<void> inserted;
+    // What failed, empty once the rows are in: its text, not the exception, crosses threads.
+    std::promise<std::string> inserted;
     boost::asio::post(find_strand(owner), [&] {
         try {
             sql_connection_proxy lease;
@@ -672,12 +673,12 @@ TEST_F(udp_fixture, the_sweep_drops_what_went_silent)
                            "INSERT INTO quantum_user VALUES(1, " + a_text + ", 0, " + fresh + "), (2, " + a_text + ", 0, " +
                            fresh + "), (2, " + b_text + ", 0, " + stale + ");"
                            "COMMIT;");
-            inserted.set_value();
-        } catch (...) {
-            inserted.set_exception(std::current_exception());
+            inserted.set_value("");
+        } catch (const std::exception& e) {
+            inserted.set_value(e.what());
         }
     });
-    inserted.get_future().get();
+    ASSERT_EQ(inserted.get_future().get(), "");
     const auto room = find_room_entity(50);
     ASSERT_TRUE(room);
     const auto voice = room->get<room_voip_session_map_component>();

@@ -4,6 +4,7 @@
 #include "command/quantum/quantum_dispatcher.h"
 #include "command/room/room_file_fixture.h"
 
+#include "core/async_result.h"
 #include "core/file_util.h"
 #include "message/channel/channel_fieldless_messages.h"
 #include "message/note/note_add_file_request.h"
@@ -528,9 +529,9 @@ TEST_F(stored_content, the_writer_slot_line_is_bounded_per_command)
         auto slot = hold_writer_of(content);
         ASSERT_TRUE(slot);
         place = room_id;
-        std::vector<std::future<outcome>> running;
+        std::vector<test::async_result<outcome>> running;
         for (const auto& connection : connections)
-            running.push_back(std::async(std::launch::async, [&, client = connection.get()] {
+            running.push_back(test::run_async([&, client = connection.get()] {
                 return row.send(*this, *client, content, content);
             }));
         for (auto& upload : running)

@@ -6,6 +6,7 @@
 #include "command/command_frame.h"
 #include "command/every_area_fixture.h"
 
+#include "core/async_result.h"
 #include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_util_component.h"
 #include "message/channel/channel_fieldless_messages.h"
@@ -380,7 +381,7 @@ TEST_F(waiting_change, waits_for_a_lock_held_briefly)
             holder->hold();
             held.set_value();
         });
-        std::future<int> status = std::async(std::launch::async, [&] { return sent(made); });
+        auto status = test::run_async([&] { return sent(made); });
         ASSERT_EQ(held.get_future().wait_for(20s), std::future_status::ready);
         std::this_thread::sleep_for(100ms);
         holder->release();

@@ -165,11 +165,11 @@ TEST_F(context_test, a_held_strand_holds_no_other)
     test::held_strand server(root->add<strand_component>()->get_strand());
     ASSERT_TRUE(server.held());
 
-    // Each row makes its strands, posts through each, and answers whether all of it ran.
+    // Each row makes its strands, posts through each, and answers how many of them ran it.
     const struct
     {
         const char* name;
-        std::function<std::function<bool()>()> post_to_each;
+        std::function<std::function<int()>()> post_to_each;
     } rows[] = {
         {"strand components (the server's, each room's)",
          [&] {
@@ -179,7 +179,7 @@ TEST_F(context_test, a_held_strand_holds_no_other)
                  strands->push_back(std::make_shared<strand_component>(root, io));
                  boost::asio::post(strands->back()->get_strand(), [ran] { ++*ran; });
              }
-             return std::function<bool()>([ran, strands] { return *ran == instances; });
+             return std::function<int()>([ran, strands] { return ran->load(); });
          }},
         {"machines, each opened on its strand",
          [&] {
@@ -189,7 +189,7 @@ TEST_F(context_test, a_held_strand_holds_no_other)
                  machines->push_back(std::make_shared<opening_machine>(root, io, opened));
                  machines->back()->async_start();
              }
-             return std::function<bool()>([opened, machines] { return *opened == instances; });
+             return std::function<int()>([opened, machines] { return opened->load(); });
          }},
         {"the log's summary timers, each told a burst's end on its strand",
          [&] {
@@ -206,17 +206,18 @@ TEST_F(context_test, a_held_strand_holds_no_other)
                          log->admit(log_level::audit, "burst " + std::to_string(burst));
              }
              // Each timer took its count once fired.
-             return std::function<bool()>([logs] {
-                 return std::ranges::none_of(*logs, [](const std::shared_ptr<entity>& owner) {
-                     return owner->get<log_component>()->bounds().next_end().has_value();
-                 });
+             return std::function<int()>([logs] {
+                 return static_cast<int>(std::ranges::count_if(*logs, [](const std::shared_ptr<entity>& owner) {
+                     return !owner->get<log_component>()->bounds().next_end().has_value();
+                 }));
              });
          }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto all_ran = row.post_to_each();
-        EXPECT_TRUE(test::eventually(all_ran, 10s));
+        const auto ran = row.post_to_each();
+        EXPECT_TRUE(test::eventually([&] { return ran() == instances; }, 10s))
+            << ran() << " of " << instances << " ran";
     }
     server.release();
 }

@@ -2,6 +2,7 @@
 // with admin mode and no terminal, reached with the project's own client, stopped with
 // SIGTERM; then its exit status and log files. Also the exit statuses of the command line.
 #include "command/server_fixture.h"
+#include "core/async_result.h"
 #include "core/file_util.h"
 #include "core/paths_component.h"
 #include "crypto/base58.h"
@@ -2496,7 +2497,7 @@ TEST(server_program, a_make_held_on_its_file_holds_no_other_handshake_nor_a_relo
         release.wait_for(patience);
     });
     test::test_client first;
-    auto first_answer = std::async(std::launch::async, [&]() -> int {
+    auto first_answer = test::run_async([&]() -> int {
         if (!connect_once_listening(first, port))
             return -1;
         first.socket->time_limit = patience;
@@ -2505,12 +2506,12 @@ TEST(server_program, a_make_held_on_its_file_holds_no_other_handshake_nor_a_relo
     ASSERT_EQ(entered_make.get_future().wait_for(patience), std::future_status::ready);
 
     test::test_client stranger;
-    auto stranger_answer = std::async(std::launch::async, [&]() -> int {
+    auto stranger_answer = test::run_async([&]() -> int {
         if (!connect_once_listening(stranger, port))
             return -1;
         return stranger.handshake();
     });
-    auto reloaded = std::async(std::launch::async, [&] { owner->update(); });
+    auto reloaded = test::run_async([&] { owner->update(); });
     const bool stranger_in_time = stranger_answer.wait_for(bound) == std::future_status::ready;
     const bool reload_in_time = reloaded.wait_for(bound) == std::future_status::ready;
     released.set_value();

@@ -3,6 +3,7 @@
 // as it is let. The test blocks the stop signals before it makes any thread, as the program
 // does, so that the watcher alone receives the SIGTERM the test sends its own process.
 #include "command/server_fixture.h"
+#include "core/async_result.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
 #include "server/content_store.h"
@@ -80,7 +81,7 @@ TEST_F(stop_signals_test, sigterm_stops_the_server_promptly_while_a_task_holds_a
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
     // The console ends once the watcher closes it, then the program stops the server.
     window->run();
-    auto stopping = std::async(std::launch::async, [&] { stop_server(); });
+    auto stopping = test::run_async([&] { stop_server(); });
     const bool prompt = stopping.wait_for(10s) == std::future_status::ready;
     let_go = true;
     stopping.get();
@@ -140,7 +141,7 @@ TEST_F(stop_signals_test, work_handed_over_before_a_stop_is_done)
         SCOPED_TRACE(row.name);
         ASSERT_NO_FATAL_FAILURE(row.hand_over(let_go));
     }
-    auto stopping = std::async(std::launch::async, [&] { stop_server(); });
+    auto stopping = test::run_async([&] { stop_server(); });
     // The stop has begun: the machines close while the work waits.
     std::this_thread::sleep_for(200ms);
     release.set_value();

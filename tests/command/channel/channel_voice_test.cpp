@@ -12,6 +12,7 @@
 #include "command/room/room_voice.h"
 #include "command/udp_fixture.h"
 #include "command/user/user_access_reload.h"
+#include "core/async_result.h"
 #include "core/clock.h"
 #include "core/paths_component.h"
 #include "core/strand_component.h"
@@ -1513,7 +1514,7 @@ TEST_F(channel_voice_test, no_voice_of_a_channel_reaches_a_device_after_its_loss
                     std::this_thread::sleep_for(100us);
                 }
             });
-            auto answers = std::async(std::launch::async, [&] { return admin.pipelined(way.changes(k)); });
+            auto answers = test::run_async([&] { return admin.pipelined(way.changes(k)); });
             // Read in the order sent, up to the removal, then a while past it. Read while the
             // changes run: a's packets, left unread that long on a busy machine, would fill b's
             // socket and crowd out the removal itself.

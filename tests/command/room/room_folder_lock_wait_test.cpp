@@ -6,6 +6,7 @@
 
 #include "command/command_frame.h"
 #include "command/write_lock.h"
+#include "core/async_result.h"
 #include "core/paths_component.h"
 #include "db/sqlite/sqlite_connection.h"
 #include "db/table/sql_util_component.h"
@@ -116,7 +117,12 @@ public:
 // folder, a rename: the renames on new users' connections, the folders Al's and Bo's. The first
 // change is held on the strand until every request passed its checks, so that all queue
 // together; each rename is timed from its release, when the server has every request, so that
-// the row's own set-up counts for none of it. Knobs: TAV_LOCK_WAIT_ROUNDS (1);
+// the row's own set-up counts for none of it. What the row catches lies in rename 0: refused for
+// busy once it has waited out the whole busy timeout, having written nothing, it is the change
+// that would give its whole wait back to those behind it were it counted as having held the
+// lock, and renames 1 and 2 would each wait about one busy timeout more. The folders are refused
+// as conflicts at once, so they have next to no wait to give back: a fault confined to the
+// folder command passes the row. Knobs: TAV_LOCK_WAIT_ROUNDS (1);
 // TAV_LOCK_HOLDER=shell for the sqlite3 shell as the lock's holder.
 TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_those_behind)
 {
@@ -177,9 +183,9 @@ TEST_F(room_folder_lock_wait, changes_that_wrote_nothing_give_no_wait_back_to_th
             lock.emplace(owner->get<paths_component>()->root);
         }
         // Each sent once the one before passed its checks: the strand takes them in this order.
-        std::vector<std::future<std::pair<int, steady_clock::time_point>>> renames;
+        std::vector<test::async_result<std::pair<int, steady_clock::time_point>>> renames;
         for (int i = 0; i < 3; ++i) {
-            renames.push_back(std::async(std::launch::async, [&client = *renamers[i], i] {
+            renames.push_back(test::run_async([&client = *renamers[i], i] {
                 client.send(renamed(i));
                 const auto answer = client.read_as<data_response>();
                 return std::make_pair(answer ? static_cast<int>(answer->status) : 255, steady_clock::now());

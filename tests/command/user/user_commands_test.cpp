@@ -3,6 +3,7 @@
 // devices collect the notifies with the TCP ping.
 #include "command/command_frame.h"
 #include "command/server_fixture.h"
+#include "core/async_result.h"
 #include "core/eventually.h"
 #include "crypto/content_hash.h"
 #include "db/sql_column.h"
@@ -463,11 +464,11 @@ TEST_F(user_commands, a_removal_behind_a_grant_reads_the_channels_the_grant_open
         std::promise<void> gate;
         boost::asio::post(owner->get<strand_component>()->get_strand(),
                           [opened = gate.get_future().share()] { opened.wait(); });
-        auto granted = std::async(std::launch::async, [&] {
+        auto granted = test::run_async([&] {
             return status_of(ada_client, *role_change<user_add_role_request>(cy.id, 12));
         });
         std::this_thread::sleep_for(queue_time);
-        auto removed = std::async(std::launch::async, [&] {
+        auto removed = test::run_async([&] {
             return status_of(bob_client, *role_change<user_remove_role_request>(cy.id, 12));
         });
         std::this_thread::sleep_for(queue_time);
@@ -562,8 +563,7 @@ TEST_F(user_commands, a_request_served_before_a_removal_does_not_undo_it)
     {
         ~hook_guard() { frame::set_change_hook({}); }
     } unhook;
-    auto removal =
-        std::async(std::launch::async, [&] { return status_of(ada_client, *naming<user_remove_request>(cy.id)); });
+    auto removal = test::run_async([&] { return status_of(ada_client, *naming<user_remove_request>(cy.id)); });
     ASSERT_EQ(reached.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     // The second ping is read once the first's activity is handed to the strand.
     EXPECT_TRUE(cy_client.ping());
