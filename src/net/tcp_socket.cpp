@@ -27,8 +27,9 @@ using boost::system::error_code;
 
 // What a blocking call's steps on the strand hand to the caller's thread: the value, or what
 // failed. It crosses as a value and the caller makes the exception: an exception object
-// handed across threads is freed by whichever thread lets go of it last, through a count
-// kept inside libstdc++ where ThreadSanitizer cannot see it order the catcher's reads.
+// handed across threads is freed by whichever thread lets go of it last, and the count that
+// orders that free after the catcher's reads is kept inside libstdc++, where ThreadSanitizer
+// cannot see it.
 template <typename T>
 struct outcome
 {

@@ -1,8 +1,8 @@
 // std::async for a test's own threads, with what the call throws handed back as its text:
 // get() throws a new exception, made on the thread that calls it. An exception object handed
-// across threads is freed by whichever thread lets go of it last, through a count kept inside
-// libstdc++ where ThreadSanitizer cannot see it order the catcher's reads, so each of them
-// would show as a race.
+// across threads is freed by whichever thread lets go of it last, and the count that orders
+// that free after the catcher's reads is kept inside libstdc++, where ThreadSanitizer cannot
+// see it: each of those reads would show as a race.
 #pragma once
 
 #include <chrono>

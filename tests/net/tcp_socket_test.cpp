@@ -12,6 +12,10 @@
 #include <boost/asio/post.hpp>
 
 #include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace tav::test {
 namespace {
@@ -348,6 +352,104 @@ TEST(client_socket, asynchronous_operations_started_elsewhere_start_on_the_stran
     EXPECT_GT(client->uses.load(), 0);
     EXPECT_EQ(client->off_strand.load(), 0);
     client->close();
+}
+
+// A timer that will not start: anything but a network step that fails as a call starts.
+class unstartable_socket : public tcp_socket
+{
+public:
+    using tcp_socket::tcp_socket;
+    void start_timer() override
+    {
+        if (broken)
+            throw std::runtime_error("the deadline would not start");
+        tcp_socket::start_timer();
+    }
+    std::atomic<bool> broken{false};
+};
+
+// A blocking call's failure is thrown on the caller's thread: a network step's as
+// boost::system::system_error with its code, its text led by the step's name; anything else
+// thrown as the call started as tav::exception with its text.
+TEST(client_socket, a_blocking_call_throws_what_failed_on_the_callers_thread)
+{
+    event_loop loop;
+    boost::asio::io_context peer_io;
+    const auto loopback = boost::asio::ip::address_v4::loopback();
+    tcp::acceptor acceptor(peer_io, tcp::endpoint(loopback, 0));
+    const tcp::endpoint listening = acceptor.local_endpoint();
+    // Bound and held but not listening: a connect to it is refused, and no other program can
+    // take the port meanwhile.
+    tcp::socket unheard(peer_io);
+    unheard.open(tcp::v4());
+    unheard.bind(tcp::endpoint(loopback, 0));
+    const tcp::endpoint refusing = unheard.local_endpoint();
+
+    const auto connected = [&](tcp::socket& peer) {
+        auto client = std::make_shared<tcp_socket>(loop.io);
+        client->connect(listening);
+        EXPECT_TRUE(accept_within(acceptor, peer));
+        return client;
+    };
+    const struct
+    {
+        const char* name;
+        // Sets the failure up and makes the blocking call that meets it.
+        std::function<void()> fail;
+        const char* step;
+        error_code code;
+    } rows[] = {
+        {"a refused connect", [&] { std::make_shared<tcp_socket>(loop.io)->connect(refusing); }, "connect",
+         boost::asio::error::connection_refused},
+        {"a read the peer ended",
+         [&] {
+             tcp::socket peer(peer_io);
+             const auto client = connected(peer);
+             peer.close();
+             client->read();
+         },
+         "read", boost::asio::error::eof},
+        {"a read the peer reset",
+         [&] {
+             tcp::socket peer(peer_io);
+             const auto client = connected(peer);
+             peer.set_option(boost::asio::socket_base::linger(true, 0));
+             peer.close();
+             client->read();
+         },
+         "read", boost::asio::error::connection_reset},
+        {"a write once closed",
+         [&] {
+             tcp::socket peer(peer_io);
+             const auto client = connected(peer);
+             client->close();
+             client->write_frame("x", 1);
+         },
+         "write", boost::asio::error::bad_descriptor},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            row.fail();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const boost::system::system_error& e) {
+            EXPECT_EQ(e.code(), row.code) << e.code().message();
+            EXPECT_EQ(std::string_view(e.what()).substr(0, std::strlen(row.step) + 2), std::string(row.step) + ": ")
+                << e.what();
+        }
+    }
+
+    tcp::socket peer(peer_io);
+    auto client = std::make_shared<unstartable_socket>(loop.io);
+    client->connect(listening);
+    ASSERT_TRUE(accept_within(acceptor, peer));
+    client->broken = true;
+    try {
+        client->read();
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const exception& e) {
+        EXPECT_STREQ(e.what(), "the deadline would not start");
+    }
 }
 
 TEST(client_socket, needs_a_shared_owner_and_takes_the_event_loop_of_its_entity)
