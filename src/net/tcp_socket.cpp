@@ -59,6 +59,15 @@ void fail(std::promise<outcome<T>>& done, const error_code& ec, const char* step
     done.set_value(std::move(result));
 }
 
+// Something other than a network step failed as the call started.
+template <typename T>
+void fail_to_start(std::promise<outcome<T>>& done, std::string why)
+{
+    outcome<T> result;
+    result.failure = std::move(why);
+    done.set_value(std::move(result));
+}
+
 } // namespace
 
 template <typename T, typename Start>
@@ -73,13 +82,9 @@ T tcp_socket::wait_on_strand(Start start)
         try {
             start(done);
         } catch (const std::exception& e) {
-            outcome<T> failed;
-            failed.failure = e.what();
-            done->set_value(std::move(failed));
+            fail_to_start(*done, e.what());
         } catch (...) {
-            outcome<T> failed;
-            failed.failure = "A blocking socket call failed to start";
-            done->set_value(std::move(failed));
+            fail_to_start(*done, "A blocking socket call failed to start");
         }
     });
     auto [value, error, step, failure] = result.get();
