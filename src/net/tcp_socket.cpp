@@ -277,9 +277,11 @@ void tcp_socket::async_connect(const endpoint_type& endpoint, error_callback cal
 {
     auto self = shared_from_this();
     start_on_strand(*state_, std::move(callback), [this, self, endpoint](const error_callback& callback) {
+        // Thrown rather than called back here: start_on_strand hands a thrown error to the
+        // callback once, and a callback that throws would be called again.
         error_code error;
-        if (prepare_connect(endpoint, error))
-            return callback(error);
+        if (const char* step = prepare_connect(endpoint, error))
+            throw boost::system::system_error(error, step);
         start_timer();
         socket_->stream_socket.async_connect(
             endpoint, boost::asio::bind_executor(state_->strand, [this, self, callback](const error_code& ec) {
